@@ -1,0 +1,61 @@
+#include "mrl/LogManager.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace mrl {
+
+LogManager& LogManager::Instance() {
+  static LogManager instance;
+  return instance;
+}
+
+LogManager::LogManager() { AddLogger("Console", std::make_unique<ConsoleLogger>()); }
+
+LogManager& LogManager::operator<<(LogLevel level) {
+  mLevel = level;
+  return *this;
+}
+
+void LogManager::OutputMessage(const char* file, int line) {
+  LogMessage message{mLevel, mStream.str(), file ? file : "", line};
+  mStream.str({});
+  mStream.clear();
+  mLevel = LOG_NONE;
+  Write(message);
+}
+
+void LogManager::Write(const LogMessage& message) {
+  for (auto& [name, logger] : mLoggers) logger->Write(message);
+}
+
+void LogManager::AddLogger(const std::string& name, std::unique_ptr<ILogger> logger) {
+  RemoveLogger(name);
+  mLoggers.emplace_back(name, std::move(logger));
+}
+
+void LogManager::RemoveLogger(const std::string& name) {
+  std::erase_if(mLoggers, [&](const auto& entry) { return entry.first == name; });
+}
+
+ILogger* LogManager::GetLogger(const std::string& name) const {
+  for (const auto& [entryName, logger] : mLoggers)
+    if (entryName == name) return logger.get();
+  return nullptr;
+}
+
+void ConsoleLogger::Write(const LogMessage& message) {
+  std::cerr << '[' << message.level << "] " << message.text;
+  if (!message.file.empty()) std::cerr << " (" << message.file << ':' << message.line << ')';
+  std::cerr << '\n';
+}
+
+bool MemoryLogger::Contains(const std::string& text, int level) const {
+  return std::any_of(mMessages.begin(), mMessages.end(), [&](const LogMessage& m) {
+    return (level < 0 || m.level == level) && m.text.find(text) != std::string::npos;
+  });
+}
+
+LogLine::~LogLine() { LogManager::Instance().Write(LogMessage{mLevel, mStream.str(), mFile ? mFile : "", mLine}); }
+
+}  // namespace mrl
