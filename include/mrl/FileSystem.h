@@ -1,0 +1,70 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "mrl/FileInfo.h"
+#include "mrl/Hash.h"
+
+namespace mrl {
+
+// The resource table (resource id to file) and the folder operations the
+// engine needs. Every path may be given with "/" or "\\"; results use "/".
+// Listings are sorted by name (byte order) so that every run lists alike.
+class FileSystem {
+ public:
+  struct Resource {
+    Hash id;
+    FileInfo file;
+  };
+  using ResourceList = std::vector<Resource>;
+  using Iterator = ResourceList::const_iterator;
+
+  static FileSystem& Instance();
+
+  // Registers the file under the id. The first registration of an id wins;
+  // a later one for another path is refused with a warning. Returns whether
+  // the table now maps the id to this path.
+  bool AddResource(const Hash& id, std::string_view path);
+  // The file of a resource id, or null when the id is unknown.
+  const FileInfo* GetResource(const Hash& id) const;
+  const FileInfo* operator[](const Hash& id) const { return GetResource(id); }
+  void ClearResources();
+
+  // The resources in the order they were added.
+  Iterator Begin() const { return mResources.begin(); }
+  Iterator End() const { return mResources.end(); }
+  Iterator begin() const { return Begin(); }
+  Iterator end() const { return End(); }
+  size_t GetResourceCount() const { return mResources.size(); }
+
+  bool FileExists(std::string_view path) const;
+  bool FolderExists(std::string_view path) const;
+  // Creates the folder and any missing parents; true when it exists afterwards.
+  bool FolderCreate(std::string_view path) const;
+
+  // Names of the files (or folders) in a folder, sorted. Recursive listings
+  // give paths relative to the folder ("sub/file.txt"): the folder's own
+  // entries first, then each sub-folder's in name order. A missing folder
+  // lists nothing.
+  std::vector<std::string> GetFileListing(std::string_view folder, bool recursive = false) const;
+  std::vector<std::string> GetFolderListing(std::string_view folder, bool recursive = false) const;
+
+  // The process's working directory, without a trailing separator.
+  std::string GetWorkingDirectory() const;
+  // The per-user data folder: $XDG_DATA_HOME when set to an absolute path,
+  // else $HOME/.local/share. No trailing separator.
+  std::string GetLocalAppDirectory() const;
+
+ private:
+  FileSystem() = default;
+  void ListFolder(const std::string& folder, const std::string& prefix, bool wantFiles, bool recursive,
+                  std::vector<std::string>& out) const;
+
+  ResourceList mResources;
+  std::unordered_map<uint32_t, size_t> mResourceIndex;
+};
+
+}  // namespace mrl
