@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "vlm/Xml/Document.h"
+#include "vlm/Xml/Element.h"
+#include "vlm/Xml/Exception.h"
+#include "vlm/Xml/TextConversion.h"
+
+namespace xml = vlm::xml;
+
+namespace {
+
+std::filesystem::path MakeTempFolder() {
+  auto folder = std::filesystem::temp_directory_path() /
+                ("vlm_xml_layer_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+xml::Document Parsed(const std::string& text) {
+  xml::Document document;
+  document.Parse(text);
+  return document;
+}
+
+}  // namespace
+
+TEST(XmlDocument, BuildsPrintsAndParsesBackTheSameTree) {
+  xml::Document document;
+  xml::Element root = document.AppendElement("Root");
+  root.SetAttribute("name", "first");
+  root.SetAttribute("count", 3);
+  xml::Element child = root.AppendElement("Child");
+  child.SetText("a < b & c");
+
+  const std::string text = document.ToString();
+  EXPECT_EQ(text.find("<?xml"), std::string::npos) << "a new document has no declaration";
+
+  xml::Document reparsed = Parsed(text);
+  EXPECT_EQ(reparsed.ToString(), text);
+  xml::Element readRoot = reparsed.FirstChildElement("Root");
+  ASSERT_TRUE(readRoot);
+  EXPECT_EQ(readRoot.GetAttribute("name"), "first");
+  int count = 0;
+  EXPECT_TRUE(readRoot.GetAttribute("count", count));
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(readRoot.FirstChildElement("Child").GetText(), "a < b & c");
+}
+
+TEST(XmlDocument, IteratesChildrenAndSiblingsByOptionalName) {
+  xml::Document document = Parsed("<R><A i='1'/><!-- c --><B i='2'/><A i='3'/>text<A i='4'/></R>");
+  xml::Element root = document.FirstChildElement();
+  std::string all;
+  for (xml::Element e = root.FirstChildElement(); e; e = e.NextSiblingElement()) all += e.GetAttribute("i");
+  EXPECT_EQ(all, "1234");
+  std::string onlyA;
+  for (xml::Element e = root.FirstChildElement("A"); e; e = e.NextSiblingElement("A")) onlyA += e.GetAttribute("i");
+  EXPECT_EQ(onlyA, "134");
+  EXPECT_FALSE(root.FirstChildElement("Missing"));
+
+  int nodes = 0;
+  int texts = 0;
+  for (xml::Node n = root.FirstChild(); n; n = n.NextSibling()) {
+    ++nodes;
+    if (n.GetType() == xml::NodeType::Text) ++texts;
+  }
+  EXPECT_EQ(nodes, 6);
+  EXPECT_EQ(texts, 1);
+  EXPECT_FALSE(root.FirstChild().NextSibling().ToElement()) << "a comment is not an element";
+}
+
+TEST(XmlDocument, RequiredChildThrowsWithItsName) {
+  xml::Document document = Parsed("<R/>");
+  try {
+    document.RequireFirstChildElement("Object");
+    FAIL() << "no exception";
+  } catch (const xml::Exception& error) {
+    EXPECT_NE(std::string(error.what()).find("\"Object\""), std::string::npos) << error.what();
+  }
+}
+
+TEST(XmlElement, AttributesKeepOrderAndConvertTypes) {
+  xml::Document document = Parsed("<E b='2' a='x y' c='-5' d='12abc' e=''/>");
+  xml::Element e = document.FirstChildElement();
+  const std::vector<xml::Element::Attribute> expected = {{"b", "2"}, {"a", "x y"}, {"c", "-5"}, {"d", "12abc"}, {"e", ""}};
+  EXPECT_EQ(e.GetAttributes(), expected);
+
+  std::string text;
+  EXPECT_TRUE(e.GetAttribute("a", text));
+  EXPECT_EQ(text, "x y") << "a text attribute is taken whole";
+  EXPECT_TRUE(e.HasAttribute("e"));
+  EXPECT_FALSE(e.HasAttribute("z"));
+  EXPECT_EQ(e.GetAttribute("z"), "");
+
+  unsigned int number = 7;
+  EXPECT_FALSE(e.GetAttribute("c", number)) << "negative text into an unsigned value";
+  EXPECT_FALSE(e.GetAttribute("a", number));
+  EXPECT_FALSE(e.GetAttribute("z", number));
+  EXPECT_EQ(number, 7u);
+  EXPECT_TRUE(e.GetAttribute("d", number)) << "a leading number is read as a stream reads it";
+  EXPECT_EQ(number, 12u);
+
+  e.SetAttribute("b", 2.5f);
+  EXPECT_EQ(e.GetAttribute("b"), "2.5");
+  EXPECT_EQ(e.GetAttributes().front().name, "b") << "replacing a value keeps its place";
+}
+
+TEST(XmlElement, TextIsTheFirstChildOnlyWhenItIsText) {
+  xml::Document document = Parsed("<R><T>hello</T><E/><C><X/>late text</C></R>");
+  xml::Element root = document.FirstChildElement();
+  EXPECT_TRUE(root.FirstChildElement("T").HasText());
+  EXPECT_FALSE(root.FirstChildElement("E").HasText());
+  EXPECT_EQ(root.FirstChildElement("E").GetText(), "");
+  EXPECT_FALSE(root.FirstChildElement("C").HasText());
+
+  xml::Element t = root.FirstChildElement("T");
+  t.SetText("changed");
+  EXPECT_EQ(t.GetText(), "changed");
+  EXPECT_EQ(t.FirstChild().NextSibling(), xml::Node()) << "setting text replaces, never adds";
+  xml::Element e = root.FirstChildElement("E");
+  e.SetText("new");
+  EXPECT_EQ(e.GetText(), "new");
+}
+
+TEST(XmlNode, CopiesDeeplyBetweenDocumentsAndRemovesChildren) {
+  xml::Document source = Parsed("<R><A k='v'><B>1</B></A></R>");
+  xml::Document target;
+  xml::Element root = target.AppendElement("T");
+  root.AppendCopy(source.FirstChildElement().FirstChildElement("A"));
+  root.AppendCopy(source.FirstChildElement().FirstChildElement("A"));
+  source.FirstChildElement().FirstChildElement("A").FirstChildElement("B").SetText("changed");
+  EXPECT_EQ(Parsed(target.ToString()).ToString(), Parsed("<T><A k='v'><B>1</B></A><A k='v'><B>1</B></A></T>").ToString());
+
+  root.RemoveChild(root.FirstChildElement("A"));
+  EXPECT_TRUE(root.FirstChildElement("A"));
+  root.RemoveChild(root.FirstChildElement("A"));
+  EXPECT_TRUE(root.NoChildren());
+
+  xml::Element stranger = source.FirstChildElement();
+  EXPECT_THROW(root.RemoveChild(stranger), xml::Exception);
+  EXPECT_THROW(root.AppendCopy(source), xml::Exception);
+}
+
+TEST(XmlNode, MisuseThrowsInsteadOfCrashing) {
+  xml::Node null;
+  EXPECT_EQ(null.GetType(), xml::NodeType::None);
+  EXPECT_FALSE(null.ToElement());
+  EXPECT_THROW(null.FirstChildElement(), xml::Exception);
+  EXPECT_THROW(null.AppendElement("X"), xml::Exception);
+  xml::Element none;
+  EXPECT_THROW(none.GetAttribute("a"), xml::Exception);
+
+  xml::Document document = Parsed("<R>text</R>");
+  xml::Node text = document.FirstChildElement().FirstChild();
+  EXPECT_THROW(text.AppendElement("X"), xml::Exception) << "a text node holds no children";
+}
+
+TEST(XmlDocument, ParseErrorsCarryTheirPlaceAndLeaveTheDocumentEmpty) {
+  struct Case {
+    const char* text;
+    int row;  // 0 where the parser cannot tell
+    int column;
+  };
+  const Case cases[] = {
+      {"<R>\n  <A>\n</R>", 3, 1},
+      {"<R a='1' a='2'/>", 1, 10},
+      {"<R>\n\n\n<", 0, 0},
+  };
+  for (const Case& c : cases) {
+    xml::Document document = Parsed("<Old/>");
+    try {
+      document.Parse(c.text);
+      ADD_FAILURE() << "parsed: " << c.text;
+    } catch (const xml::Exception& error) {
+      EXPECT_EQ(error.GetRow(), c.row) << c.text;
+      EXPECT_EQ(error.GetColumn(), c.column) << c.text;
+      const bool mentionsRow = std::string(error.what()).find("row ") != std::string::npos;
+      EXPECT_EQ(mentionsRow, c.row > 0) << error.what();
+    }
+    EXPECT_TRUE(document.NoChildren()) << c.text;
+  }
+  xml::Document empty;
+  EXPECT_THROW(empty.Parse(""), xml::Exception);
+}
+
+TEST(XmlDocument, FileErrorsNameTheFile) {
+  const auto folder = MakeTempFolder();
+  const std::string missing = (folder / "missing.xml").string();
+  xml::Document document;
+  try {
+    document.LoadFile(missing);
+    FAIL() << "loaded a missing file";
+  } catch (const xml::Exception& error) {
+    EXPECT_EQ(error.GetFile(), missing);
+    EXPECT_NE(std::string(error.what()).find(missing), std::string::npos) << error.what();
+  }
+
+  const std::string malformed = (folder / "malformed.xml").string();
+  std::ofstream(malformed) << "<A>\n<B></A>";
+  try {
+    document.LoadFile(malformed);
+    FAIL() << "loaded a malformed file";
+  } catch (const xml::Exception& error) {
+    EXPECT_EQ(error.GetFile(), malformed);
+    EXPECT_GE(error.GetRow(), 1);
+  }
+
+  document.AppendElement("A");
+  EXPECT_THROW(document.SaveFile((folder / "no" / "such" / "folder.xml").string()), xml::Exception);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(XmlDocument, SavesAndLoadsFiles) {
+  const auto folder = MakeTempFolder();
+  const std::string path = (folder / "doc.xml").string();
+  xml::Document document;
+  document.AppendElement("Root").AppendElement("Leaf").SetText("value");
+  document.SaveFile(path);
+
+  xml::Document loaded = Parsed("<Old/>");
+  loaded.LoadFile(path);
+  EXPECT_FALSE(loaded.FirstChildElement("Old")) << "loading replaces the content";
+  EXPECT_EQ(loaded.FirstChildElement("Root").FirstChildElement("Leaf").GetText(), "value");
+  EXPECT_EQ(loaded.ToString(), document.ToString());
+
+  xml::Document moved = std::move(loaded);
+  EXPECT_TRUE(moved.FirstChildElement("Root"));
+  std::filesystem::remove_all(folder);
+}
+
+TEST(XmlText, ParsesOnlyWhatTheTypeHolds) {
+  struct Case {
+    const char* text;
+    bool parses;
+    long long expected;
+  };
+  const Case unsignedCases[] = {{"42", true, 42},        {" 42", true, 42},   {"42abc", true, 42},
+                                {"-5", false, 0},        {" -5", false, 0},   {"abc", false, 0},
+                                {"", false, 0},          {"4294967295", true, 4294967295LL},
+                                {"4294967296", false, 0}};
+  for (const Case& c : unsignedCases) {
+    unsigned int value = 99;
+    EXPECT_EQ(xml::ParseText(c.text, value), c.parses) << c.text;
+    EXPECT_EQ(value, c.parses ? c.expected : 99) << c.text;
+  }
+  int negative = 0;
+  EXPECT_TRUE(xml::ParseText("-5", negative));
+  EXPECT_EQ(negative, -5);
+  unsigned short small = 9;
+  EXPECT_FALSE(xml::ParseText("70000", small));
+  EXPECT_EQ(small, 9);
+}
