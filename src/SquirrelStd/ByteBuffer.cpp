@@ -5,7 +5,12 @@
 
 namespace sqstd {
 
-ByteBuffer::ByteBuffer(size_t size) : m_bytes(std::min(size, MaxSize), 0) {}
+ByteBuffer::ByteBuffer(size_t size) : m_bytes(std::min(size, MaxSize), 0)
+{
+    // Even an empty buffer has a storage address: callers tell a missing
+    // buffer from an empty one by a null payload pointer.
+    m_bytes.reserve(1);
+}
 
 size_t ByteBuffer::Read(void* buffer, size_t size)
 {

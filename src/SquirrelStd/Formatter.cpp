@@ -239,6 +239,8 @@ bool Formatter::Format(std::string_view format, std::span<const FormatValue> arg
             return fail("not enough parameters for the given format string");
         if (!AppendConversion(out, spec, arguments[next++], error))
             return false;
+        if (out.size() > MaxOutput)
+            return fail("formatted text too long");
     }
     return true;
 }

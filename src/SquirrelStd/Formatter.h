@@ -30,6 +30,8 @@ struct FormatValue {
 class Formatter {
 public:
     static constexpr int MaxWidth = 9999;
+    // Longest text one call may produce.
+    static constexpr size_t MaxOutput = size_t{16} * 1024 * 1024;
 
     // Appends the formatted text to out; false with a description in error.
     static bool Format(std::string_view format, std::span<const FormatValue> arguments, std::string& out,

@@ -101,7 +101,7 @@ class Parser {
 public:
     explicit Parser(std::string_view pattern) : m_text(pattern) {}
 
-    bool Parse(Regex::Node& root, int& groupCount, std::string& error)
+    bool Parse(Regex::Node& root, int& groupCount, const char*& error)
     {
         root.kind = Regex::Node::Kind::Group;
         root.capture = 0;
@@ -120,7 +120,7 @@ private:
 
     bool Fail(const char* message)
     {
-        if (m_error.empty())
+        if (!m_error)
             m_error = message;
         return false;
     }
@@ -318,7 +318,7 @@ private:
     std::string_view m_text;
     size_t m_pos = 0;
     int m_groups = 0;
-    std::string m_error;
+    const char* m_error = nullptr;
 };
 
 } // namespace
@@ -505,7 +505,7 @@ Regex::Regex() : m_root(std::make_unique<Node>()) {}
 
 Regex::~Regex() = default;
 
-std::unique_ptr<Regex> Regex::Compile(std::string_view pattern, std::string& error)
+std::unique_ptr<Regex> Regex::Compile(std::string_view pattern, const char*& error)
 {
     std::unique_ptr<Regex> regex(new Regex());
     Parser parser(pattern);

@@ -30,8 +30,9 @@ public:
         const char* end = nullptr;
     };
 
-    // Compiles the pattern; on failure returns null and describes why in error.
-    static std::unique_ptr<Regex> Compile(std::string_view pattern, std::string& error);
+    // Compiles the pattern; on failure returns null and points error at a
+    // static description of the fault.
+    static std::unique_ptr<Regex> Compile(std::string_view pattern, const char*& error);
 
     ~Regex();
     Regex(const Regex&) = delete;

@@ -11,9 +11,9 @@ using sqstd::Regex;
 
 std::unique_ptr<Regex> CompileOrFail(const std::string& pattern)
 {
-    std::string error;
+    const char* error = nullptr;
     auto regex = Regex::Compile(pattern, error);
-    EXPECT_TRUE(regex) << pattern << ": " << error;
+    EXPECT_TRUE(regex) << pattern << ": " << (error ? error : "");
     return regex;
 }
 
@@ -184,17 +184,17 @@ TEST(Regex, MalformedPatternsAreRefusedWithAReason)
         "[z-a]", "[a-\\d]", "(?:a", "a|*",   "[a\\",
     };
     for (const char* pattern : patterns) {
-        std::string error;
+        const char* error = nullptr;
         EXPECT_EQ(Regex::Compile(pattern, error), nullptr) << pattern;
-        EXPECT_FALSE(error.empty()) << pattern;
+        EXPECT_NE(error, nullptr) << pattern;
     }
 }
 
 TEST(Regex, DeepNestingIsRefused)
 {
-    std::string error;
+    const char* error = nullptr;
     EXPECT_EQ(Regex::Compile(std::string(500, '(') + std::string(500, ')'), error), nullptr);
-    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error, nullptr);
     EXPECT_NE(Regex::Compile(std::string(20, '(') + "a" + std::string(20, ')'), error), nullptr);
 }
 
