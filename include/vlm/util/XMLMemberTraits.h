@@ -20,7 +20,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "mrl/Colour.h"
 #include "mrl/Types.h"
+#include "mrl/Vector2.h"
+#include "mrl/Vector3.h"
 #include "vlm/Xml/Element.h"
 #include "vlm/util/StringList.h"
 
@@ -177,6 +180,17 @@ template <>
 struct MemberTraits<std::string> : StringMember {};
 template <>
 struct MemberTraits<StringList> : StringListMember {};
+
+template <>
+struct MemberTraits<mrl::Vector2<float>>
+    : CompoundMember<"Vector2", Field<"X", &mrl::Vector2<float>::x>, Field<"Y", &mrl::Vector2<float>::y>> {};
+template <>
+struct MemberTraits<mrl::Vector3<float>>
+    : CompoundMember<"Vector3", Field<"X", &mrl::Vector3<float>::x>, Field<"Y", &mrl::Vector3<float>::y>,
+                     Field<"Z", &mrl::Vector3<float>::z>> {};
+template <>
+struct MemberTraits<mrl::Colour> : CompoundMember<"Colour", Field<"R", &mrl::Colour::r>, Field<"G", &mrl::Colour::g>,
+                                                  Field<"B", &mrl::Colour::b>, Field<"A", &mrl::Colour::a>> {};
 
 // A quaternion stored w first, with float fields w, x, y, z; written X, Y, Z, W.
 template <typename Q>

@@ -457,3 +457,34 @@ TEST_F(XMLToolsTest, NullElementsAreIgnored) {
   EXPECT_EQ(vector, (Vec3{1, 2, 3}));
   EXPECT_TRUE(mLog->GetMessages().empty());
 }
+
+TEST_F(XMLToolsTest, MathsTypesOfTheBaseLibrary) {
+  xml::Document document;
+  xml::Element root = document.AppendElement("C");
+  const mrl::Vector2<float> offset{0.5f, -1};
+  const mrl::Vector3<float> position{1, 2, 3};
+  const mrl::Colour tint{0.25f, 0.5f, 0.75f, 1};
+  XT::SaveValue(XT::SaveValue(XT::SaveValue(XT::MemberWriter{nullptr, root}, "Offset", offset), "Position", position),
+                "Tint", tint);
+  EXPECT_EQ(document.ToString(),
+            Canonical("<C><Vector2 name='Offset'><Float32 name='X'>0.5</Float32><Float32 name='Y'>-1</Float32></Vector2>"
+                      "<Vector3 name='Position'><Float32 name='X'>1</Float32><Float32 name='Y'>2</Float32>"
+                      "<Float32 name='Z'>3</Float32></Vector3>"
+                      "<Colour name='Tint'><Float32 name='R'>0.25</Float32><Float32 name='G'>0.5</Float32>"
+                      "<Float32 name='B'>0.75</Float32><Float32 name='A'>1</Float32></Colour></C>"));
+  mrl::Vector2<float> readOffset;
+  mrl::Vector3<float> readPosition;
+  mrl::Colour readTint{0, 0, 0, 0};
+  XT::LoadValue(XT::LoadValue(XT::LoadValue(XT::MemberReader{nullptr, root}, "Offset", readOffset), "Position",
+                              readPosition),
+                "Tint", readTint);
+  EXPECT_EQ(readOffset, offset);
+  EXPECT_EQ(readPosition, position);
+  EXPECT_EQ(readTint, tint);
+
+  // A colour read field by field from an element with only some channels.
+  Members partial("<Colour name='Glow'><Float32 name='G'>0</Float32></Colour>");
+  mrl::Colour glow;
+  XT::LoadFields(partial.document.FirstChildElement().FirstChildElement("Colour"), glow);
+  EXPECT_EQ(glow, mrl::Colour(1, 0, 1, 1));
+}
