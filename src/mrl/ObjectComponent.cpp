@@ -1,0 +1,15 @@
+#include "mrl/ObjectComponent.h"
+
+namespace mrl {
+
+ObjectComponent::ObjectComponent(Object& owner) : mObject(&owner) {}
+
+ObjectComponent::~ObjectComponent() = default;
+
+void ObjectComponent::Serialise(const FileInfo&) const {}
+
+void ObjectComponent::Deserialise(const FileInfo&) {}
+
+void ObjectComponent::OnObjectRenamed(const Hash&, const Hash&) {}
+
+}  // namespace mrl
