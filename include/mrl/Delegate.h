@@ -54,8 +54,8 @@ struct Delegate {
 // firing; removing the entry being called makes the one moving into its place
 // the next one called. Removing an entry before the current position shifts
 // the rest down without moving the index, so the entry just after the current
-// one is not called in that firing. A list must not be fired again from inside
-// one of its own delegates.
+// one is not called in that firing. A list fired again from inside one of its
+// own delegates runs the inner firing in full and then resumes the outer one.
 template <typename... Args>
 class DelegateList {
  public:
@@ -86,6 +86,10 @@ class DelegateList {
 
   void Fire(Args... args) {
     if (mDelegates.empty()) return;
+    // Fired from inside one of its own delegates, the list goes back to the
+    // outer position afterwards instead of idle, so the outer firing carries
+    // on rather than starting over from the first entry.
+    const int32_t outerIndex = mFiringIndex;
     // Index and size are read again after every call: the delegate may have
     // changed the list. The entry is copied first so that a removal during
     // the call does not pull it out from under the stub.
@@ -93,7 +97,7 @@ class DelegateList {
       const DelegateType current = mDelegates[static_cast<size_t>(mFiringIndex)];
       if (current.stub) current.stub(current.object, args...);  // a default Delegate binds nothing
     }
-    mFiringIndex = -1;
+    mFiringIndex = outerIndex;
   }
 
   size_t Size() const { return mDelegates.size(); }

@@ -146,6 +146,32 @@ TEST(Delegate, LayoutIsObjectThenStub) {
   static_assert(offsetof(Delegate<int>, stub) == sizeof(void*));
 }
 
+struct Refirer {
+  DelegateList<>* list = nullptr;
+  std::string* trace = nullptr;
+  char letter = '?';
+  bool refire = false;
+  void OnFire() {
+    *trace += letter;
+    if (!refire) return;
+    refire = false;
+    list->Fire();
+  }
+};
+
+TEST(DelegateList, FiringFromInsideADelegateResumesTheOuterFiring) {
+  DelegateList<> list;
+  std::string trace;
+  Refirer a{&list, &trace, 'A'}, b{&list, &trace, 'B', true}, c{&list, &trace, 'C'};
+  list.Add<Refirer, &Refirer::OnFire>(&a);
+  list.Add<Refirer, &Refirer::OnFire>(&b);
+  list.Add<Refirer, &Refirer::OnFire>(&c);
+  list.Fire();
+  // The inner firing runs in full, then the outer one goes on after B.
+  EXPECT_EQ(trace, "ABABCC");
+  EXPECT_EQ(list.GetFiringIndex(), -1);
+}
+
 TEST(DelegateList, DefaultDelegateIsSkippedWhenFired) {
   DelegateList<> list;
   Counter counter;
