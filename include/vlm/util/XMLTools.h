@@ -38,6 +38,11 @@ MemberWriter SaveValue(MemberWriter writer, const std::string& name, const T& va
   return writer;
 }
 
+// A literal text is written as a "String".
+inline MemberWriter SaveValue(MemberWriter writer, const std::string& name, const char* value) {
+  return SaveValue(writer, name, std::string(value ? value : ""));
+}
+
 // The same under another element name of the same content, for members kept
 // under a name of their own ("Vector3f" for a Vector3, "bool" for a flag).
 template <typename T>

@@ -20,6 +20,7 @@ Document::Document(Document&& other) noexcept : mDocument(std::move(other.mDocum
 }
 
 Document& Document::operator=(Document&& other) noexcept {
+  if (this == &other) return *this;
   mDocument = std::move(other.mDocument);
   mNode = mDocument.get();
   other.mNode = nullptr;

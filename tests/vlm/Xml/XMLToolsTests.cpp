@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mrl/LogManager.h"
+#include "vlm/Core/GameWindowSettings.h"
 #include "vlm/Xml/Document.h"
 #include "vlm/util/XMLTools.h"
 
@@ -15,23 +16,10 @@ namespace XT = vlm::XMLTools;
 
 namespace {
 
-// Records of the same shape as the window settings and the game's maths types.
-struct WindowSize {
-  mrl::Uint32 Width = 0;
-  mrl::Uint32 Height = 0;
-  mrl::Uint16 BitsPerPixel = 0;
-  bool operator==(const WindowSize&) const = default;
-};
+using WindowSize = vlm::GameWindowSize;
+using WindowSettings = vlm::GameWindowSettings;
 
-struct WindowSettings {
-  std::string Title = "Velmora Window";
-  mrl::Uint32 Style = 2;
-  WindowSize WindowDimensions{1024, 768, 0};
-  WindowSize Resolution{1024, 768, 16};
-  float AspectRatio = 0.0f;
-  bool operator==(const WindowSettings&) const = default;
-};
-
+// Records of the same shape as the game's maths types.
 struct Vec3 {
   float x = 0, y = 0, z = 0;
   bool operator==(const Vec3&) const = default;
@@ -52,14 +40,6 @@ enum class LatchType : signed char { None = 0, Ledge = 3, Pole = -2 };
 
 }  // namespace
 
-template <>
-struct vlm::XMLTools::MemberTraits<WindowSize>
-    : CompoundMember<"GameWindowSize", Field<"Width", &WindowSize::Width>, Field<"Height", &WindowSize::Height>,
-                     Field<"BitsPerPixel", &WindowSize::BitsPerPixel>> {};
-template <>
-struct vlm::XMLTools::MemberTraits<WindowSettings>
-    : CompoundMember<"GameWindowSettings", Field<"Title", &WindowSettings::Title>,
-                     Field<"Style", &WindowSettings::Style>, Field<"Resolution", &WindowSettings::Resolution>> {};
 template <>
 struct vlm::XMLTools::MemberTraits<Vec3>
     : CompoundMember<"Vector3", Field<"X", &Vec3::x>, Field<"Y", &Vec3::y>, Field<"Z", &Vec3::z>> {};
@@ -353,6 +333,7 @@ TEST_F(XMLToolsTest, WritingAppendsAfterExistingChildrenInCallOrder) {
                               "Count", count),
                 "Name", name);
   XT::SaveValue(writer, "Target", position, "Vector3f");
+  XT::SaveValue(writer, "Label", "literal");
 
   EXPECT_EQ(document.ToString(),
             Canonical("<Component><Existing/>"
@@ -364,6 +345,7 @@ TEST_F(XMLToolsTest, WritingAppendsAfterExistingChildrenInCallOrder) {
                       "<String name='Name'>door</String>"
                       "<Vector3f name='Target'><Float32 name='X'>1</Float32><Float32 name='Y'>2.5</Float32>"
                       "<Float32 name='Z'>-3</Float32></Vector3f>"
+                      "<String name='Label'>literal</String>"
                       "</Component>"));
 
   Vec3 target;
