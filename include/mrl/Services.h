@@ -25,8 +25,8 @@ class Services {
  public:
   static Services& Instance();
 
-  // Misuse is reported and the registry goes on: a null service is stored
-  // all the same; a second service of a type leaves the first in place.
+  // Misuse is reported (logs quote lines 34, 35 and 50: keep them there) and the registry
+  // goes on: a null service is stored; a second of a type leaves the first.
   template <typename T>
   static void Add(T* service) {
     auto& services = Instance().mServices;
@@ -49,6 +49,13 @@ class Services {
     auto eraseIt = services.find(Key<T>().GetValue());
     if (eraseIt == services.end()) { Assert("eraseIt != mServices.end()", "Service type does not exist!", __FILE__, __LINE__); return; }
     services.erase(eraseIt);
+  }
+
+  // The untyped pointer registered under a name ("GameWindow"), or null;
+  // for callers that know services by name only, such as script bindings.
+  static void* Find(const Hash& name) {
+    auto found = Instance().mServices.find(name.GetValue());
+    return found == Instance().mServices.end() ? nullptr : found->second;
   }
 
   size_t Count() const { return mServices.size(); }

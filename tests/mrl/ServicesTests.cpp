@@ -75,6 +75,8 @@ TEST_F(ServicesTest, KeyIsTheBareClassNameHash) {
   // Another class of the same bare name reaches the same entry.
   EXPECT_EQ(static_cast<void*>(mrl::Services::Get<game::detail::GameWindow>()), static_cast<void*>(&window));
   EXPECT_EQ(mrl::Services::Get<game::detail::LevelManager>(), nullptr);
+  EXPECT_EQ(mrl::Services::Find(mrl::Hash("GameWindow")), static_cast<void*>(&window));
+  EXPECT_EQ(mrl::Services::Find(mrl::Hash("LevelManager")), nullptr);
   mrl::Services::Remove<shell::GameWindow>();
   EXPECT_TRUE(mLog->GetMessages().empty());
 }
