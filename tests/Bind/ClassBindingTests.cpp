@@ -1,0 +1,164 @@
+// Classes, methods, overloads, variables and properties seen from scripts.
+#include "ScriptFixture.h"
+#include "TestBindings.h"
+
+namespace {
+
+class ClassBindingTest : public ScriptFixture {
+ protected:
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    BindTestTypes(mVM);
+    ASSERT_TRUE(bind::Table::Root(mVM).SetValue("e", &mEntity));
+    mOther.mName = "other";
+    ASSERT_TRUE(bind::Table::Root(mVM).SetValue("other", &mOther));
+  }
+
+  Entity mEntity;
+  Entity mOther;
+};
+
+TEST_F(ClassBindingTest, MethodCalledWithAnotherCountIsRefused) {
+  RunError("e.follow();");
+  RunError("e.follow(other, other);");
+  EXPECT_EQ(Eval<std::string>("e.follow(other)"), "other");
+}
+
+TEST_F(ClassBindingTest, OverloadsByCountRunTheMatchingOne) {
+  EXPECT_EQ(Eval<int>("e.damage(10)"), 90);
+  EXPECT_EQ(mEntity.mLastCall, "damage1");
+  EXPECT_EQ(Eval<int>("e.damage(10, 2.0)"), 70);
+  EXPECT_EQ(mEntity.mLastCall, "damage2");
+}
+
+TEST_F(ClassBindingTest, OverloadedNameWithoutThatCountReturnsNullAndDoesNothing) {
+  const std::size_t errors = mErrors.size();
+  EXPECT_TRUE(IsNull("e.damage()"));
+  EXPECT_TRUE(IsNull("e.damage(1, 2, 3)"));
+  EXPECT_EQ(mErrors.size(), errors);
+  EXPECT_EQ(mEntity.mHealth, 100);
+  EXPECT_EQ(mEntity.mLastCall, "");
+}
+
+TEST_F(ClassBindingTest, OverloadsOfOneCountAreChosenByArgumentType) {
+  ASSERT_TRUE(Run("e.queuepoint(Vec(3, 0, 0), 2);"));
+  EXPECT_EQ(mEntity.mLastCall, "vec 3 2");
+  ASSERT_TRUE(Run("e.queuepoint(other, 4);"));
+  EXPECT_EQ(mEntity.mLastCall, "entity other 4");
+  ASSERT_TRUE(Run("e.queuepoint(null, 1);"));
+  EXPECT_EQ(mEntity.mLastCall, "entity null 1");
+  EXPECT_NE(RunError("e.queuepoint(\"here\", 1);").find("no overload"), std::string::npos);
+}
+
+TEST_F(ClassBindingTest, ClassWithoutConstructorGivesInstanceWithoutObject) {
+  EXPECT_NE(RunError("local x = Entity(); x.damage(1);").find("no native object"), std::string::npos);
+  EXPECT_NE(RunError("local x = Entity(); local h = x.health;").find("no native object"), std::string::npos);
+  EXPECT_NE(RunError("local x = Entity(); x.health = 3;").find("no native object"), std::string::npos);
+  EXPECT_NE(RunError("e.follow(Entity());").find("no native object"), std::string::npos);
+}
+
+TEST_F(ClassBindingTest, VariablesReadAndWriteTheMembers) {
+  EXPECT_EQ(Eval<std::string>("e.name"), "entity");
+  EXPECT_EQ(Eval<int>("e.health"), 100);
+  EXPECT_FLOAT_EQ(Eval<float>("e.speed"), 1.5f);
+  EXPECT_TRUE(Eval<bool>("e.active"));
+  EXPECT_EQ(Eval<int>("e.id"), 7);
+
+  ASSERT_TRUE(Run("e.name = \"bob\"; e.health = 12; e.speed = 4.25; e.active = false; e.flags = 3;"));
+  EXPECT_EQ(mEntity.mName, "bob");
+  EXPECT_EQ(mEntity.mHealth, 12);
+  EXPECT_FLOAT_EQ(mEntity.mSpeed, 4.25f);
+  EXPECT_FALSE(mEntity.mActive);
+  EXPECT_EQ(mEntity.mFlags, 3);
+}
+
+TEST_F(ClassBindingTest, WritingAConstMemberOrAMissingOneIsAnError) {
+  EXPECT_NE(RunError("e.id = 3;").find("read-only"), std::string::npos);
+  EXPECT_NE(RunError("local v = e.nosuchthing;").find("no such member"), std::string::npos);
+  EXPECT_NE(RunError("e.nosuchthing = 1;").find("no such member"), std::string::npos);
+  EXPECT_EQ(mEntity.mId, 7);
+}
+
+TEST_F(ClassBindingTest, PropertiesGoThroughGetterAndSetter) {
+  ASSERT_TRUE(Run("e.title = \"captain\";"));
+  EXPECT_EQ(mEntity.mName, "captain");
+  EXPECT_EQ(Eval<std::string>("e.label"), "captain");
+  EXPECT_NE(RunError("e.label = \"x\";").find("read-only"), std::string::npos);
+}
+
+TEST_F(ClassBindingTest, ClassTypedMemberReadsAsLiveReferenceAndIsWrittenByCopy) {
+  ASSERT_TRUE(Run("::p <- e.position; ::p.x = 4; e.position.y = 2;"));
+  EXPECT_FLOAT_EQ(mEntity.mPosition.x, 4);
+  EXPECT_FLOAT_EQ(mEntity.mPosition.y, 2);
+
+  ASSERT_TRUE(Run("local v = Vec(7, 8, 9); e.position = v; v.x = 100;"));
+  EXPECT_FLOAT_EQ(mEntity.mPosition.x, 7);
+  EXPECT_FLOAT_EQ(mEntity.mPosition.z, 9);
+  EXPECT_FLOAT_EQ(Eval<float>("::p.x"), 7);  // the earlier reference sees the copy
+
+  mEntity.mPosition.z = 11;
+  EXPECT_FLOAT_EQ(Eval<float>("::p.z"), 11);
+}
+
+TEST_F(ClassBindingTest, ValueReturnedByCopyIsIndependentPointerIsNot) {
+  ASSERT_TRUE(Run("local c = e.getposcopy(); c.x = 5; local p = e.getposptr(); p.y = 6;"));
+  EXPECT_FLOAT_EQ(mEntity.mPosition.x, 0);
+  EXPECT_FLOAT_EQ(mEntity.mPosition.y, 6);
+}
+
+TEST_F(ClassBindingTest, StaticFunctionsAndConstants) {
+  EXPECT_EQ(Eval<int>("Maths.twice(21)"), 42);
+  RunError("Maths.twice();");
+  EXPECT_FLOAT_EQ(Eval<float>("Vec.up().y"), 1);
+  EXPECT_FLOAT_EQ(Eval<float>("Vec(1, 2, 3).up().y"), 1);
+  EXPECT_EQ(Eval<int>("Entity.MAXHEALTH"), 250);
+  EXPECT_EQ(Eval<int>("e.MAXHEALTH"), 250);
+}
+
+TEST_F(ClassBindingTest, ClassReachableByNoNameStillAnswersThroughReturnedPointer) {
+  EXPECT_FALSE(bind::Table::Root(mVM).HasSlot("Helper"));
+  EXPECT_EQ(Eval<int>("e.gethelper().answer()"), 42);
+}
+
+TEST_F(ClassBindingTest, NullPointerArrivesAsNull) { EXPECT_TRUE(IsNull("e.getnothing()")); }
+
+TEST_F(ClassBindingTest, ConstructorsByCount) {
+  EXPECT_FLOAT_EQ(Eval<float>("Vec().length()"), 0);
+  EXPECT_FLOAT_EQ(Eval<float>("Vec(3, 4, 0).length()"), 5);
+  EXPECT_FLOAT_EQ(Eval<float>("Vec(1, 0, 0).cross(Vec(0, 1, 0)).z"), 1);
+}
+
+TEST_F(ClassBindingTest, DerivedClassUsesBaseMembersAndPassesAsBase) {
+  ASSERT_TRUE(Run("::u <- Unit(); ::u.name = \"grunt\";"));
+  EXPECT_EQ(Eval<int>("::u.promote()"), 2);
+  EXPECT_EQ(Eval<int>("::u.damage(30)"), 70);
+  EXPECT_EQ(Eval<int>("::u.level"), 2);
+  EXPECT_EQ(Eval<std::string>("e.follow(::u)"), "grunt");
+  EXPECT_TRUE(Eval<bool>("::u instanceof Entity"));
+  RunError("e.promote();");
+}
+
+TEST_F(ClassBindingTest, MethodsAddedLaterFromOtherBindingsJoinTheClass) {
+  bind::Class<Entity>(mVM).Func("extra", [](Entity&) { return 1; });
+  EXPECT_EQ(Eval<int>("e.extra()"), 1);
+
+  // Same name and count: the later binding replaces the earlier one.
+  bind::Class<Entity>(mVM).Func("extra", [](Entity&) { return 2; });
+  EXPECT_EQ(Eval<int>("e.extra()"), 2);
+
+  // Another count joins it as an overload.
+  bind::Class<Entity>(mVM).Func("extra", [](Entity&, int value) { return value; });
+  EXPECT_EQ(Eval<int>("e.extra()"), 2);
+  EXPECT_EQ(Eval<int>("e.extra(9)"), 9);
+}
+
+TEST_F(ClassBindingTest, MethodAddedToBaseAfterDerivedClassReachesDerivedInstances) {
+  bind::Class<Entity>(mVM).Func("late", [](Entity* self) { return self->mHealth + 1; });
+  EXPECT_EQ(Eval<int>("Unit().late()"), 101);
+}
+
+TEST_F(ClassBindingTest, NativeExceptionBecomesScriptError) {
+  EXPECT_NE(RunError("e.explode();").find("boom"), std::string::npos);
+}
+
+}  // namespace
