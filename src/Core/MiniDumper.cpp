@@ -1,0 +1,253 @@
+#include "Core/MiniDumper.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "Core/CrashDialog.h"
+#include "Core/CrashReporter.h"
+#include "Core/FixedText.h"
+#include "Core/MinidumpWriter.h"
+#include "Core/ReporterSettings.h"
+#include "mrl/FileSystem.h"
+#include "mrl/LogManager.h"
+
+namespace tvk {
+
+const mrl::FileInfo UserFolder(mrl::FileSystem::Instance().GetLocalAppDirectory() + "/Tavik/");
+const mrl::FileInfo CrashDumpFolder(UserFolder.GetPath() + "crashdumps/");
+const mrl::FileInfo CheckpointFolder(UserFolder.GetPath() + "checkpoints/");
+
+namespace {
+
+const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr size_t kSignalStackSize = 512 * 1024;
+// A fault this close to the stack pointer, or this close below the lowest
+// address the stack may grow to, is the stack running out.
+constexpr uint64_t kStackOverflowReach = 64 * 1024;
+constexpr uint64_t kStackGuardReach = 1024 * 1024;
+
+// Everything the signal handler reads is prepared here beforehand: it must
+// not allocate.
+char sDumpFolder[PATH_MAX];
+uint64_t sStackLowest = 0;
+void* sSignalStack = nullptr;
+std::atomic<pid_t> sHandlingThread{0};
+bool sTerminateHandlerSet = false;
+
+pid_t CurrentThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+void CopyText(char* target, size_t capacity, const char* text) {
+  size_t length = strlen(text);
+  if (length >= capacity) length = capacity - 1;
+  memcpy(target, text, length);
+  target[length] = '\0';
+}
+
+// Creates each missing folder of the path (up to its last "/").
+void CreateFolders(const char* path) {
+  char partial[PATH_MAX];
+  const size_t length = strlen(path);
+  if (length >= sizeof partial) return;
+  for (size_t i = 1; i < length; ++i) {
+    if (path[i] != '/') continue;
+    memcpy(partial, path, i);
+    partial[i] = '\0';
+    mkdir(partial, 0700);
+  }
+}
+
+void LogCrashLine(int line, const char* text) { mrl::LogLine(mrl::LOG_ERROR, "MiniDumper", line) << text; }
+
+void LogCrash(const CrashContext& crash) {
+  if (crash.stackOverflow) LogCrashLine(__LINE__, "Stack overflow.");
+  FixedText<64> text;
+  text.Append("Exception Code: 0x").AppendHex(static_cast<uint32_t>(crash.signal)).Append("\n");
+  LogCrashLine(__LINE__, text.c_str());
+  text.Clear();
+  text.Append("RIP: 0x").AppendHex(crash.InstructionPointer(), 16).Append("\n");
+  LogCrashLine(__LINE__, text.c_str());
+  LogCrashLine(__LINE__, "Minidump logged.\n");
+}
+
+void OfferReport(const char* dumpPath) {
+  using Dialog = CrashDialog;
+  const Dialog::Answer answer = Dialog::Show("Oh no!", "Game crashed! :(\nHelp us by sending an error report?",
+                                             Dialog::Buttons::OkCancel, Dialog::Icon::Error);
+  if (answer != Dialog::Answer::Ok) return;
+  if (SendCrashReport(dumpPath))
+    Dialog::Show("Thank you!", "Crash report sent!", Dialog::Buttons::Ok, Dialog::Icon::Information);
+  else
+    Dialog::Show("Error", "Unable to send error report! :(", Dialog::Buttons::Ok, Dialog::Icon::Error);
+}
+
+bool IsStackOverflow(int signal, const siginfo_t& info, uint64_t stackPointer) {
+  if (signal != SIGSEGV || info.si_code <= 0) return false;
+  const auto address = reinterpret_cast<uint64_t>(info.si_addr);
+  const uint64_t distance = address > stackPointer ? address - stackPointer : stackPointer - address;
+  if (distance <= kStackOverflowReach) return true;
+  return sStackLowest != 0 && address < sStackLowest + kStackOverflowReach &&
+         address + kStackGuardReach >= sStackLowest;
+}
+
+// Gives the signal back to the system: with the default action restored, a
+// fault raised by the processor repeats when the handler returns; a signal
+// that was sent is sent again and is delivered once the handler returns.
+void ResendWithDefaultAction(int signal, const siginfo_t& info) {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  if (info.si_code <= 0 || signal == SIGABRT) syscall(SYS_tgkill, getpid(), CurrentThreadId(), signal);
+}
+
+void CrashFilter(int signal, siginfo_t* info, void* context) {
+  const pid_t self = CurrentThreadId();
+  pid_t expected = 0;
+  if (!sHandlingThread.compare_exchange_strong(expected, self)) {
+    // Another thread is writing its dump and will end the process.
+    if (expected != self)
+      for (;;) pause();
+    // The handler itself faulted: give up on this crash.
+    ResendWithDefaultAction(signal, *info);
+    return;
+  }
+
+  CrashContext crash;
+  crash.signal = signal;
+  crash.code = info->si_code;
+  crash.threadId = self;
+  crash.context = static_cast<const ucontext_t*>(context);
+  crash.faultAddress = info->si_code > 0 && signal != SIGABRT ? reinterpret_cast<uint64_t>(info->si_addr)
+                                                              : crash.InstructionPointer();
+  crash.stackOverflow = IsStackOverflow(signal, *info, crash.StackPointer());
+  WriteCrashDump(crash);
+  ResendWithDefaultAction(signal, *info);
+}
+
+[[noreturn]] void OnUncaughtException() {
+  if (std::exception_ptr exception = std::current_exception()) {
+    try {
+      std::rethrow_exception(exception);
+    } catch (const std::exception& error) {
+      MRL_LOG(mrl::LOG_ERROR) << "Uncaught exception: " << error.what();
+    } catch (...) {
+      MRL_LOG(mrl::LOG_ERROR) << "Uncaught exception of an unknown type.";
+    }
+  }
+  std::abort();
+}
+
+// The lowest address the installing thread's stack may grow down to.
+void RecordStackLimit() {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
+  void* lowest = nullptr;
+  size_t size = 0;
+  if (pthread_attr_getstack(&attributes, &lowest, &size) == 0) sStackLowest = reinterpret_cast<uint64_t>(lowest);
+  pthread_attr_destroy(&attributes);
+}
+
+bool InstallSignalStack() {
+  if (!sSignalStack) {
+    void* memory = mmap(nullptr, kSignalStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return false;
+    sSignalStack = memory;
+  }
+  stack_t stack;
+  memset(&stack, 0, sizeof stack);
+  stack.ss_sp = sSignalStack;
+  stack.ss_size = kSignalStackSize;
+  return sigaltstack(&stack, nullptr) == 0;
+}
+
+}  // namespace
+
+void SetCrashDumpFolder(const std::string& folder) {
+  std::string withSeparator = folder;
+  if (withSeparator.empty() || withSeparator.back() != '/') withSeparator += '/';
+  CopyText(sDumpFolder, sizeof sDumpFolder, withSeparator.c_str());
+}
+
+void InstallCrashHandler() {
+  if (sDumpFolder[0] == '\0') SetCrashDumpFolder(CrashDumpFolder.GetPath());
+  MinidumpWriter::Prepare();
+  RecordStackLimit();
+  if (!InstallSignalStack())
+    MRL_LOG(mrl::LOG_WARNING) << "No separate stack for the crash handler: a stack overflow will not be reported.";
+
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_sigaction = CrashFilter;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kFatalSignals)
+    if (sigaction(signal, &action, nullptr) != 0)
+      MRL_LOG(mrl::LOG_WARNING) << "Cannot catch signal " << signal << ": " << strerror(errno);
+
+  if (!sTerminateHandlerSet) {
+    std::set_terminate(OnUncaughtException);
+    sTerminateHandlerSet = true;
+  }
+}
+
+int RunGuarded(void (*run)()) {
+  srand(static_cast<unsigned>(static_cast<int64_t>(time(nullptr))));
+  InstallCrashHandler();
+  run();
+  return 0;
+}
+
+int WriteCrashDump(const CrashContext& crash) {
+  if (sDumpFolder[0] == '\0') SetCrashDumpFolder(CrashDumpFolder.GetPath());
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  FixedText<PATH_MAX> path;
+  path.Append(sDumpFolder).Append("dump_").AppendSignedDecimal(static_cast<int64_t>(now.tv_sec)).Append(".dmp");
+  if (!path.Fits()) return 0;
+
+  CreateFolders(path.c_str());
+  // A dump of an earlier crash in the same second is replaced; whatever
+  // stands at the name (even a link) is removed rather than written through.
+  unlink(path.c_str());
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return 0;
+  bool written = MinidumpWriter::Write(fd, crash);
+  if (close(fd) != 0) written = false;
+  if (!written) {
+    unlink(path.c_str());  // a cut-off dump helps no one
+    return 0;
+  }
+
+  OfferReport(path.c_str());
+  LogCrash(crash);
+  return 0;
+}
+
+bool SendCrashReport(const std::string& dumpPath) {
+  const std::string program = CrashReporter::FindProgram();
+  if (program.empty()) {
+    MRL_LOG(mrl::LOG_ERROR) << "The crash reporter \"" << CrashReporter::sProgramName << "\" was not found.";
+    return false;
+  }
+  struct stat status;
+  if (stat(dumpPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  const auto settings = ReporterSettings::Load(UserFolder.GetPath() + ReporterSettings::sSettingsFile);
+  if (!settings) return false;
+  return CrashReporter::Run(program, CrashReporter::BuildArguments(*settings, dumpPath));
+}
+
+}  // namespace tvk

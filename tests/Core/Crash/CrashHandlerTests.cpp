@@ -1,0 +1,341 @@
+// The crash handler at work: each test lets a child process fault on purpose
+// with the handler installed, then reads what the child left behind: the
+// dump in its per-user folder, its log, and what a fake reporter recorded.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "Core/MiniDumper.h"
+#include "MinidumpReader.h"
+#include "ReporterTestSupport.h"
+#include "TempFolder.h"
+#include "mrl/LogManager.h"
+
+namespace {
+
+using namespace crashtest;
+
+enum class Fault { Segmentation, Bus, IllegalInstruction, FloatingPoint, Abort, UncaughtException, StackOverflow };
+
+// Appends each message to a file at once, one line each: level, source file
+// and the text with its line breaks written as "\n".
+class FileLogger : public mrl::ILogger {
+ public:
+  explicit FileLogger(const std::string& path) : mFd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600)) {}
+  void Write(const mrl::LogMessage& message) override {
+    std::string line = std::to_string(message.level) + "|" + message.file + "|";
+    for (char c : message.text) line += c == '\n' ? std::string("\\n") : std::string(1, c);
+    line += '\n';
+    if (write(mFd, line.data(), line.size()) < 0) perror("log");
+  }
+
+ private:
+  int mFd;
+};
+
+volatile int sNeverReached = -1;
+
+int Recurse(int depth) {
+  volatile char frame[512];
+  frame[depth % sizeof frame] = static_cast<char>(depth);
+  if (depth == sNeverReached) return 0;
+  return Recurse(depth + 1) + frame[(depth * 7) % sizeof frame];
+}
+
+void Throw() { throw std::runtime_error("nobody catches this"); }
+
+// The test framework catches what the statement under test throws; an
+// exception cannot leave this function, so it is uncaught for good.
+void CallWithoutCatching(void (*function)()) noexcept { function(); }
+
+void WriteFaultAddress(const std::string& sandbox, const void* address) {
+  char text[32];
+  snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address)));
+  TempFolder::WriteFile(sandbox + "/fault_address", text);
+}
+
+void Crash(Fault fault, const std::string& sandbox) {
+  switch (fault) {
+    case Fault::Segmentation: {
+      void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      WriteFaultAddress(sandbox, page);
+      *static_cast<volatile int*>(page) = 1;
+      break;
+    }
+    case Fault::Bus: {
+      // Touching a mapped page past the end of its (empty) file.
+      const std::string path = sandbox + "/empty";
+      const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+      void* page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+      WriteFaultAddress(sandbox, page);
+      (void)*static_cast<volatile int*>(page);
+      break;
+    }
+    case Fault::IllegalInstruction:
+      __builtin_trap();
+    case Fault::FloatingPoint:
+      // An integer division by zero done by the processor itself, out of the
+      // sanitizer's sight.
+      asm volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx" ::: "eax", "ecx", "edx");
+      break;
+    case Fault::Abort:
+      abort();
+    case Fault::UncaughtException:
+      CallWithoutCatching(Throw);
+      break;
+    case Fault::StackOverflow:
+      Recurse(0);
+      break;
+  }
+}
+
+// The child's whole life: the game's working folder, no core file, a log
+// file the parent reads, the handler, the fault.
+void RunCrashingChild(Fault fault, const std::string& sandbox) {
+  if (chdir((sandbox + "/work").c_str()) != 0) return;
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  mrl::LogManager::Instance().AddLogger("File", std::make_unique<FileLogger>(sandbox + "/log.txt"));
+  tvk::InstallCrashHandler();
+  Crash(fault, sandbox);
+}
+
+int SignalOf(Fault fault) {
+  switch (fault) {
+    case Fault::Segmentation:
+    case Fault::StackOverflow:
+      return SIGSEGV;
+    case Fault::Bus:
+      return SIGBUS;
+    case Fault::IllegalInstruction:
+      return SIGILL;
+    case Fault::FloatingPoint:
+      return SIGFPE;
+    case Fault::Abort:
+    case Fault::UncaughtException:
+      return SIGABRT;
+  }
+  return 0;
+}
+
+struct LogLine {
+  int level;
+  std::string file;
+  std::string text;
+};
+
+class CrashHandlerTest : public ::testing::Test {
+ protected:
+  // The child process runs the test again from the start (a fresh program,
+  // so its per-user folder follows XDG_DATA_HOME); it finds the sandbox the
+  // parent made through the environment it inherited.
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (const char* sandbox = getenv("TVK_CRASH_SANDBOX")) {
+      mSandbox = sandbox;
+      return;
+    }
+    mOwner = std::make_unique<TempFolder>();
+    mSandbox = mOwner->Path();
+    std::filesystem::create_directories(mSandbox + "/work");
+    SetVariable("TVK_CRASH_SANDBOX", mSandbox);
+    SetVariable("XDG_DATA_HOME", mSandbox + "/data home");
+    SetVariable("TVK_NO_DIALOGS", "1");
+    SetVariable("TVK_DIALOG_ANSWER", "cancel");
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : mSavedVariables) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+
+  void SetVariable(const std::string& name, const std::string& value) {
+    if (!mSavedVariables.count(name)) {
+      const char* old = getenv(name.c_str());
+      mSavedVariables[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  std::string UserFolder() const { return mSandbox + "/data home/Tavik/"; }
+  std::string DumpFolder() const { return UserFolder() + "crashdumps/"; }
+  std::string RecordFile() const { return mSandbox + "/arguments.txt"; }
+
+  void WriteSettings(mode_t mode) const { TempFolder::WriteFile(UserFolder() + "reporter.cfg", SettingsText(), mode); }
+  void WriteFakeReporterInWorkFolder(int exitCode) const {
+    WriteFakeReporter(mSandbox + "/work/reporter", RecordFile(), exitCode);
+  }
+
+  // The one dump the child wrote; fails the test when there is not exactly one.
+  std::string OnlyDump() const {
+    std::vector<std::string> dumps;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(DumpFolder(), ignored))
+      dumps.push_back(entry.path().string());
+    EXPECT_EQ(dumps.size(), 1u) << DumpFolder();
+    return dumps.empty() ? std::string() : dumps[0];
+  }
+
+  std::vector<LogLine> ReadLog() const {
+    std::vector<LogLine> lines;
+    for (const std::string& line : ReadLines(mSandbox + "/log.txt")) {
+      const size_t first = line.find('|');
+      const size_t second = line.find('|', first + 1);
+      if (first == std::string::npos || second == std::string::npos) continue;
+      lines.push_back({std::stoi(line.substr(0, first)), line.substr(first + 1, second - first - 1),
+                       line.substr(second + 1)});
+    }
+    return lines;
+  }
+  std::vector<std::string> CrashLines() const {
+    std::vector<std::string> texts;
+    for (const LogLine& line : ReadLog())
+      if (line.file == "MiniDumper" && line.level == mrl::LOG_ERROR) texts.push_back(line.text);
+    return texts;
+  }
+  bool LogContains(const std::string& text) const {
+    for (const LogLine& line : ReadLog())
+      if (line.text.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  void ExpectLogNeverHoldsThePassword() const {
+    EXPECT_EQ(TempFolder::ReadFile(mSandbox + "/log.txt").find(kPassword), std::string::npos);
+  }
+
+  std::string mSandbox;
+  std::unique_ptr<TempFolder> mOwner;
+  std::map<std::string, std::optional<std::string>> mSavedVariables;
+};
+
+TEST_F(CrashHandlerTest, EachFatalSignalLeavesADumpAndTheLogLinesThenEndsTheProcess) {
+  const Fault faults[] = {Fault::Segmentation, Fault::Bus,   Fault::IllegalInstruction, Fault::FloatingPoint,
+                          Fault::Abort,        Fault::UncaughtException, Fault::StackOverflow};
+  for (Fault fault : faults) {
+    const int signal = SignalOf(fault);
+    SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + ", signal " + std::to_string(signal));
+    std::filesystem::remove_all(DumpFolder());
+    std::filesystem::remove(mSandbox + "/log.txt");
+    std::filesystem::remove(mSandbox + "/fault_address");
+
+    EXPECT_EXIT(RunCrashingChild(fault, mSandbox), ::testing::KilledBySignal(signal), "");
+
+    const std::string path = OnlyDump();
+    if (path.empty()) continue;
+    const std::string name = std::filesystem::path(path).filename().string();
+    EXPECT_EQ(name.rfind("dump_", 0), 0u);
+    EXPECT_EQ(name.substr(name.size() - 4), ".dmp");
+    const MinidumpReader dump(path);
+    ASSERT_TRUE(dump.HasValidHeader());
+    const auto exception = dump.ReadException();
+    ASSERT_TRUE(exception);
+    EXPECT_EQ(exception->code, static_cast<uint32_t>(signal));
+    const auto threads = dump.ReadThreads();
+    ASSERT_EQ(threads.size(), 1u);
+    EXPECT_EQ(threads[0].threadId, exception->threadId);
+    EXPECT_GT(threads[0].stack.size, 0u);
+    const uint64_t rip = dump.ContextRip(exception->context);
+    EXPECT_NE(rip, 0u);
+    if (fault == Fault::Segmentation || fault == Fault::Bus) {
+      EXPECT_EQ(std::to_string(exception->address), TempFolder::ReadFile(mSandbox + "/fault_address"));
+    }
+
+    char ripLine[40];
+    snprintf(ripLine, sizeof ripLine, "RIP: 0x%016llx\\n", static_cast<unsigned long long>(rip));
+    std::vector<std::string> expected;
+    if (fault == Fault::StackOverflow) expected.push_back("Stack overflow.");
+    char codeLine[40];
+    snprintf(codeLine, sizeof codeLine, "Exception Code: 0x%x\\n", signal);
+    expected.insert(expected.end(), {codeLine, ripLine, "Minidump logged.\\n"});
+    EXPECT_EQ(CrashLines(), expected);
+    if (fault == Fault::UncaughtException) {
+      EXPECT_TRUE(LogContains("Uncaught exception: nobody catches this"));
+    }
+    // Cancel is the unattended answer: nothing was sent.
+    EXPECT_FALSE(std::filesystem::exists(RecordFile()));
+  }
+}
+
+TEST_F(CrashHandlerTest, CancelStartsNoReporter) {
+  WriteSettings(0600);
+  WriteFakeReporterInWorkFolder(0);
+  EXPECT_EXIT(RunCrashingChild(Fault::Segmentation, mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_FALSE(OnlyDump().empty());
+  EXPECT_FALSE(std::filesystem::exists(RecordFile()));
+  EXPECT_TRUE(LogContains("Game crashed! :(\\nHelp us by sending an error report?\" answered Cancel"));
+  EXPECT_FALSE(LogContains("Crash report sent!"));
+  EXPECT_FALSE(LogContains("Unable to send error report! :("));
+  EXPECT_EQ(CrashLines().size(), 3u);
+}
+
+TEST_F(CrashHandlerTest, OkStartsTheReporterWithTheDumpAndTheMailSettings) {
+  SetVariable("TVK_DIALOG_ANSWER", "ok");
+  WriteSettings(0600);
+  WriteFakeReporterInWorkFolder(0);
+  EXPECT_EXIT(RunCrashingChild(Fault::Segmentation, mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
+  const std::string dump = OnlyDump();
+  EXPECT_EQ(ReadLines(RecordFile()), ExpectedArguments(dump));
+  EXPECT_TRUE(LogContains("\"Thank you!\": \"Crash report sent!\""));
+  EXPECT_EQ(CrashLines().size(), 3u);
+  ExpectLogNeverHoldsThePassword();
+}
+
+TEST_F(CrashHandlerTest, OkWithoutFakeUsesTheReporterStandInBesideTheProgram) {
+  SetVariable("TVK_DIALOG_ANSWER", "ok");
+  WriteSettings(0600);
+  EXPECT_EXIT(RunCrashingChild(Fault::Segmentation, mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
+  const std::string dump = OnlyDump();
+  const std::string reports = UserFolder() + "reports/";
+  EXPECT_EQ(TempFolder::ReadFile(reports + std::filesystem::path(dump).filename().string()),
+            TempFolder::ReadFile(dump));
+  EXPECT_NE(TempFolder::ReadFile(reports + "reports.log").find("attachment: " + dump), std::string::npos);
+  EXPECT_TRUE(LogContains("Crash report sent!"));
+}
+
+TEST_F(CrashHandlerTest, OkWithoutUsableSettingsSendsNothing) {
+  SetVariable("TVK_DIALOG_ANSWER", "ok");
+  WriteFakeReporterInWorkFolder(0);
+  struct Case {
+    const char* what;
+    int mode;  // -1: no settings file
+    const char* logged;
+  } cases[] = {{"no settings file", -1, "No crash reporter settings"},
+               {"settings others may read", 0644, "can be read or changed by other users"},
+               {"settings the group may read", 0640, "can be read or changed by other users"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(UserFolder() + "reporter.cfg");
+    std::filesystem::remove(mSandbox + "/log.txt");
+    if (c.mode >= 0) WriteSettings(static_cast<mode_t>(c.mode));
+    EXPECT_EXIT(RunCrashingChild(Fault::Segmentation, mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_FALSE(std::filesystem::exists(RecordFile()));
+    EXPECT_TRUE(LogContains(c.logged));
+    EXPECT_TRUE(LogContains("\"Error\": \"Unable to send error report! :(\""));
+    EXPECT_EQ(CrashLines().size(), 3u);
+    ExpectLogNeverHoldsThePassword();
+  }
+}
+
+TEST_F(CrashHandlerTest, ReporterThatFailsIsAnUnsentReport) {
+  SetVariable("TVK_DIALOG_ANSWER", "ok");
+  WriteSettings(0600);
+  WriteFakeReporterInWorkFolder(1);
+  EXPECT_EXIT(RunCrashingChild(Fault::Segmentation, mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_TRUE(std::filesystem::exists(RecordFile()));
+  EXPECT_TRUE(LogContains("Unable to send error report! :("));
+  EXPECT_FALSE(LogContains("Crash report sent!"));
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "Core/CrashDialog.h"
+#include "Core/MiniDumper.h"
+#include "MinidumpReader.h"
+#include "TempFolder.h"
+#include "mrl/FileSystem.h"
+#include "mrl/LogManager.h"
+
+namespace {
+
+struct ShownBox {
+  std::string title;
+  std::string text;
+  tvk::CrashDialog::Buttons buttons;
+  tvk::CrashDialog::Icon icon;
+};
+std::vector<ShownBox> sShown;
+
+tvk::CrashDialog::Answer CancelEverything(const char* title, const char* text, tvk::CrashDialog::Buttons buttons,
+                                          tvk::CrashDialog::Icon icon) {
+  sShown.push_back({title, text, buttons, icon});
+  return tvk::CrashDialog::Answer::Cancel;
+}
+
+std::vector<std::string> DumpFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+    files.push_back(entry.path().filename().string());
+  return files;
+}
+
+// Calls the dump writer directly, without a signal: the dialogue answers
+// Cancel, so nothing outside the temporary folder is touched.
+class WriteCrashDumpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sShown.clear();
+    tvk::CrashDialog::SetShowFunction(CancelEverything);
+    tvk::SetCrashDumpFolder(mDumpFolder);
+    auto logger = std::make_unique<mrl::MemoryLogger>();
+    mLog = logger.get();
+    mrl::LogManager::Instance().AddLogger("Test", std::move(logger));
+    getcontext(&mContext);
+    mCrash.signal = 11;
+    mCrash.code = 1;
+    mCrash.faultAddress = 0x10;
+    mCrash.threadId = static_cast<pid_t>(syscall(SYS_gettid));
+    mCrash.context = &mContext;
+  }
+  void TearDown() override {
+    tvk::CrashDialog::SetShowFunction(nullptr);
+    tvk::SetCrashDumpFolder(tvk::CrashDumpFolder.GetPath());
+    mrl::LogManager::Instance().RemoveLogger("Test");
+  }
+
+  std::vector<mrl::LogMessage> CrashLines() const {
+    std::vector<mrl::LogMessage> lines;
+    for (const auto& message : mLog->GetMessages())
+      if (message.file == "MiniDumper") lines.push_back(message);
+    return lines;
+  }
+
+  TempFolder mFolder;
+  std::string mDumpFolder = mFolder / "user/crashdumps/";
+  ucontext_t mContext;
+  tvk::CrashContext mCrash;
+  mrl::MemoryLogger* mLog = nullptr;
+};
+
+TEST(CrashFoldersTest, FoldersFollowTheLocalApplicationDataFolder) {
+  const std::string user = mrl::FileSystem::Instance().GetLocalAppDirectory() + "/Tavik/";
+  EXPECT_EQ(tvk::UserFolder.GetPath(), user);
+  EXPECT_EQ(tvk::CrashDumpFolder.GetPath(), user + "crashdumps/");
+  EXPECT_EQ(tvk::CheckpointFolder.GetPath(), user + "checkpoints/");
+}
+
+TEST_F(WriteCrashDumpTest, CancelKeepsTheDumpLogsTheCrashAndSendsNothing) {
+  const time_t before = time(nullptr);
+  EXPECT_EQ(tvk::WriteCrashDump(mCrash), 0);
+  const time_t after = time(nullptr);
+
+  const auto files = DumpFiles(mDumpFolder);
+  ASSERT_EQ(files.size(), 1u);
+  const std::string& name = files[0];
+  ASSERT_EQ(name.rfind("dump_", 0), 0u) << name;
+  ASSERT_EQ(name.substr(name.size() - 4), ".dmp") << name;
+  const long long seconds = std::stoll(name.substr(5, name.size() - 9));
+  EXPECT_GE(seconds, before);
+  EXPECT_LE(seconds, after);
+  const MinidumpReader dump(mDumpFolder + name);
+  EXPECT_TRUE(dump.HasValidHeader());
+  ASSERT_TRUE(dump.ReadException());
+  EXPECT_EQ(dump.ReadException()->code, 11u);
+
+  ASSERT_EQ(sShown.size(), 1u);
+  EXPECT_EQ(sShown[0].title, "Oh no!");
+  EXPECT_EQ(sShown[0].text, "Game crashed! :(\nHelp us by sending an error report?");
+  EXPECT_EQ(sShown[0].buttons, tvk::CrashDialog::Buttons::OkCancel);
+  EXPECT_EQ(sShown[0].icon, tvk::CrashDialog::Icon::Error);
+
+  char rip[32];
+  snprintf(rip, sizeof rip, "RIP: 0x%016llx\n", static_cast<unsigned long long>(mContext.uc_mcontext.gregs[REG_RIP]));
+  const auto lines = CrashLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].text, "Exception Code: 0xb\n");
+  EXPECT_EQ(lines[1].text, rip);
+  EXPECT_EQ(lines[2].text, "Minidump logged.\n");
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.level, mrl::LOG_ERROR);
+    EXPECT_GT(line.line, 0);
+  }
+  EXPECT_LT(lines[0].line, lines[1].line);
+  EXPECT_LT(lines[1].line, lines[2].line);
+}
+
+TEST_F(WriteCrashDumpTest, StackOverflowIsSaidFirst) {
+  mCrash.stackOverflow = true;
+  tvk::WriteCrashDump(mCrash);
+  const auto lines = CrashLines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].text, "Stack overflow.");
+  EXPECT_EQ(lines[1].text, "Exception Code: 0xb\n");
+}
+
+TEST_F(WriteCrashDumpTest, DumpOfTheSameSecondIsReplaced) {
+  // Old files under every name the next seconds may give; one of them is
+  // overwritten, whatever stood there (a link to another file too).
+  const time_t now = time(nullptr);
+  const std::string victim = mFolder / "victim.txt";
+  TempFolder::WriteFile(victim, "keep me");
+  for (time_t second = now; second < now + 5; ++second) {
+    const std::string name = mDumpFolder + "dump_" + std::to_string(second) + ".dmp";
+    if (second == now)
+      TempFolder::WriteFile(name, "old dump");
+    else {
+      std::filesystem::create_directories(mDumpFolder);
+      ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0);
+    }
+  }
+  tvk::WriteCrashDump(mCrash);
+  int fresh = 0;
+  for (const auto& name : DumpFiles(mDumpFolder)) {
+    if (MinidumpReader(mDumpFolder + name).HasValidHeader()) {
+      ++fresh;
+      EXPECT_FALSE(std::filesystem::is_symlink(mDumpFolder + name));
+    }
+  }
+  EXPECT_EQ(fresh, 1);
+  EXPECT_EQ(TempFolder::ReadFile(victim), "keep me");
+}
+
+TEST_F(WriteCrashDumpTest, DumpThatCannotBeWrittenShowsAndLogsNothing) {
+  // A file where the folder should be.
+  TempFolder::WriteFile(mFolder / "user", "in the way");
+  EXPECT_EQ(tvk::WriteCrashDump(mCrash), 0);
+  EXPECT_TRUE(sShown.empty());
+  EXPECT_TRUE(CrashLines().empty());
+}
+
+TEST(CrashDialogTest, UnattendedAnswerComesFromTheEnvironment) {
+  struct Case {
+    const char* value;
+    tvk::CrashDialog::Answer answer;
+  } cases[] = {{"ok", tvk::CrashDialog::Answer::Ok},
+               {"cancel", tvk::CrashDialog::Answer::Cancel},
+               {"OK please", tvk::CrashDialog::Answer::Cancel},
+               {nullptr, tvk::CrashDialog::Answer::Cancel}};
+  const char* saved = getenv("TVK_DIALOG_ANSWER");
+  const std::string savedValue = saved ? saved : "";
+  for (const Case& c : cases) {
+    if (c.value)
+      setenv("TVK_DIALOG_ANSWER", c.value, 1);
+    else
+      unsetenv("TVK_DIALOG_ANSWER");
+    EXPECT_EQ(tvk::CrashDialog::UnattendedAnswer(), c.answer) << (c.value ? c.value : "(unset)");
+  }
+  if (saved)
+    setenv("TVK_DIALOG_ANSWER", savedValue.c_str(), 1);
+  else
+    unsetenv("TVK_DIALOG_ANSWER");
+}
+
+}  // namespace
