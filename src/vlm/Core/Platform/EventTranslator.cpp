@@ -203,10 +203,8 @@ void EventTranslator::TranslateWindowEvent(NativeWindow& window, const SDL_Windo
     case SDL_WINDOWEVENT_CLOSE: window.PostMessage(MakeMessage(MessageType::Close)); break;
     case SDL_WINDOWEVENT_ENTER: window.PostMessage(MakeMessage(MessageType::SetCursor)); break;
     case SDL_WINDOWEVENT_LEAVE:
-      if (window.mTrackingLeave) {
-        window.mTrackingLeave = false;
-        window.PostMessage(MakeMessage(MessageType::MouseLeave));
-      }
+      // Kept only if the owner asked for it (see PeekMessage).
+      window.PostMessage(MakeMessage(MessageType::MouseLeave));
       break;
     default:
       break;

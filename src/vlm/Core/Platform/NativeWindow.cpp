@@ -99,10 +99,19 @@ void NativeWindow::PumpEvents() {
 }
 
 bool NativeWindow::PeekMessage(Message& message) {
-  if (mQueue.empty()) return false;
-  message = std::move(mQueue.front());
-  mQueue.pop_front();
-  return true;
+  while (!mQueue.empty()) {
+    message = std::move(mQueue.front());
+    mQueue.pop_front();
+    // Whether a leave was asked for is decided when the owner takes the
+    // message, so a request made while handling an earlier message of the
+    // same batch counts.
+    if (message.type == MessageType::MouseLeave) {
+      if (!mTrackingLeave) continue;
+      mTrackingLeave = false;
+    }
+    return true;
+  }
+  return false;
 }
 
 void NativeWindow::PostMessage(const Message& message) { mQueue.push_back(message); }

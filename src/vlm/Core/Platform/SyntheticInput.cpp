@@ -46,10 +46,22 @@ void PushDropEvent(const NativeWindow& window, Uint32 type, const char* file) {
   Push(event);
 }
 
+// The desktop's own lookup misses a few of the names it gives out, so the
+// names are also compared one by one.
+SDL_Scancode ScancodeFromName(const std::string& name) {
+  const SDL_Scancode found = SDL_GetScancodeFromName(name.c_str());
+  if (found != SDL_SCANCODE_UNKNOWN) return found;
+  for (int index = 1; index < SDL_NUM_SCANCODES; ++index) {
+    const char* candidate = SDL_GetScancodeName(static_cast<SDL_Scancode>(index));
+    if (candidate && *candidate && SDL_strcasecmp(candidate, name.c_str()) == 0) return static_cast<SDL_Scancode>(index);
+  }
+  return SDL_SCANCODE_UNKNOWN;
+}
+
 }  // namespace
 
 bool Key(const NativeWindow& window, const std::string& keyName, bool down, bool repeat) {
-  const SDL_Scancode scancode = SDL_GetScancodeFromName(keyName.c_str());
+  const SDL_Scancode scancode = ScancodeFromName(keyName);
   if (scancode == SDL_SCANCODE_UNKNOWN) return false;
   SDL_Event event{};
   event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
