@@ -8,6 +8,7 @@
 
 #include "mrl/GameState.h"
 #include "mrl/Hash.h"
+#include "mrl/IUpdatable.h"
 
 namespace mrl {
 
@@ -16,8 +17,10 @@ namespace mrl {
 // manager owns every state handed to it.
 //
 // Push, Pop, ClearStack, AddPersistent and RemovePersistent are queued and
-// carried out in order by the next Update, which the game loop calls once a
-// frame: a state may ask for them from inside its own callbacks. The "Now"
+// carried out in order by the next Update: a state may ask for them from
+// inside its own callbacks. While a game runs (the service "Game"), the
+// manager joins its updatables at the lowest update order as soon as there is
+// work, so Update runs first thing every frame; without a game, call Update. The "Now"
 // forms, PausePersistent and ResumePersistent act at once. A state taken off
 // is deactivated at once but deleted only by the next Update (or Clear), so
 // a state may remove itself while its own code runs.
@@ -88,7 +91,16 @@ class GameStateManager {
     std::unique_ptr<GameState> state;
   };
 
-  GameStateManager() = default;
+  // Runs Update from the game's update pass.
+  class FrameHook : public IUpdatable {
+   public:
+    void Update(const GameTime& gameTime) override;
+  };
+
+  GameStateManager();
+  void Queue(Change change);
+  // Makes sure the running game, if any, calls Update every frame.
+  void EnsureFrameHook();
   GameState* CreateState(const Hash& stateName) const;
   bool IsOwned(const GameState* state) const;
   void Apply(Change& change);
@@ -108,6 +120,7 @@ class GameStateManager {
   std::deque<Change> mPending;
   std::vector<std::unique_ptr<GameState>> mRetired;
   bool mUpdating = false;
+  FrameHook mFrameHook;
 };
 
 }  // namespace mrl

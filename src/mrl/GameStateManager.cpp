@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include <limits>
+
+#include "mrl/Game.h"
 #include "mrl/LogManager.h"
+#include "mrl/Services.h"
 
 namespace mrl {
 
@@ -11,6 +15,21 @@ GameStateManager& GameStateManager::Instance() {
   // services they use.
   static GameStateManager* instance = new GameStateManager();
   return *instance;
+}
+
+GameStateManager::GameStateManager() { mFrameHook.mUpdateOrder = std::numeric_limits<Int32>::min(); }
+
+void GameStateManager::FrameHook::Update(const GameTime&) { GameStateManager::Instance().Update(); }
+
+void GameStateManager::EnsureFrameHook() {
+  // The game ignores an updatable it already has, and a new game picks the
+  // hook up with the next change.
+  if (Game* game = Services::Get<Game>()) game->AddUpdatable(&mFrameHook);
+}
+
+void GameStateManager::Queue(Change change) {
+  mPending.push_back(std::move(change));
+  EnsureFrameHook();
 }
 
 bool GameStateManager::RegisterState(const Hash& stateName, StateFactory factory) {
@@ -46,12 +65,12 @@ void GameStateManager::Push(GameState* state) {
     MRL_LOG(LOG_ERROR) << "Game state " << state->GetName().GetText() << " is already held by the manager";
     return;
   }
-  mPending.push_back(Change{ChangeKind::Push, state->GetName(), std::unique_ptr<GameState>(state)});
+  Queue(Change{ChangeKind::Push, state->GetName(), std::unique_ptr<GameState>(state)});
 }
 
-void GameStateManager::Pop() { mPending.push_back(Change{ChangeKind::Pop, Hash(), nullptr}); }
+void GameStateManager::Pop() { Queue(Change{ChangeKind::Pop, Hash(), nullptr}); }
 
-void GameStateManager::ClearStack() { mPending.push_back(Change{ChangeKind::ClearStack, Hash(), nullptr}); }
+void GameStateManager::ClearStack() { Queue(Change{ChangeKind::ClearStack, Hash(), nullptr}); }
 
 void GameStateManager::AddPersistent(const Hash& name, const Hash& stateName) {
   AddPersistent(name, CreateState(stateName));
@@ -63,7 +82,7 @@ void GameStateManager::AddPersistent(const Hash& name, GameState* state) {
     MRL_LOG(LOG_ERROR) << "Game state " << state->GetName().GetText() << " is already held by the manager";
     return;
   }
-  mPending.push_back(Change{ChangeKind::AddPersistent, name, std::unique_ptr<GameState>(state)});
+  Queue(Change{ChangeKind::AddPersistent, name, std::unique_ptr<GameState>(state)});
 }
 
 void GameStateManager::AddPersistentNow(const Hash& name, const Hash& stateName) {
@@ -80,7 +99,7 @@ void GameStateManager::AddPersistentNow(const Hash& name, GameState* state) {
 }
 
 void GameStateManager::RemovePersistent(const Hash& name) {
-  mPending.push_back(Change{ChangeKind::RemovePersistent, name, nullptr});
+  Queue(Change{ChangeKind::RemovePersistent, name, nullptr});
 }
 
 void GameStateManager::RemovePersistentNow(const Hash& name) {
@@ -196,6 +215,7 @@ void GameStateManager::AddPersistentNow(const Hash& name, std::unique_ptr<GameSt
   if (FindPersistent(name) != mPersistent.end()) {
     MRL_LOG(LOG_ERROR) << "A persistent game state " << name.GetText() << " already exists; the new one is dropped";
     mRetired.push_back(std::move(state));  // never activated: only deleted
+    EnsureFrameHook();
     return;
   }
   GameState* added = state.get();
@@ -207,6 +227,7 @@ void GameStateManager::AddPersistentNow(const Hash& name, std::unique_ptr<GameSt
 void GameStateManager::Retire(std::unique_ptr<GameState> state) {
   GameState* retired = state.get();
   mRetired.push_back(std::move(state));
+  EnsureFrameHook();
   if (!retired->mActive) return;
   retired->mActive = false;
   retired->Deactivate();

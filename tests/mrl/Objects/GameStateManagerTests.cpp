@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "mrl/Game.h"
 #include "mrl/GameState.h"
 #include "mrl/GameStateManager.h"
 #include "mrl/LogManager.h"
@@ -239,6 +240,20 @@ TEST_F(GameStateManagerTest, ClearTakesEverythingOffAndDeletesIt) {
   EXPECT_EQ(TakeJournal(), (Lines{"delete queued", "deactivate stacked", "deactivate kept", "delete stacked",
                                   "delete kept"}));
   EXPECT_EQ(mStates.GetPendingCount(), 0u);
+}
+
+TEST_F(GameStateManagerTest, RunningGameCarriesOutQueuedChangesEachFrame) {
+  for (int round = 0; round < 2; ++round) {  // a second game picks the work up as well
+    SCOPED_TRACE(round);
+    mrl::Game game("States");
+    mStates.Push(State("menu"));
+    game.Tick(0.016);
+    EXPECT_EQ(mStates.GetStackSize(), 1u);
+    mStates.Pop();
+    game.Tick(0.016);
+    EXPECT_EQ(mStates.GetStackSize(), 0u);
+    EXPECT_EQ(TakeJournal(), (Lines{"activate menu", "deactivate menu", "delete menu"}));
+  }
 }
 
 }  // namespace
