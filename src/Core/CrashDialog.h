@@ -1,32 +1,29 @@
 #pragma once
+#include <string>
+
+#include "vlm/Core/Platform/MessageBox.h"
 
 namespace tvk {
 
-// The message boxes the crash handler shows. They go through a replaceable
-// function so that the handler works before any window exists and so that
-// no box ever waits for a person in tests.
-//
-// Without a platform message box, and whenever the environment variable
-// TVK_NO_DIALOGS is "1", no box is shown: the answer comes from
-// TVK_DIALOG_ANSWER ("ok" or "cancel"; anything else, or nothing, is
-// "cancel", so that an unattended crash sends nothing).
+// The message boxes the crash handler shows, through the platform's message
+// box. No box waits for anyone when no person can answer (TVK_NO_DIALOGS=1,
+// CI, no display): the platform then logs the box and answers by itself,
+// with TVK_DIALOG_ANSWER when set, else Cancel for the question, so that an
+// unattended crash sends nothing. Tests may replace how boxes are shown.
 class CrashDialog {
  public:
-  enum class Buttons { Ok, OkCancel };
-  enum class Icon { Error, Information };
-  enum class Answer { Ok, Cancel };
+  using Buttons = vlm::platform::MessageBoxButtons;
+  using Icon = vlm::platform::MessageBoxIcon;
+  using Answer = vlm::platform::MessageBoxAnswer;
+  using ShowFunction = Answer (*)(const std::string& title, const std::string& text, Buttons buttons, Icon icon,
+                                  Answer defaultAnswer);
 
-  using ShowFunction = Answer (*)(const char* title, const char* text, Buttons buttons, Icon icon);
+  // Shows the box. OK is the default button for a person; Cancel is the
+  // answer when no one is there.
+  static Answer Show(const std::string& title, const std::string& text, Buttons buttons, Icon icon);
 
-  // Logs the box (title, text and answer) and shows it.
-  static Answer Show(const char* title, const char* text, Buttons buttons, Icon icon);
-
-  // Replaces how boxes are shown, whatever TVK_NO_DIALOGS says; null
-  // restores the default.
+  // Replaces how boxes are shown; null restores the platform's box.
   static void SetShowFunction(ShowFunction function);
-
-  // The answer a box gets when none is shown.
-  static Answer UnattendedAnswer();
 };
 
 }  // namespace tvk

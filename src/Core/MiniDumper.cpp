@@ -23,6 +23,7 @@
 #include "Core/ReporterSettings.h"
 #include "mrl/FileSystem.h"
 #include "mrl/LogManager.h"
+#include "mrl/Random.h"
 
 namespace tvk {
 
@@ -205,7 +206,9 @@ void InstallCrashHandler() {
 }
 
 int RunGuarded(void (*run)()) {
-  srand(static_cast<unsigned>(static_cast<int64_t>(time(nullptr))));
+  const auto seed = static_cast<uint32_t>(static_cast<int64_t>(time(nullptr)));
+  srand(seed);
+  mrl::Random::Seed(seed);
   InstallCrashHandler();
   run();
   return 0;

@@ -150,7 +150,7 @@ class CrashHandlerTest : public ::testing::Test {
     SetVariable("TVK_CRASH_SANDBOX", mSandbox);
     SetVariable("XDG_DATA_HOME", mSandbox + "/data home");
     SetVariable("TVK_NO_DIALOGS", "1");
-    SetVariable("TVK_DIALOG_ANSWER", "cancel");
+    UnsetVariable("TVK_DIALOG_ANSWER");
   }
   void TearDown() override {
     for (const auto& [name, value] : mSavedVariables) {
@@ -162,11 +162,17 @@ class CrashHandlerTest : public ::testing::Test {
   }
 
   void SetVariable(const std::string& name, const std::string& value) {
-    if (!mSavedVariables.count(name)) {
-      const char* old = getenv(name.c_str());
-      mSavedVariables[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
+    SaveVariable(name);
     setenv(name.c_str(), value.c_str(), 1);
+  }
+  void UnsetVariable(const std::string& name) {
+    SaveVariable(name);
+    unsetenv(name.c_str());
+  }
+  void SaveVariable(const std::string& name) {
+    if (mSavedVariables.count(name)) return;
+    const char* old = getenv(name.c_str());
+    mSavedVariables[name] = old ? std::optional<std::string>(old) : std::nullopt;
   }
 
   std::string UserFolder() const { return mSandbox + "/data home/Tavik/"; }
@@ -271,13 +277,24 @@ TEST_F(CrashHandlerTest, EachFatalSignalLeavesADumpAndTheLogLinesThenEndsTheProc
 TEST_F(CrashHandlerTest, CancelStartsNoReporter) {
   WriteSettings(0600);
   WriteFakeReporterInWorkFolder(0);
-  EXPECT_EXIT(RunCrashingChild(Fault::Segmentation, mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
-  EXPECT_FALSE(OnlyDump().empty());
-  EXPECT_FALSE(std::filesystem::exists(RecordFile()));
-  EXPECT_TRUE(LogContains("Game crashed! :(\\nHelp us by sending an error report?\" answered Cancel"));
-  EXPECT_FALSE(LogContains("Crash report sent!"));
-  EXPECT_FALSE(LogContains("Unable to send error report! :("));
-  EXPECT_EQ(CrashLines().size(), 3u);
+  // Cancel chosen, and Cancel as the answer when no one is there to choose.
+  for (const char* answer : {"cancel", ""}) {
+    SCOPED_TRACE(std::string("TVK_DIALOG_ANSWER=") + answer);
+    if (*answer)
+      SetVariable("TVK_DIALOG_ANSWER", answer);
+    else
+      UnsetVariable("TVK_DIALOG_ANSWER");
+    std::filesystem::remove_all(DumpFolder());
+    std::filesystem::remove(mSandbox + "/log.txt");
+    EXPECT_EXIT(RunCrashingChild(Fault::Segmentation, mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_FALSE(OnlyDump().empty());
+    EXPECT_FALSE(std::filesystem::exists(RecordFile()));
+    EXPECT_TRUE(LogContains(
+        "Message box \"Oh no!\": Game crashed! :(\\nHelp us by sending an error report? (answered Cancel)"));
+    EXPECT_FALSE(LogContains("Crash report sent!"));
+    EXPECT_FALSE(LogContains("Unable to send error report! :("));
+    EXPECT_EQ(CrashLines().size(), 3u);
+  }
 }
 
 TEST_F(CrashHandlerTest, OkStartsTheReporterWithTheDumpAndTheMailSettings) {
@@ -287,7 +304,7 @@ TEST_F(CrashHandlerTest, OkStartsTheReporterWithTheDumpAndTheMailSettings) {
   EXPECT_EXIT(RunCrashingChild(Fault::Segmentation, mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
   const std::string dump = OnlyDump();
   EXPECT_EQ(ReadLines(RecordFile()), ExpectedArguments(dump));
-  EXPECT_TRUE(LogContains("\"Thank you!\": \"Crash report sent!\""));
+  EXPECT_TRUE(LogContains("Message box \"Thank you!\": Crash report sent!"));
   EXPECT_EQ(CrashLines().size(), 3u);
   ExpectLogNeverHoldsThePassword();
 }
@@ -322,7 +339,7 @@ TEST_F(CrashHandlerTest, OkWithoutUsableSettingsSendsNothing) {
     EXPECT_EXIT(RunCrashingChild(Fault::Segmentation, mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
     EXPECT_FALSE(std::filesystem::exists(RecordFile()));
     EXPECT_TRUE(LogContains(c.logged));
-    EXPECT_TRUE(LogContains("\"Error\": \"Unable to send error report! :(\""));
+    EXPECT_TRUE(LogContains("Message box \"Error\": Unable to send error report! :("));
     EXPECT_EQ(CrashLines().size(), 3u);
     ExpectLogNeverHoldsThePassword();
   }

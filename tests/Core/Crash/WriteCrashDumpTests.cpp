@@ -23,8 +23,9 @@ struct ShownBox {
 };
 std::vector<ShownBox> sShown;
 
-tvk::CrashDialog::Answer CancelEverything(const char* title, const char* text, tvk::CrashDialog::Buttons buttons,
-                                          tvk::CrashDialog::Icon icon) {
+tvk::CrashDialog::Answer CancelEverything(const std::string& title, const std::string& text,
+                                          tvk::CrashDialog::Buttons buttons, tvk::CrashDialog::Icon icon,
+                                          tvk::CrashDialog::Answer) {
   sShown.push_back({title, text, buttons, icon});
   return tvk::CrashDialog::Answer::Cancel;
 }
@@ -163,29 +164,6 @@ TEST_F(WriteCrashDumpTest, DumpThatCannotBeWrittenShowsAndLogsNothing) {
   EXPECT_EQ(tvk::WriteCrashDump(mCrash), 0);
   EXPECT_TRUE(sShown.empty());
   EXPECT_TRUE(CrashLines().empty());
-}
-
-TEST(CrashDialogTest, UnattendedAnswerComesFromTheEnvironment) {
-  struct Case {
-    const char* value;
-    tvk::CrashDialog::Answer answer;
-  } cases[] = {{"ok", tvk::CrashDialog::Answer::Ok},
-               {"cancel", tvk::CrashDialog::Answer::Cancel},
-               {"OK please", tvk::CrashDialog::Answer::Cancel},
-               {nullptr, tvk::CrashDialog::Answer::Cancel}};
-  const char* saved = getenv("TVK_DIALOG_ANSWER");
-  const std::string savedValue = saved ? saved : "";
-  for (const Case& c : cases) {
-    if (c.value)
-      setenv("TVK_DIALOG_ANSWER", c.value, 1);
-    else
-      unsetenv("TVK_DIALOG_ANSWER");
-    EXPECT_EQ(tvk::CrashDialog::UnattendedAnswer(), c.answer) << (c.value ? c.value : "(unset)");
-  }
-  if (saved)
-    setenv("TVK_DIALOG_ANSWER", savedValue.c_str(), 1);
-  else
-    unsetenv("TVK_DIALOG_ANSWER");
 }
 
 }  // namespace
