@@ -1,4 +1,5 @@
 #pragma once
+#include <locale>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -7,10 +8,12 @@ namespace vlm::xml {
 
 // Values to and from their XML text, through the standard streams with
 // default settings (a float keeps six significant digits and drops trailing
-// zeros).
+// zeros). The classic locale is used whatever the program's global locale,
+// so that files read the same everywhere (a decimal point, no grouping).
 template <typename T>
 std::string FormatText(const T& value) {
   std::ostringstream stream;
+  stream.imbue(std::locale::classic());
   stream << value;
   return stream.str();
 }
@@ -21,6 +24,7 @@ std::string FormatText(const T& value) {
 template <typename T>
 bool ParseText(const std::string& text, T& value) {
   std::istringstream stream(text);
+  stream.imbue(std::locale::classic());
   if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
     stream >> std::ws;
     if (stream.peek() == '-') return false;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <string>
 
 #include "vlm/Xml/Document.h"
@@ -254,4 +255,21 @@ TEST(XmlText, ParsesOnlyWhatTheTypeHolds) {
   unsigned short small = 9;
   EXPECT_FALSE(xml::ParseText("70000", small));
   EXPECT_EQ(small, 9);
+}
+
+TEST(XmlText, NumbersIgnoreTheGlobalLocale) {
+  // A locale that groups thousands and writes a decimal comma.
+  struct CommaPunct : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+  };
+  const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
+  const std::string formatted = xml::FormatText(1234.5f);
+  float parsed = 0;
+  const bool parses = xml::ParseText("1234.5", parsed);
+  std::locale::global(previous);
+  EXPECT_EQ(formatted, "1234.5");
+  EXPECT_TRUE(parses);
+  EXPECT_EQ(parsed, 1234.5f);
 }
