@@ -1,0 +1,20 @@
+// Dynamic arrays.
+#pragma once
+
+#include "SqObject.h"
+
+struct SQArray : public SQCollectable {
+    std::vector<SQObjectPtr> values;
+    SQArray(SQSharedState* state, SQInteger size) : SQCollectable(state) { values.resize(static_cast<size_t>(size)); }
+    static SQArray* create(SQSharedState* ss, SQInteger size) { return new SQArray(ss, size); }
+    SQInteger size() const { return static_cast<SQInteger>(values.size()); }
+    void visitRefs(void (*visit)(SQObject&, void*), void* ctx) override
+    {
+        for (SQObjectPtr& v : values) visit(v, ctx);
+    }
+    void clearRefs() override
+    {
+        std::vector<SQObjectPtr> old;
+        old.swap(values);
+    }
+};

@@ -1,0 +1,225 @@
+#include "SqClass.h"
+
+#include "SqClosure.h"
+
+#include <cstdlib>
+#include <new>
+
+SQClass::SQClass(SQSharedState* state, SQClass* baseClass) : SQCollectable(state)
+{
+    if (baseClass) {
+        base = baseClass;
+        base->addRef();
+        members = base->members->clone();
+        members->setDelegate(nullptr);
+        defaults = base->defaults;
+        methods = base->methods;
+        fieldAttrs = base->fieldAttrs;
+        methodAttrs = base->methodAttrs;
+        typeTag = nullptr;
+        hook = base->hook;
+        udSize = base->udSize;
+    } else {
+        members = SQTable::create(state);
+    }
+    members->addRef();
+}
+
+SQClass::~SQClass()
+{
+    members->release();
+    if (base) base->release();
+}
+
+bool SQClass::get(const SQObject& key, SQObjectPtr& out) const
+{
+    SQObjectPtr* idx = members->find(key);
+    if (!idx) return false;
+    SQInteger v = idx->_unVal.nInteger;
+    out = (v & 1) ? defaults[static_cast<size_t>(v >> 1)] : methods[static_cast<size_t>(v >> 1)];
+    return true;
+}
+
+bool SQClass::newSlot(const SQObject& key, const SQObject& val, bool isStatic)
+{
+    SQObjectPtr* idx = members->find(key);
+    bool isFunction = val._type == OT_CLOSURE || val._type == OT_NATIVECLOSURE;
+    if (idx) {
+        SQInteger v = idx->_unVal.nInteger;
+        bool isField = (v & 1) != 0;
+        // An existing field stays a field unless a method replaces it before instantiation.
+        if (isField && !(isFunction && !locked)) {
+            defaults[static_cast<size_t>(v >> 1)] = val;
+            return true;
+        }
+        if (!isField) {
+            methods[static_cast<size_t>(v >> 1)] = val;
+            return true;
+        }
+    }
+    if (locked) return false;
+    if (isFunction || isStatic) {
+        SQObjectPtr index(static_cast<SQInteger>(methods.size() << 1));
+        methods.emplace_back(val);
+        methodAttrs.emplace_back();
+        members->newSlot(key, index);
+    } else {
+        SQObjectPtr index(static_cast<SQInteger>((defaults.size() << 1) | 1));
+        defaults.emplace_back(val);
+        fieldAttrs.emplace_back();
+        members->newSlot(key, index);
+    }
+    return true;
+}
+
+bool SQClass::setAttributes(const SQObject& key, const SQObject& val)
+{
+    if (key._type == OT_NULL) {
+        attributes = val;
+        return true;
+    }
+    SQObjectPtr* idx = members->find(key);
+    if (!idx) return false;
+    SQInteger v = idx->_unVal.nInteger;
+    ((v & 1) ? fieldAttrs : methodAttrs)[static_cast<size_t>(v >> 1)] = val;
+    return true;
+}
+
+bool SQClass::getAttributes(const SQObject& key, SQObjectPtr& out) const
+{
+    if (key._type == OT_NULL) {
+        out = attributes;
+        return true;
+    }
+    SQObjectPtr* idx = members->find(key);
+    if (!idx) return false;
+    SQInteger v = idx->_unVal.nInteger;
+    out = ((v & 1) ? fieldAttrs : methodAttrs)[static_cast<size_t>(v >> 1)];
+    return true;
+}
+
+void SQClass::visitRefs(void (*visit)(SQObject&, void*), void* ctx)
+{
+    SQObject m;
+    m._type = OT_TABLE;
+    m._unVal.pTable = members;
+    visit(m, ctx);
+    for (SQObjectPtr& v : defaults) visit(v, ctx);
+    for (SQObjectPtr& v : methods) visit(v, ctx);
+    for (SQObjectPtr& v : fieldAttrs) visit(v, ctx);
+    for (SQObjectPtr& v : methodAttrs) visit(v, ctx);
+    visit(attributes, ctx);
+    if (base) {
+        SQObject b;
+        b._type = OT_CLASS;
+        b._unVal.pClass = base;
+        visit(b, ctx);
+    }
+}
+
+void SQClass::clearRefs()
+{
+    std::vector<SQObjectPtr> a, b, c, d;
+    a.swap(defaults);
+    b.swap(methods);
+    c.swap(fieldAttrs);
+    d.swap(methodAttrs);
+    attributes.setNull();
+    members->clear();
+    if (base) {
+        SQClass* old = base;
+        base = nullptr;
+        old->release();
+    }
+}
+
+static size_t instanceBytes(SQInteger nValues, SQInteger udSize)
+{
+    return sizeof(SQInstance) + sizeof(SQObjectPtr) * static_cast<size_t>(nValues) + static_cast<size_t>(udSize);
+}
+
+SQInstance::SQInstance(SQSharedState* state, SQClass* c) : SQCollectable(state), klass(c)
+{
+    klass->addRef();
+    nValues = static_cast<SQInteger>(c->defaults.size());
+    SQObjectPtr* v = values();
+    for (SQInteger i = 0; i < nValues; ++i) new (&v[i]) SQObjectPtr(c->defaults[static_cast<size_t>(i)]);
+    hook = c->hook;
+    if (c->udSize > 0) up = reinterpret_cast<char*>(v + nValues);
+}
+
+SQInstance* SQInstance::create(SQSharedState* ss, SQClass* c)
+{
+    void* mem = std::malloc(instanceBytes(static_cast<SQInteger>(c->defaults.size()), c->udSize));
+    if (!mem) throw std::bad_alloc();
+    c->locked = true;
+    return new (mem) SQInstance(ss, c);
+}
+
+SQInstance* SQInstance::clone() const
+{
+    SQInstance* inst = create(ss, klass);
+    SQObjectPtr* src = const_cast<SQInstance*>(this)->values();
+    for (SQInteger i = 0; i < nValues && i < inst->nValues; ++i) inst->values()[i] = src[i];
+    return inst;
+}
+
+SQInstance::~SQInstance()
+{
+    if (hook && up) {
+        SQRELEASEHOOK h = hook;
+        hook = nullptr;
+        h(up, 0);
+    }
+    SQObjectPtr* v = values();
+    for (SQInteger i = 0; i < nValues; ++i) v[i].~SQObjectPtr();
+    klass->release();
+}
+
+void SQInstance::destroy()
+{
+    this->~SQInstance();
+    std::free(this);
+}
+
+bool SQInstance::get(const SQObject& key, SQObjectPtr& out)
+{
+    SQObjectPtr* idx = klass->members->find(key);
+    if (!idx) return false;
+    SQInteger v = idx->_unVal.nInteger;
+    if (v & 1) {
+        size_t i = static_cast<size_t>(v >> 1);
+        out = i < static_cast<size_t>(nValues) ? values()[i] : klass->defaults[i];
+    } else {
+        out = klass->methods[static_cast<size_t>(v >> 1)];
+    }
+    return true;
+}
+
+bool SQInstance::set(const SQObject& key, const SQObject& val)
+{
+    SQObjectPtr* idx = klass->members->find(key);
+    if (!idx) return false;
+    SQInteger v = idx->_unVal.nInteger;
+    if (!(v & 1)) return false;
+    size_t i = static_cast<size_t>(v >> 1);
+    if (i >= static_cast<size_t>(nValues)) return false;
+    values()[i] = val;
+    return true;
+}
+
+void SQInstance::visitRefs(void (*visit)(SQObject&, void*), void* ctx)
+{
+    SQObject c;
+    c._type = OT_CLASS;
+    c._unVal.pClass = klass;
+    visit(c, ctx);
+    SQObjectPtr* v = values();
+    for (SQInteger i = 0; i < nValues; ++i) visit(v[i], ctx);
+}
+
+void SQInstance::clearRefs()
+{
+    SQObjectPtr* v = values();
+    for (SQInteger i = 0; i < nValues; ++i) v[i].setNull();
+}

@@ -1,0 +1,59 @@
+// Classes and their instances.
+#pragma once
+
+#include "SqObject.h"
+#include "SqTable.h"
+
+struct SQClass : public SQCollectable {
+    // Member index values: (slot << 1) | isField. Fields live in each
+    // instance, methods and statics in the class.
+    SQTable* members;
+    std::vector<SQObjectPtr> defaults;   // field default values
+    std::vector<SQObjectPtr> methods;    // methods and statics
+    std::vector<SQObjectPtr> fieldAttrs; // attributes per field
+    std::vector<SQObjectPtr> methodAttrs;
+    SQObjectPtr attributes;
+    SQClass* base = nullptr;
+    SQUserPointer typeTag = nullptr;
+    SQRELEASEHOOK hook = nullptr;
+    SQInteger udSize = 0;
+    bool locked = false;
+
+    SQClass(SQSharedState* state, SQClass* baseClass);
+    ~SQClass() override;
+
+    // Looks up a member's value as seen on the class.
+    bool get(const SQObject& key, SQObjectPtr& out) const;
+    // Adds or replaces a member; fails when the class is locked and the key is new.
+    bool newSlot(const SQObject& key, const SQObject& val, bool isStatic);
+    bool setAttributes(const SQObject& key, const SQObject& val);
+    bool getAttributes(const SQObject& key, SQObjectPtr& out) const;
+    bool isDerivedFrom(const SQClass* c) const
+    {
+        for (const SQClass* k = this; k; k = k->base) {
+            if (k == c) return true;
+        }
+        return false;
+    }
+    void visitRefs(void (*visit)(SQObject&, void*), void* ctx) override;
+    void clearRefs() override;
+};
+
+struct SQInstance : public SQCollectable {
+    SQClass* klass;
+    SQUserPointer up = nullptr;
+    SQRELEASEHOOK hook = nullptr;
+    SQInteger nValues;
+    SQObjectPtr* values() { return reinterpret_cast<SQObjectPtr*>(this + 1); }
+    static SQInstance* create(SQSharedState* ss, SQClass* c);
+    SQInstance* clone() const;
+    SQInstance(SQSharedState* state, SQClass* c);
+    ~SQInstance() override;
+    void destroy() override;
+    bool get(const SQObject& key, SQObjectPtr& out);
+    // Sets a field; fails for unknown keys and for methods.
+    bool set(const SQObject& key, const SQObject& val);
+    bool instanceOf(const SQClass* c) const { return klass->isDerivedFrom(c); }
+    void visitRefs(void (*visit)(SQObject&, void*), void* ctx) override;
+    void clearRefs() override;
+};

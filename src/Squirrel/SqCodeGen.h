@@ -1,0 +1,91 @@
+// Register bytecode generation from the syntax tree.
+#pragma once
+
+#include "SqAst.h"
+#include "SqFunctionProto.h"
+#include "SqParser.h"
+
+#include <unordered_map>
+
+struct SQSharedState;
+
+class SqCodeGen {
+public:
+    SqCodeGen(SQSharedState* ss, const std::string& sourceName, bool lineInfo);
+    // Compiles the program; throws SqCompileError.
+    SQFunctionProto* compile(const SqFunctionDef& main);
+
+private:
+    struct Local {
+        std::string name;
+        int reg;
+        uint32_t startPc;
+    };
+    struct Loop {
+        std::vector<size_t> breaks;
+        std::vector<size_t> continues;
+        int trapDepth;
+        bool isSwitch;
+    };
+    struct FuncState {
+        SQFunctionProto* proto;
+        std::vector<Local> locals;
+        int freeReg = 0;
+        int maxReg = 0;
+        std::vector<Loop> loops;
+        int trapDepth = 0;
+        std::unordered_map<std::string, int> stringLiterals;
+    };
+
+    SQFunctionProto* compileFunction(const SqFunctionDef& def);
+    [[noreturn]] void error(const std::string& msg, int line);
+
+    size_t emit(SQOpcode op, int a, int b, int32_t c);
+    void patchJump(size_t at);
+    void patchJumpTo(size_t at, size_t target);
+    size_t pc() const { return fs_->proto->code.size(); }
+    int allocReg();
+    void freeTo(int reg) { fs_->freeReg = reg; }
+    int localTop() const { return fs_->locals.empty() ? 0 : fs_->locals.back().reg + 1; }
+    int findLocal(const std::string& name) const;
+    void declareLocal(const std::string& name, int reg);
+    void closeScope(size_t localsCount);
+    int stringConst(const std::string& s);
+    int objectConst(const SQObjectPtr& o);
+    bool findConst(const std::string& name, SQObjectPtr& out) const;
+    bool constOf(const SqNode* n, SQObjectPtr& out) const;
+    void loadConst(const SQObjectPtr& v, int target);
+
+    void statement(const SqNode* n);
+    void block(const SqNode* n);
+    void localStatement(const SqNode* n);
+    void ifStatement(const SqNode* n);
+    void whileStatement(const SqNode* n);
+    void doWhileStatement(const SqNode* n);
+    void forStatement(const SqNode* n);
+    void foreachStatement(const SqNode* n);
+    void switchStatement(const SqNode* n);
+    void tryStatement(const SqNode* n);
+    void breakContinue(const SqNode* n, bool isBreak);
+
+    void exprTo(const SqNode* n, int target);
+    int exprAny(const SqNode* n);
+    void exprDiscard(const SqNode* n);
+    bool isSafeDirect(const SqNode* n) const;
+    void jumpIfFalse(const SqNode* n, std::vector<size_t>& jumps);
+    void call(const SqNode* n, int target, bool tail);
+    void assign(const SqNode* n, int target);
+    void newSlot(const SqNode* n, int target);
+    void compoundAssign(const SqNode* n, int target);
+    void incDec(const SqNode* n, int target, bool post);
+    void functionLiteral(const SqNode* n, int target);
+    void classLiteral(const SqNode* n, int target);
+    void tableLiteral(const SqNode* n, int target);
+    int keyOf(const SqNode* member, int& keyReg); // member/index key into a register
+
+    SQSharedState* ss_;
+    std::string sourceName_;
+    bool lineInfo_;
+    FuncState* fs_ = nullptr;
+    int line_ = 0;
+};

@@ -1,0 +1,207 @@
+// Core value representation: tagged values with reference counting.
+#pragma once
+
+#include <Squirrel/squirrel.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+struct SQSharedState;
+
+// Base of every heap value. Destruction is deferred through a queue so that
+// releasing a long chain of objects never recurses deeply.
+struct SQRefCounted {
+    uint32_t refCount = 0;
+    SQWeakRef* weakRef = nullptr;
+    virtual ~SQRefCounted();
+    // Frees the object; strings override it to leave the intern table.
+    virtual void destroy() { delete this; }
+    void addRef() { ++refCount; }
+    void release()
+    {
+        if (--refCount == 0) {
+            scheduleDestroy(this);
+        }
+    }
+    static void scheduleDestroy(SQRefCounted* object);
+    // Creates (or returns) the weak reference of this object.
+    SQWeakRef* getWeakRef(SQObjectType type);
+};
+
+inline void sqAddRef(const SQObject& o)
+{
+    if (ISREFCOUNTED(o._type)) o._unVal.pRefCounted->addRef();
+}
+inline void sqRelease(const SQObject& o)
+{
+    if (ISREFCOUNTED(o._type)) o._unVal.pRefCounted->release();
+}
+
+// Owning handle to a value.
+struct SQObjectPtr : public SQObject {
+    SQObjectPtr()
+    {
+        _type = OT_NULL;
+        _unVal.pUserPointer = nullptr;
+    }
+    SQObjectPtr(const SQObjectPtr& o)
+    {
+        _type = o._type;
+        _unVal = o._unVal;
+        sqAddRef(*this);
+    }
+    SQObjectPtr(SQObjectPtr&& o) noexcept
+    {
+        _type = o._type;
+        _unVal = o._unVal;
+        o._type = OT_NULL;
+        o._unVal.pUserPointer = nullptr;
+    }
+    explicit SQObjectPtr(const SQObject& o)
+    {
+        _type = o._type;
+        _unVal = o._unVal;
+        sqAddRef(*this);
+    }
+    SQObjectPtr(SQObjectType t, SQRefCounted* p)
+    {
+        _type = t;
+        _unVal.pRefCounted = p;
+        p->addRef();
+    }
+    explicit SQObjectPtr(SQInteger i)
+    {
+        _type = OT_INTEGER;
+        _unVal.pUserPointer = nullptr;
+        _unVal.nInteger = i;
+    }
+    explicit SQObjectPtr(SQFloat f)
+    {
+        _type = OT_FLOAT;
+        _unVal.pUserPointer = nullptr;
+        _unVal.fFloat = f;
+    }
+    static SQObjectPtr fromBool(bool b)
+    {
+        SQObjectPtr o;
+        o._type = OT_BOOL;
+        o._unVal.nInteger = b ? 1 : 0;
+        return o;
+    }
+    static SQObjectPtr fromUserPointer(SQUserPointer p)
+    {
+        SQObjectPtr o;
+        o._type = OT_USERPOINTER;
+        o._unVal.pUserPointer = p;
+        return o;
+    }
+    ~SQObjectPtr() { sqRelease(*this); }
+
+    SQObjectPtr& operator=(const SQObjectPtr& o)
+    {
+        SQObject old = *this;
+        _type = o._type;
+        _unVal = o._unVal;
+        sqAddRef(*this);
+        sqRelease(old);
+        return *this;
+    }
+    SQObjectPtr& operator=(SQObjectPtr&& o) noexcept
+    {
+        if (this != &o) {
+            SQObject old = *this;
+            _type = o._type;
+            _unVal = o._unVal;
+            o._type = OT_NULL;
+            o._unVal.pUserPointer = nullptr;
+            sqRelease(old);
+        }
+        return *this;
+    }
+    SQObjectPtr& operator=(const SQObject& o)
+    {
+        SQObject old = *this;
+        _type = o._type;
+        _unVal = o._unVal;
+        sqAddRef(*this);
+        sqRelease(old);
+        return *this;
+    }
+    void setInteger(SQInteger i)
+    {
+        SQObject old = *this;
+        _type = OT_INTEGER;
+        _unVal.pUserPointer = nullptr;
+        _unVal.nInteger = i;
+        sqRelease(old);
+    }
+    void setFloat(SQFloat f)
+    {
+        SQObject old = *this;
+        _type = OT_FLOAT;
+        _unVal.pUserPointer = nullptr;
+        _unVal.fFloat = f;
+        sqRelease(old);
+    }
+    void setBool(bool b)
+    {
+        SQObject old = *this;
+        _type = OT_BOOL;
+        _unVal.pUserPointer = nullptr;
+        _unVal.nInteger = b ? 1 : 0;
+        sqRelease(old);
+    }
+    void setNull()
+    {
+        SQObject old = *this;
+        _type = OT_NULL;
+        _unVal.pUserPointer = nullptr;
+        sqRelease(old);
+    }
+    void set(SQObjectType t, SQRefCounted* p)
+    {
+        p->addRef();
+        SQObject old = *this;
+        _type = t;
+        _unVal.pRefCounted = p;
+        sqRelease(old);
+    }
+    bool isNull() const { return _type == OT_NULL; }
+};
+
+// Objects that can hold references to other objects take part in the cycle
+// collector: they sit in a doubly linked list of the shared state and can
+// enumerate and drop their references.
+struct SQCollectable : public SQRefCounted {
+    SQCollectable* gcPrev = nullptr;
+    SQCollectable* gcNext = nullptr;
+    SQSharedState* ss = nullptr;
+    int32_t gcCount = 0;   // scratch counter of the collector
+    bool gcMarked = false; // scratch mark of the collector
+    explicit SQCollectable(SQSharedState* state);
+    ~SQCollectable() override;
+    // Calls visit on every value this object holds.
+    virtual void visitRefs(void (*visit)(SQObject&, void*), void* ctx) = 0;
+    // Drops every held reference (used to break garbage cycles).
+    virtual void clearRefs() = 0;
+};
+
+inline uint32_t rawType(SQObjectType t) { return static_cast<uint32_t>(t) & 0x00FFFFFFu; }
+
+const SQChar* sqTypeName(SQObjectType t);
+
+// Wrapping arithmetic without undefined behaviour.
+inline SQInteger wrapAdd(SQInteger a, SQInteger b)
+{
+    return static_cast<SQInteger>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline SQInteger wrapSub(SQInteger a, SQInteger b)
+{
+    return static_cast<SQInteger>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline SQInteger wrapMul(SQInteger a, SQInteger b)
+{
+    return static_cast<SQInteger>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+inline SQInteger wrapNeg(SQInteger a) { return static_cast<SQInteger>(0u - static_cast<uint32_t>(a)); }

@@ -1,0 +1,923 @@
+#include "SqParser.h"
+
+#include "SqSharedState.h"
+#include "SqTable.h"
+
+SqParser::SqParser(SQSharedState* ss, SQLEXREADFUNC read, SQUserPointer up) : ss_(ss), lex_(read, up) {}
+
+void SqParser::error(const std::string& msg) { throw SqCompileError{msg, lex_.line, lex_.column}; }
+
+void SqParser::next()
+{
+    lex_.next();
+    if (lex_.error) error(lex_.errorText);
+}
+
+bool SqParser::accept(int tk)
+{
+    if (lex_.token != tk) return false;
+    next();
+    return true;
+}
+
+static std::string tokenName(int tk)
+{
+    if (tk < 256 && tk > 0) return std::string("'") + static_cast<char>(tk) + "'";
+    switch (tk) {
+    case TK_IDENTIFIER: return "IDENTIFIER";
+    case TK_EOF: return "end of file";
+    default: return "token";
+    }
+}
+
+void SqParser::expect(int tk, const char* what)
+{
+    if (lex_.token != tk) {
+        if (what) error(std::string("expected ") + what);
+        error("expected " + tokenName(tk));
+    }
+    next();
+}
+
+std::shared_ptr<SqFunctionDef> SqParser::parseProgram()
+{
+    auto main = std::make_shared<SqFunctionDef>();
+    main->name = "main";
+    main->varParams = true;
+    funcStack_.push_back(main.get());
+    next();
+    auto block = node(SqNodeKind::Block);
+    parseStatements(block->kids, false);
+    if (lex_.token != TK_EOF) error("unexpected '}'");
+    main->body = std::move(block);
+    funcStack_.pop_back();
+    return main;
+}
+
+void SqParser::parseStatements(std::vector<SqNodePtr>& out, bool inSwitch)
+{
+    while (lex_.token != TK_EOF && lex_.token != '}') {
+        if (inSwitch && (lex_.token == TK_CASE || lex_.token == TK_DEFAULT)) break;
+        bool quirk = false;
+        SqNodePtr s = parseStatement(quirk);
+        if (s) out.push_back(std::move(s));
+        bool endedWithBrace = lex_.token != TK_EOF && false;
+        (void)endedWithBrace;
+        if (lex_.token == ';') {
+            int semicolonLine = lex_.line;
+            next();
+            if (quirk && lex_.line == semicolonLine && lex_.token != '}' && lex_.token != TK_EOF)
+                error("end of statement expected (; or lf)");
+            continue;
+        }
+        if (lex_.token == '}' || lex_.token == TK_EOF) continue;
+        if (inSwitch && (lex_.token == TK_CASE || lex_.token == TK_DEFAULT)) continue;
+        if (quirk) {
+            if (!newlineBefore()) error("end of statement expected (; or lf)");
+            continue;
+        }
+        if (!s || s->kind == SqNodeKind::Block || s->kind == SqNodeKind::Empty || s->kind == SqNodeKind::While ||
+            s->kind == SqNodeKind::For || s->kind == SqNodeKind::Foreach || s->kind == SqNodeKind::Switch ||
+            s->kind == SqNodeKind::Try || s->kind == SqNodeKind::If)
+            continue;
+        if (s->kind == SqNodeKind::ExprStmt && s->op == 1) continue; // function / class declaration
+        if (!newlineBefore()) error("end of statement expected (; or lf)");
+    }
+}
+
+bool SqParser::endsWithBrace(const SqNode* e) const
+{
+    if (!e) return false;
+    switch (e->kind) {
+    case SqNodeKind::Table:
+    case SqNodeKind::Function:
+    case SqNodeKind::Class: return true;
+    case SqNodeKind::Assign:
+    case SqNodeKind::NewSlot:
+    case SqNodeKind::CompoundAssign:
+    case SqNodeKind::Delegate: return endsWithBrace(e->kids.back().get());
+    default: return false;
+    }
+}
+
+SqNodePtr SqParser::parseBlock()
+{
+    auto b = node(SqNodeKind::Block);
+    expect('{', "'{'");
+    parseStatements(b->kids, false);
+    expect('}', "'}'");
+    return b;
+}
+
+SqNodePtr SqParser::parseStatement(bool& braceQuirk)
+{
+    DepthGuard guard(*this);
+    braceQuirk = false;
+    int line = lex_.line;
+    switch (lex_.token) {
+    case ';': return nullptr;
+    case '{': return parseBlock();
+    case TK_LOCAL: {
+        auto l = parseLocal();
+        if (!l->kids.empty() && endsWithBrace(l->kids.back().get())) braceQuirk = true;
+        return l;
+    }
+    case TK_IF: return parseIf(braceQuirk);
+    case TK_WHILE: {
+        next();
+        auto w = std::make_unique<SqNode>(SqNodeKind::While, line);
+        expect('(', "'('");
+        w->kids.push_back(parseExpression());
+        expect(')', "')'");
+        bool q;
+        w->kids.push_back(parseStatement(q));
+        if (!w->kids.back()) w->kids.back() = node(SqNodeKind::Empty);
+        return w;
+    }
+    case TK_DO: {
+        next();
+        auto d = std::make_unique<SqNode>(SqNodeKind::DoWhile, line);
+        bool q;
+        d->kids.push_back(parseStatement(q));
+        if (!d->kids.back()) d->kids.back() = node(SqNodeKind::Empty);
+        expect(TK_WHILE, "'while'");
+        expect('(', "'('");
+        d->kids.push_back(parseExpression());
+        expect(')', "')'");
+        return d;
+    }
+    case TK_FOR: return parseFor();
+    case TK_FOREACH: return parseForeach();
+    case TK_SWITCH: return parseSwitch();
+    case TK_BREAK: next(); return std::make_unique<SqNode>(SqNodeKind::Break, line);
+    case TK_CONTINUE: next(); return std::make_unique<SqNode>(SqNodeKind::Continue, line);
+    case TK_RETURN:
+    case TK_YIELD: {
+        bool isYield = lex_.token == TK_YIELD;
+        if (isYield) funcStack_.back()->isGenerator = true;
+        next();
+        auto r = std::make_unique<SqNode>(isYield ? SqNodeKind::Yield : SqNodeKind::Return, line);
+        if (lex_.token != ';' && lex_.token != '}' && lex_.token != TK_EOF && !newlineBefore() &&
+            lex_.token != TK_CASE && lex_.token != TK_DEFAULT)
+            r->kids.push_back(parseExpression());
+        return r;
+    }
+    case TK_THROW: {
+        next();
+        auto t = std::make_unique<SqNode>(SqNodeKind::Throw, line);
+        t->kids.push_back(parseExpression());
+        return t;
+    }
+    case TK_TRY: return parseTry();
+    case TK_FUNCTION: return parseFunctionStatement();
+    case TK_CLASS: return parseClassStatement();
+    case TK_CONST: parseConst(); return node(SqNodeKind::Empty);
+    case TK_ENUM: parseEnum(); return node(SqNodeKind::Empty);
+    default: {
+        auto s = std::make_unique<SqNode>(SqNodeKind::ExprStmt, line);
+        s->kids.push_back(parseExpression());
+        if (endsWithBrace(s->kids[0].get())) braceQuirk = true;
+        return s;
+    }
+    }
+}
+
+SqNodePtr SqParser::parseLocal()
+{
+    auto l = node(SqNodeKind::Local);
+    next();
+    if (lex_.token == TK_FUNCTION) error("expected IDENTIFIER");
+    while (true) {
+        if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+        l->names.push_back(lex_.text);
+        next();
+        if (accept('=')) l->kids.push_back(parseAssignment());
+        else l->kids.push_back(nullptr);
+        if (!accept(',')) break;
+    }
+    return l;
+}
+
+SqNodePtr SqParser::parseIf(bool& braceQuirk)
+{
+    auto n = node(SqNodeKind::If);
+    next();
+    expect('(', "'('");
+    n->kids.push_back(parseExpression());
+    expect(')', "')'");
+    bool q = false;
+    bool thenBlock = lex_.token == '{';
+    SqNodePtr thenStat = parseStatement(q);
+    if (!thenStat) thenStat = node(SqNodeKind::Empty);
+    n->kids.push_back(std::move(thenStat));
+    bool lastBlock = thenBlock;
+    if (lex_.token == ';' && !thenBlock) {
+        // lookahead for else after the terminating semicolon
+        next();
+        if (lex_.token != TK_ELSE) {
+            // The semicolon ended the statement; nothing else to do.
+            braceQuirk = false;
+            return n;
+        }
+    }
+    if (lex_.token == TK_ELSE) {
+        next();
+        bool elseBlock = lex_.token == '{';
+        bool q2 = false;
+        SqNodePtr elseStat = parseStatement(q2);
+        if (!elseStat) elseStat = node(SqNodeKind::Empty);
+        lastBlock = elseBlock || q2 || (elseStat->kind == SqNodeKind::If && elseStat->op == 1);
+        n->kids.push_back(std::move(elseStat));
+    }
+    braceQuirk = lastBlock;
+    n->op = lastBlock ? 1 : 0;
+    return n;
+}
+
+SqNodePtr SqParser::parseFor()
+{
+    auto f = node(SqNodeKind::For);
+    next();
+    expect('(', "'('");
+    if (lex_.token == TK_LOCAL) f->kids.push_back(parseLocal());
+    else if (lex_.token != ';') {
+        auto s = node(SqNodeKind::ExprStmt);
+        s->kids.push_back(parseExpression());
+        f->kids.push_back(std::move(s));
+    } else f->kids.push_back(nullptr);
+    expect(';', "';'");
+    f->kids.push_back(lex_.token != ';' ? parseExpression() : nullptr);
+    expect(';', "';'");
+    f->kids.push_back(lex_.token != ')' ? parseExpression() : nullptr);
+    expect(')', "')'");
+    bool q;
+    SqNodePtr body = parseStatement(q);
+    f->kids.push_back(body ? std::move(body) : node(SqNodeKind::Empty));
+    return f;
+}
+
+SqNodePtr SqParser::parseForeach()
+{
+    auto f = node(SqNodeKind::Foreach);
+    next();
+    expect('(', "'('");
+    if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+    std::string first = lex_.text;
+    next();
+    if (accept(',')) {
+        if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+        f->names = std::vector<std::string>{first, lex_.text};
+        next();
+    } else {
+        f->names = std::vector<std::string>{std::string(), first};
+    }
+    expect(TK_IN, "'in'");
+    f->kids.push_back(parseExpression());
+    expect(')', "')'");
+    bool q;
+    SqNodePtr body = parseStatement(q);
+    f->kids.push_back(body ? std::move(body) : node(SqNodeKind::Empty));
+    return f;
+}
+
+SqNodePtr SqParser::parseSwitch()
+{
+    auto s = node(SqNodeKind::Switch);
+    next();
+    expect('(', "'('");
+    s->kids.push_back(parseExpression());
+    expect(')', "')'");
+    expect('{', "'{'");
+    // kids after the first: pairs (case expression or null for default, block)
+    bool hadDefault = false;
+    while (lex_.token == TK_CASE || lex_.token == TK_DEFAULT) {
+        if (hadDefault) error("default must be the last case");
+        SqNodePtr label;
+        if (accept(TK_CASE)) {
+            label = parseExpression();
+        } else {
+            next();
+            hadDefault = true;
+        }
+        expect(':', "':'");
+        auto body = node(SqNodeKind::Block);
+        parseStatements(body->kids, true);
+        s->kids.push_back(std::move(label));
+        s->kids.push_back(std::move(body));
+    }
+    expect('}', "'}'");
+    return s;
+}
+
+SqNodePtr SqParser::parseTry()
+{
+    auto t = node(SqNodeKind::Try);
+    next();
+    bool q;
+    SqNodePtr body = parseStatement(q);
+    t->kids.push_back(body ? std::move(body) : node(SqNodeKind::Empty));
+    expect(TK_CATCH, "'catch'");
+    expect('(', "'('");
+    if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+    t->names.push_back(lex_.text);
+    next();
+    expect(')', "')'");
+    SqNodePtr handler = parseStatement(q);
+    t->kids.push_back(handler ? std::move(handler) : node(SqNodeKind::Empty));
+    return t;
+}
+
+SqNodePtr SqParser::parseFunctionStatement()
+{
+    int line = lex_.line;
+    next();
+    if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+    // function a::b::c() -> a.b.c <- function
+    SqNodePtr target = std::make_unique<SqNode>(SqNodeKind::Ident, line);
+    target->str = lex_.text;
+    std::string name = lex_.text;
+    next();
+    while (accept(TK_DOUBLE_COLON)) {
+        if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+        auto m = std::make_unique<SqNode>(SqNodeKind::Member, line);
+        m->kids.push_back(std::move(target));
+        m->str = lex_.text;
+        name = lex_.text;
+        target = std::move(m);
+        next();
+    }
+    auto fn = std::make_unique<SqNode>(SqNodeKind::Function, line);
+    fn->func = parseFunctionRest(name);
+    auto ns = std::make_unique<SqNode>(SqNodeKind::NewSlot, line);
+    ns->kids.push_back(std::move(target));
+    ns->kids.push_back(std::move(fn));
+    auto s = std::make_unique<SqNode>(SqNodeKind::ExprStmt, line);
+    s->op = 1;
+    s->kids.push_back(std::move(ns));
+    return s;
+}
+
+std::shared_ptr<SqFunctionDef> SqParser::parseFunctionRest(const std::string& name)
+{
+    auto f = std::make_shared<SqFunctionDef>();
+    f->name = name;
+    f->line = lex_.line;
+    expect('(', "'('");
+    while (lex_.token != ')') {
+        if (lex_.token == TK_VARPARAMS) {
+            f->varParams = true;
+            next();
+            if (lex_.token != ')') error("expected ')'");
+            break;
+        }
+        if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+        f->params.push_back(lex_.text);
+        next();
+        if (accept('=')) {
+            f->defaults.push_back(parseTernary());
+        } else if (!f->defaults.empty()) {
+            error("expected '='");
+        }
+        if (lex_.token == ')') break;
+        expect(',', "','");
+    }
+    next();
+    if (accept(':')) {
+        expect('(', "'('");
+        while (lex_.token != ')') {
+            if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+            auto v = node(SqNodeKind::Ident);
+            v->str = lex_.text;
+            f->outerNames.push_back(lex_.text);
+            f->outerValues.push_back(std::move(v));
+            next();
+            if (lex_.token == ')') break;
+            expect(',', "','");
+        }
+        next();
+    }
+    funcStack_.push_back(f.get());
+    bool q;
+    auto body = node(SqNodeKind::Block);
+    if (lex_.token == '{') {
+        body = parseBlock();
+    } else {
+        SqNodePtr s = parseStatement(q);
+        if (s) body->kids.push_back(std::move(s));
+    }
+    f->body = std::move(body);
+    funcStack_.pop_back();
+    return f;
+}
+
+SqNodePtr SqParser::parseClassStatement()
+{
+    int line = lex_.line;
+    next();
+    // class a.b.c extends base { }
+    if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+    SqNodePtr target = std::make_unique<SqNode>(SqNodeKind::Ident, line);
+    target->str = lex_.text;
+    next();
+    while (lex_.token == '.' || lex_.token == TK_DOUBLE_COLON) {
+        next();
+        if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+        auto m = std::make_unique<SqNode>(SqNodeKind::Member, line);
+        m->kids.push_back(std::move(target));
+        m->str = lex_.text;
+        target = std::move(m);
+        next();
+    }
+    SqNodePtr base;
+    if (accept(TK_EXTENDS)) base = parsePostfix(parsePrimary());
+    SqNodePtr attrs;
+    if (lex_.token == TK_ATTR_OPEN) attrs = parseAttributes();
+    SqNodePtr cls = parseClassBody(std::move(base), std::move(attrs), line);
+    auto ns = std::make_unique<SqNode>(SqNodeKind::NewSlot, line);
+    ns->kids.push_back(std::move(target));
+    ns->kids.push_back(std::move(cls));
+    auto s = std::make_unique<SqNode>(SqNodeKind::ExprStmt, line);
+    s->op = 1;
+    s->kids.push_back(std::move(ns));
+    return s;
+}
+
+SqNodePtr SqParser::parseAttributes()
+{
+    // '</' slots '/>' : a table constructor with different brackets
+    auto t = node(SqNodeKind::Table);
+    next();
+    while (lex_.token != TK_ATTR_CLOSE) {
+        SqClassMember m;
+        if (accept('[')) {
+            m.key = parseExpression();
+            expect(']', "']'");
+        } else {
+            if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+            m.key = node(SqNodeKind::String);
+            m.key->str = lex_.text;
+            next();
+        }
+        expect('=', "'='");
+        m.value = parseTernary();
+        t->members.push_back(std::move(m));
+        accept(',');
+    }
+    next();
+    return t;
+}
+
+SqNodePtr SqParser::parseClassBody(SqNodePtr base, SqNodePtr attrs, int line)
+{
+    auto c = std::make_unique<SqNode>(SqNodeKind::Class, line);
+    c->kids.push_back(std::move(base));
+    c->kids.push_back(std::move(attrs));
+    expect('{', "'{'");
+    while (lex_.token != '}') {
+        if (lex_.token == TK_EOF) error("expected '}'");
+        SqClassMember m;
+        if (lex_.token == TK_ATTR_OPEN) m.attributes = parseAttributes();
+        if (accept(TK_STATIC)) m.isStatic = true;
+        if (lex_.token == TK_FUNCTION) {
+            next();
+            if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+            m.key = node(SqNodeKind::String);
+            m.key->str = lex_.text;
+            std::string name = lex_.text;
+            next();
+            m.value = node(SqNodeKind::Function);
+            m.value->func = parseFunctionRest(name);
+        } else if (lex_.token == TK_CONSTRUCTOR) {
+            m.key = node(SqNodeKind::String);
+            m.key->str = "constructor";
+            next();
+            m.value = node(SqNodeKind::Function);
+            m.value->func = parseFunctionRest("constructor");
+        } else if (accept('[')) {
+            m.key = parseExpression();
+            expect(']', "']'");
+            expect('=', "'='");
+            m.value = parseTernary();
+        } else {
+            if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+            m.key = node(SqNodeKind::String);
+            m.key->str = lex_.text;
+            next();
+            expect('=', "'='");
+            m.value = parseTernary();
+        }
+        c->members.push_back(std::move(m));
+        accept(';');
+    }
+    next();
+    return c;
+}
+
+SQObjectPtr SqParser::parseScalarLiteral()
+{
+    bool negative = accept('-');
+    SQObjectPtr v;
+    if (lex_.token == TK_INTEGER) v = SQObjectPtr(negative ? wrapNeg(lex_.intValue) : lex_.intValue);
+    else if (lex_.token == TK_FLOAT) v = SQObjectPtr(negative ? -lex_.floatValue : lex_.floatValue);
+    else if (lex_.token == TK_STRING_LITERAL && !negative) v = ss_->strObj(lex_.text.data(), static_cast<SQInteger>(lex_.text.size()));
+    else if (lex_.token == TK_TRUE || lex_.token == TK_FALSE) v = SQObjectPtr::fromBool(lex_.token == TK_TRUE);
+    else error("scalar expected : integer,float or string");
+    next();
+    return v;
+}
+
+void SqParser::parseConst()
+{
+    next();
+    if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+    SQObjectPtr name = ss_->strObj(lex_.text.data(), static_cast<SQInteger>(lex_.text.size()));
+    next();
+    expect('=', "'='");
+    SQObjectPtr v = parseScalarLiteral();
+    ss_->constTable._unVal.pTable->newSlot(name, v);
+}
+
+void SqParser::parseEnum()
+{
+    next();
+    if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+    SQObjectPtr name = ss_->strObj(lex_.text.data(), static_cast<SQInteger>(lex_.text.size()));
+    next();
+    expect('{', "'{'");
+    SQTable* t = SQTable::create(ss_);
+    SQObjectPtr table(OT_TABLE, t);
+    SQInteger position = 0;
+    while (lex_.token != '}') {
+        if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+        SQObjectPtr key = ss_->strObj(lex_.text.data(), static_cast<SQInteger>(lex_.text.size()));
+        next();
+        SQObjectPtr value(position);
+        if (accept('=')) value = parseScalarLiteral();
+        t->newSlot(key, value);
+        ++position;
+        accept(',');
+    }
+    next();
+    ss_->constTable._unVal.pTable->newSlot(name, table);
+}
+
+SqNodePtr SqParser::parseExpression()
+{
+    SqNodePtr e = parseAssignment();
+    while (lex_.token == ',') {
+        int line = lex_.line;
+        next();
+        auto c = std::make_unique<SqNode>(SqNodeKind::Comma, line);
+        c->kids.push_back(std::move(e));
+        c->kids.push_back(parseAssignment());
+        e = std::move(c);
+    }
+    return e;
+}
+
+static bool isAssignable(const SqNode* n)
+{
+    return n->kind == SqNodeKind::Ident || n->kind == SqNodeKind::Member || n->kind == SqNodeKind::Index ||
+           n->kind == SqNodeKind::RootIdent;
+}
+
+SqNodePtr SqParser::parseAssignment()
+{
+    DepthGuard guard(*this);
+    SqNodePtr lhs = parseTernary();
+    int tk = lex_.token;
+    int line = lex_.line;
+    switch (tk) {
+    case '=':
+    case TK_NEWSLOT:
+    case TK_PLUSEQ:
+    case TK_MINUSEQ:
+    case TK_MULEQ:
+    case TK_DIVEQ:
+    case TK_MODEQ: {
+        if (!isAssignable(lhs.get())) error("can't assign expression");
+        next();
+        SqNodePtr rhs = parseAssignment();
+        SqNodeKind k = tk == '=' ? SqNodeKind::Assign : tk == TK_NEWSLOT ? SqNodeKind::NewSlot : SqNodeKind::CompoundAssign;
+        auto a = std::make_unique<SqNode>(k, line);
+        a->op = tk == TK_PLUSEQ ? '+' : tk == TK_MINUSEQ ? '-' : tk == TK_MULEQ ? '*' : tk == TK_DIVEQ ? '/' : '%';
+        a->kids.push_back(std::move(lhs));
+        a->kids.push_back(std::move(rhs));
+        return a;
+    }
+    default: return lhs;
+    }
+}
+
+SqNodePtr SqParser::parseTernary()
+{
+    SqNodePtr cond = parseBinary(0);
+    if (lex_.token != '?') return cond;
+    int line = lex_.line;
+    next();
+    auto t = std::make_unique<SqNode>(SqNodeKind::Ternary, line);
+    t->kids.push_back(std::move(cond));
+    t->kids.push_back(parseAssignment());
+    expect(':', "':'");
+    t->kids.push_back(parseAssignment());
+    return t;
+}
+
+// Binary precedence levels, lowest first.
+static int binaryLevel(int tk)
+{
+    switch (tk) {
+    case TK_OR: return 0;
+    case TK_AND: case TK_IN: return 1;
+    case '|': return 2;
+    case '^': return 3;
+    case '&': return 4;
+    case TK_EQ: case TK_NE: return 5;
+    case '<': case TK_LE: case '>': case TK_GE: case TK_INSTANCEOF: return 6;
+    case TK_SHIFTL: case TK_SHIFTR: case TK_USHIFTR: return 7;
+    case '+': case '-': return 8;
+    case '*': case '/': case '%': return 9;
+    default: return -1;
+    }
+}
+
+SqNodePtr SqParser::parseBinary(int level)
+{
+    if (level > 9) return parseUnary();
+    SqNodePtr lhs = parseBinary(level + 1);
+    int chain = 0;
+    while (binaryLevel(lex_.token) == level) {
+        if (++chain > 1000) error("expression too long");
+        int tk = lex_.token;
+        int line = lex_.line;
+        next();
+        SqNodePtr rhs = parseBinary(level + 1);
+        SqNodeKind k = tk == TK_OR ? SqNodeKind::Or : tk == TK_AND ? SqNodeKind::And : SqNodeKind::Binary;
+        auto b = std::make_unique<SqNode>(k, line);
+        b->op = tk;
+        b->kids.push_back(std::move(lhs));
+        b->kids.push_back(std::move(rhs));
+        lhs = std::move(b);
+    }
+    return lhs;
+}
+
+SqNodePtr SqParser::parseUnary()
+{
+    DepthGuard guard(*this);
+    int line = lex_.line;
+    switch (lex_.token) {
+    case '-':
+    case '!':
+    case '~': {
+        int tk = lex_.token;
+        next();
+        SqNodePtr e = parseUnary();
+        if (tk == '-' && e->kind == SqNodeKind::Integer) {
+            e->ival = wrapNeg(e->ival);
+            return e;
+        }
+        if (tk == '-' && e->kind == SqNodeKind::Float) {
+            e->fval = -e->fval;
+            return e;
+        }
+        auto u = std::make_unique<SqNode>(SqNodeKind::Unary, line);
+        u->op = tk;
+        u->kids.push_back(std::move(e));
+        return u;
+    }
+    case TK_TYPEOF:
+    case TK_CLONE:
+    case TK_RESUME: {
+        int tk = lex_.token;
+        next();
+        auto u = std::make_unique<SqNode>(tk == TK_TYPEOF ? SqNodeKind::Typeof
+                                          : tk == TK_CLONE ? SqNodeKind::Clone
+                                                           : SqNodeKind::Resume,
+                                          line);
+        u->kids.push_back(parseUnary());
+        return u;
+    }
+    case TK_DELETE: {
+        next();
+        SqNodePtr target = parseUnary();
+        if (target->kind != SqNodeKind::Member && target->kind != SqNodeKind::Index && target->kind != SqNodeKind::RootIdent &&
+            target->kind != SqNodeKind::Ident)
+            error("can't delete an expression");
+        auto d = std::make_unique<SqNode>(SqNodeKind::Delete, line);
+        d->kids.push_back(std::move(target));
+        return d;
+    }
+    case TK_PLUSPLUS:
+    case TK_MINUSMINUS: {
+        int delta = lex_.token == TK_PLUSPLUS ? 1 : -1;
+        next();
+        SqNodePtr target = parseUnary();
+        if (!isAssignable(target.get())) error("can't '++' or '--' an expression");
+        auto u = std::make_unique<SqNode>(SqNodeKind::PreIncDec, line);
+        u->op = delta;
+        u->kids.push_back(std::move(target));
+        return u;
+    }
+    default: return parsePostfix(parsePrimary());
+    }
+}
+
+SqNodePtr SqParser::parsePostfix(SqNodePtr e)
+{
+    int chain = 0;
+    while (true) {
+        if (++chain > 1000) error("expression too long");
+        int line = lex_.line;
+        switch (lex_.token) {
+        case '.': {
+            next();
+            if (lex_.token == TK_PARENT) {
+                next();
+                auto p = std::make_unique<SqNode>(SqNodeKind::Parent, line);
+                p->kids.push_back(std::move(e));
+                e = std::move(p);
+                break;
+            }
+            if (lex_.token != TK_IDENTIFIER && lex_.token != TK_CONSTRUCTOR) error("expected IDENTIFIER");
+            auto m = std::make_unique<SqNode>(SqNodeKind::Member, line);
+            m->str = lex_.token == TK_CONSTRUCTOR ? "constructor" : lex_.text;
+            m->kids.push_back(std::move(e));
+            e = std::move(m);
+            next();
+            break;
+        }
+        case '[': {
+            // An index on a new line starts a new statement (array literal).
+            if (newlineBefore()) return e;
+            next();
+            auto i = std::make_unique<SqNode>(SqNodeKind::Index, line);
+            i->kids.push_back(std::move(e));
+            i->kids.push_back(parseExpression());
+            expect(']', "']'");
+            e = std::move(i);
+            break;
+        }
+        case '(': {
+            if (newlineBefore() && e->kind != SqNodeKind::Function) {
+                // still a call in this language: arguments may follow on a new line
+            }
+            next();
+            auto c = std::make_unique<SqNode>(SqNodeKind::Call, line);
+            c->kids.push_back(std::move(e));
+            while (lex_.token != ')') {
+                c->kids.push_back(parseAssignment());
+                if (lex_.token == ')') break;
+                expect(',', "','");
+            }
+            next();
+            e = std::move(c);
+            break;
+        }
+        case TK_PLUSPLUS:
+        case TK_MINUSMINUS: {
+            if (newlineBefore()) return e;
+            if (!isAssignable(e.get())) error("can't '++' or '--' an expression");
+            auto p = std::make_unique<SqNode>(SqNodeKind::PostIncDec, line);
+            p->op = lex_.token == TK_PLUSPLUS ? 1 : -1;
+            p->kids.push_back(std::move(e));
+            e = std::move(p);
+            next();
+            break;
+        }
+        default: return e;
+        }
+    }
+}
+
+SqNodePtr SqParser::parsePrimary()
+{
+    int line = lex_.line;
+    switch (lex_.token) {
+    case TK_INTEGER: {
+        auto n = node(SqNodeKind::Integer);
+        n->ival = lex_.intValue;
+        next();
+        return n;
+    }
+    case TK_FLOAT: {
+        auto n = node(SqNodeKind::Float);
+        n->fval = lex_.floatValue;
+        next();
+        return n;
+    }
+    case TK_STRING_LITERAL: {
+        auto n = node(SqNodeKind::String);
+        n->str = lex_.text;
+        next();
+        return n;
+    }
+    case TK_NULL: next(); return std::make_unique<SqNode>(SqNodeKind::Null, line);
+    case TK_TRUE: next(); return std::make_unique<SqNode>(SqNodeKind::True, line);
+    case TK_FALSE: next(); return std::make_unique<SqNode>(SqNodeKind::False, line);
+    case TK_THIS: next(); return std::make_unique<SqNode>(SqNodeKind::This, line);
+    case TK_VARGC: next(); return std::make_unique<SqNode>(SqNodeKind::Vargc, line);
+    case TK_VARGV: {
+        next();
+        auto v = std::make_unique<SqNode>(SqNodeKind::Vargv, line);
+        expect('[', "'['");
+        v->kids.push_back(parseExpression());
+        expect(']', "']'");
+        return v;
+    }
+    case TK_IDENTIFIER:
+    case TK_CONSTRUCTOR: {
+        auto n = node(SqNodeKind::Ident);
+        n->str = lex_.token == TK_CONSTRUCTOR ? "constructor" : lex_.text;
+        next();
+        return n;
+    }
+    case TK_DOUBLE_COLON: {
+        next();
+        if (lex_.token != TK_IDENTIFIER && lex_.token != TK_CONSTRUCTOR) error("expected IDENTIFIER");
+        auto n = std::make_unique<SqNode>(SqNodeKind::RootIdent, line);
+        n->str = lex_.token == TK_CONSTRUCTOR ? "constructor" : lex_.text;
+        next();
+        return n;
+    }
+    case '(': {
+        next();
+        SqNodePtr e = parseExpression();
+        expect(')', "')'");
+        return e;
+    }
+    case '{': return parseTable();
+    case '[': return parseArray();
+    case TK_FUNCTION: {
+        next();
+        auto f = std::make_unique<SqNode>(SqNodeKind::Function, line);
+        f->func = parseFunctionRest("");
+        return f;
+    }
+    case TK_CLASS: {
+        next();
+        SqNodePtr base;
+        if (accept(TK_EXTENDS)) base = parsePostfix(parsePrimary());
+        SqNodePtr attrs;
+        if (lex_.token == TK_ATTR_OPEN) attrs = parseAttributes();
+        return parseClassBody(std::move(base), std::move(attrs), line);
+    }
+    case TK_DELEGATE: {
+        next();
+        auto d = std::make_unique<SqNode>(SqNodeKind::Delegate, line);
+        d->kids.push_back(parseBinary(0));
+        expect(':', "':'");
+        d->kids.push_back(parseAssignment());
+        return d;
+    }
+    case TK_EOF: error("unexpected end of file");
+    default: error("expression expected");
+    }
+}
+
+SqNodePtr SqParser::parseTable()
+{
+    auto t = node(SqNodeKind::Table);
+    next();
+    while (lex_.token != '}') {
+        SqClassMember m;
+        if (lex_.token == TK_FUNCTION) {
+            next();
+            if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+            m.key = node(SqNodeKind::String);
+            m.key->str = lex_.text;
+            std::string name = lex_.text;
+            next();
+            m.value = node(SqNodeKind::Function);
+            m.value->func = parseFunctionRest(name);
+        } else if (accept('[')) {
+            m.key = parseExpression();
+            expect(']', "']'");
+            expect('=', "'='");
+            m.value = parseAssignment();
+        } else {
+            if (lex_.token != TK_IDENTIFIER && lex_.token != TK_CONSTRUCTOR) error("expected IDENTIFIER");
+            m.key = node(SqNodeKind::String);
+            m.key->str = lex_.token == TK_CONSTRUCTOR ? "constructor" : lex_.text;
+            next();
+            expect('=', "'='");
+            m.value = parseAssignment();
+        }
+        t->members.push_back(std::move(m));
+        accept(',');
+    }
+    next();
+    return t;
+}
+
+SqNodePtr SqParser::parseArray()
+{
+    auto a = node(SqNodeKind::Array);
+    next();
+    while (lex_.token != ']') {
+        a->kids.push_back(parseAssignment());
+        accept(',');
+    }
+    next();
+    return a;
+}

@@ -1,0 +1,136 @@
+#include "SqTable.h"
+
+#include <new>
+
+SQTable::SQTable(SQSharedState* state, uint32_t initialSize) : SQCollectable(state)
+{
+    if (initialSize) {
+        uint32_t cap = 4;
+        while (cap < initialSize + initialSize / 3 + 1) cap <<= 1;
+        rehash(cap);
+    }
+}
+
+SQTable::~SQTable()
+{
+    delete[] nodes;
+    if (delegate) delegate->release();
+}
+
+SQTable* SQTable::create(SQSharedState* ss, uint32_t initialSize) { return new SQTable(ss, initialSize); }
+
+void SQTable::rehash(uint32_t newCapacity)
+{
+    Node* old = nodes;
+    uint32_t oldCap = nodes ? mask + 1 : 0;
+    nodes = new Node[newCapacity];
+    mask = newCapacity - 1;
+    for (uint32_t i = 0; i < oldCap; ++i) {
+        if (old[i].key._type == OT_NULL) continue;
+        uint32_t j = hashKey(old[i].key) & mask;
+        while (nodes[j].key._type != OT_NULL) j = (j + 1) & mask;
+        nodes[j].key = std::move(old[i].key);
+        nodes[j].val = std::move(old[i].val);
+    }
+    delete[] old;
+}
+
+void SQTable::newSlot(const SQObject& key, const SQObject& val)
+{
+    if (SQObjectPtr* v = find(key)) {
+        *v = val;
+        return;
+    }
+    if (!nodes || (count + 1) * 4 > (mask + 1) * 3) rehash(nodes ? (mask + 1) * 2 : 4);
+    uint32_t i = hashKey(key) & mask;
+    while (nodes[i].key._type != OT_NULL) i = (i + 1) & mask;
+    nodes[i].key = key;
+    nodes[i].val = val;
+    ++count;
+}
+
+bool SQTable::remove(const SQObject& key)
+{
+    if (!nodes) return false;
+    uint32_t i = hashKey(key) & mask;
+    while (true) {
+        if (nodes[i].key._type == OT_NULL) return false;
+        if (sameKey(nodes[i].key, key)) break;
+        i = (i + 1) & mask;
+    }
+    // Hold the removed pair until the table is consistent again: releasing
+    // it may run arbitrary destruction.
+    SQObjectPtr oldKey = std::move(nodes[i].key);
+    SQObjectPtr oldVal = std::move(nodes[i].val);
+    --count;
+    uint32_t hole = i;
+    uint32_t j = (i + 1) & mask;
+    while (nodes[j].key._type != OT_NULL) {
+        uint32_t home = hashKey(nodes[j].key) & mask;
+        // Move j into the hole when its home is not between hole and j (cyclically).
+        bool between = (hole <= j) ? (hole < home && home <= j) : (hole < home || home <= j);
+        if (!between) {
+            nodes[hole].key = std::move(nodes[j].key);
+            nodes[hole].val = std::move(nodes[j].val);
+            hole = j;
+        }
+        j = (j + 1) & mask;
+    }
+    return true;
+}
+
+void SQTable::clear()
+{
+    Node* old = nodes;
+    nodes = nullptr;
+    mask = 0;
+    count = 0;
+    delete[] old;
+}
+
+SQTable* SQTable::clone() const
+{
+    SQTable* t = new SQTable(ss, 0);
+    if (nodes) {
+        t->nodes = new Node[mask + 1];
+        t->mask = mask;
+        for (uint32_t i = 0; i <= mask; ++i) {
+            t->nodes[i].key = nodes[i].key;
+            t->nodes[i].val = nodes[i].val;
+        }
+        t->count = count;
+    }
+    t->setDelegate(delegate);
+    return t;
+}
+
+void SQTable::setDelegate(SQTable* d)
+{
+    if (d) d->addRef();
+    SQTable* old = delegate;
+    delegate = d;
+    if (old) old->release();
+}
+
+void SQTable::visitRefs(void (*visit)(SQObject&, void*), void* ctx)
+{
+    if (nodes) {
+        for (uint32_t i = 0; i <= mask; ++i) {
+            if (nodes[i].key._type == OT_NULL) continue;
+            visit(nodes[i].key, ctx);
+            visit(nodes[i].val, ctx);
+        }
+    }
+    if (delegate) {
+        SQObject d;
+        d._type = OT_TABLE;
+        d._unVal.pTable = delegate;
+        visit(d, ctx);
+    }
+}
+
+void SQTable::clearRefs()
+{
+    clear();
+    setDelegate(nullptr);
+}

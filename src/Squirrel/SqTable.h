@@ -1,0 +1,101 @@
+// Hash table with open addressing (linear probing, backward-shift delete).
+#pragma once
+
+#include "SqObject.h"
+#include "SqString.h"
+
+struct SQTable : public SQCollectable {
+    struct Node {
+        SQObjectPtr key; // null key marks a free node
+        SQObjectPtr val;
+    };
+    Node* nodes = nullptr;
+    uint32_t mask = 0; // capacity - 1
+    uint32_t count = 0;
+    SQTable* delegate = nullptr;
+
+    SQTable(SQSharedState* ss, uint32_t initialSize);
+    ~SQTable() override;
+    static SQTable* create(SQSharedState* ss, uint32_t initialSize = 0);
+
+    static inline SQHash hashKey(const SQObject& k)
+    {
+        switch (k._type) {
+        case OT_STRING: return k._unVal.pString->hash;
+        case OT_INTEGER:
+        case OT_BOOL: return static_cast<uint32_t>(k._unVal.nInteger) * 2654435761u;
+        case OT_FLOAT: {
+            uint32_t bits;
+            std::memcpy(&bits, &k._unVal.fFloat, 4);
+            return (bits ^ 0x5bd1e995u) * 2654435761u;
+        }
+        default: {
+            uintptr_t p = reinterpret_cast<uintptr_t>(k._unVal.pUserPointer);
+            return static_cast<SQHash>((p >> 3) ^ (p >> 19));
+        }
+        }
+    }
+    static inline bool sameKey(const SQObject& a, const SQObject& b)
+    {
+        return a._type == b._type && a._unVal.pUserPointer == b._unVal.pUserPointer;
+    }
+    // Raw lookup; returns the value slot or nullptr.
+    inline SQObjectPtr* find(const SQObject& key) const
+    {
+        if (!nodes) return nullptr;
+        uint32_t i = hashKey(key) & mask;
+        while (true) {
+            Node& n = nodes[i];
+            if (n.key._type == OT_NULL) return nullptr;
+            if (sameKey(n.key, key)) return &n.val;
+            i = (i + 1) & mask;
+        }
+    }
+    inline SQObjectPtr* findString(SQString* key) const
+    {
+        if (!nodes) return nullptr;
+        uint32_t i = key->hash & mask;
+        while (true) {
+            Node& n = nodes[i];
+            if (n.key._unVal.pString == key && n.key._type == OT_STRING) return &n.val;
+            if (n.key._type == OT_NULL) return nullptr;
+            i = (i + 1) & mask;
+        }
+    }
+    bool get(const SQObject& key, SQObjectPtr& out) const
+    {
+        SQObjectPtr* v = find(key);
+        if (!v) return false;
+        out = *v;
+        return true;
+    }
+    // Inserts or overwrites; the key must not be null.
+    void newSlot(const SQObject& key, const SQObject& val);
+    // Overwrites an existing slot only.
+    bool set(const SQObject& key, const SQObject& val)
+    {
+        SQObjectPtr* v = find(key);
+        if (!v) return false;
+        *v = val;
+        return true;
+    }
+    bool remove(const SQObject& key);
+    // Iteration: returns the next used node index at or after idx, or -1.
+    int32_t next(int32_t idx) const
+    {
+        if (!nodes) return -1;
+        for (uint32_t i = static_cast<uint32_t>(idx); i <= mask; ++i) {
+            if (nodes[i].key._type != OT_NULL) return static_cast<int32_t>(i);
+        }
+        return -1;
+    }
+    void clear();
+    SQTable* clone() const;
+    void setDelegate(SQTable* d);
+
+    void visitRefs(void (*visit)(SQObject&, void*), void* ctx) override;
+    void clearRefs() override;
+
+private:
+    void rehash(uint32_t newCapacity);
+};

@@ -1,0 +1,1127 @@
+#include "SqVM.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+constexpr size_t kMaxFrames = 20000;
+constexpr int32_t kMaxStack = 4 * 1024 * 1024;
+constexpr int32_t kMaxExecuteDepth = 400;
+constexpr size_t kNativeStackBudget = 3 * 1024 * 1024;
+constexpr int32_t kNativeMinStack = 20;
+} // namespace
+
+SQVM::SQVM(SQSharedState* ss, bool owns) : SQCollectable(owns ? nullptr : ss), shared(ss), ownsShared(owns)
+{
+    stack.resize(64);
+}
+
+SQVM::~SQVM() = default;
+
+void SQVM::ensureStack(int32_t size)
+{
+    if (size <= static_cast<int32_t>(stack.size())) return;
+    if (size > kMaxStack) raise("stack overflow");
+    size_t n = stack.size();
+    while (n < static_cast<size_t>(size)) n *= 2;
+    stack.resize(n);
+}
+
+void SQVM::raise(const std::string& msg)
+{
+    lastError = sqMakeString(this, msg);
+    throw SQScriptError();
+}
+
+void SQVM::raiseValue(const SQObjectPtr& err)
+{
+    lastError = err;
+    throw SQScriptError();
+}
+
+void SQVM::checkNativeStack()
+{
+    char marker;
+    if (nativeStackLimit && &marker < nativeStackLimit) raise("native stack overflow");
+    if (executeDepth > kMaxExecuteDepth) raise("stack overflow (too many nested native calls)");
+}
+
+int32_t SQVM::currentLine(const SQCallFrame& f) const
+{
+    if (!f.proto) return -1;
+    size_t pc = static_cast<size_t>(f.ip - f.proto->code.data());
+    return f.proto->lineOf(pc > 0 ? pc - 1 : 0);
+}
+
+void SQVM::clearStackRange(int32_t from, int32_t to)
+{
+    if (to > static_cast<int32_t>(stack.size())) to = static_cast<int32_t>(stack.size());
+    for (int32_t i = from; i < to; ++i) {
+        SQObjectPtr& s = stack[static_cast<size_t>(i)];
+        if (s._type != OT_NULL) s.setNull();
+    }
+}
+
+void SQVM::pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget, bool stopOnReturn)
+{
+    SQFunctionProto* p = c->proto;
+    if (frames.size() >= kMaxFrames) raise("stack overflow");
+    int32_t nparams = static_cast<int32_t>(p->nParams);
+    int32_t vargsBase = static_cast<int32_t>(vargs.size());
+    int32_t nVargs = 0;
+    int32_t needed = argBase + static_cast<int32_t>(p->stackSize) + kNativeMinStack;
+    if (needed > static_cast<int32_t>(stack.size())) ensureStack(needed);
+    SQObjectPtr* args = &stack[static_cast<size_t>(argBase)];
+    if (nargs != nparams) {
+        if (nargs < nparams) {
+            int32_t missing = nparams - nargs;
+            if (missing > static_cast<int32_t>(c->defaults.size())) raise("wrong number of parameters");
+            size_t firstDefault = c->defaults.size() - static_cast<size_t>(missing);
+            for (int32_t i = 0; i < missing; ++i) args[nargs + i] = c->defaults[firstDefault + static_cast<size_t>(i)];
+        } else {
+            if (!p->varParams) raise("wrong number of parameters");
+            nVargs = nargs - nparams;
+            for (int32_t i = 0; i < nVargs; ++i) {
+                vargs.push_back(std::move(args[nparams + i]));
+            }
+        }
+    }
+    if (c->env._type == OT_WEAKREF) {
+        args[0] = c->env._unVal.pWeakRef->obj;
+    }
+    for (size_t k = 0; k < c->outers.size(); ++k) args[nparams + static_cast<int32_t>(k)] = c->outers[k];
+    SQCallFrame f;
+    f.closure = SQObjectPtr(OT_CLOSURE, c);
+    f.proto = p;
+    f.ip = p->code.data();
+    f.base = argBase;
+    f.top = argBase + static_cast<int32_t>(p->stackSize);
+    f.resultTarget = resultTarget;
+    f.vargsBase = vargsBase;
+    f.nVargs = nVargs;
+    f.trapsBase = static_cast<int32_t>(traps.size());
+    f.stopOnReturn = stopOnReturn;
+    f.generator = nullptr;
+    frames.push_back(std::move(f));
+    top = argBase + static_cast<int32_t>(p->stackSize);
+}
+
+static bool typeMatches(uint32_t mask, SQObjectType t) { return mask == 0 || (mask & rawType(t)) != 0; }
+
+bool SQVM::callNative(SQNativeClosure* nc, int32_t argBase, int32_t nargs, SQObjectPtr& result)
+{
+    if (nc->nParamsCheck != 0) {
+        if ((nc->nParamsCheck > 0 && nc->nParamsCheck != nargs) || (nc->nParamsCheck < 0 && nargs < -nc->nParamsCheck))
+            raise("wrong number of parameters");
+    }
+    for (size_t i = 0; i < nc->typeMask.size() && i < static_cast<size_t>(nargs); ++i) {
+        SQObjectType t = stack[static_cast<size_t>(argBase) + i]._type;
+        if (!typeMatches(nc->typeMask[i], t)) {
+            raise("parameter " + std::to_string(i) + " has an invalid type '" + sqTypeName(t) + "' ; expected: '" +
+                  "'");
+        }
+    }
+    if (frames.size() >= kMaxFrames) raise("stack overflow");
+    int32_t savedTop = top;
+    int32_t savedBase = stackBase;
+    int32_t nOuters = static_cast<int32_t>(nc->outers.size());
+    ensureStack(argBase + nargs + nOuters + kNativeMinStack);
+    if (nc->env._type == OT_WEAKREF) stack[static_cast<size_t>(argBase)] = nc->env._unVal.pWeakRef->obj;
+    top = argBase + nargs;
+    for (int32_t i = 0; i < nOuters; ++i) stack[static_cast<size_t>(top++)] = nc->outers[static_cast<size_t>(i)];
+    stackBase = argBase;
+    SQCallFrame f;
+    f.closure = SQObjectPtr(OT_NATIVECLOSURE, nc);
+    f.proto = nullptr;
+    f.ip = nullptr;
+    f.base = argBase;
+    f.top = top;
+    f.resultTarget = -1;
+    f.vargsBase = static_cast<int32_t>(vargs.size());
+    f.nVargs = 0;
+    f.trapsBase = static_cast<int32_t>(traps.size());
+    f.stopOnReturn = true;
+    f.generator = nullptr;
+    frames.push_back(std::move(f));
+    size_t frameIndex = frames.size() - 1;
+    SQInteger ret;
+    try {
+        ret = nc->function(this);
+    } catch (...) {
+        frames.resize(frameIndex);
+        clearStackRange(argBase, top);
+        top = savedTop;
+        stackBase = savedBase;
+        throw;
+    }
+    frames.resize(frameIndex);
+    bool suspended = false;
+    if (ret == SQ_SUSPEND_FLAG) {
+        suspended = true;
+        result = top > argBase + nargs + nOuters ? stack[static_cast<size_t>(top - 1)] : SQObjectPtr();
+    } else if (ret < 0) {
+        clearStackRange(argBase, top);
+        top = savedTop;
+        stackBase = savedBase;
+        if (lastError.isNull()) lastError = sqMakeString(this, "unknown error");
+        throw SQScriptError();
+    } else if (ret > 0 && top > stackBase) {
+        result = stack[static_cast<size_t>(top - 1)];
+    } else {
+        result.setNull();
+    }
+    clearStackRange(argBase, top);
+    top = savedTop;
+    stackBase = savedBase;
+    return !suspended;
+}
+
+void SQVM::popFrameCleanup(int32_t fromIndex)
+{
+    // Drops frames above fromIndex (exclusive), releasing their registers.
+    while (static_cast<int32_t>(frames.size()) > fromIndex) {
+        SQCallFrame& f = frames.back();
+        clearStackRange(f.base, std::max(f.top, f.base));
+        vargs.resize(static_cast<size_t>(f.vargsBase));
+        if (f.generator) f.generator->state = SQGenerator::Dead;
+        frames.pop_back();
+    }
+}
+
+void SQVM::notifyError()
+{
+    // Called when an error starts unwinding: run the error handler once if no
+    // try block of the current call will catch it.
+    if (errorNotified) return;
+    bool trapped = false;
+    for (const SQTrap& t : traps) {
+        if (t.frameIndex >= apiEntryFrame) trapped = true;
+    }
+    if ((trapped && !shared->notifyAllExceptions) || !apiRaiseError) return;
+    errorNotified = true;
+    callErrorHandler(lastError);
+}
+
+void SQVM::callErrorHandler(const SQObjectPtr& err)
+{
+    SQObjectPtr handler = shared->errorHandler;
+    if (handler.isNull()) return;
+    SQObjectPtr savedError = err;
+    int32_t base = top;
+    ensureStack(top + 2 + kNativeMinStack);
+    push(rootTable);
+    push(savedError);
+    bool savedRaise = apiRaiseError;
+    apiRaiseError = false;
+    SQObjectPtr ignored;
+    try {
+        callValue(handler, 2, base, ignored);
+    } catch (SQScriptError&) {
+    }
+    apiRaiseError = savedRaise;
+    clearStackRange(base, top);
+    top = base;
+    lastError = savedError;
+}
+
+bool SQVM::callValue(const SQObjectPtr& fnIn, int32_t nargs, int32_t base, SQObjectPtr& result)
+{
+    SQObjectPtr fn = fnIn;
+    switch (fn._type) {
+    case OT_CLOSURE: {
+        SQClosure* c = fn._unVal.pClosure;
+        if (c->proto->isGenerator) {
+            SQGenerator* g = new SQGenerator(shared, fn);
+            SQObjectPtr gen(OT_GENERATOR, g);
+            // Park the arguments in the generator until its first resume.
+            int32_t savedTop = top;
+            pushScriptFrame(c, base, nargs, -1, true);
+            SQCallFrame& f = frames.back();
+            g->savedStack.assign(stack.begin() + f.base, stack.begin() + f.top);
+            g->vargs.assign(vargs.begin() + f.vargsBase, vargs.end());
+            g->pc = 0;
+            popFrameCleanup(static_cast<int32_t>(frames.size()) - 1);
+            top = savedTop;
+            result = gen;
+            return true;
+        }
+        checkNativeStack();
+        int32_t savedTop = top;
+        pushScriptFrame(c, base, nargs, -1, true);
+        ExecResult r = execute(static_cast<int32_t>(frames.size()) - 1, result);
+        if (r == ExecResult::Suspended) return false;
+        top = savedTop;
+        return true;
+    }
+    case OT_NATIVECLOSURE: {
+        checkNativeStack();
+        ++executeDepth;
+        bool ok;
+        try {
+            ok = callNative(fn._unVal.pNativeClosure, base, nargs, result);
+        } catch (...) {
+            --executeDepth;
+            throw;
+        }
+        --executeDepth;
+        if (!ok) {
+            // A native asked to suspend the VM from outside the interpreter loop.
+            suspendValue = result;
+            vmState = SQ_VMSTATE_SUSPENDED;
+            return false;
+        }
+        return true;
+    }
+    case OT_CLASS: {
+        result = createInstanceAndConstruct(fn._unVal.pClass, nargs, base);
+        return true;
+    }
+    case OT_TABLE:
+    case OT_INSTANCE:
+    case OT_USERDATA: {
+        SQObjectPtr mm;
+        if (getMetaMethod(fn, MT_CALL, mm)) {
+            // _call(original_this, params...)
+            std::vector<SQObjectPtr> args(stack.begin() + base, stack.begin() + base + nargs);
+            result = callMeta(mm, fn, nargs, args.data());
+            return true;
+        }
+        break;
+    }
+    default: break;
+    }
+    raise(std::string("attempt to call '") + sqTypeName(fn._type) + "'");
+}
+
+SQObjectPtr SQVM::createInstanceAndConstruct(SQClass* c, int32_t nargs, int32_t base)
+{
+    SQObjectPtr inst(OT_INSTANCE, SQInstance::create(shared, c));
+    SQObjectPtr ctor;
+    if (c->get(shared->constructorName, ctor)) {
+        stack[static_cast<size_t>(base)] = inst;
+        SQObjectPtr ignored;
+        callValue(ctor, nargs, base, ignored);
+    } else if (nargs > 1) {
+        raise("wrong number of parameters");
+    }
+    return inst;
+}
+
+bool SQVM::apiCall(const SQObjectPtr& fn, int32_t nargs, int32_t base, SQObjectPtr& result, bool raiseError,
+                   bool* suspended)
+{
+    int32_t savedEntry = apiEntryFrame;
+    bool savedRaise = apiRaiseError;
+    bool savedNotified = errorNotified;
+    char* savedLimit = nativeStackLimit;
+    if (executeDepth == 0) {
+        char marker;
+        uintptr_t here = reinterpret_cast<uintptr_t>(&marker);
+        nativeStackLimit = reinterpret_cast<char*>(here > kNativeStackBudget ? here - kNativeStackBudget : 0);
+    }
+    apiEntryFrame = static_cast<int32_t>(frames.size());
+    apiRaiseError = raiseError;
+    errorNotified = false;
+    int32_t savedTop = top;
+    int32_t savedBase = stackBase;
+    size_t savedFrames = frames.size();
+    size_t savedTraps = traps.size();
+    bool ok = true;
+    try {
+        bool done = callValue(fn, nargs, base, result);
+        if (suspended) *suspended = !done;
+    } catch (SQScriptError&) {
+        notifyError();
+        popFrameCleanup(static_cast<int32_t>(savedFrames));
+        traps.resize(savedTraps);
+        clearStackRange(savedTop, top);
+        top = savedTop;
+        stackBase = savedBase;
+        ok = false;
+    } catch (std::bad_alloc&) {
+        popFrameCleanup(static_cast<int32_t>(savedFrames));
+        traps.resize(savedTraps);
+        clearStackRange(savedTop, top);
+        top = savedTop;
+        stackBase = savedBase;
+        lastError = sqMakeString(this, "out of memory");
+        ok = false;
+    } catch (std::length_error&) {
+        popFrameCleanup(static_cast<int32_t>(savedFrames));
+        traps.resize(savedTraps);
+        clearStackRange(savedTop, top);
+        top = savedTop;
+        stackBase = savedBase;
+        lastError = sqMakeString(this, "out of memory");
+        ok = false;
+    }
+    apiEntryFrame = savedEntry;
+    apiRaiseError = savedRaise;
+    errorNotified = savedNotified;
+    nativeStackLimit = savedLimit;
+    return ok;
+}
+
+bool SQVM::resumeGenerator(SQGenerator* g, SQObjectPtr& result)
+{
+    if (g->state == SQGenerator::Dead) raise("resuming dead generator");
+    if (g->state == SQGenerator::Running) raise("resuming active generator");
+    checkNativeStack();
+    SQObjectPtr holder(OT_GENERATOR, g);
+    SQClosure* c = g->closure._unVal.pClosure;
+    SQFunctionProto* p = c->proto;
+    int32_t base = top;
+    int32_t savedTop = top;
+    ensureStack(base + static_cast<int32_t>(p->stackSize) + kNativeMinStack);
+    for (size_t i = 0; i < g->savedStack.size(); ++i) stack[static_cast<size_t>(base) + i] = std::move(g->savedStack[i]);
+    g->savedStack.clear();
+    if (g->resultReg >= 0) stack[static_cast<size_t>(base + g->resultReg)].setNull();
+    SQCallFrame f;
+    f.closure = g->closure;
+    f.proto = p;
+    f.ip = p->code.data() + g->pc;
+    f.base = base;
+    f.top = base + static_cast<int32_t>(p->stackSize);
+    f.resultTarget = -1;
+    f.vargsBase = static_cast<int32_t>(vargs.size());
+    for (SQObjectPtr& v : g->vargs) vargs.push_back(v);
+    f.nVargs = static_cast<int32_t>(g->vargs.size());
+    f.trapsBase = static_cast<int32_t>(traps.size());
+    f.stopOnReturn = true;
+    f.generator = g;
+    int32_t frameIndex = static_cast<int32_t>(frames.size());
+    for (const SQGenerator::Trap& t : g->traps) {
+        traps.push_back({frameIndex, p->code.data() + t.catchPc, base + static_cast<int32_t>(t.errorReg)});
+    }
+    g->traps.clear();
+    frames.push_back(std::move(f));
+    top = frames.back().top;
+    g->state = SQGenerator::Running;
+    execute(frameIndex, result);
+    top = savedTop;
+    return true;
+}
+
+bool SQVM::wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError)
+{
+    if (vmState != SQ_VMSTATE_SUSPENDED) {
+        lastError = sqMakeString(this, "cannot wakeup a thread that is not suspended");
+        return false;
+    }
+    if (suspendTarget >= 0) stack[static_cast<size_t>(suspendTarget)] = value;
+    suspendTarget = -1;
+    vmState = SQ_VMSTATE_RUNNING;
+    int32_t savedEntry = apiEntryFrame;
+    bool savedRaise = apiRaiseError;
+    apiEntryFrame = 0;
+    apiRaiseError = raiseError;
+    errorNotified = false;
+    bool ok = true;
+    try {
+        ExecResult r = execute(0, result);
+        if (r == ExecResult::Returned) vmState = SQ_VMSTATE_IDLE;
+    } catch (SQScriptError&) {
+        notifyError();
+        popFrameCleanup(0);
+        traps.clear();
+        clearStackRange(0, top);
+        top = 0;
+        stackBase = 0;
+        vmState = SQ_VMSTATE_IDLE;
+        ok = false;
+    }
+    apiEntryFrame = savedEntry;
+    apiRaiseError = savedRaise;
+    return ok;
+}
+
+static inline SQObjectPtr derefWeak(const SQObjectPtr& v)
+{
+    if (v._type == OT_WEAKREF) return SQObjectPtr(v._unVal.pWeakRef->obj);
+    return v;
+}
+
+SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
+{
+    ++executeDepth;
+    struct DepthRestore {
+        int32_t& d;
+        ~DepthRestore() { --d; }
+    } depthRestore{executeDepth};
+    if (executeDepth > kMaxExecuteDepth) {
+        popFrameCleanup(entryFrame);
+        raise("stack overflow (too many nested calls)");
+    }
+    SQCallFrame* f;
+    const SQInstruction* ip;
+    SQObjectPtr* R;
+    const SQObjectPtr* K;
+    SQObjectPtr tmp;
+#define LOADFRAME()                                          \
+    do {                                                     \
+        f = &frames.back();                                  \
+        ip = f->ip;                                          \
+        R = &stack[static_cast<size_t>(f->base)];            \
+        K = f->proto->literals.data();                       \
+    } while (0)
+#define RELOAD()                                             \
+    do {                                                     \
+        f = &frames.back();                                  \
+        R = &stack[static_cast<size_t>(f->base)];            \
+    } while (0)
+#define SAVEIP() f->ip = ip
+    LOADFRAME();
+    while (true) {
+        try {
+            while (true) {
+                const SQInstruction i = *ip++;
+                switch (i.op) {
+                case OP_LOAD: R[i.a] = K[i.c]; continue;
+                case OP_LOADINT: R[i.a].setInteger(i.c); continue;
+                case OP_LOADFLOAT: {
+                    SQFloat fl;
+                    std::memcpy(&fl, &i.c, 4);
+                    R[i.a].setFloat(fl);
+                    continue;
+                }
+                case OP_LOADNULLS:
+                    for (int32_t n = 0; n < i.c; ++n) R[i.a + n].setNull();
+                    continue;
+                case OP_LOADBOOL: R[i.a].setBool(i.c != 0); continue;
+                case OP_LOADROOT: R[i.a] = rootTable; continue;
+                case OP_MOVE: R[i.a] = R[i.b]; continue;
+                case OP_GETK: {
+                    const SQObjectPtr& key = K[i.c];
+                    SQObjectPtr& self = R[0];
+                    if (self._type == OT_TABLE) {
+                        if (SQObjectPtr* v = self._unVal.pTable->findString(key._unVal.pString)) {
+                            R[i.a] = derefWeak(*v);
+                            continue;
+                        }
+                    }
+                    SAVEIP();
+                    SQObjectPtr selfCopy = self;
+                    if (get(selfCopy, key, tmp)) {
+                        RELOAD();
+                        R[i.a] = std::move(tmp);
+                        continue;
+                    }
+                    if (rootTable._type == OT_TABLE) {
+                        SQObjectPtr root = rootTable;
+                        if (get(root, key, tmp)) {
+                            RELOAD();
+                            R[i.a] = std::move(tmp);
+                            continue;
+                        }
+                    }
+                    raise("the index '" + describeKey(key) + "' does not exist");
+                }
+                case OP_SETK: {
+                    const SQObjectPtr& key = K[i.c];
+                    SAVEIP();
+                    SQObjectPtr self = R[0];
+                    SQObjectPtr val = R[i.a];
+                    if (self._type == OT_TABLE) {
+                        if (SQObjectPtr* v = self._unVal.pTable->findString(key._unVal.pString)) {
+                            *v = val;
+                            continue;
+                        }
+                    }
+                    if (set(self, key, val)) {
+                        RELOAD();
+                        continue;
+                    }
+                    SQObjectPtr root = rootTable;
+                    if (set(root, key, val)) {
+                        RELOAD();
+                        continue;
+                    }
+                    raise("the index '" + describeKey(key) + "' does not exist");
+                }
+                case OP_GET:
+                case OP_GETKS: {
+                    const SQObjectPtr& self = R[i.b];
+                    const SQObjectPtr& key = i.op == OP_GET ? R[i.c] : K[i.c];
+                    if (self._type == OT_TABLE) {
+                        if (SQObjectPtr* v = self._unVal.pTable->find(key)) {
+                            R[i.a] = derefWeak(*v);
+                            continue;
+                        }
+                    } else if (self._type == OT_ARRAY && key._type == OT_INTEGER) {
+                        SQArray* arr = self._unVal.pArray;
+                        uint32_t idx = static_cast<uint32_t>(key._unVal.nInteger);
+                        if (idx < arr->values.size()) {
+                            R[i.a] = derefWeak(arr->values[idx]);
+                            continue;
+                        }
+                    } else if (self._type == OT_INSTANCE) {
+                        SQObjectPtr val;
+                        if (self._unVal.pInstance->get(key, val)) {
+                            R[i.a] = derefWeak(val);
+                            continue;
+                        }
+                    }
+                    SAVEIP();
+                    SQObjectPtr s = self, k = key;
+                    getOrFail(s, k, tmp);
+                    RELOAD();
+                    R[i.a] = std::move(tmp);
+                    continue;
+                }
+                case OP_SET:
+                case OP_SETKS: {
+                    SQObjectPtr& self = R[i.a];
+                    const SQObjectPtr& key = i.op == OP_SET ? R[i.b] : K[i.b];
+                    const SQObjectPtr& val = R[i.c];
+                    if (self._type == OT_TABLE) {
+                        if (SQObjectPtr* v = self._unVal.pTable->find(key)) {
+                            *v = val;
+                            continue;
+                        }
+                    } else if (self._type == OT_ARRAY && key._type == OT_INTEGER) {
+                        SQArray* arr = self._unVal.pArray;
+                        uint32_t idx = static_cast<uint32_t>(key._unVal.nInteger);
+                        if (idx < arr->values.size()) {
+                            arr->values[idx] = val;
+                            continue;
+                        }
+                    } else if (self._type == OT_INSTANCE) {
+                        if (self._unVal.pInstance->set(key, val)) continue;
+                    }
+                    SAVEIP();
+                    SQObjectPtr s = self, k = key, v = val;
+                    if (!set(s, k, v)) raise("the index '" + describeKey(k) + "' does not exist");
+                    RELOAD();
+                    continue;
+                }
+                case OP_NEWSLOT: {
+                    SAVEIP();
+                    SQObjectPtr s = R[i.a], k = R[i.b], v = R[i.c];
+                    newSlot(s, k, v, false);
+                    RELOAD();
+                    continue;
+                }
+                case OP_NEWMEMBER: {
+                    SAVEIP();
+                    SQObjectPtr cls = R[i.a], k = R[i.b], v = R[i.b + 1];
+                    int attrReg = i.c & 0xffff;
+                    bool isStatic = (i.c & 0x10000) != 0;
+                    SQObjectPtr attrs;
+                    if (attrReg != 0xffff) attrs = R[attrReg];
+                    SQObjectPtr mm;
+                    if (getMetaMethod(cls, MT_NEWMEMBER, mm)) {
+                        SQObjectPtr args[3] = {k, v, attrs};
+                        callMeta(mm, cls, 3, args);
+                    } else {
+                        newSlot(cls, k, v, isStatic);
+                        if (!attrs.isNull()) cls._unVal.pClass->setAttributes(k, attrs);
+                    }
+                    RELOAD();
+                    continue;
+                }
+                case OP_DELETE: {
+                    SAVEIP();
+                    SQObjectPtr s = R[i.b], k = R[i.c];
+                    if (!deleteSlot(s, k, tmp)) raise("the index '" + describeKey(k) + "' does not exist");
+                    RELOAD();
+                    R[i.a] = std::move(tmp);
+                    continue;
+                }
+                case OP_ADD: {
+                    const SQObjectPtr& x = R[i.b];
+                    const SQObjectPtr& y = R[i.c];
+                    if (x._type == OT_INTEGER && y._type == OT_INTEGER) {
+                        R[i.a].setInteger(wrapAdd(x._unVal.nInteger, y._unVal.nInteger));
+                        continue;
+                    }
+                    if ((x._type & SQOBJECT_NUMERIC) && (y._type & SQOBJECT_NUMERIC)) {
+                        SQFloat a = x._type == OT_INTEGER ? static_cast<SQFloat>(x._unVal.nInteger) : x._unVal.fFloat;
+                        SQFloat b = y._type == OT_INTEGER ? static_cast<SQFloat>(y._unVal.nInteger) : y._unVal.fFloat;
+                        R[i.a].setFloat(a + b);
+                        continue;
+                    }
+                    SAVEIP();
+                    SQObjectPtr r = arith('+', x, y);
+                    RELOAD();
+                    R[i.a] = std::move(r);
+                    continue;
+                }
+                case OP_SUB: {
+                    const SQObjectPtr& x = R[i.b];
+                    const SQObjectPtr& y = R[i.c];
+                    if (x._type == OT_INTEGER && y._type == OT_INTEGER) {
+                        R[i.a].setInteger(wrapSub(x._unVal.nInteger, y._unVal.nInteger));
+                        continue;
+                    }
+                    SAVEIP();
+                    SQObjectPtr r = arith('-', x, y);
+                    RELOAD();
+                    R[i.a] = std::move(r);
+                    continue;
+                }
+                case OP_MUL: {
+                    const SQObjectPtr& x = R[i.b];
+                    const SQObjectPtr& y = R[i.c];
+                    if (x._type == OT_INTEGER && y._type == OT_INTEGER) {
+                        R[i.a].setInteger(wrapMul(x._unVal.nInteger, y._unVal.nInteger));
+                        continue;
+                    }
+                    SAVEIP();
+                    SQObjectPtr r = arith('*', x, y);
+                    RELOAD();
+                    R[i.a] = std::move(r);
+                    continue;
+                }
+                case OP_DIV:
+                case OP_MOD: {
+                    SAVEIP();
+                    SQObjectPtr r = arith(i.op == OP_DIV ? '/' : '%', R[i.b], R[i.c]);
+                    RELOAD();
+                    R[i.a] = std::move(r);
+                    continue;
+                }
+                case OP_ADDI: {
+                    const SQObjectPtr& x = R[i.b];
+                    if (x._type == OT_INTEGER) {
+                        R[i.a].setInteger(wrapAdd(x._unVal.nInteger, i.c));
+                        continue;
+                    }
+                    SAVEIP();
+                    SQObjectPtr r = arith('+', x, SQObjectPtr(static_cast<SQInteger>(i.c)));
+                    RELOAD();
+                    R[i.a] = std::move(r);
+                    continue;
+                }
+                case OP_INC: {
+                    const SQObjectPtr& x = R[i.b];
+                    if (x._type == OT_INTEGER) {
+                        R[i.a].setInteger(wrapAdd(x._unVal.nInteger, i.c));
+                        continue;
+                    }
+                    if (x._type == OT_FLOAT) {
+                        R[i.a].setFloat(x._unVal.fFloat + static_cast<SQFloat>(i.c));
+                        continue;
+                    }
+                    SAVEIP();
+                    SQObjectPtr r = arith('+', x, SQObjectPtr(static_cast<SQInteger>(i.c)));
+                    RELOAD();
+                    R[i.a] = std::move(r);
+                    continue;
+                }
+                case OP_BAND: case OP_BOR: case OP_BXOR: case OP_SHL: case OP_SHR: case OP_USHR: {
+                    const SQObjectPtr& x = R[i.b];
+                    const SQObjectPtr& y = R[i.c];
+                    SAVEIP();
+                    static const int ops[] = {'&', '|', '^', 'l', 'r', 'u'};
+                    SQObjectPtr r = bitwise(ops[i.op - OP_BAND], x, y);
+                    R[i.a] = std::move(r);
+                    continue;
+                }
+                case OP_EQ:
+                case OP_NE: {
+                    SAVEIP();
+                    bool eq = equals(R[i.b], R[i.c]);
+                    R[i.a].setBool(i.op == OP_EQ ? eq : !eq);
+                    continue;
+                }
+                case OP_LT: case OP_LE: case OP_GT: case OP_GE: {
+                    const SQObjectPtr& x = R[i.b];
+                    const SQObjectPtr& y = R[i.c];
+                    SQInteger cmp;
+                    if (x._type == OT_INTEGER && y._type == OT_INTEGER) {
+                        cmp = x._unVal.nInteger < y._unVal.nInteger ? -1 : (x._unVal.nInteger > y._unVal.nInteger ? 1 : 0);
+                    } else {
+                        SAVEIP();
+                        SQObjectPtr a = x, b = y;
+                        cmp = compare(a, b);
+                        RELOAD();
+                    }
+                    bool r = i.op == OP_LT ? cmp < 0 : i.op == OP_LE ? cmp <= 0 : i.op == OP_GT ? cmp > 0 : cmp >= 0;
+                    R[i.a].setBool(r);
+                    continue;
+                }
+                case OP_JEQ:
+                case OP_JNE: {
+                    const SQObjectPtr& x = R[i.a];
+                    const SQObjectPtr& y = R[i.b];
+                    bool eq;
+                    if (x._type == OT_INTEGER && y._type == OT_INTEGER) eq = x._unVal.nInteger == y._unVal.nInteger;
+                    else {
+                        SAVEIP();
+                        eq = equals(x, y);
+                    }
+                    if (eq != (i.op == OP_JEQ)) ip += i.c;
+                    continue;
+                }
+                case OP_JLT: case OP_JLE: case OP_JGT: case OP_JGE: {
+                    const SQObjectPtr& x = R[i.a];
+                    const SQObjectPtr& y = R[i.b];
+                    SQInteger cmp;
+                    if (x._type == OT_INTEGER && y._type == OT_INTEGER) {
+                        cmp = x._unVal.nInteger < y._unVal.nInteger ? -1 : (x._unVal.nInteger > y._unVal.nInteger ? 1 : 0);
+                    } else if (x._type == OT_FLOAT && y._type == OT_FLOAT) {
+                        cmp = x._unVal.fFloat < y._unVal.fFloat ? -1 : (x._unVal.fFloat > y._unVal.fFloat ? 1 : 0);
+                    } else {
+                        SAVEIP();
+                        SQObjectPtr a = x, b = y;
+                        cmp = compare(a, b);
+                        RELOAD();
+                    }
+                    bool r = i.op == OP_JLT ? cmp < 0 : i.op == OP_JLE ? cmp <= 0 : i.op == OP_JGT ? cmp > 0 : cmp >= 0;
+                    if (!r) ip += i.c;
+                    continue;
+                }
+                case OP_NEG: {
+                    const SQObjectPtr& x = R[i.b];
+                    if (x._type == OT_INTEGER) {
+                        R[i.a].setInteger(wrapNeg(x._unVal.nInteger));
+                        continue;
+                    }
+                    SAVEIP();
+                    SQObjectPtr r = negate(x);
+                    RELOAD();
+                    R[i.a] = std::move(r);
+                    continue;
+                }
+                case OP_NOT: R[i.a].setBool(isFalse(R[i.b])); continue;
+                case OP_BNOT: {
+                    if (R[i.b]._type != OT_INTEGER) {
+                        SAVEIP();
+                        raise(std::string("attempt to perform a bitwise op on a ") + sqTypeName(R[i.b]._type));
+                    }
+                    R[i.a].setInteger(~R[i.b]._unVal.nInteger);
+                    continue;
+                }
+                case OP_TYPEOF: {
+                    SAVEIP();
+                    SQObjectPtr r = typeOf(R[i.b]);
+                    RELOAD();
+                    R[i.a] = std::move(r);
+                    continue;
+                }
+                case OP_CLONE: {
+                    SAVEIP();
+                    SQObjectPtr r = cloneValue(R[i.b]);
+                    RELOAD();
+                    R[i.a] = std::move(r);
+                    continue;
+                }
+                case OP_INSTANCEOF: {
+                    const SQObjectPtr& x = R[i.b];
+                    const SQObjectPtr& y = R[i.c];
+                    if (y._type != OT_CLASS) {
+                        SAVEIP();
+                        raise("cannot apply instanceof between a " + std::string(sqTypeName(x._type)) + " and a " +
+                              sqTypeName(y._type));
+                    }
+                    R[i.a].setBool(x._type == OT_INSTANCE && x._unVal.pInstance->instanceOf(y._unVal.pClass));
+                    continue;
+                }
+                case OP_IN: {
+                    SAVEIP();
+                    SQObjectPtr container = R[i.c], key = R[i.b];
+                    bool found = get(container, key, tmp, false);
+                    RELOAD();
+                    R[i.a].setBool(found);
+                    continue;
+                }
+                case OP_JMP: ip += i.c; continue;
+                case OP_JZ:
+                    if (isFalse(R[i.a])) ip += i.c;
+                    continue;
+                case OP_JNZ:
+                    if (!isFalse(R[i.a])) ip += i.c;
+                    continue;
+                case OP_PREPCALL:
+                case OP_PREPCALLK: {
+                    const SQObjectPtr& self = R[i.b];
+                    const SQObjectPtr& key = i.op == OP_PREPCALL ? R[i.c] : K[i.c];
+                    SQObjectPtr fn;
+                    bool found = false;
+                    if (self._type == OT_INSTANCE) {
+                        found = self._unVal.pInstance->get(key, fn);
+                    } else if (self._type == OT_TABLE) {
+                        if (SQObjectPtr* v = self._unVal.pTable->find(key)) {
+                            fn = *v;
+                            found = true;
+                        }
+                    }
+                    SQObjectPtr thisObj = self;
+                    if (!found) {
+                        SAVEIP();
+                        SQObjectPtr k = key;
+                        getOrFail(thisObj, k, fn);
+                        RELOAD();
+                    }
+                    // Base.method() inside a method runs on the current instance.
+                    if (thisObj._type == OT_CLASS && R[0]._type == OT_INSTANCE) thisObj = R[0];
+                    R[i.a] = derefWeak(fn);
+                    R[i.a + 1] = std::move(thisObj);
+                    continue;
+                }
+                case OP_CALL:
+                case OP_TAILCALL: {
+                    SQObjectPtr& fn = R[i.a];
+                    int32_t argBase = f->base + i.a + 1;
+                    int32_t nargs = i.b;
+                    if (fn._type == OT_CLOSURE && !fn._unVal.pClosure->proto->isGenerator) {
+                        SQClosure* c = fn._unVal.pClosure;
+                        SAVEIP();
+                        if (i.op == OP_TAILCALL && f->generator == nullptr) {
+                            // Reuse this frame: move this + arguments down to the frame base.
+                            SQObjectPtr keep(OT_CLOSURE, c);
+                            int32_t base = f->base;
+                            int32_t resultTarget = f->resultTarget;
+                            bool stop = f->stopOnReturn;
+                            int32_t oldTop = f->top;
+                            traps.resize(static_cast<size_t>(f->trapsBase));
+                            vargs.resize(static_cast<size_t>(f->vargsBase));
+                            for (int32_t n = 0; n < nargs; ++n) R[n] = std::move(R[i.a + 1 + n]);
+                            clearStackRange(base + nargs, oldTop);
+                            frames.pop_back();
+                            pushScriptFrame(c, base, nargs, resultTarget, stop);
+                        } else {
+                            pushScriptFrame(c, argBase, nargs, f->base + i.a, false);
+                        }
+                        LOADFRAME();
+                        continue;
+                    }
+                    SAVEIP();
+                    SQObjectPtr callee = fn;
+                    SQObjectPtr res;
+                    if (callee._type == OT_NATIVECLOSURE) {
+                        if (!callNative(callee._unVal.pNativeClosure, argBase, nargs, res)) {
+                            // suspend() from this thread's top-level loop
+                            RELOAD();
+                            if (executeDepth != 1 || frames.size() == 0) raise("cannot suspend through native calls");
+                            suspendTarget = f->base + i.a;
+                            suspendValue = res;
+                            vmState = SQ_VMSTATE_SUSPENDED;
+                            result = res;
+                            return ExecResult::Suspended;
+                        }
+                    } else {
+                        int32_t savedTop = top;
+                        top = argBase + nargs;
+                        callValue(callee, nargs, argBase, res);
+                        top = savedTop;
+                    }
+                    RELOAD();
+                    clearStackRange(argBase, argBase + nargs);
+                    if (i.op == OP_TAILCALL) {
+                        tmp = std::move(res);
+                        goto doReturn;
+                    }
+                    R[i.a] = std::move(res);
+                    continue;
+                }
+                case OP_RETURN: {
+                    if (i.b) tmp = R[i.a];
+                    else tmp.setNull();
+                doReturn:
+                    SQCallFrame& fr = frames.back();
+                    bool stop = fr.stopOnReturn;
+                    int32_t target = fr.resultTarget;
+                    if (fr.generator) fr.generator->state = SQGenerator::Dead;
+                    traps.resize(static_cast<size_t>(fr.trapsBase));
+                    popFrameCleanup(static_cast<int32_t>(frames.size()) - 1);
+                    if (stop) {
+                        result = std::move(tmp);
+                        return ExecResult::Returned;
+                    }
+                    LOADFRAME();
+                    top = f->top;
+                    stack[static_cast<size_t>(target)] = std::move(tmp);
+                    continue;
+                }
+                case OP_NEWTABLE: R[i.a] = SQObjectPtr(OT_TABLE, SQTable::create(shared, static_cast<uint32_t>(i.c))); continue;
+                case OP_NEWARRAY: {
+                    SQArray* a = SQArray::create(shared, 0);
+                    R[i.a] = SQObjectPtr(OT_ARRAY, a);
+                    a->values.reserve(static_cast<size_t>(i.c));
+                    continue;
+                }
+                case OP_APPEND: R[i.a]._unVal.pArray->values.push_back(R[i.b]); continue;
+                case OP_CLOSURE: {
+                    SQFunctionProto* p = f->proto->functions[i.b]._unVal.pFunctionProto;
+                    SQClosure* c = new SQClosure(shared, p);
+                    SQObjectPtr cl(OT_CLOSURE, c);
+                    int32_t first = i.c;
+                    for (size_t n = 0; n < p->outerNames.size(); ++n) c->outers.push_back(R[first++]);
+                    for (uint32_t n = 0; n < p->nDefaults; ++n) c->defaults.push_back(R[first++]);
+                    R[i.a] = std::move(cl);
+                    continue;
+                }
+                case OP_CLASS: {
+                    SAVEIP();
+                    SQObjectPtr base = i.b != 0xffff ? R[i.b] : SQObjectPtr();
+                    SQObjectPtr attrs = i.c != 0xffff ? R[i.c] : SQObjectPtr();
+                    if (i.b != 0xffff && base._type != OT_CLASS) raise("trying to inherit from a " + std::string(sqTypeName(base._type)));
+                    SQObjectPtr cls = createClass(base, attrs);
+                    RELOAD();
+                    R[i.a] = std::move(cls);
+                    continue;
+                }
+                case OP_DELEGATE: {
+                    SAVEIP();
+                    SQObjectPtr parent = R[i.b];
+                    SQObjectPtr child = R[i.c];
+                    if (child._type != OT_TABLE) raise("delegate: the target must be a table");
+                    if (parent._type == OT_NULL) child._unVal.pTable->setDelegate(nullptr);
+                    else if (parent._type == OT_TABLE) {
+                        for (SQTable* d = parent._unVal.pTable; d; d = d->delegate)
+                            if (d == child._unVal.pTable) raise("delegate cycle");
+                        child._unVal.pTable->setDelegate(parent._unVal.pTable);
+                    } else raise("delegate: the parent must be a table");
+                    R[i.a] = child;
+                    continue;
+                }
+                case OP_GETPARENT: {
+                    const SQObjectPtr& o = R[i.b];
+                    if (o._type == OT_TABLE) {
+                        SQTable* d = o._unVal.pTable->delegate;
+                        if (d) R[i.a] = SQObjectPtr(OT_TABLE, d);
+                        else R[i.a].setNull();
+                    } else if (o._type == OT_CLASS) {
+                        SQClass* b = o._unVal.pClass->base;
+                        if (b) R[i.a] = SQObjectPtr(OT_CLASS, b);
+                        else R[i.a].setNull();
+                    } else {
+                        SAVEIP();
+                        raise("the index 'parent' does not exist");
+                    }
+                    continue;
+                }
+                case OP_FOREACH: {
+                    SAVEIP();
+                    bool more = foreachStep(R, i.a);
+                    RELOAD();
+                    if (!more) ip += i.c;
+                    continue;
+                }
+                case OP_YIELD: {
+                    SQCallFrame& fr = frames.back();
+                    if (!fr.generator) {
+                        SAVEIP();
+                        raise("yield outside a generator");
+                    }
+                    SQGenerator* g = fr.generator;
+                    if (i.b) tmp = R[i.a];
+                    else tmp.setNull();
+                    g->pc = static_cast<uint32_t>(ip - fr.proto->code.data());
+                    g->resultReg = i.a;
+                    g->savedStack.assign(std::make_move_iterator(stack.begin() + fr.base),
+                                         std::make_move_iterator(stack.begin() + fr.top));
+                    g->vargs.assign(vargs.begin() + fr.vargsBase, vargs.end());
+                    g->traps.clear();
+                    for (size_t t = static_cast<size_t>(fr.trapsBase); t < traps.size(); ++t) {
+                        g->traps.push_back({static_cast<uint32_t>(traps[t].catchIp - fr.proto->code.data()),
+                                            static_cast<uint32_t>(traps[t].errorReg - fr.base)});
+                    }
+                    traps.resize(static_cast<size_t>(fr.trapsBase));
+                    fr.generator = nullptr;
+                    popFrameCleanup(static_cast<int32_t>(frames.size()) - 1);
+                    g->state = SQGenerator::Suspended;
+                    result = std::move(tmp);
+                    return ExecResult::Returned;
+                }
+                case OP_RESUME: {
+                    SAVEIP();
+                    SQObjectPtr g = R[i.b];
+                    if (g._type != OT_GENERATOR) raise(std::string("trying to resume a '") + sqTypeName(g._type) + "',only genenerator can be resumed");
+                    int32_t savedTop = top;
+                    resumeGenerator(g._unVal.pGenerator, tmp);
+                    top = savedTop;
+                    RELOAD();
+                    R[i.a] = std::move(tmp);
+                    continue;
+                }
+                case OP_PUSHTRAP:
+                    traps.push_back({static_cast<int32_t>(frames.size()) - 1, ip + i.c, f->base + i.a});
+                    continue;
+                case OP_POPTRAP:
+                    for (int32_t n = 0; n < i.c; ++n) traps.pop_back();
+                    continue;
+                case OP_THROW: {
+                    SAVEIP();
+                    raiseValue(R[i.a]);
+                }
+                case OP_VARGC: R[i.a].setInteger(f->nVargs); continue;
+                case OP_VARGV: {
+                    const SQObjectPtr& idx = R[i.b];
+                    SQInteger n;
+                    if (idx._type == OT_INTEGER) n = idx._unVal.nInteger;
+                    else if (idx._type == OT_FLOAT) n = static_cast<SQInteger>(idx._unVal.fFloat);
+                    else {
+                        SAVEIP();
+                        raise("indexing 'vargv' with " + std::string(sqTypeName(idx._type)));
+                    }
+                    if (n < 0 || n >= f->nVargs) {
+                        SAVEIP();
+                        raise("vargv index out of range");
+                    }
+                    R[i.a] = vargs[static_cast<size_t>(f->vargsBase + n)];
+                    continue;
+                }
+                default: SAVEIP(); raise("invalid instruction");
+                }
+            }
+        } catch (SQScriptError&) {
+            // Find a try block of this invocation.
+            notifyError();
+            int32_t trapIndex = -1;
+            for (int32_t t = static_cast<int32_t>(traps.size()) - 1; t >= 0; --t) {
+                if (traps[static_cast<size_t>(t)].frameIndex >= entryFrame) {
+                    trapIndex = t;
+                    break;
+                }
+                break;
+            }
+            if (trapIndex < 0) {
+                popFrameCleanup(entryFrame);
+                throw;
+            }
+            SQTrap trap = traps[static_cast<size_t>(trapIndex)];
+            traps.resize(static_cast<size_t>(trapIndex));
+            popFrameCleanup(trap.frameIndex + 1);
+            errorNotified = false;
+            f = &frames.back();
+            f->ip = trap.catchIp;
+            top = f->top;
+            LOADFRAME();
+            stack[static_cast<size_t>(trap.errorReg)] = lastError;
+            continue;
+        } catch (std::bad_alloc&) {
+            lastError = sqMakeString(this, "out of memory");
+            goto handleErrorRethrow;
+        } catch (std::length_error&) {
+            lastError = sqMakeString(this, "out of memory");
+            goto handleErrorRethrow;
+        }
+        continue;
+    handleErrorRethrow:
+        // Re-enter the script error path with the memory error.
+        try {
+            throw SQScriptError();
+        } catch (SQScriptError&) {
+            notifyError();
+            int32_t trapIndex = -1;
+            if (!traps.empty() && traps.back().frameIndex >= entryFrame) trapIndex = static_cast<int32_t>(traps.size()) - 1;
+            if (trapIndex < 0) {
+                popFrameCleanup(entryFrame);
+                throw;
+            }
+            SQTrap trap = traps[static_cast<size_t>(trapIndex)];
+            traps.resize(static_cast<size_t>(trapIndex));
+            popFrameCleanup(trap.frameIndex + 1);
+            errorNotified = false;
+            frames.back().ip = trap.catchIp;
+            LOADFRAME();
+            top = f->top;
+            stack[static_cast<size_t>(trap.errorReg)] = lastError;
+        }
+    }
+#undef LOADFRAME
+#undef RELOAD
+#undef SAVEIP
+}

@@ -1,0 +1,158 @@
+// The virtual machine: value stack, call frames and the bytecode interpreter.
+// A VM object is also a script thread; friend VMs share one SQSharedState.
+#pragma once
+
+#include "SqArray.h"
+#include "SqClass.h"
+#include "SqClosure.h"
+#include "SqFunctionProto.h"
+#include "SqObject.h"
+#include "SqSharedState.h"
+#include "SqTable.h"
+
+#include <stdexcept>
+#include <string>
+
+// Thrown inside the machine when a script error occurs; the error value is
+// in SQVM::lastError. Never crosses the public interface.
+struct SQScriptError {};
+
+struct SQCallFrame {
+    SQObjectPtr closure;
+    SQFunctionProto* proto; // null for native closures
+    const SQInstruction* ip;
+    int32_t base;
+    int32_t top;
+    int32_t resultTarget; // absolute stack index receiving the result, -1 for none
+    int32_t vargsBase;
+    int32_t nVargs;
+    int32_t trapsBase;
+    bool stopOnReturn;
+    SQGenerator* generator;
+};
+
+struct SQTrap {
+    int32_t frameIndex;
+    const SQInstruction* catchIp;
+    int32_t errorReg; // absolute stack index
+};
+
+struct SQVM : public SQCollectable {
+    SQSharedState* shared;
+    bool ownsShared;
+    std::vector<SQObjectPtr> stack;
+    int32_t top = 0;
+    int32_t stackBase = 0; // base of the current native frame (API index 1)
+    std::vector<SQCallFrame> frames;
+    std::vector<SQTrap> traps;
+    std::vector<SQObjectPtr> vargs;
+    SQObjectPtr rootTable;
+    SQObjectPtr lastError;
+    SQUserPointer foreignPtr = nullptr;
+    SQInteger vmState = SQ_VMSTATE_IDLE;
+    int32_t executeDepth = 0;
+    int32_t suspendTarget = -1;
+    SQObjectPtr suspendValue;
+    // Error-handler bookkeeping of the innermost API call.
+    int32_t apiEntryFrame = 0;
+    bool apiRaiseError = false;
+    bool errorNotified = false;
+    char* nativeStackLimit = nullptr;
+
+    SQVM(SQSharedState* ss, bool owns);
+    ~SQVM() override;
+
+    // ---- stack helpers for the API (index 1 = stackBase)
+    void ensureStack(int32_t size);
+    void push(const SQObject& o)
+    {
+        if (top >= static_cast<int32_t>(stack.size())) ensureStack(top + 1);
+        stack[static_cast<size_t>(top++)] = o;
+    }
+    void pushNull()
+    {
+        if (top >= static_cast<int32_t>(stack.size())) ensureStack(top + 1);
+        stack[static_cast<size_t>(top++)].setNull();
+    }
+    void pop(int32_t n)
+    {
+        for (int32_t i = 0; i < n && top > stackBase; ++i) stack[static_cast<size_t>(--top)].setNull();
+    }
+    int32_t absIndex(SQInteger idx) const { return idx >= 0 ? stackBase + idx - 1 : top + idx; }
+    bool validIndex(SQInteger idx) const
+    {
+        if (idx == 0) return false;
+        int32_t a = absIndex(idx);
+        return a >= stackBase && a < top;
+    }
+    SQObjectPtr& at(SQInteger idx) { return stack[static_cast<size_t>(absIndex(idx))]; }
+
+    // ---- errors
+    [[noreturn]] void raise(const std::string& msg);
+    [[noreturn]] void raiseValue(const SQObjectPtr& err);
+    void notifyError();
+
+    // ---- calls
+    // Calls a callable value with nargs values (this first) already at stack[base ..].
+    // Throws SQScriptError. Returns false when the callee suspended the VM.
+    bool callValue(const SQObjectPtr& fn, int32_t nargs, int32_t base, SQObjectPtr& result);
+    // Public-interface call: catches errors, runs the error handler as requested.
+    bool apiCall(const SQObjectPtr& fn, int32_t nargs, int32_t base, SQObjectPtr& result, bool raiseError,
+                 bool* suspended = nullptr);
+    bool resumeGenerator(SQGenerator* g, SQObjectPtr& result);
+    bool wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError);
+    void callErrorHandler(const SQObjectPtr& err);
+
+    // ---- object protocol (may run metamethods; throw on errors)
+    bool get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest, bool raw = false);
+    void getOrFail(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest);
+    bool set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool raw = false);
+    void newSlot(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool isStatic, bool raw = false);
+    bool deleteSlot(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& out, bool raw = false);
+    SQObjectPtr arith(int op, const SQObjectPtr& a, const SQObjectPtr& b);
+    SQObjectPtr bitwise(int op, const SQObjectPtr& a, const SQObjectPtr& b);
+    SQInteger compare(const SQObjectPtr& a, const SQObjectPtr& b);
+    bool equals(const SQObjectPtr& a, const SQObjectPtr& b);
+    SQObjectPtr toString(const SQObjectPtr& o);
+    SQObjectPtr typeOf(const SQObjectPtr& o);
+    SQObjectPtr cloneValue(const SQObjectPtr& o);
+    SQObjectPtr negate(const SQObjectPtr& o);
+    bool isFalse(const SQObject& o) const
+    {
+        switch (o._type) {
+        case OT_NULL: return true;
+        case OT_INTEGER: return o._unVal.nInteger == 0;
+        case OT_FLOAT: return o._unVal.fFloat == 0.0f;
+        case OT_BOOL: return o._unVal.nInteger == 0;
+        default: return false;
+        }
+    }
+    bool getMetaMethod(const SQObjectPtr& self, SQMetaMethod mm, SQObjectPtr& closure);
+    // Calls metamethod closure with this=self and args; returns its result.
+    SQObjectPtr callMeta(const SQObjectPtr& closure, const SQObjectPtr& self, int nargs, const SQObjectPtr* args);
+    SQTable* defaultDelegate(SQObjectType t);
+    SQObjectPtr createClass(const SQObjectPtr& base, const SQObjectPtr& attrs);
+    SQObjectPtr createInstanceAndConstruct(SQClass* c, int32_t nargs, int32_t base);
+    std::string describeKey(const SQObjectPtr& key);
+
+    // ---- interpreter
+    enum class ExecResult { Returned, Suspended };
+    ExecResult execute(int32_t entryFrame, SQObjectPtr& result);
+    void pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget, bool stopOnReturn);
+    bool callNative(SQNativeClosure* nc, int32_t argBase, int32_t nargs, SQObjectPtr& result);
+    void popFrameCleanup(int32_t fromIndex);
+    void clearStackRange(int32_t from, int32_t to);
+    bool foreachStep(SQObjectPtr* R, int a);
+    void checkNativeStack();
+
+    // ---- debug info
+    int32_t currentLine(const SQCallFrame& f) const;
+
+    void visitRefs(void (*visit)(SQObject&, void*), void* ctx) override;
+    void clearRefs() override;
+};
+
+SQObjectPtr sqMakeString(SQVM* v, const std::string& s);
+void sqRegisterBaseLib(SQVM* v);
+bool sqCompile(SQVM* v, SQLEXREADFUNC read, SQUserPointer up, const SQChar* sourceName, bool raiseError,
+               SQObjectPtr& out);

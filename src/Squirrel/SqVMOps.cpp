@@ -1,0 +1,601 @@
+// Value protocol of the machine: indexing, slots, arithmetic, comparison,
+// conversion to string, cloning and iteration, with their metamethods.
+#include "SqVM.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+SQObjectPtr sqMakeString(SQVM* v, const std::string& s)
+{
+    return v->shared->strObj(s.data(), static_cast<SQInteger>(s.size()));
+}
+
+static SQObjectPtr deref(const SQObjectPtr& v)
+{
+    if (v._type == OT_WEAKREF) return SQObjectPtr(v._unVal.pWeakRef->obj);
+    return v;
+}
+
+std::string SQVM::describeKey(const SQObjectPtr& key)
+{
+    switch (key._type) {
+    case OT_STRING: return std::string(key._unVal.pString->chars(), static_cast<size_t>(key._unVal.pString->len));
+    case OT_INTEGER: return std::to_string(key._unVal.nInteger);
+    case OT_FLOAT: {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%g", static_cast<double>(key._unVal.fFloat));
+        return buf;
+    }
+    default: return sqTypeName(key._type);
+    }
+}
+
+SQTable* SQVM::defaultDelegate(SQObjectType t)
+{
+    const SQObjectPtr* d = nullptr;
+    switch (t) {
+    case OT_TABLE: d = &shared->tableDelegate; break;
+    case OT_ARRAY: d = &shared->arrayDelegate; break;
+    case OT_STRING: d = &shared->stringDelegate; break;
+    case OT_INTEGER: case OT_FLOAT: case OT_BOOL: d = &shared->numberDelegate; break;
+    case OT_CLOSURE: case OT_NATIVECLOSURE: d = &shared->closureDelegate; break;
+    case OT_GENERATOR: d = &shared->generatorDelegate; break;
+    case OT_THREAD: d = &shared->threadDelegate; break;
+    case OT_CLASS: d = &shared->classDelegate; break;
+    case OT_INSTANCE: d = &shared->instanceDelegate; break;
+    case OT_WEAKREF: d = &shared->weakrefDelegate; break;
+    default: return nullptr;
+    }
+    return d->_type == OT_TABLE ? d->_unVal.pTable : nullptr;
+}
+
+bool SQVM::getMetaMethod(const SQObjectPtr& self, SQMetaMethod mm, SQObjectPtr& closure)
+{
+    const SQObjectPtr& name = shared->metaNames[mm];
+    switch (self._type) {
+    case OT_TABLE:
+    case OT_USERDATA: {
+        SQTable* d = self._type == OT_TABLE ? self._unVal.pTable->delegate : self._unVal.pUserData->delegate;
+        for (; d; d = d->delegate) {
+            if (SQObjectPtr* v = d->find(name)) {
+                closure = *v;
+                return true;
+            }
+        }
+        return false;
+    }
+    case OT_INSTANCE: return self._unVal.pInstance->klass->get(name, closure);
+    case OT_CLASS: return self._unVal.pClass->get(name, closure);
+    default: return false;
+    }
+}
+
+SQObjectPtr SQVM::callMeta(const SQObjectPtr& closure, const SQObjectPtr& self, int nargs, const SQObjectPtr* args)
+{
+    SQObjectPtr fn = closure;
+    int32_t base = top;
+    ensureStack(top + nargs + 1);
+    push(self);
+    for (int n = 0; n < nargs; ++n) push(args[n]);
+    SQObjectPtr result;
+    try {
+        if (!callValue(fn, nargs + 1, base, result)) raise("cannot suspend in a metamethod");
+    } catch (...) {
+        clearStackRange(base, top);
+        top = base;
+        throw;
+    }
+    clearStackRange(base, top);
+    top = base;
+    return result;
+}
+
+bool SQVM::get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest, bool raw)
+{
+    switch (self._type) {
+    case OT_TABLE: {
+        SQTable* t = self._unVal.pTable;
+        if (SQObjectPtr* v = t->find(key)) {
+            dest = deref(*v);
+            return true;
+        }
+        if (raw) return false;
+        for (SQTable* d = t->delegate; d; d = d->delegate) {
+            if (SQObjectPtr* v = d->find(key)) {
+                dest = deref(*v);
+                return true;
+            }
+        }
+        break;
+    }
+    case OT_ARRAY: {
+        if (key._type & SQOBJECT_NUMERIC) {
+            SQInteger idx = key._type == OT_INTEGER ? key._unVal.nInteger : static_cast<SQInteger>(key._unVal.fFloat);
+            SQArray* a = self._unVal.pArray;
+            if (idx >= 0 && idx < a->size()) {
+                dest = deref(a->values[static_cast<size_t>(idx)]);
+                return true;
+            }
+            return false;
+        }
+        break;
+    }
+    case OT_STRING: {
+        if (key._type & SQOBJECT_NUMERIC) {
+            SQInteger idx = key._type == OT_INTEGER ? key._unVal.nInteger : static_cast<SQInteger>(key._unVal.fFloat);
+            SQString* s = self._unVal.pString;
+            if (idx >= 0 && idx < s->len) {
+                dest.setInteger(static_cast<SQInteger>(static_cast<signed char>(s->chars()[idx])));
+                return true;
+            }
+            return false;
+        }
+        break;
+    }
+    case OT_INSTANCE:
+        if (self._unVal.pInstance->get(key, dest)) {
+            dest = deref(dest);
+            return true;
+        }
+        break;
+    case OT_CLASS:
+        if (self._unVal.pClass->get(key, dest)) {
+            dest = deref(dest);
+            return true;
+        }
+        break;
+    case OT_USERDATA:
+        if (raw) return false;
+        for (SQTable* d = self._unVal.pUserData->delegate; d; d = d->delegate) {
+            if (SQObjectPtr* v = d->find(key)) {
+                dest = deref(*v);
+                return true;
+            }
+        }
+        break;
+    default: break;
+    }
+    if (raw && self._type != OT_INSTANCE && self._type != OT_CLASS) return false;
+    if (SQTable* dd = defaultDelegate(self._type)) {
+        if (SQObjectPtr* v = dd->find(key)) {
+            dest = *v;
+            return true;
+        }
+    }
+    if (raw) return false;
+    if (self._type == OT_TABLE || self._type == OT_INSTANCE || self._type == OT_USERDATA) {
+        SQObjectPtr mm;
+        if (getMetaMethod(self, MT_GET, mm)) {
+            dest = callMeta(mm, self, 1, &key);
+            return true;
+        }
+    }
+    return false;
+}
+
+void SQVM::getOrFail(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest)
+{
+    if (get(self, key, dest)) return;
+    if (self._type == OT_ARRAY && (key._type & SQOBJECT_NUMERIC)) raise("the index '" + describeKey(key) + "' does not exist");
+    raise("the index '" + describeKey(key) + "' does not exist");
+}
+
+bool SQVM::set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool raw)
+{
+    switch (self._type) {
+    case OT_TABLE: {
+        SQTable* t = self._unVal.pTable;
+        if (t->set(key, val)) return true;
+        if (raw) return false;
+        // Assigning to a slot that only a delegate has changes the delegate.
+        for (SQTable* d = t->delegate; d; d = d->delegate) {
+            if (d->set(key, val)) return true;
+        }
+        break;
+    }
+    case OT_ARRAY: {
+        if (!(key._type & SQOBJECT_NUMERIC)) raise("indexing array with " + std::string(sqTypeName(key._type)));
+        SQInteger idx = key._type == OT_INTEGER ? key._unVal.nInteger : static_cast<SQInteger>(key._unVal.fFloat);
+        SQArray* a = self._unVal.pArray;
+        if (idx < 0 || idx >= a->size()) raise("index out of range");
+        a->values[static_cast<size_t>(idx)] = val;
+        return true;
+    }
+    case OT_INSTANCE:
+        if (self._unVal.pInstance->set(key, val)) return true;
+        break;
+    case OT_CLASS: {
+        SQClass* c = self._unVal.pClass;
+        if (c->members->find(key)) {
+            c->newSlot(key, val, false);
+            return true;
+        }
+        return false;
+    }
+    case OT_USERDATA: break;
+    default: raise(std::string("trying to set '") + sqTypeName(self._type) + "'");
+    }
+    if (raw) return false;
+    SQObjectPtr mm;
+    if (getMetaMethod(self, MT_SET, mm)) {
+        SQObjectPtr args[2] = {key, val};
+        callMeta(mm, self, 2, args);
+        return true;
+    }
+    return false;
+}
+
+void SQVM::newSlot(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool isStatic, bool raw)
+{
+    if (key._type == OT_NULL) raise("null cannot be used as index");
+    switch (self._type) {
+    case OT_TABLE: {
+        SQTable* t = self._unVal.pTable;
+        if (!raw && !t->find(key)) {
+            SQObjectPtr mm;
+            if (getMetaMethod(self, MT_NEWSLOT, mm)) {
+                SQObjectPtr args[2] = {key, val};
+                callMeta(mm, self, 2, args);
+                return;
+            }
+        }
+        t->newSlot(key, val);
+        return;
+    }
+    case OT_CLASS:
+        if (!self._unVal.pClass->newSlot(key, val, isStatic))
+            raise("trying to modify a class that has already been instantiated");
+        return;
+    case OT_INSTANCE:
+        if (self._unVal.pInstance->set(key, val)) return;
+        raise("class instances do not support the new slot operator");
+    default: raise("indexing " + std::string(sqTypeName(self._type)) + " with " + sqTypeName(key._type));
+    }
+}
+
+bool SQVM::deleteSlot(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& out, bool raw)
+{
+    if (self._type != OT_TABLE) {
+        raise("cannot delete a slot from " + std::string(sqTypeName(self._type)));
+    }
+    SQObjectPtr mm;
+    if (!raw && getMetaMethod(self, MT_DELSLOT, mm)) {
+        out = callMeta(mm, self, 1, &key);
+        return true;
+    }
+    SQTable* t = self._unVal.pTable;
+    SQObjectPtr* v = t->find(key);
+    if (!v) {
+        if (raw) {
+            out.setNull();
+            return true;
+        }
+        return false;
+    }
+    out = *v;
+    t->remove(key);
+    return true;
+}
+
+static SQFloat toFloat(const SQObject& o)
+{
+    return o._type == OT_INTEGER ? static_cast<SQFloat>(o._unVal.nInteger) : o._unVal.fFloat;
+}
+
+SQObjectPtr SQVM::arith(int op, const SQObjectPtr& aIn, const SQObjectPtr& bIn)
+{
+    SQObjectPtr a = aIn, b = bIn;
+    if ((a._type & SQOBJECT_NUMERIC) && (b._type & SQOBJECT_NUMERIC)) {
+        if (a._type == OT_INTEGER && b._type == OT_INTEGER) {
+            SQInteger x = a._unVal.nInteger, y = b._unVal.nInteger;
+            switch (op) {
+            case '+': return SQObjectPtr(wrapAdd(x, y));
+            case '-': return SQObjectPtr(wrapSub(x, y));
+            case '*': return SQObjectPtr(wrapMul(x, y));
+            case '/':
+                if (y == 0) raise("division by zero");
+                if (y == -1) return SQObjectPtr(wrapNeg(x));
+                return SQObjectPtr(x / y);
+            case '%':
+                if (y == 0) raise("modulo by zero");
+                if (y == -1) return SQObjectPtr(static_cast<SQInteger>(0));
+                return SQObjectPtr(x % y);
+            }
+        }
+        SQFloat x = toFloat(a), y = toFloat(b);
+        switch (op) {
+        case '+': return SQObjectPtr(x + y);
+        case '-': return SQObjectPtr(x - y);
+        case '*': return SQObjectPtr(x * y);
+        case '/': return SQObjectPtr(x / y);
+        case '%': return SQObjectPtr(std::fmod(x, y));
+        }
+    }
+    if (op == '+' && (a._type == OT_STRING || b._type == OT_STRING)) {
+        SQObjectPtr sa = toString(a);
+        SQObjectPtr sb = toString(b);
+        SQString* x = sa._unVal.pString;
+        SQString* y = sb._unVal.pString;
+        std::string joined;
+        joined.reserve(static_cast<size_t>(x->len) + static_cast<size_t>(y->len));
+        joined.append(x->chars(), static_cast<size_t>(x->len));
+        joined.append(y->chars(), static_cast<size_t>(y->len));
+        return sqMakeString(this, joined);
+    }
+    if (a._type == OT_TABLE || a._type == OT_INSTANCE || a._type == OT_USERDATA) {
+        SQMetaMethod mm = op == '+' ? MT_ADD : op == '-' ? MT_SUB : op == '*' ? MT_MUL : op == '/' ? MT_DIV : MT_MODULO;
+        SQObjectPtr closure;
+        if (getMetaMethod(a, mm, closure)) return callMeta(closure, a, 1, &b);
+    }
+    raise(std::string("arith op ") + static_cast<char>(op) + " on between '" + sqTypeName(a._type) + "' and '" +
+          sqTypeName(b._type) + "'");
+}
+
+SQObjectPtr SQVM::bitwise(int op, const SQObjectPtr& a, const SQObjectPtr& b)
+{
+    if (a._type != OT_INTEGER || b._type != OT_INTEGER)
+        raise(std::string("bitwise op between '") + sqTypeName(a._type) + "' and '" + sqTypeName(b._type) + "'");
+    uint32_t x = static_cast<uint32_t>(a._unVal.nInteger);
+    uint32_t y = static_cast<uint32_t>(b._unVal.nInteger);
+    uint32_t s = y & 31u;
+    switch (op) {
+    case '&': return SQObjectPtr(static_cast<SQInteger>(x & y));
+    case '|': return SQObjectPtr(static_cast<SQInteger>(x | y));
+    case '^': return SQObjectPtr(static_cast<SQInteger>(x ^ y));
+    case 'l': return SQObjectPtr(static_cast<SQInteger>(x << s));
+    case 'r': return SQObjectPtr(static_cast<SQInteger>(a._unVal.nInteger >> s));
+    default: return SQObjectPtr(static_cast<SQInteger>(x >> s));
+    }
+}
+
+SQObjectPtr SQVM::negate(const SQObjectPtr& o)
+{
+    if (o._type == OT_INTEGER) return SQObjectPtr(wrapNeg(o._unVal.nInteger));
+    if (o._type == OT_FLOAT) return SQObjectPtr(-o._unVal.fFloat);
+    if (o._type == OT_TABLE || o._type == OT_INSTANCE || o._type == OT_USERDATA) {
+        SQObjectPtr mm;
+        if (getMetaMethod(o, MT_UNM, mm)) return callMeta(mm, o, 0, nullptr);
+    }
+    raise(std::string("attempt to negate a ") + sqTypeName(o._type));
+}
+
+SQInteger SQVM::compare(const SQObjectPtr& a, const SQObjectPtr& b)
+{
+    if ((a._type & SQOBJECT_NUMERIC) && (b._type & SQOBJECT_NUMERIC)) {
+        if (a._type == OT_INTEGER && b._type == OT_INTEGER)
+            return a._unVal.nInteger < b._unVal.nInteger ? -1 : (a._unVal.nInteger > b._unVal.nInteger ? 1 : 0);
+        SQFloat x = toFloat(a), y = toFloat(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a._type == OT_STRING && b._type == OT_STRING) {
+        int r = std::strcmp(a._unVal.pString->chars(), b._unVal.pString->chars());
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    if (a._type == OT_TABLE || a._type == OT_INSTANCE || a._type == OT_USERDATA) {
+        SQObjectPtr mm;
+        if (getMetaMethod(a, MT_CMP, mm)) {
+            SQObjectPtr r = callMeta(mm, a, 1, &b);
+            if (r._type == OT_INTEGER) return r._unVal.nInteger;
+            if (r._type == OT_FLOAT) return r._unVal.fFloat < 0 ? -1 : (r._unVal.fFloat > 0 ? 1 : 0);
+            raise("_cmp must return an integer");
+        }
+    }
+    if (a._type == b._type && a._type != OT_NULL && a._type != OT_BOOL) {
+        if (a._unVal.pUserPointer == b._unVal.pUserPointer) return 0;
+    }
+    raise(std::string("comparison between '") + sqTypeName(a._type) + "' and '" + sqTypeName(b._type) + "'");
+}
+
+bool SQVM::equals(const SQObjectPtr& a, const SQObjectPtr& b)
+{
+    if (a._type == b._type) {
+        if (a._type == OT_FLOAT) return a._unVal.fFloat == b._unVal.fFloat;
+        if (a._type == OT_INTEGER || a._type == OT_BOOL) return a._unVal.nInteger == b._unVal.nInteger;
+        return a._unVal.pUserPointer == b._unVal.pUserPointer || a._type == OT_NULL;
+    }
+    if ((a._type & SQOBJECT_NUMERIC) && (b._type & SQOBJECT_NUMERIC)) return toFloat(a) == toFloat(b);
+    return false;
+}
+
+static std::string pointerText(const char* type, const void* p)
+{
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%s : 0x%p)", type, p);
+    return buf;
+}
+
+SQObjectPtr SQVM::toString(const SQObjectPtr& o)
+{
+    char buf[64];
+    switch (o._type) {
+    case OT_STRING: return o;
+    case OT_INTEGER: std::snprintf(buf, sizeof buf, "%d", o._unVal.nInteger); return sqMakeString(this, buf);
+    case OT_FLOAT: std::snprintf(buf, sizeof buf, "%g", static_cast<double>(o._unVal.fFloat)); return sqMakeString(this, buf);
+    case OT_BOOL: return sqMakeString(this, o._unVal.nInteger ? "true" : "false");
+    case OT_NULL: return sqMakeString(this, "null");
+    case OT_TABLE:
+    case OT_INSTANCE:
+    case OT_USERDATA: {
+        SQObjectPtr mm;
+        if (getMetaMethod(o, MT_TOSTRING, mm)) {
+            SQObjectPtr r = callMeta(mm, o, 0, nullptr);
+            if (r._type == OT_STRING) return r;
+            raise("_tostring must return a string");
+        }
+        break;
+    }
+    default: break;
+    }
+    const char* name = sqTypeName(o._type);
+    if (o._type == OT_CLOSURE) name = "closure";
+    if (o._type == OT_NATIVECLOSURE) name = "native closure";
+    return sqMakeString(this, pointerText(name, o._unVal.pUserPointer));
+}
+
+SQObjectPtr SQVM::typeOf(const SQObjectPtr& o)
+{
+    if (o._type == OT_TABLE || o._type == OT_INSTANCE || o._type == OT_USERDATA) {
+        SQObjectPtr mm;
+        if (getMetaMethod(o, MT_TYPEOF, mm)) return callMeta(mm, o, 0, nullptr);
+    }
+    return sqMakeString(this, sqTypeName(o._type));
+}
+
+SQObjectPtr SQVM::cloneValue(const SQObjectPtr& o)
+{
+    SQObjectPtr result;
+    switch (o._type) {
+    case OT_TABLE: result = SQObjectPtr(OT_TABLE, o._unVal.pTable->clone()); break;
+    case OT_ARRAY: {
+        SQArray* a = SQArray::create(shared, 0);
+        result = SQObjectPtr(OT_ARRAY, a);
+        a->values = o._unVal.pArray->values;
+        return result;
+    }
+    case OT_INSTANCE: result = SQObjectPtr(OT_INSTANCE, o._unVal.pInstance->clone()); break;
+    case OT_USERDATA:
+    case OT_CLASS:
+    case OT_CLOSURE:
+    case OT_NATIVECLOSURE:
+    case OT_GENERATOR:
+    case OT_THREAD: raise(std::string("cannot clone ") + sqTypeName(o._type));
+    default: return o;
+    }
+    SQObjectPtr mm;
+    if (getMetaMethod(result, MT_CLONED, mm)) callMeta(mm, result, 1, &o);
+    return result;
+}
+
+SQObjectPtr SQVM::createClass(const SQObjectPtr& base, const SQObjectPtr& attrs)
+{
+    SQClass* b = base._type == OT_CLASS ? base._unVal.pClass : nullptr;
+    SQObjectPtr cls(OT_CLASS, new SQClass(shared, b));
+    cls._unVal.pClass->attributes = attrs;
+    if (b) {
+        SQObjectPtr mm;
+        if (b->get(shared->metaNames[MT_INHERITED], mm)) callMeta(mm, cls, 1, &attrs);
+    }
+    return cls;
+}
+
+bool SQVM::foreachStep(SQObjectPtr* R, int a)
+{
+    int32_t absA = static_cast<int32_t>(R - stack.data()) + a;
+    auto slot = [&](int n) -> SQObjectPtr& { return stack[static_cast<size_t>(absA + n)]; };
+    SQObjectPtr container = slot(0);
+    SQObjectPtr state = slot(1);
+    switch (container._type) {
+    case OT_ARRAY: {
+        SQInteger idx = state._type == OT_INTEGER ? state._unVal.nInteger + 1 : 0;
+        SQArray* arr = container._unVal.pArray;
+        if (idx >= arr->size()) return false;
+        slot(1).setInteger(idx);
+        slot(2).setInteger(idx);
+        slot(3) = deref(arr->values[static_cast<size_t>(idx)]);
+        return true;
+    }
+    case OT_TABLE: {
+        SQInteger pos = state._type == OT_INTEGER ? state._unVal.nInteger : 0;
+        SQTable* t = container._unVal.pTable;
+        int32_t n = t->next(pos);
+        if (n < 0) return false;
+        slot(1).setInteger(n + 1);
+        slot(2) = t->nodes[n].key;
+        slot(3) = deref(t->nodes[n].val);
+        return true;
+    }
+    case OT_CLASS: {
+        SQInteger pos = state._type == OT_INTEGER ? state._unVal.nInteger : 0;
+        SQClass* c = container._unVal.pClass;
+        int32_t n = c->members->next(pos);
+        if (n < 0) return false;
+        slot(1).setInteger(n + 1);
+        SQObjectPtr key = c->members->nodes[n].key;
+        SQObjectPtr val;
+        c->get(key, val);
+        slot(2) = key;
+        slot(3) = val;
+        return true;
+    }
+    case OT_STRING: {
+        SQInteger idx = state._type == OT_INTEGER ? state._unVal.nInteger + 1 : 0;
+        SQString* s = container._unVal.pString;
+        if (idx >= s->len) return false;
+        slot(1).setInteger(idx);
+        slot(2).setInteger(idx);
+        slot(3).setInteger(static_cast<signed char>(s->chars()[idx]));
+        return true;
+    }
+    case OT_INSTANCE:
+    case OT_USERDATA: {
+        SQObjectPtr mm;
+        if (getMetaMethod(container, MT_NEXTI, mm)) {
+            SQObjectPtr prev = slot(2);
+            if (state.isNull()) prev.setNull();
+            SQObjectPtr key = callMeta(mm, container, 1, &prev);
+            if (key.isNull()) return false;
+            SQObjectPtr val;
+            getOrFail(container, key, val);
+            slot(1).setInteger(1);
+            slot(2) = key;
+            slot(3) = val;
+            return true;
+        }
+        if (container._type == OT_INSTANCE) {
+            SQInteger pos = state._type == OT_INTEGER ? state._unVal.nInteger : 0;
+            SQInstance* inst = container._unVal.pInstance;
+            int32_t n = inst->klass->members->next(pos);
+            if (n < 0) return false;
+            slot(1).setInteger(n + 1);
+            SQObjectPtr key = inst->klass->members->nodes[n].key;
+            SQObjectPtr val;
+            inst->get(key, val);
+            slot(2) = key;
+            slot(3) = deref(val);
+            return true;
+        }
+        break;
+    }
+    case OT_GENERATOR: {
+        SQGenerator* g = container._unVal.pGenerator;
+        if (g->state == SQGenerator::Dead) return false;
+        SQInteger idx = state._type == OT_INTEGER ? state._unVal.nInteger + 1 : 0;
+        SQObjectPtr val;
+        resumeGenerator(g, val);
+        if (g->state == SQGenerator::Dead) return false;
+        slot(1).setInteger(idx);
+        slot(2).setInteger(idx);
+        slot(3) = val;
+        return true;
+    }
+    default: break;
+    }
+    raise(std::string("cannot iterate ") + sqTypeName(container._type));
+}
+
+void SQVM::visitRefs(void (*visit)(SQObject&, void*), void* ctx)
+{
+    for (SQObjectPtr& v : stack) visit(v, ctx);
+    for (SQCallFrame& f : frames) visit(f.closure, ctx);
+    for (SQObjectPtr& v : vargs) visit(v, ctx);
+    visit(rootTable, ctx);
+    visit(lastError, ctx);
+    visit(suspendValue, ctx);
+}
+
+void SQVM::clearRefs()
+{
+    frames.clear();
+    traps.clear();
+    std::vector<SQObjectPtr> a, b;
+    a.swap(vargs);
+    b.swap(stack);
+    stack.resize(16);
+    top = 0;
+    stackBase = 0;
+    rootTable.setNull();
+    lastError.setNull();
+    suspendValue.setNull();
+    vmState = SQ_VMSTATE_IDLE;
+}
