@@ -1,6 +1,8 @@
 #include "Core/MinidumpWriter.h"
 
 #include <cpuid.h>
+#include <elf.h>
+#include <sys/uio.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
@@ -28,6 +30,11 @@ constexpr uint64_t kMaxStackBytes = 1024 * 1024;
 // The System V ABI lets leaf functions use 128 bytes below the stack pointer.
 constexpr uint64_t kRedZone = 128;
 
+// The longest build id kept; the linker's default (SHA-1) takes 20 bytes.
+constexpr uint32_t kMaxBuildId = 32;
+// The signature of a module's identity record holding an ELF build id.
+constexpr uint32_t kElfBuildIdSignature = 0x4270454c;  // "LEpB" in file order
+
 struct ModuleEntry {
   uint64_t base;
   uint64_t end;
@@ -35,6 +42,8 @@ struct ModuleEntry {
   uint32_t nameLength;
   uint32_t nameUnits;  // UTF-16 units of the name
   bool executable;
+  uint8_t buildId[kMaxBuildId];
+  uint32_t buildIdLength;
 };
 
 // Static, so that the signal handler needs neither heap nor a large stack.
@@ -123,9 +132,67 @@ bool AddRegionToModules(const MappedRegion& region, void*) {
                                          static_cast<uint32_t>(sNamePoolUsed),
                                          static_cast<uint32_t>(length),
                                          CountUtf16Units(region.path, length),
-                                         region.executable};
+                                         region.executable,
+                                         {},
+                                         0};
   sNamePoolUsed += length;
   return true;
+}
+
+// Copies memory of this process through the kernel, which refuses rather
+// than faults on an address that is not readable.
+bool ReadOwnMemory(uint64_t address, void* target, size_t size) {
+  iovec local{target, size};
+  iovec remote{reinterpret_cast<void*>(address), size};
+  return syscall(SYS_process_vm_readv, getpid(), &local, 1, &remote, 1, 0) == static_cast<long>(size);
+}
+
+// Looks through one note segment for the GNU build id.
+bool FindBuildIdNote(const uint8_t* notes, size_t size, ModuleEntry& module) {
+  size_t at = 0;
+  while (at + sizeof(Elf64_Nhdr) <= size) {
+    Elf64_Nhdr header;
+    memcpy(&header, notes + at, sizeof header);
+    const size_t name = at + sizeof header;
+    const size_t description = name + ((header.n_namesz + 3) & ~3u);
+    const size_t next = description + ((header.n_descsz + 3) & ~3u);
+    if (next > size) return false;
+    if (header.n_type == NT_GNU_BUILD_ID && header.n_namesz == 4 && memcmp(notes + name, "GNU", 4) == 0 &&
+        header.n_descsz > 0) {
+      module.buildIdLength = header.n_descsz < kMaxBuildId ? header.n_descsz : kMaxBuildId;
+      memcpy(module.buildId, notes + description, module.buildIdLength);
+      return true;
+    }
+    at = next;
+  }
+  return false;
+}
+
+// The build id that identifies the module's file to a symbol server, read
+// from the ELF image in memory: its program headers, then its note segments.
+void ReadBuildId(ModuleEntry& module) {
+  module.buildIdLength = 0;
+  Elf64_Ehdr elf;
+  if (!ReadOwnMemory(module.base, &elf, sizeof elf) || memcmp(elf.e_ident, ELFMAG, SELFMAG) != 0 ||
+      elf.e_ident[EI_CLASS] != ELFCLASS64 || elf.e_phentsize != sizeof(Elf64_Phdr))
+    return;
+  Elf64_Phdr headers[64];
+  const size_t count = elf.e_phnum < 64 ? elf.e_phnum : 64;
+  if (!ReadOwnMemory(module.base + elf.e_phoff, headers, count * sizeof(Elf64_Phdr))) return;
+  // Where the image's addresses start in memory: the first loaded segment
+  // holds the file's start.
+  uint64_t bias = module.base;
+  for (size_t i = 0; i < count; ++i) {
+    if (headers[i].p_type != PT_LOAD) continue;
+    bias = module.base - (headers[i].p_vaddr - headers[i].p_offset);
+    break;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (headers[i].p_type != PT_NOTE) continue;
+    uint8_t notes[1024];
+    const size_t size = headers[i].p_memsz < sizeof notes ? headers[i].p_memsz : sizeof notes;
+    if (ReadOwnMemory(bias + headers[i].p_vaddr, notes, size) && FindBuildIdNote(notes, size, module)) return;
+  }
 }
 
 // Keeps the files that hold code: data files mapped by the program (fonts,
@@ -138,6 +205,7 @@ void CollectModules() {
   for (size_t i = 0; i < sModuleCount; ++i)
     if (sModules[i].executable) sModules[kept++] = sModules[i];
   sModuleCount = kept;
+  for (size_t i = 0; i < sModuleCount; ++i) ReadBuildId(sModules[i]);
 }
 
 void FillContext(const ucontext_t* context, md::ContextAmd64& out) {
@@ -376,6 +444,10 @@ bool MinidumpWriter::Write(int fd, const CrashContext& crash) {
   uint32_t moduleNameRvas[kMaxModules];
   for (size_t i = 0; i < sModuleCount; ++i)
     moduleNameRvas[i] = layout.Take(sizeof(md::StringHeader) + (sModules[i].nameUnits + 1) * 2);
+  uint32_t moduleIdentityRvas[kMaxModules];
+  for (size_t i = 0; i < sModuleCount; ++i)
+    moduleIdentityRvas[i] =
+        layout.Take(sModules[i].buildIdLength > 0 ? sizeof kElfBuildIdSignature + sModules[i].buildIdLength : 0);
   const uint32_t stackRva = layout.Take(stackRange.memory.dataSize);
   if (!layout.Fits()) return false;
 
@@ -445,6 +517,8 @@ bool MinidumpWriter::Write(int fd, const CrashContext& crash) {
     module.baseOfImage = sModules[i].base;
     module.sizeOfImage = static_cast<uint32_t>(sModules[i].end - sModules[i].base);
     module.moduleNameRva = moduleNameRvas[i];
+    if (sModules[i].buildIdLength > 0)
+      module.cvRecord = At(moduleIdentityRvas[i], sizeof kElfBuildIdSignature + sModules[i].buildIdLength);
     out.Put(&module, sizeof module);
   }
   for (size_t i = 0; i < sModuleCount; ++i) {
@@ -452,6 +526,12 @@ bool MinidumpWriter::Write(int fd, const CrashContext& crash) {
     out.PadTo(moduleNameRvas[i]);
     out.Put(&nameHeader, sizeof nameHeader);
     out.PutUtf16(sNamePool + sModules[i].nameOffset, sModules[i].nameLength);
+  }
+  for (size_t i = 0; i < sModuleCount; ++i) {
+    if (sModules[i].buildIdLength == 0) continue;
+    out.PadTo(moduleIdentityRvas[i]);
+    out.Put(&kElfBuildIdSignature, sizeof kElfBuildIdSignature);
+    out.Put(sModules[i].buildId, sModules[i].buildIdLength);
   }
 
   out.PadTo(stackRva);

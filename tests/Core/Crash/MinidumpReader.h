@@ -30,6 +30,7 @@ class MinidumpReader {
     uint64_t base;
     uint32_t size;
     std::string name;
+    std::vector<uint8_t> identity;  // the module's identity record
   };
 
   static constexpr uint32_t kThreadList = 3, kModuleList = 4, kMemoryList = 5, kException = 6, kSystemInfo = 7;
@@ -85,7 +86,10 @@ class MinidumpReader {
     if (!stream) return modules;
     for (uint32_t i = 0; i < U32(stream->rva); ++i) {
       const uint32_t at = stream->rva + 4 + i * 108;
-      modules.push_back({U64(at), U32(at + 8), ReadString(U32(at + 20))});
+      const Location identity{U32(at + 76), U32(at + 80)};
+      std::vector<uint8_t> bytes;
+      if (Inside(identity)) bytes.assign(Data(identity.rva), Data(identity.rva) + identity.size);
+      modules.push_back({U64(at), U32(at + 8), ReadString(U32(at + 20)), bytes});
     }
     return modules;
   }

@@ -1,3 +1,4 @@
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
@@ -20,6 +21,29 @@ std::string ExecutablePath() {
   char buffer[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
+}
+
+// The GNU build id of an ELF file, read from the file's note segments.
+std::vector<uint8_t> BuildIdOfFile(const std::string& path) {
+  const std::string file = TempFolder::ReadFile(path);
+  Elf64_Ehdr elf;
+  if (file.size() < sizeof elf) return {};
+  memcpy(&elf, file.data(), sizeof elf);
+  for (size_t i = 0; i < elf.e_phnum; ++i) {
+    Elf64_Phdr header;
+    memcpy(&header, file.data() + elf.e_phoff + i * sizeof header, sizeof header);
+    if (header.p_type != PT_NOTE) continue;
+    for (size_t at = header.p_offset; at + sizeof(Elf64_Nhdr) <= header.p_offset + header.p_filesz;) {
+      Elf64_Nhdr note;
+      memcpy(&note, file.data() + at, sizeof note);
+      const size_t description = at + sizeof note + ((note.n_namesz + 3) & ~3u);
+      if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4)
+        return std::vector<uint8_t>(file.begin() + static_cast<long>(description),
+                                    file.begin() + static_cast<long>(description + note.n_descsz));
+      at = description + ((note.n_descsz + 3) & ~3u);
+    }
+  }
+  return {};
 }
 
 class MinidumpWriterTest : public ::testing::Test {
@@ -123,6 +147,12 @@ TEST_F(MinidumpWriterTest, ModuleListNamesTheProgramAndTheCLibrary) {
       foundProgram = true;
       EXPECT_GE(code, module.base);
       EXPECT_LT(code, module.base + module.size);
+      // The identity record: a signature, then the build id of the file.
+      const std::vector<uint8_t> buildId = BuildIdOfFile(module.name);
+      ASSERT_FALSE(buildId.empty()) << "the test program was linked without a build id";
+      ASSERT_EQ(module.identity.size(), 4 + buildId.size());
+      EXPECT_EQ(std::string(module.identity.begin(), module.identity.begin() + 4), "LEpB");
+      EXPECT_EQ(std::vector<uint8_t>(module.identity.begin() + 4, module.identity.end()), buildId);
     }
     if (module.name.find("/libc.so") != std::string::npos) foundLibc = true;
   }
