@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -164,6 +165,42 @@ TEST_F(WriteCrashDumpTest, DumpThatCannotBeWrittenShowsAndLogsNothing) {
   EXPECT_EQ(tvk::WriteCrashDump(mCrash), 0);
   EXPECT_TRUE(sShown.empty());
   EXPECT_TRUE(CrashLines().empty());
+}
+
+int sRunCount = 0;
+void CountRun() {
+  ++sRunCount;
+  // Installed before the game runs: every fatal signal, on the alternate stack.
+  for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+    struct sigaction action;
+    ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
+    EXPECT_TRUE(action.sa_flags & SA_SIGINFO) << signal;
+    EXPECT_TRUE(action.sa_flags & SA_ONSTACK) << signal;
+  }
+  stack_t stack;
+  ASSERT_EQ(sigaltstack(nullptr, &stack), 0);
+  EXPECT_FALSE(stack.ss_flags & SS_DISABLE);
+  EXPECT_GE(stack.ss_size, 64u * 1024u);
+}
+
+TEST(RunGuardedTest, InstallsTheHandlerThenRunsOnceAndReturnsZero) {
+  // This process keeps its own handling afterwards: a later fault here must
+  // not write into the real per-user folder.
+  const int signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+  struct sigaction saved[5];
+  for (size_t i = 0; i < 5; ++i) sigaction(signals[i], nullptr, &saved[i]);
+  stack_t savedStack;
+  sigaltstack(nullptr, &savedStack);
+  const std::terminate_handler savedTerminate = std::get_terminate();
+
+  EXPECT_EQ(tvk::RunGuarded(CountRun), 0);
+  EXPECT_EQ(sRunCount, 1);
+  EXPECT_NE(std::get_terminate(), savedTerminate);
+
+  for (size_t i = 0; i < 5; ++i) sigaction(signals[i], &saved[i], nullptr);
+  if (savedStack.ss_flags & SS_DISABLE) savedStack.ss_flags = SS_DISABLE;
+  sigaltstack(&savedStack, nullptr);
+  std::set_terminate(savedTerminate);
 }
 
 }  // namespace
