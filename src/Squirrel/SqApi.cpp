@@ -190,7 +190,8 @@ SQUserPointer sq_newuserdata(HSQUIRRELVM v, SQUnsignedInteger size)
 void sq_newtable(HSQUIRRELVM v) { v->push(SQObjectPtr(OT_TABLE, SQTable::create(v->shared))); }
 void sq_newarray(HSQUIRRELVM v, SQInteger size)
 {
-    v->push(SQObjectPtr(OT_ARRAY, SQArray::create(v->shared, size < 0 ? 0 : size)));
+    if (size < 0 || size > kSqMaxArraySize) size = 0;
+    v->push(SQObjectPtr(OT_ARRAY, SQArray::create(v->shared, size)));
 }
 void sq_newclosure(HSQUIRRELVM v, SQFUNCTION func, SQInteger nfreevars)
 {
@@ -728,6 +729,7 @@ SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize)
     SQArray* a = arrayAt(v, idx);
     if (!a) return fail(v, "the object is not an array");
     if (newsize < 0) return fail(v, "negative size");
+    if (newsize > kSqMaxArraySize) return fail(v, "array too big");
     return guarded(v, [&] { a->values.resize(static_cast<size_t>(newsize)); });
 }
 

@@ -3,6 +3,9 @@
 
 #include "SqObject.h"
 
+// Arrays larger than this are refused with a script error.
+constexpr SQInteger kSqMaxArraySize = 1 << 24;
+
 struct SQArray : public SQCollectable {
     std::vector<SQObjectPtr> values;
     SQArray(SQSharedState* state, SQInteger size) : SQCollectable(state) { values.resize(static_cast<size_t>(size)); }

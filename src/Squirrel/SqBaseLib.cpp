@@ -53,6 +53,7 @@ SQInteger base_array(HSQUIRRELVM v)
 {
     SQInteger size;
     if (SQ_FAILED(sq_getinteger(v, 2, &size)) || size < 0) return sq_throwerror(v, "invalid size");
+    if (size > kSqMaxArraySize) return sq_throwerror(v, "array too big");
     return protect(v, [&]() -> SQInteger {
         SQArray* a = SQArray::create(v->shared, 0);
         SQObjectPtr o(OT_ARRAY, a);
@@ -377,6 +378,7 @@ SQInteger array_resize(HSQUIRRELVM v)
 {
     SQInteger size;
     if (SQ_FAILED(sq_getinteger(v, 2, &size)) || size < 0) return sq_throwerror(v, "invalid size");
+    if (size > kSqMaxArraySize) return sq_throwerror(v, "array too big");
     SQObjectPtr fill;
     if (nargs(v) > 2) fill = arg(v, 3);
     return protect(v, [&]() -> SQInteger {

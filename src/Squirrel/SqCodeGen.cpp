@@ -471,6 +471,7 @@ void SqCodeGen::exprDiscard(const SqNode* n)
     case SqNodeKind::PostIncDec: incDec(n, -1, false); break;
     case SqNodeKind::PreIncDec: incDec(n, -1, false); break;
     case SqNodeKind::Assign: assign(n, -1); break;
+    case SqNodeKind::Call: call(n, -1, false); break;
     default: {
         int t = allocReg();
         exprTo(n, t);
@@ -613,7 +614,7 @@ void SqCodeGen::exprTo(const SqNode* n, int target)
         size_t j = emit(n->kind == SqNodeKind::And ? OP_JZ : OP_JNZ, t, 0, 0);
         exprTo(n->kids[1].get(), t);
         patchJump(j);
-        emit(OP_MOVE, target, t, 0);
+        emit(OP_MOVE, target, t, 1);
         break;
     }
     case SqNodeKind::Unary: {
@@ -646,7 +647,7 @@ void SqCodeGen::exprTo(const SqNode* n, int target)
         for (size_t j : falseJumps) patchJump(j);
         exprTo(n->kids[2].get(), t);
         patchJump(end);
-        emit(OP_MOVE, target, t, 0);
+        emit(OP_MOVE, target, t, 1);
         break;
     }
     case SqNodeKind::Assign: assign(n, target); break;
@@ -686,7 +687,7 @@ void SqCodeGen::exprTo(const SqNode* n, int target)
             emit(OP_APPEND, t, v, 0);
             freeTo(t + 1);
         }
-        emit(OP_MOVE, target, t, 0);
+        emit(OP_MOVE, target, t, 1);
         break;
     }
     case SqNodeKind::Function: functionLiteral(n, target); break;
@@ -723,7 +724,7 @@ void SqCodeGen::tableLiteral(const SqNode* n, int target)
         emit(OP_NEWSLOT, t, k, v);
         freeTo(t + 1);
     }
-    if (target != t) emit(OP_MOVE, target, t, 0);
+    if (target != t) emit(OP_MOVE, target, t, 1);
 }
 
 void SqCodeGen::call(const SqNode* n, int target, bool tail)
@@ -756,8 +757,8 @@ void SqCodeGen::call(const SqNode* n, int target, bool tail)
     }
     line_ = n->line;
     int nargs = static_cast<int>(n->kids.size()); // this + arguments
-    emit(tail ? OP_TAILCALL : OP_CALL, base, nargs, 0);
-    if (!tail && target >= 0 && target != base) emit(OP_MOVE, target, base, 0);
+    emit(tail ? OP_TAILCALL : OP_CALL, base, nargs, target < 0 && !tail ? 1 : 0);
+    if (!tail && target >= 0 && target != base) emit(OP_MOVE, target, base, 1);
 }
 
 int SqCodeGen::keyOf(const SqNode* member, int& keyReg)
@@ -963,5 +964,5 @@ void SqCodeGen::classLiteral(const SqNode* n, int target)
         emit(OP_NEWMEMBER, cls, key, a | (m.isStatic ? 0x10000 : 0));
         freeTo(afterClass);
     }
-    if (target != cls) emit(OP_MOVE, target, cls, 0);
+    if (target != cls) emit(OP_MOVE, target, cls, 1);
 }

@@ -11,7 +11,7 @@ enum SQOpcode : uint8_t {
     OP_LOADFLOAT,  // R[a] = float bits c
     OP_LOADNULLS,  // R[a .. a+c) = null
     OP_LOADBOOL,   // R[a] = c != 0
-    OP_MOVE,       // R[a] = R[b]
+    OP_MOVE,       // R[a] = R[b]; c != 0 clears R[b]
     OP_GETK,       // R[a] = lookup identifier K[c] in this, then root
     OP_SETK,       // identifier K[c] = R[a] (this if present there, else root)
     OP_GET,        // R[a] = R[b][R[c]]
@@ -31,7 +31,7 @@ enum SQOpcode : uint8_t {
     OP_JMP,        // pc += c
     OP_JZ,         // if !R[a] pc += c
     OP_JNZ,        // if R[a] pc += c
-    OP_CALL,       // R[a] = R[a](R[a+1] .. R[a+b])   (R[a+1] is this)
+    OP_CALL,       // R[a] = R[a](R[a+1] .. R[a+b])   (R[a+1] is this); c != 0 drops the result
     OP_TAILCALL,   // return R[a](R[a+1] .. R[a+b])
     OP_PREPCALL,   // R[a] = R[b][R[c]]; R[a+1] = R[b]
     OP_PREPCALLK,  // R[a] = R[b][K[c]]; R[a+1] = R[b]

@@ -59,10 +59,9 @@ void SqParser::parseStatements(std::vector<SqNodePtr>& out, bool inSwitch)
     while (lex_.token != TK_EOF && lex_.token != '}') {
         if (inSwitch && (lex_.token == TK_CASE || lex_.token == TK_DEFAULT)) break;
         bool quirk = false;
-        SqNodePtr s = parseStatement(quirk);
-        if (s) out.push_back(std::move(s));
-        bool endedWithBrace = lex_.token != TK_EOF && false;
-        (void)endedWithBrace;
+        SqNodePtr parsed = parseStatement(quirk);
+        const SqNode* s = parsed.get();
+        if (parsed) out.push_back(std::move(parsed));
         if (lex_.token == ';') {
             int semicolonLine = lex_.line;
             next();

@@ -489,7 +489,10 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     continue;
                 case OP_LOADBOOL: R[i.a].setBool(i.c != 0); continue;
                 case OP_LOADROOT: R[i.a] = rootTable; continue;
-                case OP_MOVE: R[i.a] = R[i.b]; continue;
+                case OP_MOVE: // c != 0: the source is a dead temporary, move it out
+                    if (i.c) R[i.a] = std::move(R[i.b]);
+                    else R[i.a] = R[i.b];
+                    continue;
                 case OP_GETK: {
                     const SQObjectPtr& key = K[i.c];
                     SQObjectPtr& self = R[0];
@@ -881,7 +884,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                             frames.pop_back();
                             pushScriptFrame(c, base, nargs, resultTarget, stop);
                         } else {
-                            pushScriptFrame(c, argBase, nargs, f->base + i.a, false);
+                            pushScriptFrame(c, argBase, nargs, i.c ? -1 : f->base + i.a, false);
                         }
                         LOADFRAME();
                         continue;
@@ -912,7 +915,8 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         tmp = std::move(res);
                         goto doReturn;
                     }
-                    R[i.a] = std::move(res);
+                    if (i.c) R[i.a].setNull();
+                    else R[i.a] = std::move(res);
                     continue;
                 }
                 case OP_RETURN: {
@@ -931,7 +935,8 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     }
                     LOADFRAME();
                     top = f->top;
-                    stack[static_cast<size_t>(target)] = std::move(tmp);
+                    if (target >= 0) stack[static_cast<size_t>(target)] = std::move(tmp);
+                    else tmp.setNull();
                     continue;
                 }
                 case OP_NEWTABLE: R[i.a] = SQObjectPtr(OT_TABLE, SQTable::create(shared, static_cast<uint32_t>(i.c))); continue;

@@ -317,6 +317,7 @@ SQObjectPtr SQVM::arith(int op, const SQObjectPtr& aIn, const SQObjectPtr& bIn)
         SQObjectPtr sb = toString(b);
         SQString* x = sa._unVal.pString;
         SQString* y = sb._unVal.pString;
+        if (static_cast<int64_t>(x->len) + y->len > (1 << 28)) raise("string too long");
         std::string joined;
         joined.reserve(static_cast<size_t>(x->len) + static_cast<size_t>(y->len));
         joined.append(x->chars(), static_cast<size_t>(x->len));

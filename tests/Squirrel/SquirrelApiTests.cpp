@@ -1,0 +1,359 @@
+// Native interface of the script machine, exercised from C++.
+#include <Squirrel/squirrel.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string printed;
+
+void capturePrint(HSQUIRRELVM, const SQChar* format, ...)
+{
+    char buf[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    printed += buf;
+}
+
+class SquirrelApi : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        printed.clear();
+        v = sq_open(1024);
+        sq_setprintfunc(v, capturePrint);
+    }
+    void TearDown() override { sq_close(v); }
+
+    // Compiles and runs source with the root table as this.
+    bool run(const std::string& source, bool raiseError = false)
+    {
+        if (SQ_FAILED(sq_compilebuffer(v, source.c_str(), static_cast<SQInteger>(source.size()), "test", SQFalse)))
+            return false;
+        sq_pushroottable(v);
+        bool ok = SQ_SUCCEEDED(sq_call(v, 1, SQFalse, raiseError ? SQTrue : SQFalse));
+        sq_pop(v, 1);
+        return ok;
+    }
+    std::string lastError()
+    {
+        sq_getlasterror(v);
+        sq_tostring(v, -1);
+        const SQChar* s = "";
+        sq_getstring(v, -1, &s);
+        std::string r = s;
+        sq_pop(v, 2);
+        return r;
+    }
+    HSQUIRRELVM v = nullptr;
+};
+
+TEST_F(SquirrelApi, StackPushGetAndTop)
+{
+    sq_pushinteger(v, 42);
+    sq_pushfloat(v, 1.5f);
+    sq_pushstring(v, "abc", -1);
+    sq_pushbool(v, SQTrue);
+    sq_pushnull(v);
+    EXPECT_EQ(sq_gettop(v), 5);
+    SQInteger i = 0;
+    SQFloat f = 0;
+    const SQChar* s = nullptr;
+    SQBool b = SQFalse;
+    EXPECT_TRUE(SQ_SUCCEEDED(sq_getinteger(v, 1, &i)));
+    EXPECT_TRUE(SQ_SUCCEEDED(sq_getfloat(v, -4, &f)));
+    EXPECT_TRUE(SQ_SUCCEEDED(sq_getstring(v, 3, &s)));
+    EXPECT_TRUE(SQ_SUCCEEDED(sq_getbool(v, -2, &b)));
+    EXPECT_EQ(i, 42);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_STREQ(s, "abc");
+    EXPECT_TRUE(b);
+    EXPECT_EQ(sq_gettype(v, -1), OT_NULL);
+    EXPECT_TRUE(SQ_FAILED(sq_getstring(v, 1, &s)));
+    sq_remove(v, 1);
+    EXPECT_EQ(sq_gettype(v, 1), OT_FLOAT);
+    sq_settop(v, 7);
+    EXPECT_EQ(sq_gettop(v), 7);
+    EXPECT_EQ(sq_gettype(v, 7), OT_NULL);
+    sq_pop(v, 7);
+    EXPECT_EQ(sq_gettop(v), 0);
+}
+
+TEST_F(SquirrelApi, TablesArraysAndIteration)
+{
+    sq_newtable(v);
+    sq_pushstring(v, "x", -1);
+    sq_pushinteger(v, 7);
+    EXPECT_TRUE(SQ_SUCCEEDED(sq_newslot(v, -3, SQFalse)));
+    sq_pushstring(v, "x", -1);
+    EXPECT_TRUE(SQ_SUCCEEDED(sq_rawget(v, -2)));
+    SQInteger x = 0;
+    sq_getinteger(v, -1, &x);
+    EXPECT_EQ(x, 7);
+    sq_pop(v, 1);
+    sq_pushstring(v, "missing", -1);
+    EXPECT_TRUE(SQ_FAILED(sq_get(v, -2)));
+    EXPECT_EQ(sq_gettop(v), 1);
+    EXPECT_EQ(sq_getsize(v, -1), 1);
+    sq_pop(v, 1);
+
+    sq_newarray(v, 0);
+    for (int n = 0; n < 3; ++n) {
+        sq_pushinteger(v, n * 10);
+        sq_arrayappend(v, -2);
+    }
+    EXPECT_EQ(sq_getsize(v, -1), 3);
+    SQInteger sum = 0;
+    sq_pushnull(v);
+    while (SQ_SUCCEEDED(sq_next(v, -2))) {
+        SQInteger value;
+        sq_getinteger(v, -1, &value);
+        sum += value;
+        sq_pop(v, 2);
+    }
+    sq_pop(v, 1);
+    EXPECT_EQ(sum, 30);
+    EXPECT_TRUE(SQ_SUCCEEDED(sq_arraypop(v, -1, SQTrue)));
+    sq_getinteger(v, -1, &x);
+    EXPECT_EQ(x, 20);
+    sq_pop(v, 2);
+}
+
+SQInteger nativeAdd(HSQUIRRELVM v)
+{
+    SQInteger a, b;
+    sq_getinteger(v, 2, &a);
+    sq_getinteger(v, 3, &b);
+    sq_pushinteger(v, a + b);
+    return 1;
+}
+
+SQInteger nativeFails(HSQUIRRELVM v) { return sq_throwerror(v, "native failure"); }
+
+SQInteger nativeFreeVar(HSQUIRRELVM v)
+{
+    // free variables follow the parameters
+    sq_push(v, sq_gettop(v));
+    return 1;
+}
+
+void registerFunction(HSQUIRRELVM v, const char* name, SQFUNCTION f, SQInteger nparams, const char* mask)
+{
+    sq_pushroottable(v);
+    sq_pushstring(v, name, -1);
+    sq_newclosure(v, f, 0);
+    if (nparams) sq_setparamscheck(v, nparams, mask);
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+}
+
+TEST_F(SquirrelApi, NativeClosuresWithChecksAndFreeVariables)
+{
+    registerFunction(v, "add", nativeAdd, 3, ".nn");
+    registerFunction(v, "fails", nativeFails, 0, nullptr);
+    sq_pushroottable(v);
+    sq_pushstring(v, "freevar", -1);
+    sq_pushstring(v, "captured", -1);
+    sq_newclosure(v, nativeFreeVar, 1);
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+    ASSERT_TRUE(run("print(add(2, 3) + \" \" + freevar())"));
+    EXPECT_EQ(printed, "5 captured");
+    EXPECT_FALSE(run("add(1)"));
+    EXPECT_EQ(lastError(), "wrong number of parameters");
+    EXPECT_FALSE(run("add(1, \"x\")"));
+    EXPECT_FALSE(run("fails()"));
+    EXPECT_EQ(lastError(), "native failure");
+    printed.clear();
+    ASSERT_TRUE(run("try { fails() } catch (e) { print(\"caught \" + e) }"));
+    EXPECT_EQ(printed, "caught native failure");
+}
+
+TEST_F(SquirrelApi, CallWithThisAndResult)
+{
+    ASSERT_TRUE(run("function getname(suffix) { return name + suffix; }"));
+    sq_pushroottable(v);
+    sq_pushstring(v, "getname", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    sq_newtable(v);
+    sq_pushstring(v, "name", -1);
+    sq_pushstring(v, "table", -1);
+    sq_newslot(v, -3, SQFalse);
+    sq_pushstring(v, "!", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 2, SQTrue, SQFalse)));
+    const SQChar* s = nullptr;
+    sq_getstring(v, -1, &s);
+    EXPECT_STREQ(s, "table!");
+    EXPECT_EQ(sq_gettop(v), 3); // root, closure, result
+    sq_pop(v, 3);
+}
+
+int handlerCalls = 0;
+std::string handlerError;
+SQInteger errorHandler(HSQUIRRELVM v)
+{
+    ++handlerCalls;
+    const SQChar* s = "";
+    if (SQ_SUCCEEDED(sq_getstring(v, 2, &s))) handlerError = s;
+    SQStackInfos si;
+    if (SQ_SUCCEEDED(sq_stackinfos(v, 1, &si))) handlerError += std::string(" at ") + si.source + ":" + std::to_string(si.line);
+    return 0;
+}
+
+TEST_F(SquirrelApi, ErrorHandlerRunsOnlyForUncaughtErrors)
+{
+    handlerCalls = 0;
+    sq_newclosure(v, errorHandler, 0);
+    sq_seterrorhandler(v);
+    EXPECT_TRUE(run("try { throw \"inside\" } catch (e) {}", true));
+    EXPECT_EQ(handlerCalls, 0);
+    EXPECT_FALSE(run("local a = 1\nthrow \"outside\"", true));
+    EXPECT_EQ(handlerCalls, 1);
+    EXPECT_EQ(handlerError, "outside at test:2");
+    EXPECT_FALSE(run("throw \"quiet\"", false));
+    EXPECT_EQ(handlerCalls, 1);
+    EXPECT_EQ(lastError(), "quiet");
+}
+
+TEST_F(SquirrelApi, CompileErrorsAreReported)
+{
+    static std::string compileError;
+    static SQInteger compileLine;
+    sq_setcompilererrorhandler(v, [](HSQUIRRELVM, const SQChar* desc, const SQChar*, SQInteger line, SQInteger) {
+        compileError = desc;
+        compileLine = line;
+    });
+    const char* bad = "local a = 1\nlocal = 2";
+    EXPECT_TRUE(SQ_FAILED(sq_compilebuffer(v, bad, static_cast<SQInteger>(std::strlen(bad)), "bad", SQTrue)));
+    EXPECT_EQ(compileError, "expected IDENTIFIER");
+    EXPECT_EQ(compileLine, 2);
+    EXPECT_EQ(sq_gettop(v), 0);
+}
+
+int releasedCount = 0;
+SQInteger countRelease(SQUserPointer, SQInteger)
+{
+    ++releasedCount;
+    return 1;
+}
+
+TEST_F(SquirrelApi, ReleaseHooksRunAtTheLastReference)
+{
+    releasedCount = 0;
+    sq_pushroottable(v);
+    sq_pushstring(v, "ud", -1);
+    SQUserPointer p = sq_newuserdata(v, 16);
+    ASSERT_NE(p, nullptr);
+    sq_setreleasehook(v, -1, countRelease);
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+    ASSERT_TRUE(run("other <- ud\nud = null"));
+    EXPECT_EQ(releasedCount, 0);
+    ASSERT_TRUE(run("local last = other\nother = null"));
+    EXPECT_EQ(releasedCount, 1); // the local was the last reference
+
+}
+
+TEST_F(SquirrelApi, ClassesInstancesTypeTagsAndUserPointers)
+{
+    static int tag = 0;
+    releasedCount = 0;
+    sq_pushroottable(v);
+    sq_pushstring(v, "Native", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_newclass(v, SQFalse)));
+    sq_settypetag(v, -1, &tag);
+    sq_pushstring(v, "value", -1);
+    sq_pushinteger(v, 3);
+    sq_newslot(v, -3, SQFalse);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_createinstance(v, -1)));
+    static int payload = 99;
+    sq_setinstanceup(v, -1, &payload);
+    sq_setreleasehook(v, -1, countRelease);
+    SQUserPointer up = nullptr;
+    EXPECT_TRUE(SQ_SUCCEEDED(sq_getinstanceup(v, -1, &up, &tag)));
+    EXPECT_EQ(up, &payload);
+    static int otherTag = 0;
+    EXPECT_TRUE(SQ_FAILED(sq_getinstanceup(v, -1, &up, &otherTag)));
+    sq_push(v, -2);
+    sq_push(v, -2);
+    EXPECT_TRUE(sq_instanceof(v));
+    sq_pop(v, 3);
+    EXPECT_EQ(releasedCount, 1);
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+    ASSERT_TRUE(run("class Derived extends Native {}\nlocal d = Derived()\nprint(d.value)"));
+    EXPECT_EQ(printed, "3");
+}
+
+TEST_F(SquirrelApi, StrongReferencesKeepValuesAlive)
+{
+    HSQOBJECT obj;
+    sq_resetobject(&obj);
+    sq_newtable(v);
+    sq_getstackobj(v, -1, &obj);
+    sq_addref(v, &obj);
+    sq_weakref(v, -1);
+    sq_pop(v, 2);
+    sq_pushobject(v, obj);
+    EXPECT_EQ(sq_gettype(v, -1), OT_TABLE);
+    sq_pop(v, 1);
+    EXPECT_TRUE(sq_release(v, &obj));
+    EXPECT_EQ(obj._type, OT_NULL);
+}
+
+TEST_F(SquirrelApi, StackInfosAndLocalsFromNative)
+{
+    static std::string seen;
+    registerFunction(
+        v, "inspect",
+        [](HSQUIRRELVM vm) -> SQInteger {
+            SQStackInfos si;
+            sq_stackinfos(vm, 1, &si);
+            seen = std::string(si.funcname) + "@" + std::to_string(si.line) + ":";
+            for (SQUnsignedInteger n = 0;; ++n) {
+                const SQChar* name = sq_getlocal(vm, 1, n);
+                if (!name) break;
+                seen += std::string(" ") + name;
+                sq_pop(vm, 1);
+            }
+            return 0;
+        },
+        0, nullptr);
+    ASSERT_TRUE(run("function f(a) {\n local b = 2\n inspect()\n}\nf(1)"));
+    EXPECT_EQ(seen, "f@3: this a b");
+}
+
+TEST_F(SquirrelApi, GarbageCollectorFreesCycles)
+{
+    releasedCount = 0;
+    sq_pushroottable(v);
+    sq_pushstring(v, "ud", -1);
+    sq_newuserdata(v, 4);
+    sq_setreleasehook(v, -1, countRelease);
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+    ASSERT_TRUE(run("local a = {}, b = {}\na.b <- b\nb.a <- a\na.ud <- ud\ndelete getroottable().ud"));
+    EXPECT_EQ(releasedCount, 0);
+    EXPECT_GE(sq_collectgarbage(v), 2);
+    EXPECT_EQ(releasedCount, 1);
+}
+
+TEST_F(SquirrelApi, HostileScriptsEndWithErrors)
+{
+    EXPECT_FALSE(run("function f(n) { return f(n + 1) + 1 }\nf(0)"));
+    EXPECT_FALSE(run("local t = { _get = null }\nfunction g() { local d = delegate { _get = function(k) { return this[k] } } : {}; return d.x }\ng()"));
+    EXPECT_FALSE(run("local a = array(0x7fffffff)"));
+    EXPECT_FALSE(run("local x = -2147483647 - 1\nlocal y = x % 0"));
+    EXPECT_TRUE(run("local x = (-2147483647 - 1) / -1\nprint(x)"));
+    EXPECT_FALSE(run("class A { function _add(o) { throw \"in metamethod\" } }\nlocal r = A() + 1"));
+    EXPECT_EQ(lastError(), "in metamethod");
+}
+
+} // namespace
