@@ -112,10 +112,6 @@ TEST_F(WindowEventTest, CharactersIncludeTheControlCharactersOfTheirKeys) {
 }
 
 TEST_F(WindowEventTest, PointerEntersOnItsFirstMoveAndLeavesOnce) {
-  // The real pointer may already be over the window: let it leave first.
-  synthetic::PointerLeave(Native());
-  Pump();
-  mEvents.Take();
   synthetic::MouseMotion(Native(), 10, 20);
   synthetic::MouseMotion(Native(), 11, 22);
   synthetic::PointerLeave(Native());
@@ -204,11 +200,10 @@ TEST_F(WindowEventTest, DroppedFilesAndFoldersAreListedInDropOrder) {
 
 TEST_F(WindowEventTest, DropPointIsThePointerInClientCoordinates) {
   mGame->GetWindow().SetAcceptDragDrop(true);
+  // Other tests may move the one pointer of the display: drop at once.
   mGame->GetWindow().SetCursorPosition(12, 34);
-  Pump();
-  mEvents.Take();
   synthetic::Drop(Native(), {"/nonexistent/file.txt"});
-  Pump();
+  mGame->GetWindow().Update(mrl::GameTime{});
   EXPECT_EQ(mEvents.TakeStartingWith("Drop"), (Lines{"Drop 12,34 1"}));
   EXPECT_EQ(mEvents.LastDrop(), (Lines{"/nonexistent/file.txt"}));
 }

@@ -195,8 +195,7 @@ TEST_F(WindowGeometryTest, PointerIsPlacedInsideTheClientAreaAndConfinedToIt) {
                         {5000, 100, client.right - 1, client.top + 100},
                         {638, 478, client.left + 638, client.top + 478}};
   for (const Case& c : cases) {
-    window.SetCursorPosition(c.x, c.y);
-    Pump();
+    window.SetCursorPosition(c.x, c.y);  // read at once: other tests share the pointer
     int32_t x = 0, y = 0;
     ASSERT_TRUE(vlm::platform::Cursor::GetPosition(x, y));
     EXPECT_EQ(x, c.screenX) << c.x << "," << c.y;
@@ -220,11 +219,16 @@ TEST_F(WindowGeometryTest, ConfinementFollowsTheWindowAfterItMoves) {
   StartGame();
   GameWindow& window = mGame->GetWindow();
   window.ClipCursor(true);
+  // The desktop's own move message, which follows the resize, re-clips.
+  vlm::platform::synthetic::SetExclusive(false);
   window.SetResolution(800, 600, 32);  // resizes and centres again
-  vlm::platform::synthetic::Moved(Native(), 0, 0);
-  Pump();
   Rect client, clip;
-  ASSERT_TRUE(Native().GetClientRectOnScreen(client));
+  for (int round = 0; round < 100; ++round) {
+    Pump();
+    if (Native().GetClientRectOnScreen(client) && client.Width() == 800 && Native().GetCursorClip(clip) &&
+        clip == client)
+      break;
+  }
   ASSERT_TRUE(Native().GetCursorClip(clip));
   EXPECT_EQ(client.Width(), 800);
   EXPECT_EQ(clip, client);

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include "vlm/Core/Platform/SyntheticInput.h"
+
 namespace windowtest {
 
 void EventRecorder::Attach(vlm::GameWindow& window) {
@@ -100,6 +102,7 @@ void WindowTest::SetUp() {
   vlm::GameWindow::sMinimumResolutionX = 640;
   vlm::GameWindow::sMinimumResolutionY = 480;
   vlm::platform::Display::ClearOverrides();
+  vlm::platform::synthetic::SetExclusive(true);
   auto logger = std::make_unique<mrl::MemoryLogger>();
   mLog = logger.get();
   mrl::LogManager::Instance().AddLogger("window-test", std::move(logger));
@@ -109,6 +112,7 @@ void WindowTest::TearDown() {
   StopGame();
   mrl::LogManager::Instance().RemoveLogger("window-test");
   vlm::platform::Display::ClearOverrides();
+  vlm::platform::synthetic::SetExclusive(false);
   std::filesystem::remove_all(mFolder);
 }
 

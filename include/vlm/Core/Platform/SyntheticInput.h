@@ -38,5 +38,13 @@ void Drop(const NativeWindow& window, const std::vector<std::string>& names);
 // The request to end the application (as on an interrupt signal).
 void Quit();
 
+// While exclusive, the desktop's own pointer and window events (moves,
+// enter, leave, focus) are dropped, so that tests sharing one display see
+// only the events they made up.
+void SetExclusive(bool exclusive);
+bool IsExclusive();
+// Whether an event of the desktop's queue was made up here.
+bool IsSynthetic(const void* systemEvent);
+
 }  // namespace synthetic
 }  // namespace vlm::platform

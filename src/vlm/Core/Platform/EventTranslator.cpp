@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "vlm/Core/Platform/NativeWindow.h"
+#include "vlm/Core/Platform/SyntheticInput.h"
 
 namespace vlm::platform {
 namespace {
@@ -142,11 +143,26 @@ NativeWindow* WindowOf(Uint32 windowId) {
   return windows.size() == 1 ? windows.front() : nullptr;
 }
 
+// While tests own the input, the desktop's own pointer and window events
+// stay out.
+bool IsShutOut(const SDL_Event& event) {
+  if (!synthetic::IsExclusive()) return false;
+  switch (event.type) {
+    case SDL_WINDOWEVENT:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL: return !synthetic::IsSynthetic(&event);
+    default: return false;
+  }
+}
+
 }  // namespace
 
 uint32_t RightShiftScanCode() { return SDL_SCANCODE_RSHIFT; }
 
 void EventTranslator::Translate(const SDL_Event& event) {
+  if (IsShutOut(event)) return;
   switch (event.type) {
     case SDL_WINDOWEVENT:
       if (NativeWindow* window = WindowOf(event.window.windowID)) TranslateWindowEvent(*window, event.window);

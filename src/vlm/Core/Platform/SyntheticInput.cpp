@@ -10,6 +10,16 @@
 namespace vlm::platform::synthetic {
 namespace {
 
+// Marks of made-up events: a pointer device of our own, and a tag in the
+// unused bytes of window events.
+constexpr Uint32 kSyntheticPointer = 0x7E57u;
+constexpr Uint8 kSyntheticWindowTag = 0x5E;
+
+bool& Exclusive() {
+  static bool exclusive = false;
+  return exclusive;
+}
+
 void Push(SDL_Event& event) {
   if (!EnsureVideo()) return;
   event.common.timestamp = SDL_GetTicks();
@@ -23,6 +33,7 @@ void PushWindowEvent(const NativeWindow& window, SDL_WindowEventID id, int32_t d
   event.window.event = static_cast<Uint8>(id);
   event.window.data1 = data1;
   event.window.data2 = data2;
+  event.window.padding3 = kSyntheticWindowTag;
   Push(event);
 }
 
@@ -87,6 +98,7 @@ void MouseMotion(const NativeWindow& window, int32_t x, int32_t y) {
   SDL_Event event{};
   event.type = SDL_MOUSEMOTION;
   event.motion.windowID = window.GetId();
+  event.motion.which = kSyntheticPointer;
   event.motion.x = x;
   event.motion.y = y;
   Push(event);
@@ -96,6 +108,7 @@ void MouseButton(const NativeWindow& window, PointerButton button, bool down, in
   SDL_Event event{};
   event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
   event.button.windowID = window.GetId();
+  event.button.which = kSyntheticPointer;
   event.button.button = ToSdlButton(button);
   event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
   event.button.clicks = clicks;
@@ -108,6 +121,7 @@ void MouseWheel(const NativeWindow& window, float notches) {
   SDL_Event event{};
   event.type = SDL_MOUSEWHEEL;
   event.wheel.windowID = window.GetId();
+  event.wheel.which = kSyntheticPointer;
   event.wheel.y = static_cast<Sint32>(notches);
   event.wheel.preciseY = notches;
   event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
@@ -127,6 +141,21 @@ void Drop(const NativeWindow& window, const std::vector<std::string>& names) {
   PushDropEvent(window, SDL_DROPBEGIN, nullptr);
   for (const std::string& name : names) PushDropEvent(window, SDL_DROPFILE, name.c_str());
   PushDropEvent(window, SDL_DROPCOMPLETE, nullptr);
+}
+
+void SetExclusive(bool exclusive) { Exclusive() = exclusive; }
+bool IsExclusive() { return Exclusive(); }
+
+bool IsSynthetic(const void* systemEvent) {
+  const SDL_Event& event = *static_cast<const SDL_Event*>(systemEvent);
+  switch (event.type) {
+    case SDL_WINDOWEVENT: return event.window.padding3 == kSyntheticWindowTag;
+    case SDL_MOUSEMOTION: return event.motion.which == kSyntheticPointer;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return event.button.which == kSyntheticPointer;
+    case SDL_MOUSEWHEEL: return event.wheel.which == kSyntheticPointer;
+    default: return false;
+  }
 }
 
 void Quit() {

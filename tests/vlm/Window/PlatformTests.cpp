@@ -1,0 +1,187 @@
+// The platform layer's own services: drawing contexts, message boxes and
+// cursor images.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "WindowTestSupport.h"
+#include "mrl/FileSystem.h"
+#include "vlm/Core/DesktopPlatformWindow.h"
+#include "vlm/Core/Platform/Cursor.h"
+#include "vlm/Core/Platform/GLContext.h"
+#include "vlm/Core/Platform/MessageBox.h"
+#include "vlm/Core/Platform/NativeWindow.h"
+
+using namespace vlm::platform;
+
+namespace {
+
+void PutWord(std::vector<unsigned char>& bytes, uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// A bitmap header of the given height (twice the image for cursor images).
+void PutBitmapInfo(std::vector<unsigned char>& bytes, int width, int height, int bits) {
+  PutWord(bytes, 40, 4);
+  PutWord(bytes, static_cast<uint32_t>(width), 4);
+  PutWord(bytes, static_cast<uint32_t>(height), 4);
+  PutWord(bytes, 1, 2);
+  PutWord(bytes, static_cast<uint32_t>(bits), 2);
+  for (int i = 0; i < 6; ++i) PutWord(bytes, 0, 4);
+}
+
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A 4 by 4 plain bitmap, 24 bits a pixel.
+void WriteBitmap(const std::string& path) {
+  std::vector<unsigned char> bytes = {'B', 'M'};
+  PutWord(bytes, 14 + 40 + 48, 4);
+  PutWord(bytes, 0, 4);
+  PutWord(bytes, 14 + 40, 4);
+  PutBitmapInfo(bytes, 4, 4, 24);
+  for (int i = 0; i < 16; ++i) bytes.insert(bytes.end(), {0x20, 0x80, 0xF0});
+  WriteBytes(path, bytes);
+}
+
+// A 16 by 16 cursor file, 32 bits a pixel, pointing at (3, 5).
+void WriteCursorFile(const std::string& path) {
+  std::vector<unsigned char> image;
+  PutBitmapInfo(image, 16, 32, 32);
+  for (int i = 0; i < 16 * 16; ++i) image.insert(image.end(), {0x00, 0x00, 0xFF, 0xFF});
+  for (int i = 0; i < 16 * 4; ++i) image.push_back(0);  // the mask rows
+  std::vector<unsigned char> bytes;
+  PutWord(bytes, 0, 2);
+  PutWord(bytes, 2, 2);  // a cursor
+  PutWord(bytes, 1, 2);
+  bytes.insert(bytes.end(), {16, 16, 0, 0});
+  PutWord(bytes, 3, 2);
+  PutWord(bytes, 5, 2);
+  PutWord(bytes, static_cast<uint32_t>(image.size()), 4);
+  PutWord(bytes, 6 + 16, 4);
+  bytes.insert(bytes.end(), image.begin(), image.end());
+  WriteBytes(path, bytes);
+}
+
+TEST(PlatformGLContext, IsACompatibilityContextOfVersion33WithDepthAndStencil) {
+  NativeWindow::CreateParams params;
+  params.title = "GL";
+  std::unique_ptr<NativeWindow> window = NativeWindow::Create(params);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->GetRequestedDepthBits() == 32 || window->GetRequestedDepthBits() == 24);
+  std::unique_ptr<GLContext> context = GLContext::Create(*window);
+  ASSERT_NE(context, nullptr);
+  ASSERT_TRUE(context->MakeCurrent());
+  const GLContext::Attributes attributes = context->QueryAttributes();
+  EXPECT_GE(attributes.majorVersion * 10 + attributes.minorVersion, 33);
+  EXPECT_TRUE(attributes.compatibilityProfile);
+  EXPECT_TRUE(attributes.doubleBuffered);
+  EXPECT_GE(attributes.depthBits, 24);
+  EXPECT_EQ(attributes.stencilBits, 8);
+  EXPECT_EQ(attributes.redBits, 8);
+  EXPECT_EQ(attributes.alphaBits, 8);
+  EXPECT_NE(GLContext::GetProcAddress("glClear"), nullptr);
+  context->SwapBuffers();
+}
+
+class PlatformMessageBox : public windowtest::WindowTest {
+ protected:
+  void TearDown() override {
+    unsetenv("TVK_DIALOG_ANSWER");
+    WindowTest::TearDown();
+  }
+};
+
+TEST_F(PlatformMessageBox, WithoutAPersonTheTextIsLoggedAndAnAnswerTaken) {
+  ASSERT_FALSE(CanShowDialogs());  // the test run sets TVK_NO_DIALOGS=1
+  struct Case {
+    const char* scripted;
+    MessageBoxButtons buttons;
+    MessageBoxAnswer defaultAnswer;
+    MessageBoxAnswer expected;
+  };
+  const Case cases[] = {
+      {nullptr, MessageBoxButtons::OkCancel, MessageBoxAnswer::Ok, MessageBoxAnswer::Ok},
+      {nullptr, MessageBoxButtons::YesNo, MessageBoxAnswer::No, MessageBoxAnswer::No},
+      {nullptr, MessageBoxButtons::Ok, MessageBoxAnswer::Yes, MessageBoxAnswer::Ok},  // not offered
+      {"cancel", MessageBoxButtons::OkCancel, MessageBoxAnswer::Ok, MessageBoxAnswer::Cancel},
+      {"yes", MessageBoxButtons::OkCancel, MessageBoxAnswer::Ok, MessageBoxAnswer::Ok},  // not offered
+      {"no", MessageBoxButtons::YesNoCancel, MessageBoxAnswer::Yes, MessageBoxAnswer::No},
+  };
+  for (const Case& c : cases) {
+    if (c.scripted) setenv("TVK_DIALOG_ANSWER", c.scripted, 1);
+    else unsetenv("TVK_DIALOG_ANSWER");
+    mLog->Clear();
+    EXPECT_EQ(ShowMessageBox("Oh no!", "Game crashed! :(", c.buttons, MessageBoxIcon::Error, c.defaultAnswer),
+              c.expected);
+    EXPECT_TRUE(mLog->Contains("Oh no!"));
+    EXPECT_TRUE(mLog->Contains("Game crashed! :("));
+  }
+}
+
+class PlatformCursor : public windowtest::WindowTest {};
+
+TEST_F(PlatformCursor, ImagesBecomeColourCursorsAndCursorFilesKeepTheirHotSpot) {
+  const std::string bitmap = (mFolder / "pointer.bmp").string();
+  const std::string cursorFile = (mFolder / "pointer.cur").string();
+  WriteBitmap(bitmap);
+  WriteCursorFile(cursorFile);
+
+  std::unique_ptr<Cursor> fromBitmap = Cursor::LoadFromFile(bitmap);
+  ASSERT_NE(fromBitmap, nullptr);
+  EXPECT_EQ(fromBitmap->GetWidth(), 4);
+  EXPECT_EQ(fromBitmap->GetHotSpotX(), 0);
+  std::unique_ptr<Cursor> fromCursorFile = Cursor::LoadFromFile(cursorFile);
+  ASSERT_NE(fromCursorFile, nullptr);
+  EXPECT_EQ(fromCursorFile->GetWidth(), 16);
+  EXPECT_EQ(fromCursorFile->GetHotSpotX(), 3);
+  EXPECT_EQ(fromCursorFile->GetHotSpotY(), 5);
+
+  EXPECT_EQ(Cursor::LoadFromFile((mFolder / "missing.png").string()), nullptr);
+}
+
+TEST_F(PlatformCursor, GameWindowCursorsComeFromResourcesAndAreCached) {
+  const std::string cursorFile = (mFolder / "pointer.cur").string();
+  const std::string brokenFile = (mFolder / "broken.cur").string();
+  WriteCursorFile(cursorFile);
+  WriteBytes(brokenFile, {'n', 'o', 't'});
+  mrl::FileSystem::Instance().AddResource(mrl::Hash("CUR_Pointer"), cursorFile);
+  mrl::FileSystem::Instance().AddResource(mrl::Hash("CUR_Broken"), brokenFile);
+  StartGame();
+  vlm::GameWindow& window = mGame->GetWindow();
+  auto& backEnd = *static_cast<vlm::DesktopPlatformWindow*>(window.GetPlatformWindow());
+
+  window.SetCursor("CUR_Pointer");
+  EXPECT_EQ(window.GetCursorResource(), "CUR_Pointer");
+  Cursor* pointer = Cursor::GetApplied();
+  ASSERT_NE(pointer, nullptr);
+  EXPECT_NE(pointer, Cursor::Arrow());
+  EXPECT_EQ(pointer->GetHotSpotY(), 5);
+
+  window.SetCursor(nullptr);
+  EXPECT_EQ(window.GetCursorResource(), "");
+  EXPECT_EQ(Cursor::GetApplied(), Cursor::Arrow());
+
+  window.SetCursor("CUR_Pointer");  // from the cache
+  EXPECT_EQ(Cursor::GetApplied(), pointer);
+  EXPECT_EQ(backEnd.GetCachedCursorCount(), 1u);
+
+  // A file that exists but does not load: the arrow, not cached.
+  window.SetCursor("CUR_Broken");
+  EXPECT_EQ(Cursor::GetApplied(), Cursor::Arrow());
+  EXPECT_EQ(backEnd.GetCachedCursorCount(), 1u);
+
+  // Hidden, a replaced cursor stays hidden until shown again.
+  window.ShowCursor(false);
+  window.SetCursor("CUR_Pointer");
+  EXPECT_FALSE(Cursor::IsPointerShown());
+  window.ShowCursor(true);
+  EXPECT_EQ(Cursor::GetApplied(), pointer);
+  mrl::FileSystem::Instance().ClearResources();
+}
+
+}  // namespace
