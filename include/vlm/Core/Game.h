@@ -2,6 +2,8 @@
 #include "mrl/Game.h"
 #include "mrl/Types.h"
 #include "vlm/Core/GameWindow.h"
+#include "vlm/Input/KeyboardManager.h"
+#include "vlm/Input/MouseManager.h"
 
 namespace vlm {
 
@@ -15,12 +17,15 @@ class Game : public mrl::Game {
   ~Game() override;
 
   GameWindow& GetWindow() { return mWindow; }
+  KeyboardManager& GetKeyboardManager() { return mKeyboardManager; }
+  MouseManager& GetMouseManager() { return mMouseManager; }
 
  private:
+  // Constructed, added and registered in this order; removed and destroyed
+  // in reverse, so the managers never outlive the window they listen to.
   GameWindow mWindow;
-  // The keyboard manager and the mouse manager follow the window here, in
-  // that order, constructed with the game, added to the components after
-  // the window and registered as services after it (removed in reverse).
+  KeyboardManager mKeyboardManager;
+  MouseManager mMouseManager;
 };
 
 }  // namespace vlm
