@@ -223,7 +223,7 @@ int SQLexer::readNumber()
             intValue = static_cast<SQInteger>(value);
             return TK_INTEGER;
         }
-        digits = "0";
+        digits.push_back('0');
     }
     while (std::isdigit(current_)) {
         digits.push_back(static_cast<char>(current_));

@@ -14,6 +14,7 @@ constexpr int32_t kNativeMinStack = 20;
 SQVM::SQVM(SQSharedState* ss, bool owns) : SQCollectable(owns ? nullptr : ss), shared(ss), ownsShared(owns)
 {
     stack.resize(64);
+    frames.reserve(64);
 }
 
 SQVM::~SQVM() = default;
@@ -90,8 +91,8 @@ void SQVM::pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t
         args[0] = c->env._unVal.pWeakRef->obj;
     }
     for (size_t k = 0; k < c->outers.size(); ++k) args[nparams + static_cast<int32_t>(k)] = c->outers[k];
-    SQCallFrame f;
-    f.closure = SQObjectPtr(OT_CLOSURE, c);
+    SQCallFrame& f = frames.emplace_back();
+    f.closure.set(OT_CLOSURE, c);
     f.proto = p;
     f.ip = p->code.data();
     f.base = argBase;
@@ -102,7 +103,6 @@ void SQVM::pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t
     f.trapsBase = static_cast<int32_t>(traps.size());
     f.stopOnReturn = stopOnReturn;
     f.generator = nullptr;
-    frames.push_back(std::move(f));
     top = argBase + static_cast<int32_t>(p->stackSize);
 }
 
@@ -435,10 +435,11 @@ bool SQVM::wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError
     return ok;
 }
 
-static inline SQObjectPtr derefWeak(const SQObjectPtr& v)
+// Stores a slot value, reading through a weak reference stored in it.
+static inline void loadSlot(SQObjectPtr& dest, const SQObjectPtr& v)
 {
-    if (v._type == OT_WEAKREF) return SQObjectPtr(v._unVal.pWeakRef->obj);
-    return v;
+    if (v._type == OT_WEAKREF) dest = v._unVal.pWeakRef->obj;
+    else dest = v;
 }
 
 SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
@@ -498,7 +499,12 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     SQObjectPtr& self = R[0];
                     if (self._type == OT_TABLE) {
                         if (SQObjectPtr* v = self._unVal.pTable->findString(key._unVal.pString)) {
-                            R[i.a] = derefWeak(*v);
+                            loadSlot(R[i.a], *v);
+                            continue;
+                        }
+                    } else if (self._type == OT_INSTANCE) {
+                        if (self._unVal.pInstance->get(key, tmp)) {
+                            loadSlot(R[i.a], tmp);
                             continue;
                         }
                     }
@@ -529,6 +535,8 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                             *v = val;
                             continue;
                         }
+                    } else if (self._type == OT_INSTANCE) {
+                        if (self._unVal.pInstance->set(key, val)) continue;
                     }
                     if (set(self, key, val)) {
                         RELOAD();
@@ -547,20 +555,20 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     const SQObjectPtr& key = i.op == OP_GET ? R[i.c] : K[i.c];
                     if (self._type == OT_TABLE) {
                         if (SQObjectPtr* v = self._unVal.pTable->find(key)) {
-                            R[i.a] = derefWeak(*v);
+                            loadSlot(R[i.a], *v);
                             continue;
                         }
                     } else if (self._type == OT_ARRAY && key._type == OT_INTEGER) {
                         SQArray* arr = self._unVal.pArray;
                         uint32_t idx = static_cast<uint32_t>(key._unVal.nInteger);
                         if (idx < arr->values.size()) {
-                            R[i.a] = derefWeak(arr->values[idx]);
+                            loadSlot(R[i.a], arr->values[idx]);
                             continue;
                         }
                     } else if (self._type == OT_INSTANCE) {
                         SQObjectPtr val;
                         if (self._unVal.pInstance->get(key, val)) {
-                            R[i.a] = derefWeak(val);
+                            loadSlot(R[i.a], val);
                             continue;
                         }
                     }
@@ -858,7 +866,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     }
                     // Base.method() inside a method runs on the current instance.
                     if (thisObj._type == OT_CLASS && R[0]._type == OT_INSTANCE) thisObj = R[0];
-                    R[i.a] = derefWeak(fn);
+                    loadSlot(R[i.a], fn);
                     R[i.a + 1] = std::move(thisObj);
                     continue;
                 }
