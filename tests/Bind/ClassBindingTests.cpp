@@ -4,34 +4,39 @@
 
 namespace {
 
-class ClassBindingTest : public ScriptFixture {
+class BindClassTest : public ScriptFixture {
  protected:
   void SetUp() override {
     ScriptFixture::SetUp();
     BindTestTypes(mVM);
+    BindMore();
     ASSERT_TRUE(bind::Table::Root(mVM).SetValue("e", &mEntity));
     mOther.mName = "other";
     ASSERT_TRUE(bind::Table::Root(mVM).SetValue("other", &mOther));
   }
 
+  // Further bindings, made like those of another static initialiser: after
+  // the class exists, before its first instance.
+  virtual void BindMore() {}
+
   Entity mEntity;
   Entity mOther;
 };
 
-TEST_F(ClassBindingTest, MethodCalledWithAnotherCountIsRefused) {
+TEST_F(BindClassTest, MethodCalledWithAnotherCountIsRefused) {
   RunError("e.follow();");
   RunError("e.follow(other, other);");
   EXPECT_EQ(Eval<std::string>("e.follow(other)"), "other");
 }
 
-TEST_F(ClassBindingTest, OverloadsByCountRunTheMatchingOne) {
+TEST_F(BindClassTest, OverloadsByCountRunTheMatchingOne) {
   EXPECT_EQ(Eval<int>("e.damage(10)"), 90);
   EXPECT_EQ(mEntity.mLastCall, "damage1");
   EXPECT_EQ(Eval<int>("e.damage(10, 2.0)"), 70);
   EXPECT_EQ(mEntity.mLastCall, "damage2");
 }
 
-TEST_F(ClassBindingTest, OverloadedNameWithoutThatCountReturnsNullAndDoesNothing) {
+TEST_F(BindClassTest, OverloadedNameWithoutThatCountReturnsNullAndDoesNothing) {
   const std::size_t errors = mErrors.size();
   EXPECT_TRUE(IsNull("e.damage()"));
   EXPECT_TRUE(IsNull("e.damage(1, 2, 3)"));
@@ -40,7 +45,7 @@ TEST_F(ClassBindingTest, OverloadedNameWithoutThatCountReturnsNullAndDoesNothing
   EXPECT_EQ(mEntity.mLastCall, "");
 }
 
-TEST_F(ClassBindingTest, OverloadsOfOneCountAreChosenByArgumentType) {
+TEST_F(BindClassTest, OverloadsOfOneCountAreChosenByArgumentType) {
   ASSERT_TRUE(Run("e.queuepoint(Vec(3, 0, 0), 2);"));
   EXPECT_EQ(mEntity.mLastCall, "vec 3 2");
   ASSERT_TRUE(Run("e.queuepoint(other, 4);"));
@@ -50,14 +55,14 @@ TEST_F(ClassBindingTest, OverloadsOfOneCountAreChosenByArgumentType) {
   EXPECT_NE(RunError("e.queuepoint(\"here\", 1);").find("no overload"), std::string::npos);
 }
 
-TEST_F(ClassBindingTest, ClassWithoutConstructorGivesInstanceWithoutObject) {
+TEST_F(BindClassTest, ClassWithoutConstructorGivesInstanceWithoutObject) {
   EXPECT_NE(RunError("local x = Entity(); x.damage(1);").find("no native object"), std::string::npos);
   EXPECT_NE(RunError("local x = Entity(); local h = x.health;").find("no native object"), std::string::npos);
   EXPECT_NE(RunError("local x = Entity(); x.health = 3;").find("no native object"), std::string::npos);
   EXPECT_NE(RunError("e.follow(Entity());").find("no native object"), std::string::npos);
 }
 
-TEST_F(ClassBindingTest, VariablesReadAndWriteTheMembers) {
+TEST_F(BindClassTest, VariablesReadAndWriteTheMembers) {
   EXPECT_EQ(Eval<std::string>("e.name"), "entity");
   EXPECT_EQ(Eval<int>("e.health"), 100);
   EXPECT_FLOAT_EQ(Eval<float>("e.speed"), 1.5f);
@@ -72,21 +77,21 @@ TEST_F(ClassBindingTest, VariablesReadAndWriteTheMembers) {
   EXPECT_EQ(mEntity.mFlags, 3);
 }
 
-TEST_F(ClassBindingTest, WritingAConstMemberOrAMissingOneIsAnError) {
+TEST_F(BindClassTest, WritingAConstMemberOrAMissingOneIsAnError) {
   EXPECT_NE(RunError("e.id = 3;").find("read-only"), std::string::npos);
   EXPECT_NE(RunError("local v = e.nosuchthing;").find("no such member"), std::string::npos);
   EXPECT_NE(RunError("e.nosuchthing = 1;").find("no such member"), std::string::npos);
   EXPECT_EQ(mEntity.mId, 7);
 }
 
-TEST_F(ClassBindingTest, PropertiesGoThroughGetterAndSetter) {
+TEST_F(BindClassTest, PropertiesGoThroughGetterAndSetter) {
   ASSERT_TRUE(Run("e.title = \"captain\";"));
   EXPECT_EQ(mEntity.mName, "captain");
   EXPECT_EQ(Eval<std::string>("e.label"), "captain");
   EXPECT_NE(RunError("e.label = \"x\";").find("read-only"), std::string::npos);
 }
 
-TEST_F(ClassBindingTest, ClassTypedMemberReadsAsLiveReferenceAndIsWrittenByCopy) {
+TEST_F(BindClassTest, ClassTypedMemberReadsAsLiveReferenceAndIsWrittenByCopy) {
   ASSERT_TRUE(Run("::p <- e.position; ::p.x = 4; e.position.y = 2;"));
   EXPECT_FLOAT_EQ(mEntity.mPosition.x, 4);
   EXPECT_FLOAT_EQ(mEntity.mPosition.y, 2);
@@ -100,13 +105,13 @@ TEST_F(ClassBindingTest, ClassTypedMemberReadsAsLiveReferenceAndIsWrittenByCopy)
   EXPECT_FLOAT_EQ(Eval<float>("::p.z"), 11);
 }
 
-TEST_F(ClassBindingTest, ValueReturnedByCopyIsIndependentPointerIsNot) {
+TEST_F(BindClassTest, ValueReturnedByCopyIsIndependentPointerIsNot) {
   ASSERT_TRUE(Run("local c = e.getposcopy(); c.x = 5; local p = e.getposptr(); p.y = 6;"));
   EXPECT_FLOAT_EQ(mEntity.mPosition.x, 0);
   EXPECT_FLOAT_EQ(mEntity.mPosition.y, 6);
 }
 
-TEST_F(ClassBindingTest, StaticFunctionsAndConstants) {
+TEST_F(BindClassTest, StaticFunctionsAndConstants) {
   EXPECT_EQ(Eval<int>("Maths.twice(21)"), 42);
   RunError("Maths.twice();");
   EXPECT_FLOAT_EQ(Eval<float>("Vec.up().y"), 1);
@@ -115,20 +120,20 @@ TEST_F(ClassBindingTest, StaticFunctionsAndConstants) {
   EXPECT_EQ(Eval<int>("e.MAXHEALTH"), 250);
 }
 
-TEST_F(ClassBindingTest, ClassReachableByNoNameStillAnswersThroughReturnedPointer) {
+TEST_F(BindClassTest, ClassReachableByNoNameStillAnswersThroughReturnedPointer) {
   EXPECT_FALSE(bind::Table::Root(mVM).HasSlot("Helper"));
   EXPECT_EQ(Eval<int>("e.gethelper().answer()"), 42);
 }
 
-TEST_F(ClassBindingTest, NullPointerArrivesAsNull) { EXPECT_TRUE(IsNull("e.getnothing()")); }
+TEST_F(BindClassTest, NullPointerArrivesAsNull) { EXPECT_TRUE(IsNull("e.getnothing()")); }
 
-TEST_F(ClassBindingTest, ConstructorsByCount) {
+TEST_F(BindClassTest, ConstructorsByCount) {
   EXPECT_FLOAT_EQ(Eval<float>("Vec().length()"), 0);
   EXPECT_FLOAT_EQ(Eval<float>("Vec(3, 4, 0).length()"), 5);
   EXPECT_FLOAT_EQ(Eval<float>("Vec(1, 0, 0).cross(Vec(0, 1, 0)).z"), 1);
 }
 
-TEST_F(ClassBindingTest, DerivedClassUsesBaseMembersAndPassesAsBase) {
+TEST_F(BindClassTest, DerivedClassUsesBaseMembersAndPassesAsBase) {
   ASSERT_TRUE(Run("::u <- Unit(); ::u.name = \"grunt\";"));
   EXPECT_EQ(Eval<int>("::u.promote()"), 2);
   EXPECT_EQ(Eval<int>("::u.damage(30)"), 70);
@@ -138,26 +143,36 @@ TEST_F(ClassBindingTest, DerivedClassUsesBaseMembersAndPassesAsBase) {
   RunError("e.promote();");
 }
 
-TEST_F(ClassBindingTest, MethodsAddedLaterFromOtherBindingsJoinTheClass) {
-  bind::Class<Entity>(mVM).Func("extra", [](Entity&) { return 1; });
-  EXPECT_EQ(Eval<int>("e.extra()"), 1);
+class BindLaterBindingTest : public BindClassTest {
+ protected:
+  void BindMore() override {
+    bind::Class<Entity>(mVM).Func("extra", [](Entity&) { return 1; });
+    // Same name and count: the later binding replaces the earlier one.
+    bind::Class<Entity>(mVM).Func("extra", [](Entity&) { return 2; });
+    // Another count joins it as an overload.
+    bind::Class<Entity>(mVM).Func("extra", [](Entity&, int value) { return value; });
+    // Added to the base after the derived class was made.
+    bind::Class<Entity>(mVM).Func("late", [](Entity* self) { return self->mHealth + 1; });
+  }
+};
 
-  // Same name and count: the later binding replaces the earlier one.
-  bind::Class<Entity>(mVM).Func("extra", [](Entity&) { return 2; });
-  EXPECT_EQ(Eval<int>("e.extra()"), 2);
-
-  // Another count joins it as an overload.
-  bind::Class<Entity>(mVM).Func("extra", [](Entity&, int value) { return value; });
+TEST_F(BindLaterBindingTest, MethodsAddedFromOtherBindingsJoinTheClass) {
   EXPECT_EQ(Eval<int>("e.extra()"), 2);
   EXPECT_EQ(Eval<int>("e.extra(9)"), 9);
+  EXPECT_TRUE(IsNull("e.extra(1, 2)"));
 }
 
-TEST_F(ClassBindingTest, MethodAddedToBaseAfterDerivedClassReachesDerivedInstances) {
-  bind::Class<Entity>(mVM).Func("late", [](Entity* self) { return self->mHealth + 1; });
+TEST_F(BindLaterBindingTest, MethodAddedToBaseAfterDerivedClassReachesDerivedInstances) {
+  EXPECT_EQ(Eval<int>("e.late()"), 101);
   EXPECT_EQ(Eval<int>("Unit().late()"), 101);
 }
 
-TEST_F(ClassBindingTest, NativeExceptionBecomesScriptError) {
+TEST_F(BindLaterBindingTest, ExistingMethodCanStillBeReplacedOnceInstancesExist) {
+  bind::Class<Entity>(mVM).Func("extra", [](Entity&) { return 3; });
+  EXPECT_EQ(Eval<int>("e.extra()"), 3);
+}
+
+TEST_F(BindClassTest, NativeExceptionBecomesScriptError) {
   EXPECT_NE(RunError("e.explode();").find("boom"), std::string::npos);
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-class LifetimeTest : public ScriptFixture {
+class BindLifetimeTest : public ScriptFixture {
  protected:
   void SetUp() override {
     ScriptFixture::SetUp();
@@ -27,7 +27,7 @@ class LifetimeTest : public ScriptFixture {
   int mTokensBefore = 0;
 };
 
-TEST_F(LifetimeTest, ReturnedValueIsOwnedAndReleasedAtItsLastReference) {
+TEST_F(BindLifetimeTest, ReturnedValueIsOwnedAndReleasedAtItsLastReference) {
   ASSERT_TRUE(Run("::keep <- e.maketoken(5); ::again <- ::keep;"));
   EXPECT_EQ(Token::sAlive, mTokensBefore + 1);
   EXPECT_EQ(Eval<int>("::keep.value"), 5);
@@ -40,7 +40,7 @@ TEST_F(LifetimeTest, ReturnedValueIsOwnedAndReleasedAtItsLastReference) {
   EXPECT_EQ(TokenPool::CountInUse(), 0u);
 }
 
-TEST_F(LifetimeTest, PoolGivesTheLowestFreeSlotFirst) {
+TEST_F(BindLifetimeTest, PoolGivesTheLowestFreeSlotFirst) {
   ASSERT_TRUE(Run("::a <- Token(1); ::b <- Token(2);"));
   EXPECT_EQ(Eval<int>("::a.slot()"), 0);
   EXPECT_EQ(Eval<int>("::b.slot()"), 1);
@@ -50,7 +50,7 @@ TEST_F(LifetimeTest, PoolGivesTheLowestFreeSlotFirst) {
   ASSERT_TRUE(Run("::b = null; ::c = null;"));
 }
 
-TEST_F(LifetimeTest, FullPoolRefusesWithScriptError) {
+TEST_F(BindLifetimeTest, FullPoolRefusesWithScriptError) {
   ASSERT_TRUE(Run("::all <- []; for (local i = 0; i < 32; i += 1) ::all.append(Token(i));"));
   EXPECT_EQ(TokenPool::CountInUse(), 32u);
   EXPECT_NE(RunError("local t = Token(99);").find("no room"), std::string::npos);
@@ -60,7 +60,7 @@ TEST_F(LifetimeTest, FullPoolRefusesWithScriptError) {
   EXPECT_EQ(TokenPool::CountInUse(), 0u);
 }
 
-TEST_F(LifetimeTest, ForgottenObjectRefusesCallsAndMemberAccess) {
+TEST_F(BindLifetimeTest, ForgottenObjectRefusesCallsAndMemberAccess) {
   auto victim = std::make_unique<Entity>();
   ASSERT_TRUE(bind::Table::Root(mVM).SetValue("victim", victim.get()));
   ASSERT_TRUE(Run("::pos <- ::victim.position;"));
@@ -76,7 +76,7 @@ TEST_F(LifetimeTest, ForgottenObjectRefusesCallsAndMemberAccess) {
   EXPECT_NE(RunError("e.follow(::victim);").find("destroyed"), std::string::npos);
 }
 
-TEST_F(LifetimeTest, TrackedObjectGuardsItsInstancesWithoutForget) {
+TEST_F(BindLifetimeTest, TrackedObjectGuardsItsInstancesWithoutForget) {
   auto thing = std::make_unique<WatchedThing>();
   ASSERT_TRUE(bind::Table::Root(mVM).SetValue("thing", thing.get()));
   EXPECT_EQ(Eval<int>("::thing.getvalue()"), 5);
@@ -84,7 +84,7 @@ TEST_F(LifetimeTest, TrackedObjectGuardsItsInstancesWithoutForget) {
   EXPECT_NE(RunError("::thing.getvalue();").find("destroyed"), std::string::npos);
 }
 
-TEST_F(LifetimeTest, NewObjectAtAReusedAddressIsNotConfusedWithTheOldOne) {
+TEST_F(BindLifetimeTest, NewObjectAtAReusedAddressIsNotConfusedWithTheOldOne) {
   alignas(Entity) unsigned char storage[sizeof(Entity)];
   auto* first = new (storage) Entity();
   ASSERT_TRUE(bind::Table::Root(mVM).SetValue("old", first));
@@ -100,14 +100,14 @@ TEST_F(LifetimeTest, NewObjectAtAReusedAddressIsNotConfusedWithTheOldOne) {
   second->~Entity();
 }
 
-TEST_F(LifetimeTest, MemberReferenceOfAnOwnedValueLivesWithItsOwner) {
+TEST_F(BindLifetimeTest, MemberReferenceOfAnOwnedValueLivesWithItsOwner) {
   ASSERT_TRUE(Run("::s <- Segment(); ::f <- ::s.from; ::f.x = 3;"));
   EXPECT_FLOAT_EQ(Eval<float>("::s.from.x"), 3);
   ASSERT_TRUE(Run("::s = null;"));
   EXPECT_NE(RunError("local x = ::f.x;").find("destroyed"), std::string::npos);
 }
 
-TEST_F(LifetimeTest, ReleasingTheMachineReleasesOwnedValues) {
+TEST_F(BindLifetimeTest, ReleasingTheMachineReleasesOwnedValues) {
   ASSERT_TRUE(Run("::kept <- Token(1); ::kept2 <- e.maketoken(2);"));
   EXPECT_EQ(Token::sAlive, mTokensBefore + 2);
   // TearDown closes the machine and checks every token is gone.

@@ -4,7 +4,7 @@
 
 namespace {
 
-class ValueConversionTest : public ScriptFixture {
+class BindValueTest : public ScriptFixture {
  protected:
   void SetUp() override {
     ScriptFixture::SetUp();
@@ -28,13 +28,13 @@ struct Converted {
   const char* expected;  // the result's text
 };
 
-TEST_F(ValueConversionTest, ArgumentsConvertByTheRules) {
+TEST_F(BindValueTest, ArgumentsConvertByTheRules) {
   const Converted cases[] = {
       {"echoint(7)", "7"},
       {"echoint(7.9)", "7"},          // truncated
       {"echoint(-7.9)", "-7"},        // toward zero
-      {"echoint(1e20)", "2147483647"},  // clamped, not undefined
-      {"echoint(-1e20)", "-2147483648"},
+      {"echoint(1.0e20)", "2147483647"},  // clamped, not undefined
+      {"echoint(-1.0e20)", "-2147483648"},
       {"echouint(-5.0)", "0"},
       {"echofloat(3)", "3"},
       {"echofloat(2.5)", "2.5"},
@@ -59,7 +59,7 @@ TEST_F(ValueConversionTest, ArgumentsConvertByTheRules) {
   }
 }
 
-TEST_F(ValueConversionTest, ValuesThatDoNotConvertAreScriptErrors) {
+TEST_F(BindValueTest, ValuesThatDoNotConvertAreScriptErrors) {
   const char* refused[] = {
       "echoint(\"12\")", "echoint(null)",  "echoint(true)",     "echoint(e)",
       "echofloat(\"1.5\")", "echofloat([])", "echoint({})",
@@ -70,7 +70,7 @@ TEST_F(ValueConversionTest, ValuesThatDoNotConvertAreScriptErrors) {
   }
 }
 
-TEST_F(ValueConversionTest, InstanceArgumentsAreCheckedAgainstTheExpectedClass) {
+TEST_F(BindValueTest, InstanceArgumentsAreCheckedAgainstTheExpectedClass) {
   EXPECT_EQ(Eval<std::string>("describe(e)"), "entity");
   EXPECT_EQ(Eval<std::string>("describe(null)"), "none");
   EXPECT_EQ(Eval<std::string>("describe(Unit())"), "entity");  // derived class accepted
@@ -83,7 +83,7 @@ TEST_F(ValueConversionTest, InstanceArgumentsAreCheckedAgainstTheExpectedClass) 
   }
 }
 
-TEST_F(ValueConversionTest, ScriptInstanceOfAScriptClassIsRefused) {
+TEST_F(BindValueTest, ScriptInstanceOfAScriptClassIsRefused) {
   const std::string error = RunError("class Fake { mName = \"x\"; } local r = describe(Fake());");
   EXPECT_NE(error.find("expected Entity"), std::string::npos) << error;
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-class WrapperTest : public ScriptFixture {
+class BindWrapperTest : public ScriptFixture {
  protected:
   void SetUp() override {
     ScriptFixture::SetUp();
@@ -17,7 +17,7 @@ class WrapperTest : public ScriptFixture {
   }
 };
 
-TEST_F(WrapperTest, FunctionCallReturnsTypedResult) {
+TEST_F(BindWrapperTest, FunctionCallReturnsTypedResult) {
   bind::Table root = bind::Table::Root(mVM);
   const SQInteger top = sq_gettop(mVM);
 
@@ -39,7 +39,7 @@ TEST_F(WrapperTest, FunctionCallReturnsTypedResult) {
   EXPECT_EQ(sq_gettop(mVM), top);
 }
 
-TEST_F(WrapperTest, FunctionArgumentsReachScriptsAsInstances) {
+TEST_F(BindWrapperTest, FunctionArgumentsReachScriptsAsInstances) {
   Entity entity;
   int health = 0;
   ASSERT_TRUE(bind::Function(bind::Table::Root(mVM), "hurt").Evaluate(health, &entity, 30));
@@ -51,7 +51,7 @@ TEST_F(WrapperTest, FunctionArgumentsReachScriptsAsInstances) {
   EXPECT_FLOAT_EQ(sum, 3);
 }
 
-TEST_F(WrapperTest, FailedCallsReportThroughTheMachineAndReturnFalse) {
+TEST_F(BindWrapperTest, FailedCallsReportThroughTheMachineAndReturnFalse) {
   bind::Table root = bind::Table::Root(mVM);
   const SQInteger top = sq_gettop(mVM);
 
@@ -67,7 +67,7 @@ TEST_F(WrapperTest, FailedCallsReportThroughTheMachineAndReturnFalse) {
   EXPECT_EQ(sq_gettop(mVM), top);
 }
 
-TEST_F(WrapperTest, ArgumentOfAnUnboundClassFailsWithoutCalling) {
+TEST_F(BindWrapperTest, ArgumentOfAnUnboundClassFailsWithoutCalling) {
   struct NeverBound {
     int mValue = 0;
   };
@@ -77,7 +77,7 @@ TEST_F(WrapperTest, ArgumentOfAnUnboundClassFailsWithoutCalling) {
   EXPECT_FALSE(bind::Table::Root(mVM).SetValue("x", &value));
 }
 
-TEST_F(WrapperTest, CompiledScriptRunsAgainAndReportsCompileErrors) {
+TEST_F(BindWrapperTest, CompiledScriptRunsAgainAndReportsCompileErrors) {
   bind::Script script(mVM);
   ASSERT_TRUE(script.CompileString("::counter <- (\"counter\" in getroottable()) ? ::counter + 1 : 1;"));
   ASSERT_TRUE(script.Run());
@@ -99,7 +99,7 @@ TEST_F(WrapperTest, CompiledScriptRunsAgainAndReportsCompileErrors) {
   EXPECT_EQ(mErrors.back(), "late");
 }
 
-TEST_F(WrapperTest, TablesHoldValuesFunctionsAndNamespaces) {
+TEST_F(BindWrapperTest, TablesHoldValuesFunctionsAndNamespaces) {
   bind::Table root = bind::Table::Root(mVM);
   bind::Table space(mVM);
   ASSERT_TRUE(space.SetValue("count", 5));
@@ -124,7 +124,7 @@ TEST_F(WrapperTest, TablesHoldValuesFunctionsAndNamespaces) {
   EXPECT_EQ(count, 9);
 }
 
-TEST_F(WrapperTest, ObjectsKeepValuesAlive) {
+TEST_F(BindWrapperTest, ObjectsKeepValuesAlive) {
   ASSERT_TRUE(Run("::held <- Token(4);"));
   bind::Object held = bind::Table::Root(mVM).GetSlot("held");
   ASSERT_TRUE(Run("::held = null;"));
