@@ -6,6 +6,7 @@
 #include "NativeHelpers.h"
 #include "StreamClass.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ using sqstd::FileStream;
 const int g_fileTag = 0;
 constexpr const SQChar* FileClassKey = "std_file";
 
-// Serialised closures begin with this 16-bit tag; no text script can (0xFA
+// Files of serialised closures begin with this tag; no text script can (0xFA
 // never starts a UTF-8 character).
 constexpr unsigned char BytecodeTag[2] = {0xFA, 0xFA};
 constexpr unsigned char Utf8ByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
@@ -147,8 +148,9 @@ SQInteger ScriptDoFile(HSQUIRRELVM v)
     std::string_view path;
     if (!sqstd::native::GetString(v, 2, path))
         return sq_throwerror(v, "invalid parameter: a path is expected");
+    const SQBool printError = OptionalFlag(v, 3);
     sq_push(v, 1);
-    if (SQ_FAILED(sqstd_dofile(v, std::string(path).c_str(), SQTrue, OptionalFlag(v, 3))))
+    if (SQ_FAILED(sqstd_dofile(v, std::string(path).c_str(), SQTrue, printError)))
         return SQ_ERROR;
     return 1;
 }
@@ -208,8 +210,14 @@ SQRESULT sqstd_loadfile(HSQUIRRELVM v, const SQChar* filename, SQBool printerror
     if (!ReadWholeFile(filename, bytes))
         return sq_throwerror(v, "cannot open the file");
     if (StartsWith(bytes, BytecodeTag, sizeof BytecodeTag)) {
-        MemoryReader reader{bytes.data(), bytes.size(), 0};
-        return sq_readclosure(v, ReadFromMemory, &reader);
+        // Files written by sqstd_writeclosuretofile carry the tag in front of
+        // the machine's own stream; a bare stream that happens to begin with
+        // the same bytes is read whole.
+        MemoryReader tagged{bytes.data(), bytes.size(), sizeof BytecodeTag};
+        if (SQ_SUCCEEDED(sq_readclosure(v, ReadFromMemory, &tagged)))
+            return SQ_OK;
+        MemoryReader bare{bytes.data(), bytes.size(), 0};
+        return sq_readclosure(v, ReadFromMemory, &bare);
     }
     size_t start = StartsWith(bytes, Utf8ByteOrderMark, sizeof Utf8ByteOrderMark) ? sizeof Utf8ByteOrderMark : 0;
     const auto* text = reinterpret_cast<const SQChar*>(bytes.data() + start);
@@ -239,13 +247,16 @@ SQRESULT sqstd_writeclosuretofile(HSQUIRRELVM v, const SQChar* filename)
     std::FILE* handle = FileStream::OpenFile(filename, "wb");
     if (!handle)
         return sq_throwerror(v, "cannot open the file");
-    const SQRESULT result = sq_writeclosure(v, WriteToFile, handle);
+    const bool tagged = std::fwrite(BytecodeTag, 1, sizeof BytecodeTag, handle) == sizeof BytecodeTag;
+    const SQRESULT result = tagged ? sq_writeclosure(v, WriteToFile, handle) : SQ_ERROR;
     const bool closed = std::fclose(handle) == 0;
+    if (tagged && SQ_SUCCEEDED(result) && closed)
+        return SQ_OK;
+    // Leave no truncated file behind that a later load would stumble over.
+    std::remove(filename);
     if (SQ_FAILED(result))
         return SQ_ERROR;
-    if (!closed)
-        return sq_throwerror(v, "io error");
-    return SQ_OK;
+    return sq_throwerror(v, "io error");
 }
 
 SQRESULT sqstd_register_iolib(HSQUIRRELVM v)

@@ -9,7 +9,7 @@ namespace {
 using sqstd::ByteBuffer;
 using Origin = sqstd::Stream::Origin;
 
-TEST(ByteBuffer, WritesGrowTheBufferAndReadsStopAtTheEnd)
+TEST(SqstdByteBuffer, WritesGrowTheBufferAndReadsStopAtTheEnd)
 {
     ByteBuffer buffer(2);
     EXPECT_EQ(buffer.Length(), 2);
@@ -27,7 +27,7 @@ TEST(ByteBuffer, WritesGrowTheBufferAndReadsStopAtTheEnd)
     EXPECT_EQ(buffer.Read(out, 8), 0u);
 }
 
-TEST(ByteBuffer, SeekStaysInsideTheBuffer)
+TEST(SqstdByteBuffer, SeekStaysInsideTheBuffer)
 {
     ByteBuffer buffer(10);
     EXPECT_TRUE(buffer.Seek(-3, Origin::End));
@@ -42,7 +42,7 @@ TEST(ByteBuffer, SeekStaysInsideTheBuffer)
     EXPECT_EQ(buffer.Tell(), 10);
 }
 
-TEST(ByteBuffer, ResizeZeroFillsAndPullsThePointerBack)
+TEST(SqstdByteBuffer, ResizeZeroFillsAndPullsThePointerBack)
 {
     ByteBuffer buffer;
     const uint8_t bytes[] = {1, 2, 3, 4};
@@ -57,7 +57,7 @@ TEST(ByteBuffer, ResizeZeroFillsAndPullsThePointerBack)
     EXPECT_EQ(buffer.Size(), 6u);
 }
 
-TEST(ByteBuffer, SwapsReverseWholeUnitsOnly)
+TEST(SqstdByteBuffer, SwapsReverseWholeUnitsOnly)
 {
     ByteBuffer buffer;
     const uint8_t bytes[] = {1, 2, 3, 4, 5, 6, 7};

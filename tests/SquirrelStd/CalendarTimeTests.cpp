@@ -6,7 +6,7 @@ namespace {
 
 using sqstd::CalendarTime;
 
-TEST(CalendarTime, SplitsUtcTimes)
+TEST(SqstdCalendarTime, SplitsUtcTimes)
 {
     struct Case {
         int64_t seconds;
@@ -33,7 +33,7 @@ TEST(CalendarTime, SplitsUtcTimes)
     }
 }
 
-TEST(CalendarTime, LocalTimeDiffersFromUtcByWholeMinutesAtMost)
+TEST(SqstdCalendarTime, LocalTimeDiffersFromUtcByWholeMinutesAtMost)
 {
     CalendarTime local;
     CalendarTime utc;

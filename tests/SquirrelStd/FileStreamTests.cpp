@@ -11,7 +11,7 @@ namespace {
 using sqstd::FileStream;
 using Origin = sqstd::Stream::Origin;
 
-class FileStreamTest : public ::testing::Test {
+class SqstdFileStreamTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -25,7 +25,7 @@ protected:
     std::string m_path;
 };
 
-TEST_F(FileStreamTest, WriteSeekReadRoundTrip)
+TEST_F(SqstdFileStreamTest, WriteSeekReadRoundTrip)
 {
     FileStream stream(FileStream::OpenFile(m_path, "wb+"), true);
     ASSERT_TRUE(stream.IsValid());
@@ -42,7 +42,7 @@ TEST_F(FileStreamTest, WriteSeekReadRoundTrip)
     EXPECT_TRUE(stream.Flush());
 }
 
-TEST_F(FileStreamTest, ClosedStreamRefusesEverything)
+TEST_F(SqstdFileStreamTest, ClosedStreamRefusesEverything)
 {
     FileStream stream(FileStream::OpenFile(m_path, "w"), true);
     stream.Close();
@@ -56,7 +56,7 @@ TEST_F(FileStreamTest, ClosedStreamRefusesEverything)
     EXPECT_FALSE(stream.Flush());
 }
 
-TEST_F(FileStreamTest, MissingFilesAndMalformedModesGiveNoHandle)
+TEST_F(SqstdFileStreamTest, MissingFilesAndMalformedModesGiveNoHandle)
 {
     EXPECT_EQ(FileStream::OpenFile(m_path + "_missing", "r"), nullptr);
     for (const char* mode : {"", "x", "rr", "r++", "rbb", "wb+x", "rt", " r"})

@@ -29,7 +29,7 @@ struct Case {
     const char* expected;
 };
 
-TEST(Formatter, ConversionsFlagsWidthsAndPrecisions)
+TEST(SqstdFormatter, ConversionsFlagsWidthsAndPrecisions)
 {
     const Case cases[] = {
         {"%d", FormatValue::OfInteger(123), "123"},
@@ -90,7 +90,7 @@ TEST(Formatter, ConversionsFlagsWidthsAndPrecisions)
     }
 }
 
-TEST(Formatter, TextAroundConversionsAndSeveralArguments)
+TEST(SqstdFormatter, TextAroundConversionsAndSeveralArguments)
 {
     // The example of the string library's documentation.
     const Outcome outcome = Format("%s %d 0x%02X\n", {FormatValue::OfString("this is a test :"),
@@ -104,7 +104,7 @@ TEST(Formatter, TextAroundConversionsAndSeveralArguments)
     EXPECT_EQ(Format("%d", {FormatValue::OfInteger(1), FormatValue::OfInteger(2)}).text, "1");
 }
 
-TEST(Formatter, StringsKeepZeroBytes)
+TEST(SqstdFormatter, StringsKeepZeroBytes)
 {
     const std::string withZero("a\0b", 3);
     const Outcome outcome = Format("[%s]", {FormatValue::OfString(withZero)});
@@ -112,7 +112,7 @@ TEST(Formatter, StringsKeepZeroBytes)
     EXPECT_EQ(Format("%c", {FormatValue::OfInteger(0)}).text, std::string(1, '\0'));
 }
 
-TEST(Formatter, FaultsAreReportedNotPrinted)
+TEST(SqstdFormatter, FaultsAreReportedNotPrinted)
 {
     struct Fault {
         const char* format;
@@ -146,7 +146,7 @@ TEST(Formatter, FaultsAreReportedNotPrinted)
     }
 }
 
-TEST(Formatter, LargestWidthAndPrecisionAreMeasuredNotOverrun)
+TEST(SqstdFormatter, LargestWidthAndPrecisionAreMeasuredNotOverrun)
 {
     const Outcome wide = Format("%9999.9999f", {FormatValue::OfFloat(-123.0)});
     ASSERT_TRUE(wide.ok) << wide.error;

@@ -6,7 +6,7 @@ namespace {
 
 using sqstd::RandomSource;
 
-TEST(RandomSource, BuiltInGeneratorFollowsTheClassicSequence)
+TEST(SqstdRandomSource, BuiltInGeneratorFollowsTheClassicSequence)
 {
     RandomSource::Install(nullptr, nullptr);
     RandomSource::Seed(1);
@@ -28,7 +28,7 @@ int32_t g_lastSeed = 0;
 int32_t FixedNext() { return 77; }
 void RecordSeed(uint32_t seed) { g_lastSeed = static_cast<int32_t>(seed); }
 
-TEST(RandomSource, InstalledGeneratorReplacesTheBuiltInOne)
+TEST(SqstdRandomSource, InstalledGeneratorReplacesTheBuiltInOne)
 {
     RandomSource::Install(FixedNext, RecordSeed);
     RandomSource::Seed(9);

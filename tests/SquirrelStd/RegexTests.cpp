@@ -37,7 +37,7 @@ struct SearchCase {
     long end;
 };
 
-TEST(Regex, SearchFindsTheFirstLongestMatch)
+TEST(SqstdRegex, SearchFindsTheFirstLongestMatch)
 {
     const SearchCase cases[] = {
         {"abc", "xxabcxx", 2, 5},
@@ -93,7 +93,7 @@ TEST(Regex, SearchFindsTheFirstLongestMatch)
     }
 }
 
-TEST(Regex, CapturesReportEachGroupOfTheMatch)
+TEST(SqstdRegex, CapturesReportEachGroupOfTheMatch)
 {
     // The example of the string library's documentation.
     auto regex = CompileOrFail("(\\d+) ([a-zA-Z]+)(\\p)");
@@ -110,7 +110,7 @@ TEST(Regex, CapturesReportEachGroupOfTheMatch)
     EXPECT_EQ(regex->SubExpression(-1).begin, nullptr);
 }
 
-TEST(Regex, CapturesOfGroupsOutsideTheMatchAreEmpty)
+TEST(SqstdRegex, CapturesOfGroupsOutsideTheMatchAreEmpty)
 {
     auto regex = CompileOrFail("(a)|(b)");
     const std::string subject = "b";
@@ -125,7 +125,7 @@ TEST(Regex, CapturesOfGroupsOutsideTheMatchAreEmpty)
     EXPECT_EQ(backtracked->SubExpression(1).begin, nullptr);
 }
 
-TEST(Regex, RepeatedGroupCapturesItsLastIteration)
+TEST(SqstdRegex, RepeatedGroupCapturesItsLastIteration)
 {
     auto regex = CompileOrFail("(\\d)+");
     const std::string subject = "x123";
@@ -135,7 +135,7 @@ TEST(Regex, RepeatedGroupCapturesItsLastIteration)
     EXPECT_EQ(CompileOrFail("(?:a)(b)")->SubExpressionCount(), 2);
 }
 
-TEST(Regex, MatchRequiresTheWholeSubject)
+TEST(SqstdRegex, MatchRequiresTheWholeSubject)
 {
     struct Case {
         const char* pattern;
@@ -155,7 +155,7 @@ TEST(Regex, MatchRequiresTheWholeSubject)
     }
 }
 
-TEST(Regex, SearchIsConfinedToTheGivenRange)
+TEST(SqstdRegex, SearchIsConfinedToTheGivenRange)
 {
     auto regex = CompileOrFail("^b+$");
     const std::string subject = "abbbc";
@@ -167,7 +167,7 @@ TEST(Regex, SearchIsConfinedToTheGivenRange)
     EXPECT_FALSE(regex->Search(subject.data(), subject.data() + 4, nullptr, nullptr));
 }
 
-TEST(Regex, ZeroBytesAreOrdinaryCharacters)
+TEST(SqstdRegex, ZeroBytesAreOrdinaryCharacters)
 {
     auto regex = CompileOrFail("b.c");
     const std::string subject("a\0b\0c", 5);
@@ -176,7 +176,7 @@ TEST(Regex, ZeroBytesAreOrdinaryCharacters)
     EXPECT_EQ(begin - subject.data(), 2);
 }
 
-TEST(Regex, MalformedPatternsAreRefusedWithAReason)
+TEST(SqstdRegex, MalformedPatternsAreRefusedWithAReason)
 {
     const char* patterns[] = {
         "(",     "(ab",   "a)",    ")",      "[abc",   "[]",     "[^]",   "*a",   "+",    "?",
@@ -190,7 +190,7 @@ TEST(Regex, MalformedPatternsAreRefusedWithAReason)
     }
 }
 
-TEST(Regex, DeepNestingIsRefused)
+TEST(SqstdRegex, DeepNestingIsRefused)
 {
     const char* error = nullptr;
     EXPECT_EQ(Regex::Compile(std::string(500, '(') + std::string(500, ')'), error), nullptr);
@@ -198,7 +198,7 @@ TEST(Regex, DeepNestingIsRefused)
     EXPECT_NE(Regex::Compile(std::string(20, '(') + "a" + std::string(20, ')'), error), nullptr);
 }
 
-TEST(Regex, PathologicalInputsEndWithoutHangingOrOverflowing)
+TEST(SqstdRegex, PathologicalInputsEndWithoutHangingOrOverflowing)
 {
     const auto started = std::chrono::steady_clock::now();
 
@@ -222,7 +222,7 @@ TEST(Regex, PathologicalInputsEndWithoutHangingOrOverflowing)
     EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count(), 30);
 }
 
-TEST(Regex, SingleCharacterRunsDoNotRecursePerCharacter)
+TEST(SqstdRegex, SingleCharacterRunsDoNotRecursePerCharacter)
 {
     auto regex = CompileOrFail("a*b");
     std::string subject(1'000'000, 'a');

@@ -1,5 +1,11 @@
 // sq FILE [args]: runs a script file; the arguments are in the root array ARGS.
 #include <Squirrel/squirrel.h>
+#include <SquirrelStd/sqstdaux.h>
+#include <SquirrelStd/sqstdblob.h>
+#include <SquirrelStd/sqstdio.h>
+#include <SquirrelStd/sqstdmath.h>
+#include <SquirrelStd/sqstdstring.h>
+#include <SquirrelStd/sqstdsystem.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -53,6 +59,14 @@ int main(int argc, char** argv)
     HSQUIRRELVM v = sq_open(1024);
     sq_setprintfunc(v, printToStdout);
     registerArguments(v, argc, argv);
+    sq_pushroottable(v);
+    sqstd_register_bloblib(v);
+    sqstd_register_iolib(v);
+    sqstd_register_systemlib(v);
+    sqstd_register_mathlib(v);
+    sqstd_register_stringlib(v);
+    sq_pop(v, 1);
+    sqstd_seterrorhandlers(v);
     int status = 0;
     if (SQ_SUCCEEDED(sq_compilebuffer(v, source.data(), static_cast<SQInteger>(source.size()), argv[1], SQTrue))) {
         sq_pushroottable(v);

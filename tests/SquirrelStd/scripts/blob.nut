@@ -1,0 +1,137 @@
+// The blob library: the blob class as a stream and as a byte array, the
+// global casts and byte swaps, and the errors of each.
+// Runs f and prints the error the library raised, if any.
+function tryit(name, f) {
+    try {
+        f();
+        print(name + ": no error\n");
+    } catch (e) {
+        print(name + ": error: " + e + "\n");
+    }
+}
+
+// Runs f and tells only whether it failed: for calls that the machine's own
+// parameter check refuses, whose wording is the machine's.
+function fails(name, f) {
+    try {
+        f();
+        print(name + ": no error\n");
+    } catch (e) {
+        print(name + ": error\n");
+    }
+}
+
+local b = blob(4);
+print(typeof b + " " + b.len() + " " + b.tell() + " " + (b.eos() == null) + "\n");
+b.writen(0x11223344, 'i');
+print(b.len() + " " + b.tell() + " " + (b.eos() != null) + "\n");
+print(format("%02x %02x %02x %02x\n", b[0], b[1], b[2], b[3]));
+
+// every number format, read back in order
+b.writen(-2, 's');
+b.writen(65535, 'w');
+b.writen(-1, 'c');
+b.writen(255, 'b');
+b.writen(1.5, 'f');
+b.writen(2.25, 'd');
+b.writen(-7, 'l');
+b.writen(300, 'b');
+print(b.len() + "\n");
+b.seek(0);
+foreach (t in ['i', 's', 'w', 'c', 'b', 'f', 'd', 'l', 'b'])
+    print(b.readn(t) + " ");
+print("\n");
+print(b.eos() + "\n");
+
+// seeking from each origin
+b.seek(-4, 'e');
+print(b.tell() + " ");
+b.seek(2, 'c');
+print(b.tell() + " ");
+b.seek(3, 'b');
+print(b.tell() + " ");
+b.seek(0, 'e');
+print(b.tell() + "\n");
+
+// byte order swaps and resizing
+local c = blob();
+c.writen(0x0102, 's');
+c.writen(0x0304, 's');
+c.writen(0x05, 'b');
+c.swap2();
+c.seek(0);
+print(format("%04x %04x %02x\n", c.readn('w'), c.readn('w'), c.readn('b')));
+c.swap4();
+c.seek(0);
+print(format("%08x %02x\n", c.readn('i'), c.readn('b')));
+c.resize(2);
+print(c.len() + " " + c.tell() + "\n");
+c.resize(6);
+print(c.len() + " " + c[5] + " " + c.tell() + "\n");
+
+// whole blobs in and out of a stream
+local d = blob();
+d.writeblob(c);
+d.writeblob(blob(0));
+print(d.len() + " " + d.tell() + "\n");
+c.seek(1);
+local e = c.readblob(3);
+print(typeof e + " " + e.len() + " " + c.tell() + "\n");
+c.seek(4);
+print(c.readblob(100).len() + " " + c.tell() + "\n");
+print(c.readblob(0).len() + "\n");
+
+// byte access and iteration
+e[0] = 0x1ff;
+e[1] = -1;
+e[2] = 65;
+print(e[0] + " " + e[1] + " " + e[2] + "\n");
+foreach (i, v in e)
+    print(i + ":" + v + " ");
+print("\n");
+foreach (i, v in blob(0))
+    print("never\n");
+
+// a clone has bytes of its own
+local f = clone e;
+f[0] = 1;
+print(e[0] + " " + f[0] + " " + f.len() + "\n");
+
+// casts and swaps of single numbers
+print(castf2i(1.0) + " " + castf2i(-2.0) + "\n");
+print(casti2f(1065353216) + " " + casti2f(castf2i(0.75)) + "\n");
+print(format("%x %x %d\n", swap2(0x1234), swap2(0x7fff1234), swap2(0x80)));
+print(format("%x %x\n", swap4(0x11223344), swap4(1)));
+print(castf2i(swapfloat(1.0)) + " " + swapfloat(swapfloat(3.5)) + "\n");
+
+// a blob made by a derived class
+class Packet extends blob {
+    constructor() {
+        ::blob.constructor(2);
+    }
+}
+local p = Packet();
+p.writen(9, 'b');
+print(p.len() + " " + p[0] + "\n");
+
+tryit("negative size", function() { blob(-1); });
+fails("size of wrong type", function() { blob("a"); });
+tryit("index past the end", function() { local x = blob(2); x[2] = 1; });
+tryit("negative index", function() { local x = blob(2); return x[-1]; });
+tryit("unknown member", function() { local x = blob(2); return x.nothing; });
+tryit("seek past the end", function() { local x = blob(2); x.seek(3); });
+tryit("seek before the start", function() { local x = blob(2); x.seek(-1, 'c'); });
+tryit("bad origin", function() { local x = blob(2); x.seek(0, 'z'); });
+tryit("read past the end", function() { local x = blob(2); x.readn('i'); });
+tryit("bad read format", function() { local x = blob(2); x.readn('q'); });
+tryit("bad write format", function() { local x = blob(2); x.writen(1, 'q'); });
+fails("write of a string", function() { local x = blob(2); x.writen("1", 'i'); });
+tryit("readblob at the end", function() { local x = blob(0); x.readblob(4); });
+tryit("readblob negative", function() { local x = blob(2); x.readblob(-1); });
+fails("writeblob of a string", function() { local x = blob(2); x.writeblob("text"); });
+tryit("resize negative", function() { local x = blob(2); x.resize(-5); });
+tryit("resize too large", function() { local x = blob(2); x.resize(0x7fffffff); });
+tryit("constructed twice", function() { local x = blob(2); x.constructor(3); });
+fails("castf2i of a string", function() { castf2i("1"); });
+fails("swap2 without argument", function() { swap2(); });
+print("done\n");

@@ -1,0 +1,102 @@
+// The regexp class: its expression language, search, match and capture,
+// starting positions, and bad patterns.
+// Runs f and prints the error the library raised, if any.
+function tryit(name, f) {
+    try {
+        f();
+        print(name + ": no error\n");
+    } catch (e) {
+        print(name + ": error: " + e + "\n");
+    }
+}
+
+// Runs f and tells only whether it failed: for calls that the machine's own
+// parameter check refuses, whose wording is the machine's.
+function fails(name, f) {
+    try {
+        f();
+        print(name + ": no error\n");
+    } catch (e) {
+        print(name + ": error\n");
+    }
+}
+
+function showsearch(pattern, text, start = 0) {
+    local res = regexp(pattern).search(text, start);
+    if (res == null)
+        print(pattern + " in \"" + text + "\": none\n");
+    else
+        print(pattern + " in \"" + text + "\": " + res.begin + "-" + res.end + " \"" + text.slice(res.begin, res.end) + "\"\n");
+}
+
+// the examples of the library's documentation
+local ex = regexp(@"(\d+) ([a-zA-Z]+)(\p)");
+local string = "stuff 123 Test;";
+local res = ex.capture(string);
+foreach (i, val in res)
+    print(format("match number[%02d] %s\n", i, string.slice(val.begin, val.end)));
+ex = regexp("[a-zA-Z]+");
+string = "123 Test;";
+res = ex.search(string);
+print(string.slice(res.begin, res.end) + "\n");
+
+showsearch("abc", "xxabcxx");
+showsearch("^ab", "abab");
+showsearch("ab$", "abab");
+showsearch("a.c", "a-c");
+showsearch("cat|dog", "hotdog");
+showsearch("(?:ab)+", "xababa");
+showsearch("a*", "bbb");
+showsearch("a+", "baaab");
+showsearch("colou?r", "my color");
+showsearch("a{2}", "aaaa");
+showsearch("a{2,}", "baaaab");
+showsearch("a{1,3}", "aaaaa");
+showsearch("[a-c]+", "xxbcaz");
+showsearch("[^a-c]+", "abxyzc");
+showsearch(@"[\d_]+", "ab1_2c");
+showsearch(@"\w+", "  foo_1 ");
+showsearch(@"\s+\S", "a \t b");
+showsearch(@"\x+", "zz0fAg");
+showsearch(@"\a+", "12abC3");
+showsearch(@"\l+", "ABcdE");
+showsearch(@"\u+", "abCDe");
+showsearch(@"\bcat\b", "concat cat");
+showsearch(@"\Bcat", "cat concat");
+showsearch(@"\.\*", "a.*b");
+showsearch("\\t", "a\tb");
+showsearch("xyz", "abc");
+showsearch("b", "abcb", 2);
+showsearch("^c", "abc", 2);
+showsearch("", "abc", 3);
+
+print(regexp("[0-9]+").match("123") + " " + regexp("[0-9]+").match("12a") + " " + regexp("a|ab").match("ab") + "\n");
+
+// groups that take no part in the match report -1
+local groups = regexp("(a)|(b)").capture("xb");
+foreach (i, g in groups)
+    print(i + ": " + g.begin + " " + g.end + "\n");
+print((regexp("z(a)").capture("abc") == null) + "\n");
+local again = regexp(@"(\d)");
+print(again.capture("a1b2", 2)[1].begin + "\n");
+
+tryit("unclosed group", function() { regexp("(ab"); });
+tryit("unopened group", function() { regexp("ab)"); });
+tryit("unclosed class", function() { regexp("[ab"); });
+tryit("empty class", function() { regexp("[]"); });
+tryit("nothing to repeat", function() { regexp("*a"); });
+tryit("double repeat", function() { regexp("a**"); });
+tryit("bad repeat range", function() { regexp("a{3,1}"); });
+tryit("bad class range", function() { regexp("[z-a]"); });
+tryit("trailing backslash", function() { regexp("ab\\"); });
+fails("pattern of a number", function() { regexp(1); });
+tryit("start past the end", function() { regexp("a").search("abc", 4); });
+tryit("negative start", function() { regexp("a").capture("abc", -1); });
+fails("search of a number", function() { regexp("a").search(1); });
+fails("match without argument", function() { regexp("a").match(); });
+local nested = "";
+for (local i = 0; i < 200; i++)
+    nested = "(" + nested + ")";
+tryit("too deeply nested", function() : (nested) { regexp(nested); });
+print((regexp("(a*)*(a*)*(a*)*b").search("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa") == null) + "\n");
+print("done\n");
