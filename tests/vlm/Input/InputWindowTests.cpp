@@ -116,6 +116,13 @@ TEST_F(InputWindowTest, ALockedPointerReportsTheMoveAndIsPulledBackSilently) {
   EXPECT_EQ(Take(), Lines{});
   MoveTo(centre.x - 2, centre.y);  // the next real move counts from the centre
   EXPECT_EQ(Take(), (Lines{"M Move " + std::to_string(centre.x - 2) + "," + std::to_string(centre.y) + " -2,0"}));
+  // The move after a pull-back is taken as its arrival wherever it lands,
+  // and the moves after it count from there.
+  MoveTo(centre.x + 1, centre.y);
+  EXPECT_EQ(Take(), Lines{});
+  EXPECT_EQ(Mouse().GetPosition(), (MouseManager::Position{centre.x + 1, centre.y}));
+  MoveTo(centre.x + 4, centre.y);
+  EXPECT_EQ(Take(), (Lines{"M Move " + std::to_string(centre.x + 4) + "," + std::to_string(centre.y) + " 3,0"}));
   MoveTo(centre.x, centre.y);
   Mouse().LockMouse(true);  // already locked: nothing changes
   EXPECT_FALSE(BackEnd().IsCursorShown());
