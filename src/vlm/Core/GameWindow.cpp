@@ -67,7 +67,8 @@ void GameWindow::LoadSettings() {
       MRL_LOG(mrl::LOG_INFO) << sSettingsFile.GetName() << " settings file loaded.";
     keepSettings = IsValidResolution(mSettings.Resolution.Width, mSettings.Resolution.Height);
   }
-  if (!keepSettings) {
+  // Without a display nothing is known of its modes: keep what was read.
+  if (!keepSettings && mDesktopResolution.Width != 0) {
     // First start, or a mode the display no longer offers: the desktop's own
     // mode, fullscreen.
     mSettings.Resolution = mDesktopResolution;
@@ -82,7 +83,9 @@ void GameWindow::SaveSettings() {
 
 void GameWindow::Shutdown() {
   CheckPlatformWindow(106);
-  SaveSettings();
+  // A window that never opened has nothing to record, and must not replace
+  // the settings of a run that had a display.
+  if (mPlatformWindow && mPlatformWindow->GetHandle()) SaveSettings();
   OnShuttingDown.Fire();
   mPlatformWindow.reset();
 }

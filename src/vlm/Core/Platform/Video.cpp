@@ -17,7 +17,20 @@ class VideoSubsystem {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     mStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (!mStarted) MRL_LOG(mrl::LOG_ERROR) << "No display available: " << SDL_GetError();
+    if (!mStarted) {
+      MRL_LOG(mrl::LOG_ERROR) << "No display available: " << SDL_GetError();
+      return;
+    }
+    // Without any display the video library falls back to drawing into
+    // memory; a game window there would run unseen, so that counts as no
+    // display unless it was asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool offscreen = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (offscreen && !SDL_getenv("SDL_VIDEODRIVER")) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      mStarted = false;
+      MRL_LOG(mrl::LOG_ERROR) << "No display available.";
+    }
   }
   ~VideoSubsystem() {
     if (mStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
