@@ -118,6 +118,12 @@ void StoreRegistryValue(HSQUIRRELVM v, const SQChar* key)
     sq_pop(v, 2);
 }
 
+bool IsInstanceOf(HSQUIRRELVM v, SQInteger idx, SQUserPointer typetag)
+{
+    SQUserPointer up = nullptr;
+    return sq_gettype(v, idx) == OT_INSTANCE && SQ_SUCCEEDED(sq_getinstanceup(v, idx, &up, typetag));
+}
+
 SQInteger Throw(HSQUIRRELVM v, const std::string& message)
 {
     return sq_throwerror(v, message.c_str());

@@ -31,6 +31,10 @@ SQInteger ClampToInteger(double value);
 void PushRegistryValue(HSQUIRRELVM v, const SQChar* key);   // pushes null when absent
 void StoreRegistryValue(HSQUIRRELVM v, const SQChar* key);  // pops the value on top
 
+// True when idx holds an instance of the class tagged typetag (or of a class
+// derived from it).
+bool IsInstanceOf(HSQUIRRELVM v, SQInteger idx, SQUserPointer typetag);
+
 // Raises a script error with this text from a native function.
 SQInteger Throw(HSQUIRRELVM v, const std::string& message);
 

@@ -49,6 +49,8 @@ SQInteger BlobConstructor(HSQUIRRELVM v)
     size_t size = 0;
     if (sq_gettop(v) >= 2 && !GetBlobSize(v, 2, size))
         return sq_throwerror(v, "invalid blob size");
+    if (!sqstd::native::IsInstanceOf(v, 1, BlobTypeTag()))
+        return sq_throwerror(v, "the blob constructor needs a blob instance");
     if (sqstd::HasStream(v, 1))
         return sq_throwerror(v, "the blob is already constructed");
     sqstd::AttachStream(v, 1, new ByteBuffer(size));
@@ -150,8 +152,13 @@ SQInteger BlobTypeof(HSQUIRRELVM v)
 SQInteger BlobCloned(HSQUIRRELVM v)
 {
     ByteBuffer* original = BlobAt(v, 2);
-    if (!original)
+    if (!original || !sqstd::native::IsInstanceOf(v, 1, BlobTypeTag()))
         return sq_throwerror(v, "invalid blob");
+    // A fresh clone has no buffer or shares the original's; anything else
+    // is a blob of its own that must not be dropped.
+    ByteBuffer* current = BlobAt(v, 1);
+    if (current && current != original)
+        return sq_throwerror(v, "the blob is already constructed");
     auto* copy = new ByteBuffer(*original);
     sqstd::AttachStream(v, 1, copy);
     return 0;

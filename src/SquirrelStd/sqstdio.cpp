@@ -65,6 +65,8 @@ SQInteger WrapHandle(HSQUIRRELVM v)
 
 SQInteger FileConstructor(HSQUIRRELVM v)
 {
+    if (!sqstd::native::IsInstanceOf(v, 1, FileTypeTag()))
+        return sq_throwerror(v, "the file constructor needs a file instance");
     if (sqstd::HasStream(v, 1))
         return sq_throwerror(v, "the file is already constructed");
     switch (sq_gettype(v, 2)) {

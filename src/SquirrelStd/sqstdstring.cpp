@@ -115,6 +115,8 @@ SQInteger RegexpConstructor(HSQUIRRELVM v)
     std::string_view pattern;
     if (!sqstd::native::GetString(v, 2, pattern))
         return sq_throwerror(v, "invalid parameter: a pattern string is expected");
+    if (!sqstd::native::IsInstanceOf(v, 1, RegexpTypeTag()))
+        return sq_throwerror(v, "the regexp constructor needs a regexp instance");
     if (SelfRegex(v))
         return sq_throwerror(v, "the regexp is already constructed");
     const char* error = nullptr;

@@ -24,7 +24,7 @@ function fails(name, f) {
 local b = blob(4);
 print(typeof b + " " + b.len() + " " + b.tell() + " " + (b.eos() == null) + "\n");
 b.writen(0x11223344, 'i');
-print(b.len() + " " + b.tell() + " " + (b.eos() != null) + "\n");
+print(b.len() + " " + b.tell() + " " + (b.eos() != null) + " " + (b.flush() != null) + "\n");
 print(format("%02x %02x %02x %02x\n", b[0], b[1], b[2], b[3]));
 
 // every number format, read back in order
@@ -132,6 +132,11 @@ fails("writeblob of a string", function() { local x = blob(2); x.writeblob("text
 tryit("resize negative", function() { local x = blob(2); x.resize(-5); });
 tryit("resize too large", function() { local x = blob(2); x.resize(0x7fffffff); });
 tryit("constructed twice", function() { local x = blob(2); x.constructor(3); });
+tryit("method of another object", function() { blob.len.call(regexp("a")); });
+fails("constructor on a table", function() { blob.constructor.call({}, 4); });
+tryit("constructor on another class", function() { blob.constructor.call(regexp("a"), 4); });
+tryit("cloned by hand", function() { local x = blob(1); x._cloned(blob(2)); });
+tryit("clone of a clone", function() { local x = clone clone blob(3); return x.len() == 3 ? null : x; });
 fails("castf2i of a string", function() { castf2i("1"); });
 fails("swap2 without argument", function() { swap2(); });
 print("done\n");

@@ -91,6 +91,8 @@ tryit("no mode", function() : (base) { file(base); });
 fails("path of a number", function() { file(1, "r"); });
 tryit("write to a missing folder", function() { writeclosuretofile("/nonexistent_sqstd_dir/x.cnut", function() {}); });
 fails("serialise a string", function() : (compiled) { writeclosuretofile(compiled, "text"); });
+tryit("constructor on a blob", function() : (base) { file.constructor.call(blob(1), base, "r"); });
+tryit("a clone has no stream", function() : (base) { (clone file(base, "r")).len(); });
 tryit("constructed twice", function() : (base) { local g = file(base, "r"); g.constructor(base, "r"); });
 
 stdout.writen('o', 'b');

@@ -97,6 +97,10 @@ fails("match without argument", function() { regexp("a").match(); });
 local nested = "";
 for (local i = 0; i < 200; i++)
     nested = "(" + nested + ")";
+tryit("method of another object", function() { regexp("a").match.call(blob(1), "a"); });
+fails("constructor on a table", function() { regexp.constructor.call({}, "a"); });
+tryit("constructed twice", function() { regexp("a").constructor("b"); });
+tryit("a clone has no expression", function() { (clone regexp("a")).match("a"); });
 tryit("too deeply nested", function() : (nested) { regexp(nested); });
 print((regexp("(a*)*(a*)*(a*)*b").search("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa") == null) + "\n");
 print("done\n");
