@@ -112,8 +112,8 @@ bool FetchOne(HSQUIRRELVM vm, SQInteger first, Holder& holder, std::string& erro
 // pushing its result. Returns as CallHeader::Invoker does. Exceptions of the
 // callable end as script errors: they never cross into the machine.
 template <class R, class... A, std::size_t... I, class Invoke>
-SQInteger CallWithArguments(HSQUIRRELVM vm, [[maybe_unused]] SQInteger first, std::string& error, Invoke&& invoke,
-                            std::index_sequence<I...>) {
+SQInteger CallWithArguments(HSQUIRRELVM vm, [[maybe_unused]] SQInteger first, std::string& error,
+                            [[maybe_unused]] const Receiver* receiver, Invoke&& invoke, std::index_sequence<I...>) {
   (CheckParameter<A>(), ...);
   std::tuple<typename ValueOf<A>::Holder...> holders{};
   if (!(FetchOne<A, I>(vm, first, std::get<I>(holders), error) && ...)) {
@@ -124,7 +124,9 @@ SQInteger CallWithArguments(HSQUIRRELVM vm, [[maybe_unused]] SQInteger first, st
       invoke(static_cast<A>(ValueOf<A>::Pass(std::get<I>(holders)))...);
       return 0;
     } else {
-      return PushResult<R>(vm, invoke(static_cast<A>(ValueOf<A>::Pass(std::get<I>(holders)))...), error) ? 1 : -1;
+      return PushResult<R>(vm, invoke(static_cast<A>(ValueOf<A>::Pass(std::get<I>(holders)))...), error, receiver)
+                 ? 1
+                 : -1;
     }
   } catch (const std::exception& exception) {
     error = std::string("native exception: ") + exception.what();
@@ -135,8 +137,10 @@ SQInteger CallWithArguments(HSQUIRRELVM vm, [[maybe_unused]] SQInteger first, st
 }
 
 template <class R, class... A, class Invoke>
-SQInteger CallWith(HSQUIRRELVM vm, SQInteger first, std::string& error, TypeList<A...>, Invoke&& invoke) {
-  return CallWithArguments<R, A...>(vm, first, error, std::forward<Invoke>(invoke), std::index_sequence_for<A...>{});
+SQInteger CallWith(HSQUIRRELVM vm, SQInteger first, std::string& error, TypeList<A...>, Invoke&& invoke,
+                   const Receiver* receiver = nullptr) {
+  return CallWithArguments<R, A...>(vm, first, error, receiver, std::forward<Invoke>(invoke),
+                                    std::index_sequence_for<A...>{});
 }
 
 template <class T>
@@ -174,7 +178,10 @@ struct MethodCall {
     if (!detail::ResolveSelf(vm, self, box, error)) {
       return -1;
     }
-    return detail::CallWith<Return>(vm, first, error, ScriptArgs{}, [&](auto&&... arguments) -> decltype(auto) {
+    const Receiver receiver{box, self, sizeof(T)};
+    return detail::CallWith<Return>(
+        vm, first, error, ScriptArgs{},
+        [&](auto&&... arguments) -> decltype(auto) {
       if constexpr (kMember) {
         using Class = typename Traits::Class;
         static_assert(std::is_base_of_v<Class, T>, "the method belongs to another class");
@@ -186,7 +193,8 @@ struct MethodCall {
         using Self = std::remove_reference_t<SelfParameter>;
         return function(static_cast<Self&>(*self), std::forward<decltype(arguments)>(arguments)...);
       }
-    });
+        },
+        &receiver);
   }
 
   static bool Accepts(HSQUIRRELVM vm, SQInteger first) {

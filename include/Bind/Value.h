@@ -25,6 +25,7 @@
 #include <Squirrel/squirrel.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -312,14 +313,43 @@ struct Value<T> {
   }
 };
 
-// Pushes a function result of declared type R: references to a bound class
-// become instances referring to the object, everything else goes through
+// The instance a method was called on, as far as its results care: a
+// pointer or reference into the object (one of its members, or the object
+// itself) lives exactly as long as the object does.
+struct Receiver {
+  Box* box = nullptr;
+  const void* begin = nullptr;
+  std::size_t size = 0;
+
+  bool Holds(const void* address) const {
+    const auto* bytes = static_cast<const unsigned char*>(address);
+    const auto* first = static_cast<const unsigned char*>(begin);
+    return box != nullptr && bytes >= first && bytes < first + size;
+  }
+};
+
+// Pushes a function result of declared type R: pointers and references to a
+// bound class become instances referring to the object (sharing the
+// receiver's life when they point into it), everything else goes through
 // Value.
 template <class R>
-bool PushResult(HSQUIRRELVM vm, R&& result, std::string& error) {
+bool PushResult(HSQUIRRELVM vm, R&& result, std::string& error, const Receiver* receiver = nullptr) {
   using Plain = std::remove_cvref_t<R>;
-  if constexpr (std::is_lvalue_reference_v<R> && BoundClass<Plain>) {
-    return Value<const Plain*>::Push(vm, &result, error);
+  constexpr bool kReference = std::is_lvalue_reference_v<R> && BoundClass<Plain>;
+  constexpr bool kPointer = std::is_pointer_v<Plain> && BoundClass<std::remove_pointer_t<Plain>>;
+  if constexpr (kReference || kPointer) {
+    const auto* address = [&] {
+      if constexpr (kReference) {
+        return &result;
+      } else {
+        return result;
+      }
+    }();
+    using Pointee = std::remove_cv_t<std::remove_pointer_t<decltype(address)>>;
+    if (address != nullptr && receiver != nullptr && receiver->Holds(address)) {
+      return Instances::Push(vm, TypeOf<Pointee>(), const_cast<Pointee*>(address), receiver->box->ShareLife(), error);
+    }
+    return Value<const Pointee*>::Push(vm, address, error);
   } else {
     return Value<Plain>::Push(vm, result, error);
   }

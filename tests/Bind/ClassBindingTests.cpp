@@ -172,6 +172,21 @@ TEST_F(BindLaterBindingTest, ExistingMethodCanStillBeReplacedOnceInstancesExist)
   EXPECT_EQ(Eval<int>("e.extra()"), 3);
 }
 
+TEST_F(BindClassTest, AbstractBaseServesItsConcreteClasses) {
+  EXPECT_EQ(Eval<int>("Square().sides()"), 4);
+  EXPECT_EQ(Eval<int>("countsides(Square())"), 4);
+  EXPECT_NE(RunError("Shape().sides();").find("no native object"), std::string::npos);
+}
+
+TEST_F(BindClassTest, ScriptClassDerivedFromBoundClassKeepsItsNativePart) {
+  ASSERT_TRUE(Run("class Arrow extends Vec { function double() { return length() * 2; } }\n"
+                  "::arrow <- Arrow(3, 4, 0);"));
+  EXPECT_FLOAT_EQ(Eval<float>("::arrow.double()"), 10);
+  EXPECT_FLOAT_EQ(Eval<float>("::arrow.x"), 3);
+  ASSERT_TRUE(Run("e.position = ::arrow;"));
+  EXPECT_FLOAT_EQ(mEntity.mPosition.y, 4);
+}
+
 TEST_F(BindClassTest, NativeExceptionBecomesScriptError) {
   EXPECT_NE(RunError("e.explode();").find("boom"), std::string::npos);
 }

@@ -63,7 +63,7 @@ TEST_F(BindLifetimeTest, FullPoolRefusesWithScriptError) {
 TEST_F(BindLifetimeTest, ForgottenObjectRefusesCallsAndMemberAccess) {
   auto victim = std::make_unique<Entity>();
   ASSERT_TRUE(bind::Table::Root(mVM).SetValue("victim", victim.get()));
-  ASSERT_TRUE(Run("::pos <- ::victim.position;"));
+  ASSERT_TRUE(Run("::pos <- ::victim.position; ::posptr <- ::victim.getposptr();"));
   EXPECT_EQ(Eval<int>("::victim.damage(1)"), 99);
 
   bind::Forget(victim.get());
@@ -73,6 +73,7 @@ TEST_F(BindLifetimeTest, ForgottenObjectRefusesCallsAndMemberAccess) {
   EXPECT_NE(RunError("local h = ::victim.health;").find("destroyed"), std::string::npos);
   EXPECT_NE(RunError("::victim.health = 1;").find("destroyed"), std::string::npos);
   EXPECT_NE(RunError("local x = ::pos.x;").find("destroyed"), std::string::npos);
+  EXPECT_NE(RunError("local x = ::posptr.x;").find("destroyed"), std::string::npos);
   EXPECT_NE(RunError("e.follow(::victim);").find("destroyed"), std::string::npos);
 }
 

@@ -71,5 +71,9 @@ inline void BindTestTypes(HSQUIRRELVM vm) {
 
   bind::Class<Unit, Entity>(root, "Unit").Ctor<>().Func("promote", &Unit::Promote).Var("level", &Unit::mLevel);
 
+  bind::Class<Shape>(root, "Shape").Func("sides", &Shape::Sides);
+  bind::Class<Square, Shape>(root, "Square").Ctor<>();
+  root.Func("countsides", [](const Shape& shape) { return shape.Sides(); });
+
   bind::Class<WatchedThing>(root, "WatchedThing").Func("getvalue", &WatchedThing::GetValue);
 }

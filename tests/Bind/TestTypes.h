@@ -98,3 +98,15 @@ class WatchedThing : public bind::Tracked {
   int mValue = 5;
   int GetValue() const { return mValue; }
 };
+
+// An abstract base bound without constructor, and a concrete class of it.
+class Shape {
+ public:
+  virtual ~Shape() = default;
+  virtual int Sides() const = 0;
+};
+
+class Square : public Shape {
+ public:
+  int Sides() const override { return 4; }
+};
