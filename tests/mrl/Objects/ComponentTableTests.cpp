@@ -66,6 +66,10 @@ TEST_F(ComponentTableTest, GetFindsByHashOrClassAndIsNullWhenAbsent) {
   EXPECT_EQ(alpha->GetObject(), object);
   EXPECT_EQ(alpha->mObject, object);
   EXPECT_TRUE(alpha->GetResource().IsEmpty());
+  // A null resource (as object readers pass for "none") is no resource.
+  const char* none = nullptr;
+  EXPECT_TRUE(table.AddUninitialised("Beta", none)->GetResource().IsEmpty());
+  EXPECT_TRUE(table.AddUninitialised<Gamma>(nullptr)->GetResource().IsEmpty());
 }
 
 TEST_F(ComponentTableTest, ComponentTypeIsTheBareClassName) {
