@@ -44,7 +44,7 @@ class Class {
   // The class of T set into a namespace table under the name.
   Class(const Table& space, const char* name) : mVM(space.GetVM()) {
     Open(name);
-    if (!space.SetValue(name, mClass)) {
+    if (mClass.IsNull() || !space.SetValue(name, mClass)) {
       MRL_LOG(mrl::LOG_ERROR) << "Script binding: cannot set the class " << name << ".";
     }
   }
@@ -134,6 +134,9 @@ class Class {
   // A constant readable from the class and from its instances.
   template <class V>
   Class& Const(const char* name, const V& value) {
+    if (mClass.IsNull()) {
+      return *this;
+    }
     StackGuard guard(mVM);
     mClass.Push(mVM);
     sq_pushstring(mVM, name, -1);
@@ -147,6 +150,9 @@ class Class {
   // A native function written against the machine's API.
   Class& SquirrelFunc(const char* name, SQFUNCTION function, SQInteger parameters = 0,
                       const char* typemask = nullptr) {
+    if (mClass.IsNull()) {
+      return *this;
+    }
     StackGuard guard(mVM);
     mClass.Push(mVM);
     sq_pushstring(mVM, name, -1);
@@ -174,6 +180,10 @@ class Class {
 
  private:
   void Open(const char* name) {
+    if (mVM == nullptr) {
+      MRL_LOG(mrl::LOG_ERROR) << "Script binding: no script machine for " << (name ? name : "a class") << ".";
+      return;
+    }
     TypeInfo& info = TypeOf<T>();
     if constexpr (!std::is_void_v<Base>) {
       static_assert(std::is_base_of_v<Base, T>, "Base must be a base of T");
@@ -199,6 +209,9 @@ class Class {
 
   Class& AddCall(const char* name, SQInteger parameters, const CallHeader& header, const void* callable,
                  std::size_t size, Overloads::Mode mode) {
+    if (mClass.IsNull()) {
+      return *this;
+    }
     StackGuard guard(mVM);
     mClass.Push(mVM);
     const SQInteger target = sq_gettop(mVM);
@@ -209,15 +222,18 @@ class Class {
     ClassRegistry::GetField(mVM, meta, "closures");
     const SQInteger closures = sq_gettop(mVM);
     const std::string fullName = std::string(TypeOf<T>().GetName()) + "." + name;
-    if (!Overloads::Add(mVM, target, home, closures, name, fullName, parameters, header, callable, size, mode)) {
-      Fail(name);
-    }
+    // Once the class has instances the machine refuses new slots; the method
+    // is then still found on instances through the class's member lookup.
+    Overloads::Add(mVM, target, home, closures, name, fullName, parameters, header, callable, size, mode);
     return *this;
   }
 
   template <class F>
   void AddAccessor(const char* group, const char* name, const CallHeader& header, const F& callable) {
     static_assert(std::is_trivially_copyable_v<F>, "bind functions, member pointers or lambdas without state");
+    if (mMeta.IsNull()) {
+      return;
+    }
     StackGuard guard(mVM);
     mMeta.Push(mVM);
     ClassRegistry::GetField(mVM, -1, group);

@@ -27,12 +27,18 @@ class Table : public Object {
   explicit Table(const Object& object) : Object(object.GetType() == OT_TABLE ? object : Object()) {}
 
   static Table Root(HSQUIRRELVM vm = DefaultVM()) {
+    if (vm == nullptr) {
+      return Table();
+    }
     StackGuard guard(vm);
     sq_pushroottable(vm);
     return Table(Object(vm, -1));
   }
 
   static Table Const(HSQUIRRELVM vm = DefaultVM()) {
+    if (vm == nullptr) {
+      return Table();
+    }
     StackGuard guard(vm);
     sq_pushconsttable(vm);
     return Table(Object(vm, -1));

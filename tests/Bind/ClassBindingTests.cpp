@@ -1,4 +1,8 @@
 // Classes, methods, overloads, variables and properties seen from scripts.
+#include <mrl/LogManager.h>
+
+#include <memory>
+
 #include "ScriptFixture.h"
 #include "TestBindings.h"
 
@@ -189,6 +193,45 @@ TEST_F(BindClassTest, ScriptClassDerivedFromBoundClassKeepsItsNativePart) {
 
 TEST_F(BindClassTest, NativeExceptionBecomesScriptError) {
   EXPECT_NE(RunError("e.explode();").find("boom"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Collects the base library's log while a test runs.
+class LogCapture {
+ public:
+  LogCapture() {
+    auto logger = std::make_unique<mrl::MemoryLogger>();
+    mLogger = logger.get();
+    mrl::LogManager::Instance().AddLogger("BindTestCapture", std::move(logger));
+  }
+  ~LogCapture() { mrl::LogManager::Instance().RemoveLogger("BindTestCapture"); }
+  const mrl::MemoryLogger& Get() const { return *mLogger; }
+
+ private:
+  mrl::MemoryLogger* mLogger;
+};
+
+TEST(BindMisuseTest, BindingWithoutAMachineIsLoggedNotFatal) {
+  LogCapture log;
+  bind::SetDefaultVM(nullptr);
+  bind::Class<Vec>().Func("length", &Vec::Length).Var("x", &Vec::x).Const("ONE", 1);
+  EXPECT_TRUE(log.Get().Contains("no script machine", mrl::LOG_ERROR));
+}
+
+TEST_F(BindClassTest, MethodAddedAfterTheFirstInstanceStillReachesInstances) {
+  bind::Class<Entity>(mVM).Func("late", [](Entity& self) { return self.mHealth; });
+  EXPECT_EQ(Eval<int>("e.late()"), 100);
+  RunError("e.late(1);");
+}
+
+TEST_F(BindClassTest, DefaultMachineServesBindingsWithoutOne) {
+  bind::SetDefaultVM(mVM);
+  bind::Table::Root().Func("viadefault", [] { return 5; });
+  bind::SetDefaultVM(nullptr);
+  EXPECT_EQ(Eval<int>("viadefault()"), 5);
 }
 
 }  // namespace
