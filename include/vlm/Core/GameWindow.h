@@ -125,6 +125,10 @@ class GameWindow : public mrl::GameComponent {
   bool CheckPlatformWindow(int line) const;
 
   std::unique_ptr<PlatformWindow> mPlatformWindow;
+  // A back end shut down by a listener while it was delivering messages:
+  // it is deleted once its pump has returned.
+  std::unique_ptr<PlatformWindow> mRetiredPlatformWindow;
+  bool mPumping = false;
   GameWindowSettings mSettings;
   std::string mCursorResource;
   std::vector<GameWindowSize> mAvailableResolutions;

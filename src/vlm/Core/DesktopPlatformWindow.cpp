@@ -242,7 +242,9 @@ void DesktopPlatformWindow::PumpMessages() {
   if (!mWindow) return;
   platform::NativeWindow::PumpEvents();
   platform::Message message;
-  while (mWindow && mWindow->PeekMessage(message)) HandleMessage(message);
+  // A listener may shut the game window down; its back end then stops
+  // delivering at once.
+  while (mGameWindow.GetPlatformWindow() == this && mWindow->PeekMessage(message)) HandleMessage(message);
 }
 
 void DesktopPlatformWindow::SetAcceptDragDrop(bool accept) {

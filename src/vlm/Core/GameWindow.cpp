@@ -87,11 +87,16 @@ void GameWindow::Shutdown() {
   // the settings of a run that had a display.
   if (mPlatformWindow && mPlatformWindow->GetHandle()) SaveSettings();
   OnShuttingDown.Fire();
-  mPlatformWindow.reset();
+  if (mPumping) mRetiredPlatformWindow = std::move(mPlatformWindow);
+  else mPlatformWindow.reset();
 }
 
 void GameWindow::Update(const mrl::GameTime&) {
-  if (CheckPlatformWindow(117)) mPlatformWindow->PumpMessages();
+  if (!CheckPlatformWindow(117)) return;
+  mPumping = true;
+  mPlatformWindow->PumpMessages();
+  mPumping = false;
+  mRetiredPlatformWindow.reset();
 }
 
 void GameWindow::SetWindowSettings(const GameWindowSettings& settings) {

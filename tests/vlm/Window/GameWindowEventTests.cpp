@@ -178,6 +178,23 @@ TEST_F(WindowEventTest, FocusAndCloseRequestsFireAndTheWindowStaysOpen) {
   EXPECT_EQ(mEvents.Take(), (Lines{"Close"}));
 }
 
+// Closes the game window from inside its own close event.
+struct ShutdownOnClose {
+  vlm::Game* game = nullptr;
+  void OnClose() { game->Shutdown(); }
+};
+
+TEST_F(WindowEventTest, ShuttingTheWindowDownFromItsOwnEventStopsDelivery) {
+  ShutdownOnClose closer{mGame.get()};
+  mGame->GetWindow().OnClose.Add<ShutdownOnClose, &ShutdownOnClose::OnClose>(&closer);
+  synthetic::CloseRequest(Native());
+  synthetic::Key(Native(), "A", true);
+  Pump();
+  EXPECT_EQ(mEvents.Take(), (Lines{"Close", "ShuttingDown"}));
+  EXPECT_EQ(mGame->GetWindow().GetPlatformWindow(), nullptr);
+  mGame->GetWindow().OnClose.Remove<ShutdownOnClose, &ShutdownOnClose::OnClose>(&closer);
+}
+
 TEST_F(WindowEventTest, DroppedFilesAndFoldersAreListedInDropOrder) {
   const std::filesystem::path folder = mFolder / "drop";
   std::filesystem::create_directories(folder / "sub");

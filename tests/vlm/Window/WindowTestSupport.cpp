@@ -133,7 +133,7 @@ void WindowTest::StopGame() {
 
 void WindowTest::Pump() {
   // The desktop delivers asynchronously: give it a moment, then take all.
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 3 && mGame->GetWindow().GetPlatformWindow(); ++round) {
     usleep(10000);
     mGame->GetWindow().Update(mrl::GameTime{});
   }
