@@ -141,13 +141,18 @@ class ClassRegistry {
     sq_pushstring(vm, name, -1);
     sq_pushuserpointer(vm, type.Tag());
     sq_newclosure(vm, function, 1);
+    sq_setparamscheck(vm, function == &GetMember ? 2 : 3, nullptr);
     sq_setnativeclosurename(vm, -1, name);
     sq_newslot(vm, classIndex, SQFalse);
   }
 
-  static const TypeInfo* FreeType(HSQUIRRELVM vm, SQInteger index) {
+  // The type whose class the metamethod belongs to: its free variable, the
+  // last value of the call's stack.
+  static const TypeInfo* FreeType(HSQUIRRELVM vm) {
     SQUserPointer tag = nullptr;
-    sq_getuserpointer(vm, index, &tag);
+    if (sq_gettype(vm, sq_gettop(vm)) != OT_USERPOINTER || SQ_FAILED(sq_getuserpointer(vm, sq_gettop(vm), &tag))) {
+      return nullptr;
+    }
     return static_cast<const TypeInfo*>(tag);
   }
 
@@ -193,8 +198,8 @@ class ClassRegistry {
 
   // _get of every bound class: variables and properties.
   static SQInteger GetMember(HSQUIRRELVM vm) {
-    const TypeInfo* type = FreeType(vm, 3);
-    if (sq_gettype(vm, 2) != OT_STRING) {
+    const TypeInfo* type = FreeType(vm);
+    if (type == nullptr || sq_gettype(vm, 2) != OT_STRING) {
       return sq_throwerror(vm, "the index does not exist");
     }
     const SQInteger result = RunMember(vm, *type, "get", 2, 2, true);
@@ -208,8 +213,8 @@ class ClassRegistry {
 
   // _set of every bound class: writable variables and properties.
   static SQInteger SetMember(HSQUIRRELVM vm) {
-    const TypeInfo* type = FreeType(vm, 4);
-    if (sq_gettype(vm, 2) != OT_STRING) {
+    const TypeInfo* type = FreeType(vm);
+    if (type == nullptr || sq_gettype(vm, 2) != OT_STRING) {
       return sq_throwerror(vm, "the index does not exist");
     }
     const SQInteger result = RunMember(vm, *type, "set", 2, 3, false);

@@ -88,6 +88,13 @@ TEST_F(BindClassTest, WritingAConstMemberOrAMissingOneIsAnError) {
   EXPECT_EQ(mEntity.mId, 7);
 }
 
+TEST_F(BindClassTest, MemberAccessHooksCalledDirectlyAreChecked) {
+  RunError("e._get(\"health\", 1);");
+  RunError("e._set(\"health\");");
+  RunError("e._get(5);");
+  EXPECT_EQ(Eval<int>("e._get(\"health\")"), 100);
+}
+
 TEST_F(BindClassTest, PropertiesGoThroughGetterAndSetter) {
   ASSERT_TRUE(Run("e.title = \"captain\";"));
   EXPECT_EQ(mEntity.mName, "captain");
