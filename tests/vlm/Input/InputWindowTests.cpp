@@ -13,13 +13,12 @@
 #include "vlm/Core/DesktopPlatformWindow.h"
 #include "vlm/Core/Platform/Cursor.h"
 #include "vlm/Core/Platform/NativeWindow.h"
-#include "vlm/Core/Platform/SyntheticInput.h"
+#include "vlm/Core/Platform/PlatformMessage.h"
 
 namespace {
 
 using inputtest::Lines;
 using vlm::MouseManager;
-namespace synthetic = vlm::platform::synthetic;
 
 class InputWindowTest : public inputtest::OpenWindowTest {
  protected:
@@ -62,38 +61,56 @@ TEST_F(InputWindowTest, TheShellGameOwnsAndRegistersBothManagersAfterTheWindow) 
   EXPECT_EQ(mrl::Services::Get<vlm::GameWindow>(), nullptr);
 }
 
+// Desktop messages go straight into the back end, as its pump hands them
+// on: real events of other windows on the same display cannot slip in.
 TEST_F(InputWindowTest, DesktopKeysReachTheManagerThroughTheWindow) {
+  using vlm::platform::MessageType;
+  using vlm::platform::VirtualKey;
+  const auto send = [&](MessageType type, VirtualKey key, bool repeat = false) {
+    vlm::platform::Message message;
+    message.type = type;
+    message.key = key;
+    message.repeat = repeat;
+    BackEnd().HandleMessage(message);
+  };
   Keyboard().GetFilter().Set(vlm::FILTER_GAME, true);
-  synthetic::Key(Native(), "Left Ctrl", true);
-  synthetic::Key(Native(), "R", true);
-  Pump();
+  send(MessageType::KeyDown, VirtualKey::Control);
+  send(MessageType::KeyDown, VirtualKey::R);
   EXPECT_EQ(Take(), (Lines{"M Click 257 4", "L0 Click 257 4", "M Click 114 4", "L0 Click 114 4"}));
-  synthetic::Key(Native(), "R", true, true);  // auto-repeat
-  Pump();
-  mGame->Update(mrl::GameTime{});  // the window first, then the managers
+  send(MessageType::KeyDown, VirtualKey::R, true);  // auto-repeat
+  Frame();
   EXPECT_EQ(Take(), (Lines{"M Down 114 4", "L0 Down 114 4", "M Down 257 4", "L0 Down 257 4"}));
 
   // Focus moves to another window with both keys held.
-  synthetic::Focus(Native(), false);
-  Pump();
+  vlm::platform::Message focus;
+  focus.type = MessageType::KillFocus;
+  BackEnd().HandleMessage(focus);
   EXPECT_EQ(Take(), (Lines{"M Up 114 4", "L0 Up 114 4", "M Up 257 4", "L0 Up 257 4"}));
   EXPECT_FALSE(Keyboard().IsKeyDown(vlm::Key::LCtrl));
 }
 
 TEST_F(InputWindowTest, DesktopPointerInputReachesTheManagerThroughTheWindow) {
+  using vlm::platform::MessageType;
   using vlm::platform::PointerButton;
+  const auto send = [&](MessageType type, int x, int y, PointerButton button = PointerButton::None) {
+    vlm::platform::Message message;
+    message.type = type;
+    message.x = x;
+    message.y = y;
+    message.button = button;
+    BackEnd().HandleMessage(message);
+  };
   MoveTo(1, 1);  // wherever the desktop's pointer was when the window opened
   Take();
-  synthetic::MouseMotion(Native(), 10, 10);
-  synthetic::MouseButton(Native(), PointerButton::Left, true, 10, 10, 1);
-  synthetic::MouseButton(Native(), PointerButton::Left, false, 10, 10, 1);
-  synthetic::MouseButton(Native(), PointerButton::Left, true, 10, 10, 2);
-  synthetic::MouseButton(Native(), PointerButton::Left, false, 10, 10, 2);
-  synthetic::MouseButton(Native(), PointerButton::Right, true, 10, 10, 1);
-  synthetic::MouseMotion(Native(), 14, 13);
-  synthetic::PointerLeave(Native());
-  synthetic::MouseButton(Native(), PointerButton::Right, false, 14, 13, 1);
-  Pump();
+  send(MessageType::MouseMove, 10, 10);
+  send(MessageType::ButtonDown, 10, 10, PointerButton::Left);
+  send(MessageType::ButtonUp, 10, 10, PointerButton::Left);
+  send(MessageType::ButtonDoubleClick, 10, 10, PointerButton::Left);
+  send(MessageType::ButtonUp, 10, 10, PointerButton::Left);
+  send(MessageType::ButtonDown, 10, 10, PointerButton::Right);
+  send(MessageType::MouseMove, 14, 13);
+  send(MessageType::MouseLeave, 0, 0);
+  send(MessageType::ButtonUp, 14, 13, PointerButton::Right);
   EXPECT_EQ(Take(), (Lines{"M Move 10,10 9,9", "M Click 10,10 1", "M Up 10,10 1", "M DblClick 10,10 1",
                            "M Click 10,10 2", "M Move 14,13 4,3", "M Drag 14,13 4,3 2", "M Up 14,13 2"}));
 }
