@@ -2,6 +2,10 @@
 // the desktop, fullscreen switching and the pointer's confinement.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+
 #include "WindowTestSupport.h"
 #include "vlm/Core/DesktopPlatformWindow.h"
 #include "vlm/Core/GameWindow.h"
@@ -223,11 +227,15 @@ TEST_F(WindowGeometryTest, ConfinementFollowsTheWindowAfterItMoves) {
   vlm::platform::synthetic::SetExclusive(false);
   window.SetResolution(800, 600, 32);  // resizes and centres again
   Rect client, clip;
-  for (int round = 0; round < 100; ++round) {
+  // The X server answers in its own time, slower on a loaded machine: wait
+  // for the move message for up to five seconds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
     Pump();
     if (Native().GetClientRectOnScreen(client) && client.Width() == 800 && Native().GetCursorClip(clip) &&
         clip == client)
       break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_TRUE(Native().GetCursorClip(clip));
   EXPECT_EQ(client.Width(), 800);
