@@ -145,6 +145,27 @@ SQInteger ScriptLoadFile(HSQUIRRELVM v)
     return 1;
 }
 
+// Loads and runs a file with the table on top of the stack as 'this'.
+// raiseError decides whether the error handler reports a run-time error here.
+SQRESULT RunFile(HSQUIRRELVM v, const SQChar* filename, SQBool retval, SQBool printerror, SQBool raiseError)
+{
+    if (SQ_FAILED(sqstd_loadfile(v, filename, printerror)))
+        return SQ_ERROR;
+    sq_push(v, -2);
+    if (SQ_FAILED(sq_call(v, 1, retval, raiseError))) {
+        sq_pop(v, 1);
+        return SQ_ERROR;
+    }
+    if (retval)
+        sq_remove(v, -2);
+    else
+        sq_pop(v, 1);
+    return SQ_OK;
+}
+
+// The script's dofile lets a run-time error travel on to the calling script,
+// which may catch it; only an uncaught error reaches the error handler, and
+// then once.
 SQInteger ScriptDoFile(HSQUIRRELVM v)
 {
     std::string_view path;
@@ -152,7 +173,7 @@ SQInteger ScriptDoFile(HSQUIRRELVM v)
         return sq_throwerror(v, "invalid parameter: a path is expected");
     const SQBool printError = OptionalFlag(v, 3);
     sq_push(v, 1);
-    if (SQ_FAILED(sqstd_dofile(v, std::string(path).c_str(), SQTrue, printError)))
+    if (SQ_FAILED(RunFile(v, std::string(path).c_str(), SQTrue, printError, SQFalse)))
         return SQ_ERROR;
     return 1;
 }
@@ -228,18 +249,7 @@ SQRESULT sqstd_loadfile(HSQUIRRELVM v, const SQChar* filename, SQBool printerror
 
 SQRESULT sqstd_dofile(HSQUIRRELVM v, const SQChar* filename, SQBool retval, SQBool printerror)
 {
-    if (SQ_FAILED(sqstd_loadfile(v, filename, printerror)))
-        return SQ_ERROR;
-    sq_push(v, -2);
-    if (SQ_FAILED(sq_call(v, 1, retval, SQTrue))) {
-        sq_pop(v, 1);
-        return SQ_ERROR;
-    }
-    if (retval)
-        sq_remove(v, -2);
-    else
-        sq_pop(v, 1);
-    return SQ_OK;
+    return RunFile(v, filename, retval, printerror, SQTrue);
 }
 
 SQRESULT sqstd_writeclosuretofile(HSQUIRRELVM v, const SQChar* filename)

@@ -1,0 +1,5 @@
+// Loaded by other scripts: fails while running.
+function failing() {
+    throw "thrown in a loaded file";
+}
+failing();
