@@ -256,23 +256,29 @@ void SqCodeGen::ifStatement(const SqNode* n)
     }
 }
 
+// Loops test their condition at the bottom, so that each turn costs one
+// conditional jump; a first test at the top skips a loop that never runs.
 void SqCodeGen::whileStatement(const SqNode* n)
 {
-    size_t start = pc();
     std::vector<size_t> exits;
     jumpIfFalse(n->kids[0].get(), exits);
     freeTo(localTop());
+    size_t bodyStart = pc();
     fs_->loops.push_back({{}, {}, fs_->trapDepth, false});
     size_t count = fs_->locals.size();
     statement(n->kids[1].get());
     closeScope(count);
-    size_t back = emit(OP_JMP, 0, 0, 0);
-    patchJumpTo(back, start);
+    size_t condPc = pc();
+    line_ = n->kids[0]->line ? n->kids[0]->line : line_;
+    std::vector<size_t> backs;
+    jumpIfTrue(n->kids[0].get(), backs);
+    freeTo(localTop());
+    for (size_t j : backs) patchJumpTo(j, bodyStart);
     Loop loop = std::move(fs_->loops.back());
     fs_->loops.pop_back();
     for (size_t j : exits) patchJump(j);
     for (size_t j : loop.breaks) patchJump(j);
-    for (size_t j : loop.continues) patchJumpTo(j, start);
+    for (size_t j : loop.continues) patchJumpTo(j, condPc);
 }
 
 void SqCodeGen::doWhileStatement(const SqNode* n)
@@ -283,14 +289,12 @@ void SqCodeGen::doWhileStatement(const SqNode* n)
     statement(n->kids[0].get());
     closeScope(count);
     size_t condPc = pc();
-    std::vector<size_t> exits;
-    jumpIfFalse(n->kids[1].get(), exits);
+    std::vector<size_t> backs;
+    jumpIfTrue(n->kids[1].get(), backs);
     freeTo(localTop());
-    size_t back = emit(OP_JMP, 0, 0, 0);
-    patchJumpTo(back, start);
+    for (size_t j : backs) patchJumpTo(j, start);
     Loop loop = std::move(fs_->loops.back());
     fs_->loops.pop_back();
-    for (size_t j : exits) patchJump(j);
     for (size_t j : loop.breaks) patchJump(j);
     for (size_t j : loop.continues) patchJumpTo(j, condPc);
 }
@@ -299,10 +303,10 @@ void SqCodeGen::forStatement(const SqNode* n)
 {
     size_t count = fs_->locals.size();
     if (n->kids[0]) statement(n->kids[0].get());
-    size_t start = pc();
     std::vector<size_t> exits;
     if (n->kids[1]) jumpIfFalse(n->kids[1].get(), exits);
     freeTo(localTop());
+    size_t bodyStart = pc();
     fs_->loops.push_back({{}, {}, fs_->trapDepth, false});
     size_t bodyCount = fs_->locals.size();
     statement(n->kids[3].get());
@@ -313,8 +317,15 @@ void SqCodeGen::forStatement(const SqNode* n)
         exprDiscard(n->kids[2].get());
         freeTo(localTop());
     }
-    size_t back = emit(OP_JMP, 0, 0, 0);
-    patchJumpTo(back, start);
+    std::vector<size_t> backs;
+    if (n->kids[1]) {
+        if (n->kids[1]->line) line_ = n->kids[1]->line;
+        jumpIfTrue(n->kids[1].get(), backs);
+    } else {
+        backs.push_back(emit(OP_JMP, 0, 0, 0));
+    }
+    freeTo(localTop());
+    for (size_t j : backs) patchJumpTo(j, bodyStart);
     Loop loop = std::move(fs_->loops.back());
     fs_->loops.pop_back();
     for (size_t j : exits) patchJump(j);
@@ -472,6 +483,8 @@ void SqCodeGen::exprDiscard(const SqNode* n)
     case SqNodeKind::PreIncDec: incDec(n, -1, false); break;
     case SqNodeKind::Assign: assign(n, -1); break;
     case SqNodeKind::Call: call(n, -1, false); break;
+    case SqNodeKind::CompoundAssign: compoundAssign(n, -1); break;
+    case SqNodeKind::NewSlot: newSlot(n, -1); break;
     default: {
         int t = allocReg();
         exprTo(n, t);
@@ -507,27 +520,129 @@ static SQOpcode arithOp(int tk)
     }
 }
 
+bool SqCodeGen::numericLiteral(const SqNode* n, SQObjectPtr& out) const
+{
+    if (n->kind == SqNodeKind::Integer) {
+        out = SQObjectPtr(static_cast<SQInteger>(n->ival));
+        return true;
+    }
+    if (n->kind == SqNodeKind::Float) {
+        out = SQObjectPtr(static_cast<SQFloat>(n->fval));
+        return true;
+    }
+    if (!constOf(n, out)) return false;
+    return out._type == OT_INTEGER || out._type == OT_FLOAT;
+}
+
+int SqCodeGen::numberConst(const SQObjectPtr& v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v._unVal, 4);
+    uint64_t key = (static_cast<uint64_t>(v._type == OT_FLOAT) << 32) | bits;
+    auto it = fs_->numberLiterals.find(key);
+    if (it != fs_->numberLiterals.end()) return it->second;
+    int idx = static_cast<int>(fs_->proto->literals.size());
+    fs_->proto->literals.push_back(v);
+    fs_->numberLiterals[key] = idx;
+    return idx;
+}
+
+static SQOpcode literalVariant(SQOpcode op)
+{
+    if (op >= OP_ADD && op <= OP_MOD) return static_cast<SQOpcode>(OP_ADDK + (op - OP_ADD));
+    if (op >= OP_BAND && op <= OP_USHR) return static_cast<SQOpcode>(OP_BANDK + (op - OP_BAND));
+    if (op >= OP_EQ && op <= OP_GE) return static_cast<SQOpcode>(OP_JEQK + (op - OP_EQ));
+    return op;
+}
+
+bool SqCodeGen::arithWithLiteral(SQOpcode op, int target, int l, const SqNode* rhs)
+{
+    bool arithmetic = (op >= OP_ADD && op <= OP_MOD) || (op >= OP_BAND && op <= OP_USHR);
+    SQObjectPtr value;
+    if (!arithmetic || !numericLiteral(rhs, value)) return false;
+    SQOpcode k = literalVariant(op);
+    emit(k, target, l, numberConst(value));
+    return true;
+}
+
+// Comparison results come from one three-way compare, so "not less" is
+// exactly "greater or equal": a jump on the opposite comparison is the same
+// test negated.
+static SQOpcode oppositeJump(SQOpcode j)
+{
+    switch (j) {
+    case OP_JEQ: return OP_JNE;
+    case OP_JNE: return OP_JEQ;
+    case OP_JLT: return OP_JGE;
+    case OP_JGE: return OP_JLT;
+    case OP_JLE: return OP_JGT;
+    case OP_JGT: return OP_JLE;
+    default: return j;
+    }
+}
+
+bool SqCodeGen::comparisonJump(const SqNode* n, bool jumpWhenTrue, std::vector<size_t>& jumps)
+{
+    if (n->kind != SqNodeKind::Binary) return false;
+    SQOpcode op = arithOp(n->op);
+    if (op < OP_EQ || op > OP_GE) return false;
+    int top = fs_->freeReg;
+    SQOpcode jump = static_cast<SQOpcode>(OP_JEQ + (op - OP_EQ));
+    if (jumpWhenTrue) jump = oppositeJump(jump);
+    int l = exprAny(n->kids[0].get());
+    SQObjectPtr value;
+    int k;
+    if (numericLiteral(n->kids[1].get(), value) && (k = numberConst(value)) <= 0xffff) {
+        line_ = n->line;
+        jumps.push_back(emit(static_cast<SQOpcode>(OP_JEQK + (jump - OP_JEQ)), l, k, 0));
+    } else {
+        int r = exprAny(n->kids[1].get());
+        line_ = n->line;
+        jumps.push_back(emit(jump, l, r, 0));
+    }
+    freeTo(top);
+    return true;
+}
+
 void SqCodeGen::jumpIfFalse(const SqNode* n, std::vector<size_t>& jumps)
 {
     int top = fs_->freeReg;
-    if (n->kind == SqNodeKind::Binary) {
-        SQOpcode op = arithOp(n->op);
-        if (op >= OP_EQ && op <= OP_GE) {
-            int l = exprAny(n->kids[0].get());
-            int r = exprAny(n->kids[1].get());
-            line_ = n->line;
-            jumps.push_back(emit(static_cast<SQOpcode>(OP_JEQ + (op - OP_EQ)), l, r, 0));
-            freeTo(top);
-            return;
-        }
-    }
+    if (comparisonJump(n, false, jumps)) return;
     if (n->kind == SqNodeKind::And) {
         jumpIfFalse(n->kids[0].get(), jumps);
         jumpIfFalse(n->kids[1].get(), jumps);
         return;
     }
+    if (n->kind == SqNodeKind::Or) {
+        std::vector<size_t> taken;
+        jumpIfTrue(n->kids[0].get(), taken);
+        jumpIfFalse(n->kids[1].get(), jumps);
+        for (size_t j : taken) patchJump(j);
+        return;
+    }
     int r = exprAny(n);
     jumps.push_back(emit(OP_JZ, r, 0, 0));
+    freeTo(top);
+}
+
+void SqCodeGen::jumpIfTrue(const SqNode* n, std::vector<size_t>& jumps)
+{
+    int top = fs_->freeReg;
+    if (comparisonJump(n, true, jumps)) return;
+    if (n->kind == SqNodeKind::Or) {
+        jumpIfTrue(n->kids[0].get(), jumps);
+        jumpIfTrue(n->kids[1].get(), jumps);
+        return;
+    }
+    if (n->kind == SqNodeKind::And) {
+        std::vector<size_t> notTaken;
+        jumpIfFalse(n->kids[0].get(), notTaken);
+        jumpIfTrue(n->kids[1].get(), jumps);
+        for (size_t j : notTaken) patchJump(j);
+        return;
+    }
+    int r = exprAny(n);
+    jumps.push_back(emit(OP_JNZ, r, 0, 0));
     freeTo(top);
 }
 
@@ -602,6 +717,8 @@ void SqCodeGen::exprTo(const SqNode* n, int target)
             break;
         }
         int l = exprAny(n->kids[0].get());
+        line_ = n->line;
+        if (arithWithLiteral(op, target, l, rhs)) break;
         int r = exprAny(rhs);
         line_ = n->line;
         emit(op, target, l, r);
@@ -859,9 +976,12 @@ void SqCodeGen::compoundAssign(const SqNode* n, int target)
     if (lhs->kind == SqNodeKind::Ident) {
         int r = findLocal(lhs->str);
         if (r >= 0) {
-            int v = exprAny(n->kids[1].get());
             line_ = n->line;
-            emit(op, r, r, v);
+            if (!arithWithLiteral(op, r, r, n->kids[1].get())) {
+                int v = exprAny(n->kids[1].get());
+                line_ = n->line;
+                emit(op, r, r, v);
+            }
             if (target >= 0 && target != r) emit(OP_MOVE, target, r, 0);
             freeTo(top);
             return;

@@ -35,6 +35,7 @@ private:
         std::vector<Loop> loops;
         int trapDepth = 0;
         std::unordered_map<std::string, int> stringLiterals;
+        std::unordered_map<uint64_t, int> numberLiterals;
     };
 
     SQFunctionProto* compileFunction(const SqFunctionDef& def);
@@ -73,6 +74,13 @@ private:
     void exprDiscard(const SqNode* n);
     bool isSafeDirect(const SqNode* n) const;
     void jumpIfFalse(const SqNode* n, std::vector<size_t>& jumps);
+    void jumpIfTrue(const SqNode* n, std::vector<size_t>& jumps);
+    // Emits a compare-and-jump for a comparison node; negate jumps when it holds.
+    bool comparisonJump(const SqNode* n, bool jumpWhenTrue, std::vector<size_t>& jumps);
+    bool numericLiteral(const SqNode* n, SQObjectPtr& out) const;
+    int numberConst(const SQObjectPtr& v);
+    // Emits R[target] = R[l] op literal when rhs is a numeric literal.
+    bool arithWithLiteral(SQOpcode op, int target, int l, const SqNode* rhs);
     void call(const SqNode* n, int target, bool tail);
     void assign(const SqNode* n, int target);
     void newSlot(const SqNode* n, int target);

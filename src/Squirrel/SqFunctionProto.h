@@ -54,6 +54,12 @@ enum SQOpcode : uint8_t {
     OP_VARGV,      // R[a] = vargv[R[b]]
     OP_INC,        // R[a] = R[b] + c (numeric only, c = +1/-1), used by ++/--
     OP_LOADROOT,   // R[a] = root table
+    // Arithmetic with a numeric literal as right operand: R[a] = R[b] op K[c].
+    OP_ADDK, OP_SUBK, OP_MULK, OP_DIVK, OP_MODK,
+    OP_BANDK, OP_BORK, OP_BXORK, OP_SHLK, OP_SHRK, OP_USHRK,
+    // Compare with a numeric literal and jump: if !(R[a] cmp K[b]) pc += c.
+    OP_JEQK, OP_JNEK, OP_JLTK, OP_JLEK, OP_JGTK, OP_JGEK,
+    OP_COUNT
 };
 
 struct SQInstruction {

@@ -683,12 +683,70 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     R[i.a] = std::move(r);
                     continue;
                 }
-                case OP_DIV:
-                case OP_MOD: {
-                    SAVEIP();
-                    SQObjectPtr r = arith(i.op == OP_DIV ? '/' : '%', R[i.b], R[i.c]);
-                    RELOAD();
-                    R[i.a] = std::move(r);
+#define INT_ARITH(OPC, RHS, GUARD, EXPR, SLOW)                                       \
+    case OPC: {                                                                   \
+        const SQObjectPtr& x = R[i.b];                                            \
+        const SQObjectPtr& y = RHS;                                               \
+        if (x._type == OT_INTEGER && y._type == OT_INTEGER) {                     \
+            const SQInteger xv = x._unVal.nInteger, yv = y._unVal.nInteger;       \
+            if (GUARD) {                                                          \
+                R[i.a].setInteger(EXPR);                                          \
+                continue;                                                         \
+            }                                                                     \
+        }                                                                         \
+        SAVEIP();                                                                 \
+        SQObjectPtr r = SLOW;                                                     \
+        RELOAD();                                                                 \
+        R[i.a] = std::move(r);                                                    \
+        continue;                                                                 \
+    }
+                INT_ARITH(OP_ADDK, K[i.c], true, wrapAdd(xv, yv), arith('+', x, y))
+                INT_ARITH(OP_SUBK, K[i.c], true, wrapSub(xv, yv), arith('-', x, y))
+                INT_ARITH(OP_MULK, K[i.c], true, wrapMul(xv, yv), arith('*', x, y))
+                INT_ARITH(OP_DIVK, K[i.c], yv != 0 && yv != -1, xv / yv, arith('/', x, y))
+                INT_ARITH(OP_MODK, K[i.c], yv != 0 && yv != -1, xv % yv, arith('%', x, y))
+                INT_ARITH(OP_DIV, R[i.c], yv != 0 && yv != -1, xv / yv, arith('/', x, y))
+                INT_ARITH(OP_MOD, R[i.c], yv != 0 && yv != -1, xv % yv, arith('%', x, y))
+                INT_ARITH(OP_BANDK, K[i.c], true, xv & yv, bitwise('&', x, y))
+                INT_ARITH(OP_BORK, K[i.c], true, xv | yv, bitwise('|', x, y))
+                INT_ARITH(OP_BXORK, K[i.c], true, xv ^ yv, bitwise('^', x, y))
+                INT_ARITH(OP_SHLK, K[i.c], true, static_cast<SQInteger>(static_cast<uint32_t>(xv) << (yv & 31)), bitwise('l', x, y))
+                INT_ARITH(OP_SHRK, K[i.c], true, xv >> (yv & 31), bitwise('r', x, y))
+                INT_ARITH(OP_USHRK, K[i.c], true, static_cast<SQInteger>(static_cast<uint32_t>(xv) >> (yv & 31)), bitwise('u', x, y))
+                INT_ARITH(OP_BAND, R[i.c], true, xv & yv, bitwise('&', x, y))
+                INT_ARITH(OP_BOR, R[i.c], true, xv | yv, bitwise('|', x, y))
+                INT_ARITH(OP_BXOR, R[i.c], true, xv ^ yv, bitwise('^', x, y))
+                INT_ARITH(OP_SHL, R[i.c], true, static_cast<SQInteger>(static_cast<uint32_t>(xv) << (yv & 31)), bitwise('l', x, y))
+                INT_ARITH(OP_SHR, R[i.c], true, xv >> (yv & 31), bitwise('r', x, y))
+                INT_ARITH(OP_USHR, R[i.c], true, static_cast<SQInteger>(static_cast<uint32_t>(xv) >> (yv & 31)), bitwise('u', x, y))
+#undef INT_ARITH
+                case OP_JEQK:
+                case OP_JNEK: {
+                    const SQObjectPtr& x = R[i.a];
+                    const SQObjectPtr& y = K[i.b];
+                    bool eq;
+                    if (x._type == OT_INTEGER && y._type == OT_INTEGER) eq = x._unVal.nInteger == y._unVal.nInteger;
+                    else {
+                        SAVEIP();
+                        eq = equals(x, y);
+                    }
+                    if (eq != (i.op == OP_JEQK)) ip += i.c;
+                    continue;
+                }
+                case OP_JLTK: case OP_JLEK: case OP_JGTK: case OP_JGEK: {
+                    const SQObjectPtr& x = R[i.a];
+                    const SQObjectPtr& y = K[i.b];
+                    SQInteger cmp;
+                    if (x._type == OT_INTEGER && y._type == OT_INTEGER) {
+                        cmp = x._unVal.nInteger < y._unVal.nInteger ? -1 : (x._unVal.nInteger > y._unVal.nInteger ? 1 : 0);
+                    } else {
+                        SAVEIP();
+                        SQObjectPtr a = x, b = y;
+                        cmp = compare(a, b);
+                        RELOAD();
+                    }
+                    bool r = i.op == OP_JLTK ? cmp < 0 : i.op == OP_JLEK ? cmp <= 0 : i.op == OP_JGTK ? cmp > 0 : cmp >= 0;
+                    if (!r) ip += i.c;
                     continue;
                 }
                 case OP_ADDI: {
@@ -716,15 +774,6 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     SAVEIP();
                     SQObjectPtr r = arith('+', x, SQObjectPtr(static_cast<SQInteger>(i.c)));
                     RELOAD();
-                    R[i.a] = std::move(r);
-                    continue;
-                }
-                case OP_BAND: case OP_BOR: case OP_BXOR: case OP_SHL: case OP_SHR: case OP_USHR: {
-                    const SQObjectPtr& x = R[i.b];
-                    const SQObjectPtr& y = R[i.c];
-                    SAVEIP();
-                    static const int ops[] = {'&', '|', '^', 'l', 'r', 'u'};
-                    SQObjectPtr r = bitwise(ops[i.op - OP_BAND], x, y);
                     R[i.a] = std::move(r);
                     continue;
                 }
@@ -870,8 +919,45 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     R[i.a + 1] = std::move(thisObj);
                     continue;
                 }
-                case OP_CALL:
-                case OP_TAILCALL: {
+                case OP_CALL: {
+                    // Plain script call with exact arity: push the frame in place.
+                    const SQObjectPtr& fn = R[i.a];
+                    if (fn._type != OT_CLOSURE) goto genericCall;
+                    {
+                        SQClosure* c = fn._unVal.pClosure;
+                        SQFunctionProto* p = c->proto;
+                        int32_t argBase = f->base + i.a + 1;
+                        int32_t newTop = argBase + static_cast<int32_t>(p->stackSize);
+                        if (i.b != p->nParams || p->isGenerator || c->env._type != OT_NULL ||
+                            frames.size() >= kMaxFrames || newTop + kNativeMinStack > static_cast<int32_t>(stack.size()))
+                            goto genericCall;
+                        SAVEIP();
+                        SQObjectPtr* args = R + i.a + 1;
+                        const size_t nOuters = c->outers.size();
+                        for (size_t k = 0; k < nOuters; ++k) args[i.b + k] = c->outers[k];
+                        int32_t resultTarget = i.c ? -1 : f->base + i.a;
+                        SQCallFrame& nf = frames.emplace_back();
+                        nf.closure.set(OT_CLOSURE, c);
+                        nf.proto = p;
+                        nf.ip = p->code.data();
+                        nf.base = argBase;
+                        nf.top = newTop;
+                        nf.resultTarget = resultTarget;
+                        nf.vargsBase = static_cast<int32_t>(vargs.size());
+                        nf.nVargs = 0;
+                        nf.trapsBase = static_cast<int32_t>(traps.size());
+                        nf.stopOnReturn = false;
+                        nf.generator = nullptr;
+                        top = newTop;
+                        f = &nf;
+                        ip = nf.ip;
+                        R = args;
+                        K = p->literals.data();
+                        continue;
+                    }
+                }
+                case OP_TAILCALL:
+                genericCall: {
                     SQObjectPtr& fn = R[i.a];
                     int32_t argBase = f->base + i.a + 1;
                     int32_t nargs = i.b;
@@ -928,6 +1014,27 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     continue;
                 }
                 case OP_RETURN: {
+                    if (!f->stopOnReturn && !f->generator && f->nVargs == 0 &&
+                        traps.size() == static_cast<size_t>(f->trapsBase)) {
+                        // Return to a script caller: only registers holding
+                        // references need releasing; plain values may stay.
+                        if (i.b) tmp = std::move(R[i.a]);
+                        else tmp.setNull();
+                        int32_t target = f->resultTarget;
+                        int32_t from = f->base;
+                        int32_t to = f->top;
+                        // Index the stack afresh each time: a release hook may run script code.
+                        for (int32_t n = from; n < to; ++n) {
+                            SQObjectPtr& slot = stack[static_cast<size_t>(n)];
+                            if (ISREFCOUNTED(slot._type)) slot.setNull();
+                        }
+                        frames.pop_back();
+                        LOADFRAME();
+                        top = f->top;
+                        if (target >= 0) stack[static_cast<size_t>(target)] = std::move(tmp);
+                        else tmp.setNull();
+                        continue;
+                    }
                     if (i.b) tmp = R[i.a];
                     else tmp.setNull();
                 doReturn:
