@@ -96,18 +96,43 @@ SQInteger Split(HSQUIRRELVM v)
     return 1;
 }
 
-sqstd::Regex* SelfRegex(HSQUIRRELVM v)
+// What a regexp instance owns: the compiled expression and its pattern (from
+// which a clone compiles its own).
+struct ScriptRegexp {
+    std::string pattern;
+    std::unique_ptr<sqstd::Regex> regex;
+};
+
+ScriptRegexp* RegexpAt(HSQUIRRELVM v, SQInteger idx)
 {
     SQUserPointer up = nullptr;
-    if (SQ_FAILED(sq_getinstanceup(v, 1, &up, RegexpTypeTag())))
+    if (SQ_FAILED(sq_getinstanceup(v, idx, &up, RegexpTypeTag())))
         return nullptr;
-    return static_cast<sqstd::Regex*>(up);
+    return static_cast<ScriptRegexp*>(up);
+}
+
+sqstd::Regex* SelfRegex(HSQUIRRELVM v)
+{
+    ScriptRegexp* self = RegexpAt(v, 1);
+    return self ? self->regex.get() : nullptr;
 }
 
 SQInteger ReleaseRegex(SQUserPointer p, SQInteger)
 {
-    delete static_cast<sqstd::Regex*>(p);
+    delete static_cast<ScriptRegexp*>(p);
     return 1;
+}
+
+// Compiles the pattern into the regexp instance at index 1.
+SQInteger AttachRegex(HSQUIRRELVM v, std::string_view pattern)
+{
+    const char* error = nullptr;
+    std::unique_ptr<sqstd::Regex> regex = sqstd::Regex::Compile(pattern, error);
+    if (!regex)
+        return sqstd::native::Throw(v, std::string("invalid regular expression: ") + (error ? error : "unknown error"));
+    sq_setinstanceup(v, 1, new ScriptRegexp{std::string(pattern), std::move(regex)});
+    sq_setreleasehook(v, 1, ReleaseRegex);
+    return 0;
 }
 
 SQInteger RegexpConstructor(HSQUIRRELVM v)
@@ -117,15 +142,20 @@ SQInteger RegexpConstructor(HSQUIRRELVM v)
         return sq_throwerror(v, "invalid parameter: a pattern string is expected");
     if (!sqstd::native::IsInstanceOf(v, 1, RegexpTypeTag()))
         return sq_throwerror(v, "the regexp constructor needs a regexp instance");
-    if (SelfRegex(v))
+    if (RegexpAt(v, 1))
         return sq_throwerror(v, "the regexp is already constructed");
-    const char* error = nullptr;
-    std::unique_ptr<sqstd::Regex> regex = sqstd::Regex::Compile(pattern, error);
-    if (!regex)
-        return sqstd::native::Throw(v, std::string("invalid regular expression: ") + (error ? error : "unknown error"));
-    sq_setinstanceup(v, 1, regex.release());
-    sq_setreleasehook(v, 1, ReleaseRegex);
-    return 0;
+    return AttachRegex(v, pattern);
+}
+
+SQInteger RegexpCloned(HSQUIRRELVM v)
+{
+    ScriptRegexp* original = RegexpAt(v, 2);
+    if (!original || !sqstd::native::IsInstanceOf(v, 1, RegexpTypeTag()))
+        return sq_throwerror(v, "invalid regexp");
+    ScriptRegexp* current = RegexpAt(v, 1);
+    if (current && current != original)
+        return sq_throwerror(v, "the regexp is already constructed");
+    return AttachRegex(v, original->pattern);
 }
 
 // The subject string and where the search starts, checked.
@@ -227,6 +257,7 @@ const SQRegFunction g_regexpMethods[] = {
     {"search", RegexpSearch, -2, "xsn"},
     {"match", RegexpMatch, 2, "xs"},
     {"capture", RegexpCapture, -2, "xsn"},
+    {"_cloned", RegexpCloned, 2, "xx"},
     {nullptr, nullptr, 0, nullptr},
 };
 

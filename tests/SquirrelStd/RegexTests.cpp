@@ -84,6 +84,11 @@ TEST(SqstdRegex, SearchFindsTheFirstLongestMatch)
         {"(a|ab)(c|bcd)(d*)", "abcd", 0, 4},
         {"(a*)*b", "aab", 0, 3},
         {"(a?)*$", "aa", 0, 2},
+        {"((ab)+c)+", "xababcabcy", 1, 9},
+        {"(a|b)*abb", "babaabb", 0, 7},
+        {"x(?:y|z){2,3}", "xyzyzy", 0, 4},
+        {"(?:a|ab)c", "abc", 0, 3},
+        {"[a-c][^a-c]", "abcd", 2, 4},
         {"", "abc", 0, 0},
         {"a|", "b", 0, 0},
     };
@@ -153,6 +158,18 @@ TEST(SqstdRegex, MatchRequiresTheWholeSubject)
         EXPECT_EQ(regex->Match(subject.data(), subject.data() + subject.size()), c.matches)
             << c.pattern << " on " << c.subject;
     }
+}
+
+TEST(SqstdRegex, AFailedSearchClearsTheCapturesOfTheLastMatch)
+{
+    auto regex = CompileOrFail("(b)");
+    const std::string hit = "ab";
+    const std::string miss = "aa";
+    ASSERT_TRUE(regex->Search(hit.data(), hit.data() + 2, nullptr, nullptr));
+    EXPECT_NE(regex->SubExpression(1).begin, nullptr);
+    EXPECT_FALSE(regex->Search(miss.data(), miss.data() + 2, nullptr, nullptr));
+    EXPECT_EQ(regex->SubExpression(0).begin, nullptr);
+    EXPECT_EQ(regex->SubExpression(1).begin, nullptr);
 }
 
 TEST(SqstdRegex, SearchIsConfinedToTheGivenRange)

@@ -100,7 +100,8 @@ for (local i = 0; i < 200; i++)
 tryit("method of another object", function() { regexp("a").match.call(blob(1), "a"); });
 fails("constructor on a table", function() { regexp.constructor.call({}, "a"); });
 tryit("constructed twice", function() { regexp("a").constructor("b"); });
-tryit("a clone has no expression", function() { (clone regexp("a")).match("a"); });
+tryit("a clone matches alike", function() { if (!(clone regexp("a+")).match("aa")) throw "no match"; });
+tryit("cloned by hand", function() { regexp("a")._cloned(regexp("b")); });
 tryit("too deeply nested", function() : (nested) { regexp(nested); });
 print((regexp("(a*)*(a*)*(a*)*b").search("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa") == null) + "\n");
 print("done\n");
