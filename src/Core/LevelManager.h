@@ -1,0 +1,42 @@
+#pragma once
+#include "mrl/DrawableGameComponent.h"
+#include "mrl/Hash.h"
+
+namespace tvk {
+
+namespace OC {
+class Type_Camera;
+}
+
+// The name of the player character's game object.
+extern const mrl::Hash PlayerObjectName;
+
+// Loads, builds over several frames, saves and unloads levels, owns the
+// level grid and creates the default camera. It draws before every other
+// drawable (the time-sliced build) and only while a level builds, so it
+// starts with its visible flag clear.
+// A shell for now: levels arrive with the level manager's own work.
+class LevelManager : public mrl::DrawableGameComponent {
+ public:
+  explicit LevelManager(mrl::Game& game);
+  ~LevelManager() override;
+
+  // Destroys the default camera object.
+  void Shutdown() override;
+
+  // Creates the object "OBJ_DefaultCamera" once, so that something looks at
+  // the scene before a level sets its own camera. Nothing is created while
+  // the camera's component types are not registered; that is logged.
+  void CreateDefaultCamera();
+
+  OC::Type_Camera* GetDefaultCamera() const { return mDefaultCamera; }
+
+  static const char* const sDefaultCameraName;  // "OBJ_DefaultCamera"
+
+ private:
+  static void ReportMissingType(const char* type);
+
+  OC::Type_Camera* mDefaultCamera = nullptr;
+};
+
+}  // namespace tvk

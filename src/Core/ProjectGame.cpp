@@ -1,0 +1,184 @@
+#include "Core/ProjectGame.h"
+
+#include <new>
+
+#include "AI/BTLibrary.h"
+#include "AI/FormationManager.h"
+#include "AI/PathManager.h"
+#include "AI/SenseManager.h"
+#include "Core/CacheManager.h"
+#include "Core/CheckpointSystem.h"
+#include "Core/LatchingSystem.h"
+#include "Core/LevelManager.h"
+#include "Core/MiniDumper.h"
+#include "Core/OCUpdateDrawHandler.h"
+#include "Core/PauseSystem.h"
+#include "Core/ScriptedEventSystem.h"
+#include "Graphics/GraphicsManager.h"
+#include "Graphics/LuminanceReader.h"
+#include "Graphics/RenderPassManager.h"
+#include "Graphics/SceneManager.h"
+#include "ParticleEffects/ParticleEffectsManager.h"
+#include "Physics/PhysicsManager.h"
+#include "Sound/SoundManager.h"
+#include "Tools/MessageManager.h"
+#include "Tools/Script.h"
+#include "Tools/ScriptManager.h"
+#include "UI/FontManager.h"
+#include "UI/UIManager.h"
+#include "mrl/FileSystem.h"
+#include "mrl/LogManager.h"
+#include "mrl/Services.h"
+#include "mrl/TypeName.h"
+#include "vlm/Core/XMLResourceLoader.h"
+#include "vlm/Input/InputFilter.h"
+
+namespace tvk {
+
+const char* const ProjectGame::sGameName = "Tavik";
+
+ProjectGame::ProjectGame() : vlm::Game(sGameName) {
+  vlm::GameWindow::sSettingsFile = mrl::FileInfo(UserFolder.GetPath() + "window.cfg");
+  vlm::GameWindow::sMinimumResolutionX = 1024;
+  vlm::GameWindow::sMinimumResolutionY = 768;
+
+  // A folder that cannot be made is logged by the file system; the game
+  // runs on without it.
+  const mrl::FileSystem& files = mrl::FileSystem::Instance();
+  files.FolderCreate(UserFolder.GetPath());
+  files.FolderCreate(CrashDumpFolder.GetPath());
+  files.FolderCreate(CheckpointFolder.GetPath());
+
+  vlm::XMLResourceLoader::LoadFromDefinitionFile("resources_def.xml");
+
+  // The order of creation is the order of initialisation, and the order of
+  // the update and draw passes among equal orders.
+  CreateService<LevelManager>();
+  CreateService<GraphicsManager>();
+  CreateService<RenderPassManager>();
+  CreateService<CacheManager>();
+  CreateService<SceneManager>();
+  CreateService<FontManager>();
+  CreateService<UIManager>();
+  CreateService<LuminanceReader>();
+  CreateService<PhysicsManager>();
+  CreateService<ScriptManager>();
+  CreateService<ScriptedEventSystem>();
+  CreateService<ParticleEffectsManager>();
+  CreateService<SoundManager>();
+  CreateService<MessageManager>();
+  CreateService<OCUpdateDrawHandler>();
+  CreateService<CheckpointSystem>();
+  CreateService<PathManager>();
+  CreateService<LatchingSystem>();
+  CreateService<SenseManager>();
+  CreateService<FormationManager>();
+  CreateService<BTLibrary>();
+
+  if (PauseSystem* pauseSystem = new (std::nothrow) PauseSystem()) mrl::Services::Add<PauseSystem>(pauseSystem);
+
+  // Bodies stay still until a level has loaded and unpauses physics.
+  if (PhysicsManager* physics = mrl::Services::Get<PhysicsManager>()) physics->mEnabled = false;
+}
+
+ProjectGame::~ProjectGame() {
+  // Not the reverse of creation: the sense and formation managers go last.
+  DestroyPauseSystem();
+  DestroyService<BTLibrary>();
+  DestroyService<PathManager>();
+  DestroyService<LatchingSystem>();
+  DestroyService<CheckpointSystem>();
+  DestroyService<OCUpdateDrawHandler>();
+  DestroyService<MessageManager>();
+  DestroyService<SoundManager>();
+  DestroyService<ParticleEffectsManager>();
+  DestroyService<ScriptedEventSystem>();
+  DestroyService<ScriptManager>();
+  DestroyService<PhysicsManager>();
+  DestroyService<LuminanceReader>();
+  DestroyService<UIManager>();
+  DestroyService<FontManager>();
+  DestroyService<SceneManager>();
+  DestroyService<CacheManager>();
+  DestroyService<RenderPassManager>();
+  DestroyService<GraphicsManager>();
+  DestroyService<LevelManager>();
+  DestroyService<SenseManager>();
+  DestroyService<FormationManager>();
+}
+
+void ProjectGame::Initialise() {
+  GetKeyboardManager().GetFilter().Resize(vlm::kFilterLayerCount);
+  GetMouseManager().GetFilter().Resize(vlm::kFilterLayerCount);
+  GetWindow().SetTitle(sGameName);
+
+  RunStartupScript("SCT_Constants");
+  // Initialises the window first, so it exists before the graphics manager.
+  vlm::Game::Initialise();
+  RunStartupScript("SCT_Init");
+
+  GetWindow().OnClose.Add<ProjectGame, &ProjectGame::OnWindowClose>(this);
+  GetKeyboardManager().OnKeyClick.Add<ProjectGame, &ProjectGame::OnKeyClick>(this);
+
+  if (LevelManager* levels = mrl::Services::Get<LevelManager>()) levels->CreateDefaultCamera();
+
+  // Without a window nothing could ever close the game.
+  if (!GetWindow().GetGameWindowHandle()) {
+    MRL_LOG(mrl::LOG_ERROR) << "The game window did not open; the game ends.";
+    Exit();
+  }
+}
+
+void ProjectGame::Shutdown() {
+  GetKeyboardManager().OnKeyClick.Remove<ProjectGame, &ProjectGame::OnKeyClick>(this);
+  GetWindow().OnClose.Remove<ProjectGame, &ProjectGame::OnWindowClose>(this);
+  vlm::Game::Shutdown();
+  // The script engine is destroyed here, after every component has shut
+  // down, once the script host exists.
+}
+
+void ProjectGame::OnKeyClick(vlm::Key::Code code, mrl::Uint16 modifiers) {
+  if (code != vlm::Key::R || !(modifiers & vlm::MODIFIER_CTRL)) return;
+  if (GraphicsManager* graphics = mrl::Services::Get<GraphicsManager>()) graphics->mShowFPS = !graphics->mShowFPS;
+}
+
+void ProjectGame::OnWindowClose() { Exit(); }
+
+void ProjectGame::RunStartupScript(const char* resourceId) {
+  ScriptManager* scripts = mrl::Services::Get<ScriptManager>();
+  if (!scripts) return;
+  if (Script* script = scripts->Load(mrl::Hash(resourceId))) {
+    script->Run();
+    scripts->Unload(mrl::Hash(resourceId));
+  }
+}
+
+template <typename T>
+void ProjectGame::CreateService() {
+  // A service that cannot be allocated is left out; every lookup of it then
+  // finds nothing.
+  T* service = new (std::nothrow) T(*this);
+  if (!service) return;
+  GetComponents().Add(service, false);
+  mrl::Services::Add<T>(service);
+}
+
+template <typename T>
+void ProjectGame::DestroyService() {
+  T* service = mrl::Services::Get<T>();
+  if (!service) return;
+  GetComponents().Remove(service);
+  mrl::Services::Remove<T>();
+  delete service;
+  MRL_LOG(mrl::LOG_NONE) << "Service " << mrl::TypeName<T>() << " removed.";
+}
+
+void ProjectGame::DestroyPauseSystem() {
+  PauseSystem* pauseSystem = mrl::Services::Get<PauseSystem>();
+  if (!pauseSystem) return;
+  delete pauseSystem;
+  mrl::Services::Remove<PauseSystem>();
+  MRL_LOG(mrl::LOG_NONE) << "Service " << mrl::TypeName<PauseSystem>() << " removed.";
+}
+
+}  // namespace tvk
