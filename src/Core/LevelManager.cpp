@@ -20,7 +20,10 @@ LevelManager::LevelManager(mrl::Game& game) : mrl::DrawableGameComponent(game) {
 
 LevelManager::~LevelManager() = default;
 
-void LevelManager::Shutdown() { mrl::ObjectManager::Instance().Destroy(mrl::Hash(sDefaultCameraName)); }
+void LevelManager::Shutdown() {
+  mrl::ObjectManager::Instance().Destroy(mrl::Hash(sDefaultCameraName));
+  mDefaultCamera = nullptr;
+}
 
 void LevelManager::ReportMissingType(const char* type) {
   MRL_LOG(mrl::LOG_WARNING) << "Default camera not created: the type " << type << " is not registered.";

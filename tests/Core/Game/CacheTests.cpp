@@ -18,10 +18,10 @@ class CountingCache : public tvk::Cache {
 };
 
 // A cache manager registered and running in a game of its own.
-class CacheTest : public ::testing::Test {
+class GameCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    mGame = std::make_unique<mrl::Game>("CacheTest");
+    mGame = std::make_unique<mrl::Game>("GameCacheTest");
     mManager = std::make_unique<tvk::CacheManager>(*mGame);
     mGame->GetComponents().Add(mManager.get());
     mrl::Services::Add<tvk::CacheManager>(mManager.get());
@@ -44,14 +44,14 @@ class CacheTest : public ::testing::Test {
   std::unique_ptr<tvk::CacheManager> mManager;
 };
 
-TEST_F(CacheTest, EveryCacheIsInvalidatedOnceAFrame) {
+TEST_F(GameCacheTest, EveryCacheIsInvalidatedOnceAFrame) {
   std::array<CountingCache, 3> caches;
   Frame();
   Frame();
   for (const CountingCache& cache : caches) EXPECT_EQ(cache.mInvalidations, 2);
 }
 
-TEST_F(CacheTest, RemovalMovesTheLastCacheIntoThePlaceOfTheRemovedOne) {
+TEST_F(GameCacheTest, RemovalMovesTheLastCacheIntoThePlaceOfTheRemovedOne) {
   auto a = std::make_unique<CountingCache>();
   auto b = std::make_unique<CountingCache>();
   auto c = std::make_unique<CountingCache>();
@@ -67,7 +67,7 @@ TEST_F(CacheTest, RemovalMovesTheLastCacheIntoThePlaceOfTheRemovedOne) {
   EXPECT_EQ(a->mInvalidations, 1);
 }
 
-TEST_F(CacheTest, AfterARemovalTheNextFrameStillReachesEveryRemainingCacheOnce) {
+TEST_F(GameCacheTest, AfterARemovalTheNextFrameStillReachesEveryRemainingCacheOnce) {
   std::vector<std::unique_ptr<CountingCache>> caches;
   for (int i = 0; i < 6; ++i) caches.push_back(std::make_unique<CountingCache>());
   caches[2].reset();
@@ -80,7 +80,7 @@ TEST_F(CacheTest, AfterARemovalTheNextFrameStillReachesEveryRemainingCacheOnce) 
   EXPECT_EQ(mManager->GetCount(), 4u);
 }
 
-TEST_F(CacheTest, ACacheAddedAfterTheManagersUpdateIsFirstInvalidatedNextFrame) {
+TEST_F(GameCacheTest, ACacheAddedAfterTheManagersUpdateIsFirstInvalidatedNextFrame) {
   Frame();
   CountingCache late;
   EXPECT_EQ(late.mInvalidations, 0);
@@ -88,7 +88,7 @@ TEST_F(CacheTest, ACacheAddedAfterTheManagersUpdateIsFirstInvalidatedNextFrame) 
   EXPECT_EQ(late.mInvalidations, 1);
 }
 
-TEST_F(CacheTest, ShutdownForgetsTheCachesWithoutCallingThem) {
+TEST_F(GameCacheTest, ShutdownForgetsTheCachesWithoutCallingThem) {
   auto cache = std::make_unique<CountingCache>();
   mGame->Shutdown();
   EXPECT_EQ(mManager->GetCount(), 0u);
@@ -97,10 +97,10 @@ TEST_F(CacheTest, ShutdownForgetsTheCachesWithoutCallingThem) {
   EXPECT_EQ(mManager->GetCount(), 0u);
 }
 
-TEST(CacheWithoutManager, ACacheBuiltOrDestroyedWithoutAManagerJoinsNothing) {
+TEST(GameCacheWithoutManager, ACacheBuiltOrDestroyedWithoutAManagerJoinsNothing) {
   ASSERT_EQ(mrl::Services::Get<tvk::CacheManager>(), nullptr);
   auto cache = std::make_unique<CountingCache>();
-  mrl::Game game("CacheTest");
+  mrl::Game game("GameCacheTest");
   tvk::CacheManager manager(game);
   mrl::Services::Add<tvk::CacheManager>(&manager);
   CountingCache other;

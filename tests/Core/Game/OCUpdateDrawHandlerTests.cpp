@@ -27,10 +27,10 @@ class Probe : public mrl::IUpdatable, public mrl::IDrawable {
 
 // A handler in a running game, and four probes in ascending address order,
 // so the order of the calls is known.
-class HandlerTest : public ::testing::Test {
+class GameUpdateDrawHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    mGame = std::make_unique<mrl::Game>("HandlerTest");
+    mGame = std::make_unique<mrl::Game>("GameUpdateDrawHandlerTest");
     mHandler = std::make_unique<tvk::OCUpdateDrawHandler>(*mGame);
     mGame->GetComponents().Add(mHandler.get());
     mGame->Initialise();
@@ -61,7 +61,7 @@ class HandlerTest : public ::testing::Test {
 
 using Calls = std::vector<std::string>;
 
-TEST_F(HandlerTest, UntilSwitchedOnItRunsNothingAndThenRunsEveryoneRegisteredMeanwhile) {
+TEST_F(GameUpdateDrawHandlerTest, UntilSwitchedOnItRunsNothingAndThenRunsEveryoneRegisteredMeanwhile) {
   mHandler->InsertUpdatable(&P(0));
   EXPECT_EQ(Frame(), Calls{});
   mHandler->InsertUpdatable(&P(2));
@@ -71,7 +71,7 @@ TEST_F(HandlerTest, UntilSwitchedOnItRunsNothingAndThenRunsEveryoneRegisteredMea
   EXPECT_EQ(Frame(), (Calls{"update a", "update c", "draw b"}));
 }
 
-TEST_F(HandlerTest, CallsInAscendingAddressOrderWhateverTheUpdateOrder) {
+TEST_F(GameUpdateDrawHandlerTest, CallsInAscendingAddressOrderWhateverTheUpdateOrder) {
   Enable();
   P(0).mUpdateOrder = 50;
   P(3).mUpdateOrder = -50;
@@ -79,7 +79,7 @@ TEST_F(HandlerTest, CallsInAscendingAddressOrderWhateverTheUpdateOrder) {
   EXPECT_EQ(Frame(), (Calls{"update a", "update b", "update c", "update d"}));
 }
 
-TEST_F(HandlerTest, ADisabledUpdatableOrHiddenDrawableStaysRegisteredAndIsSkipped) {
+TEST_F(GameUpdateDrawHandlerTest, ADisabledUpdatableOrHiddenDrawableStaysRegisteredAndIsSkipped) {
   Enable();
   mHandler->InsertUpdatable(&P(0));
   mHandler->InsertDrawable(&P(1));
@@ -92,7 +92,7 @@ TEST_F(HandlerTest, ADisabledUpdatableOrHiddenDrawableStaysRegisteredAndIsSkippe
   EXPECT_EQ(Frame(), (Calls{"update a", "draw b"}));
 }
 
-TEST_F(HandlerTest, InsertingTwiceOrErasingAnAbsentEntryChangesNothing) {
+TEST_F(GameUpdateDrawHandlerTest, InsertingTwiceOrErasingAnAbsentEntryChangesNothing) {
   Enable();
   mHandler->InsertUpdatable(&P(0));
   mHandler->InsertUpdatable(&P(0));
@@ -102,7 +102,7 @@ TEST_F(HandlerTest, InsertingTwiceOrErasingAnAbsentEntryChangesNothing) {
   EXPECT_EQ(Frame(), Calls{"update a"});
 }
 
-TEST_F(HandlerTest, AnUpdatableErasedDuringThePassIsNotCalledAfterwards) {
+TEST_F(GameUpdateDrawHandlerTest, AnUpdatableErasedDuringThePassIsNotCalledAfterwards) {
   Enable();
   for (size_t i = 0; i < 4; ++i) mHandler->InsertUpdatable(&P(i));
   // a erases c through the handler, b erases d from the set directly.
@@ -112,7 +112,7 @@ TEST_F(HandlerTest, AnUpdatableErasedDuringThePassIsNotCalledAfterwards) {
   EXPECT_EQ(Frame(), (Calls{"update a", "update b"}));
 }
 
-TEST_F(HandlerTest, AnUpdatableDestroyedDuringThePassIsNotCalled) {
+TEST_F(GameUpdateDrawHandlerTest, AnUpdatableDestroyedDuringThePassIsNotCalled) {
   Enable();
   auto doomed = std::make_unique<Probe>();
   doomed->mName = "doomed";
@@ -130,7 +130,7 @@ TEST_F(HandlerTest, AnUpdatableDestroyedDuringThePassIsNotCalled) {
   EXPECT_EQ(calls.size(), 1u);
 }
 
-TEST_F(HandlerTest, OneRegisteredDuringThePassWaitsForTheNextFrame) {
+TEST_F(GameUpdateDrawHandlerTest, OneRegisteredDuringThePassWaitsForTheNextFrame) {
   Enable();
   mHandler->InsertUpdatable(&P(1));
   P(1).mOnUpdate = [this] {
@@ -142,7 +142,7 @@ TEST_F(HandlerTest, OneRegisteredDuringThePassWaitsForTheNextFrame) {
   EXPECT_EQ(Frame(), (Calls{"update a", "update b", "update d"}));
 }
 
-TEST_F(HandlerTest, OneDisabledDuringThePassIsStillCalledInThatPass) {
+TEST_F(GameUpdateDrawHandlerTest, OneDisabledDuringThePassIsStillCalledInThatPass) {
   Enable();
   mHandler->InsertUpdatable(&P(0));
   mHandler->InsertUpdatable(&P(1));
@@ -151,7 +151,7 @@ TEST_F(HandlerTest, OneDisabledDuringThePassIsStillCalledInThatPass) {
   EXPECT_EQ(Frame(), Calls{"update a"});
 }
 
-TEST_F(HandlerTest, ShutdownEmptiesBothSetsAndStopsAPassUnderWay) {
+TEST_F(GameUpdateDrawHandlerTest, ShutdownEmptiesBothSetsAndStopsAPassUnderWay) {
   Enable();
   for (size_t i = 0; i < 4; ++i) {
     mHandler->InsertUpdatable(&P(i));

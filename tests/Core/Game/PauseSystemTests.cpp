@@ -24,7 +24,7 @@ struct Part {
 };
 
 // The game's own services, with two script-run states' running flags.
-class PauseSystemTest : public ::testing::Test {
+class GamePauseSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mPause = mrl::Services::Get<tvk::PauseSystem>();
@@ -62,7 +62,7 @@ class PauseSystemTest : public ::testing::Test {
   bool mStateB = true;
 };
 
-TEST_F(PauseSystemTest, EachBitSwitchesOnlyItsOwnPart) {
+TEST_F(GamePauseSystemTest, EachBitSwitchesOnlyItsOwnPart) {
   const std::vector<Part> parts = Parts();
   for (const Part& part : parts) {
     SCOPED_TRACE(part.name);
@@ -73,7 +73,7 @@ TEST_F(PauseSystemTest, EachBitSwitchesOnlyItsOwnPart) {
   }
 }
 
-TEST_F(PauseSystemTest, APartComesBackOnlyWhenEverySetHasBeenUnset) {
+TEST_F(GamePauseSystemTest, APartComesBackOnlyWhenEverySetHasBeenUnset) {
   for (const Part& part : Parts()) {
     SCOPED_TRACE(part.name);
     mPause->set(part.bit);
@@ -85,7 +85,7 @@ TEST_F(PauseSystemTest, APartComesBackOnlyWhenEverySetHasBeenUnset) {
   }
 }
 
-TEST_F(PauseSystemTest, AnUnsetWithoutASetLeavesTheCountAtZeroAndThePartAsItIs) {
+TEST_F(GamePauseSystemTest, AnUnsetWithoutASetLeavesTheCountAtZeroAndThePartAsItIs) {
   for (const Part& part : Parts()) {
     SCOPED_TRACE(part.name);
     part.force(false);  // switched off by other code
@@ -99,7 +99,7 @@ TEST_F(PauseSystemTest, AnUnsetWithoutASetLeavesTheCountAtZeroAndThePartAsItIs) 
   for (int bit = 0; bit < tvk::PauseSystem::sBitCount; ++bit) EXPECT_EQ(mPause->GetCount(bit), 0);
 }
 
-TEST_F(PauseSystemTest, ResetAfterSettingEveryBitSwitchesEverythingOnAtOnce) {
+TEST_F(GamePauseSystemTest, ResetAfterSettingEveryBitSwitchesEverythingOnAtOnce) {
   mPause->set(tvk::PauseSystem::ALL_SYSTEMS);
   mPause->set(tvk::PauseSystem::ALL_SYSTEMS);
   for (const Part& part : Parts()) EXPECT_FALSE(part.isOn()) << part.name;
@@ -108,7 +108,7 @@ TEST_F(PauseSystemTest, ResetAfterSettingEveryBitSwitchesEverythingOnAtOnce) {
   for (int bit = 0; bit < tvk::PauseSystem::sBitCount; ++bit) EXPECT_EQ(mPause->GetCount(bit), 0);
 }
 
-TEST_F(PauseSystemTest, AnEmptyMaskAndBitsAboveTheSixthDoNothing) {
+TEST_F(GamePauseSystemTest, AnEmptyMaskAndBitsAboveTheSixthDoNothing) {
   for (unsigned int mask : {0u, 64u, 0x80000000u}) {
     SCOPED_TRACE(mask);
     mPause->set(mask);
@@ -119,7 +119,7 @@ TEST_F(PauseSystemTest, AnEmptyMaskAndBitsAboveTheSixthDoNothing) {
   }
 }
 
-TEST_F(PauseSystemTest, ASetSwitchesAPartOffAgainThatOtherCodeSwitchedOn) {
+TEST_F(GamePauseSystemTest, ASetSwitchesAPartOffAgainThatOtherCodeSwitchedOn) {
   for (const Part& part : Parts()) {
     SCOPED_TRACE(part.name);
     mPause->set(part.bit);
@@ -134,7 +134,7 @@ TEST_F(PauseSystemTest, ASetSwitchesAPartOffAgainThatOtherCodeSwitchedOn) {
   }
 }
 
-TEST_F(PauseSystemTest, TheLastUnsetOfTheStatesBitSetsEveryStateRunningEvenOnesStoppedElsewhere) {
+TEST_F(GamePauseSystemTest, TheLastUnsetOfTheStatesBitSetsEveryStateRunningEvenOnesStoppedElsewhere) {
   mPause->set(tvk::PauseSystem::SCRIPT_STATES);
   EXPECT_FALSE(mStateA);
   EXPECT_FALSE(mStateB);
@@ -143,7 +143,7 @@ TEST_F(PauseSystemTest, TheLastUnsetOfTheStatesBitSetsEveryStateRunningEvenOnesS
   EXPECT_TRUE(mStateB);
 }
 
-TEST_F(PauseSystemTest, TheScriptMaskConstantsSpareWhatTheirNamesSay) {
+TEST_F(GamePauseSystemTest, TheScriptMaskConstantsSpareWhatTheirNamesSay) {
   mPause->set(tvk::PauseSystem::ALL_EXCEPT_ANIM);
   for (const Part& part : Parts()) EXPECT_EQ(part.isOn(), part.bit == tvk::PauseSystem::ANIMATIONS) << part.name;
   mPause->reset();
@@ -151,7 +151,7 @@ TEST_F(PauseSystemTest, TheScriptMaskConstantsSpareWhatTheirNamesSay) {
   for (const Part& part : Parts()) EXPECT_EQ(part.isOn(), part.bit == tvk::PauseSystem::SCRIPT_STATES) << part.name;
 }
 
-TEST(PauseSystemAlone, PartsWhoseServicesAreAbsentAreSkipped) {
+TEST(GamePauseSystemAlone, PartsWhoseServicesAreAbsentAreSkipped) {
   ASSERT_EQ(mrl::Services::Get<tvk::OCUpdateDrawHandler>(), nullptr);
   tvk::PauseSystem pause;
   pause.set(tvk::PauseSystem::ALL_SYSTEMS);

@@ -32,6 +32,7 @@
 #include "Tools/ScriptManager.h"
 #include "UI/FontManager.h"
 #include "UI/UIManager.h"
+#include "mrl/ObjectManager.h"
 #include "mrl/Services.h"
 #include "mrl/TypeName.h"
 #include "vlm/Core/Platform/SyntheticInput.h"
@@ -192,7 +193,7 @@ TEST(ProjectGameDestruction, RemovesTheServicesInItsOwnOrderAndLeavesTheShellCom
 
 // A game that has opened its window; the tests drive it with keys and the
 // window's close request.
-class RunningGame : public ::testing::Test {
+class ProjectGameRunning : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!gametest::HasDisplay()) GTEST_SKIP() << "needs a display";
@@ -227,7 +228,7 @@ class RunningGame : public ::testing::Test {
   bool mShutDown = false;
 };
 
-TEST_F(RunningGame, PreparesInputTitleAndGoesOnWithoutItsStartUpScripts) {
+TEST_F(ProjectGameRunning, PreparesInputTitleAndGoesOnWithoutItsStartUpScripts) {
   EXPECT_EQ(mGame->GetKeyboardManager().GetFilter().Size(), 4u);
   EXPECT_EQ(mGame->GetMouseManager().GetFilter().Size(), 4u);
   EXPECT_EQ(mGame->GetWindow().GetSettings().Title, "Tavik");
@@ -235,9 +236,12 @@ TEST_F(RunningGame, PreparesInputTitleAndGoesOnWithoutItsStartUpScripts) {
   EXPECT_FALSE(mGame->IsExiting());
   EXPECT_TRUE(mLog.Log().Contains("SCT_Constants"));
   EXPECT_TRUE(mLog.Log().Contains("SCT_Init"));
+  // Until the camera components exist the default camera is only reported.
+  EXPECT_TRUE(mLog.Log().Contains("Default camera not created", mrl::LOG_WARNING));
+  EXPECT_EQ(mrl::ObjectManager::Instance().Get(mrl::Hash("OBJ_DefaultCamera")), nullptr);
 }
 
-TEST_F(RunningGame, CtrlRTogglesTheFramesPerSecondDisplayWhateverElseIsHeld) {
+TEST_F(ProjectGameRunning, CtrlRTogglesTheFramesPerSecondDisplayWhateverElseIsHeld) {
   struct Case {
     const char* name;
     std::vector<vlm::Key::Code> modifiers;
@@ -262,7 +266,7 @@ TEST_F(RunningGame, CtrlRTogglesTheFramesPerSecondDisplayWhateverElseIsHeld) {
   }
 }
 
-TEST_F(RunningGame, EveryPressOfRWithCtrlHeldTogglesAgain) {
+TEST_F(ProjectGameRunning, EveryPressOfRWithCtrlHeldTogglesAgain) {
   Key(vlm::Key::LCtrl, true);
   std::vector<bool> seen;
   for (int press = 0; press < 3; ++press) {
@@ -274,7 +278,7 @@ TEST_F(RunningGame, EveryPressOfRWithCtrlHeldTogglesAgain) {
   EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
 }
 
-TEST_F(RunningGame, AfterShutdownTheKeyAndCloseHandlersAreGone) {
+TEST_F(ProjectGameRunning, AfterShutdownTheKeyAndCloseHandlersAreGone) {
   mGame->Shutdown();
   mShutDown = true;
   Press(vlm::Key::R, {vlm::Key::LCtrl});
@@ -296,7 +300,7 @@ class FrameLimit : public mrl::IUpdatable {
   int mFrames = 0;
 };
 
-TEST_F(RunningGame, ClosingTheWindowEndsTheLoopAndShutsEverythingDown) {
+TEST_F(ProjectGameRunning, ClosingTheWindowEndsTheLoopAndShutsEverythingDown) {
   FrameLimit limit(*mGame, 600);
   mGame->AddUpdatable(&limit);
   vlm::platform::synthetic::CloseRequest(*mGame->GetWindow().GetGameWindowHandle());
