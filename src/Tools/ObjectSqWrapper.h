@@ -1,0 +1,43 @@
+#pragma once
+// Game objects as scripts see them: the script class "Object" in "mrl".
+//
+// A game object reaches a script as an instance of "Object" whose native
+// object is the mrl::Object itself; the script never owns it. Bindings that
+// add methods to "Object" (component accessors) reopen the class with
+// bind::Class<tvk::ObjectSqWrapper>(vm).
+#include <string>
+
+#include "mrl/Object.h"
+
+namespace tvk {
+
+class ScriptEngine;
+
+using ObjectSqWrapper = mrl::Object;
+
+namespace ObjectScript {
+
+// "remcomp": removes the component of that type name; false when the object
+// has none.
+bool RemoveComponent(mrl::Object& object, const std::string& typeName);
+// "getname" and "getresource": the texts of the object's name and resource
+// id (empty when none).
+std::string GetName(const mrl::Object& object);
+std::string GetResource(const mrl::Object& object);
+// "cloneobj": a copy of the object, written and read back through its XML
+// form, under the first free name of the form <name>_<n>, initialised. Null
+// when the object manager makes no object.
+mrl::Object* Clone(const mrl::Object& object);
+// The name a clone of an object of this name gets: the name itself when it
+// is free, else <name>_0, <name>_1, ... the first that no live object has.
+std::string FreeCloneName(const std::string& name);
+
+}  // namespace ObjectScript
+
+// Builds the class "Object" with its methods into "mrl" and starts watching
+// object destruction, so that instances of a destroyed object (or of its
+// components) refuse every further use with a script error.
+void BindObjectClass(ScriptEngine& engine);
+void UnwatchObjectDestruction();
+
+}  // namespace tvk

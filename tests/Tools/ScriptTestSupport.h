@@ -1,0 +1,69 @@
+#pragma once
+// Helpers shared by the script tests: a log capture and one-line script runs
+// on the engine's machine.
+#include <Bind/Bind.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Tools/ScriptEngine.h"
+#include "mrl/LogManager.h"
+
+namespace tvk::test {
+
+// Captures every log message while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    auto logger = std::make_unique<mrl::MemoryLogger>();
+    mLogger = logger.get();
+    mrl::LogManager::Instance().AddLogger("ScriptTestCapture", std::move(logger));
+  }
+  ~LogCapture() { mrl::LogManager::Instance().RemoveLogger("ScriptTestCapture"); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  const std::vector<mrl::LogMessage>& Messages() const { return mLogger->GetMessages(); }
+  bool Contains(const std::string& text, int level = -1) const { return mLogger->Contains(text, level); }
+  void Clear() { mLogger->Clear(); }
+
+  // The messages whose text contains the fragment, in order.
+  std::vector<mrl::LogMessage> Matching(const std::string& fragment) const {
+    std::vector<mrl::LogMessage> found;
+    for (const mrl::LogMessage& message : Messages()) {
+      if (message.text.find(fragment) != std::string::npos) found.push_back(message);
+    }
+    return found;
+  }
+
+ private:
+  mrl::MemoryLogger* mLogger = nullptr;
+};
+
+inline HSQUIRRELVM VM() { return CreateScriptEngine().GetVM(); }
+
+// Compiles and runs the text with the root table as `this`; false on a
+// compile or run-time error.
+inline bool RunScript(const std::string& text) {
+  bind::Script script(VM());
+  return script.CompileString(text) && script.Run();
+}
+
+// The value of a root slot, converted; `fallback` when missing or of another type.
+template <class T>
+T RootValue(const char* name, T fallback = T()) {
+  T value = fallback;
+  if (!bind::Table::Root(VM()).GetValue(name, value)) return fallback;
+  return value;
+}
+
+// Evaluates an expression by storing it in the root slot "_result".
+template <class T>
+T Evaluate(const std::string& expression, T fallback = T()) {
+  bind::Table::Root(VM()).DeleteSlot("_result");
+  if (!RunScript("_result <- (" + expression + ");")) return fallback;
+  return RootValue<T>("_result", fallback);
+}
+
+}  // namespace tvk::test
