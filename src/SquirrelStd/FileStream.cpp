@@ -40,10 +40,20 @@ std::FILE* FileStream::OpenFile(const std::string& path, const std::string& mode
     return std::fopen(path.c_str(), mode.c_str());
 }
 
+void FileStream::SwitchTo(LastOperation next)
+{
+    if (m_last == LastOperation::Write && next == LastOperation::Read)
+        std::fflush(m_handle);
+    else if (m_last == LastOperation::Read && next == LastOperation::Write)
+        std::fseek(m_handle, 0, SEEK_CUR);
+    m_last = next;
+}
+
 size_t FileStream::Read(void* buffer, size_t size)
 {
     if (!m_handle || size == 0)
         return 0;
+    SwitchTo(LastOperation::Read);
     return std::fread(buffer, 1, size, m_handle);
 }
 
@@ -51,6 +61,7 @@ size_t FileStream::Write(const void* data, size_t size)
 {
     if (!m_handle || size == 0)
         return 0;
+    SwitchTo(LastOperation::Write);
     return std::fwrite(data, 1, size, m_handle);
 }
 
@@ -64,6 +75,7 @@ bool FileStream::Seek(int64_t offset, Origin origin)
     case Origin::Current: whence = SEEK_CUR; break;
     case Origin::End: whence = SEEK_END; break;
     }
+    m_last = LastOperation::None;
     return std::fseek(m_handle, static_cast<long>(offset), whence) == 0;
 }
 
@@ -81,6 +93,7 @@ int64_t FileStream::Length()
         return -1;
     const long length = std::ftell(m_handle);
     std::fseek(m_handle, here, SEEK_SET);
+    m_last = LastOperation::None;
     return length;
 }
 
@@ -98,7 +111,10 @@ bool FileStream::AtEnd()
 
 bool FileStream::Flush()
 {
-    return m_handle && std::fflush(m_handle) == 0;
+    if (!m_handle)
+        return false;
+    m_last = LastOperation::None;
+    return std::fflush(m_handle) == 0;
 }
 
 } // namespace sqstd

@@ -36,8 +36,14 @@ public:
     std::FILE* Handle() const { return m_handle; }
 
 private:
+    // The C runtime needs a flush or seek between a write and a read (and
+    // between a read and a write) on the same file; the stream inserts it.
+    enum class LastOperation { None, Read, Write };
+    void SwitchTo(LastOperation next);
+
     std::FILE* m_handle;
     bool m_owned;
+    LastOperation m_last = LastOperation::None;
 };
 
 } // namespace sqstd

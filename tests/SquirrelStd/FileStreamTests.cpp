@@ -42,6 +42,25 @@ TEST_F(SqstdFileStreamTest, WriteSeekReadRoundTrip)
     EXPECT_TRUE(stream.Flush());
 }
 
+TEST_F(SqstdFileStreamTest, ReadsAndWritesMayAlternateWithoutSeeking)
+{
+    FileStream stream(FileStream::OpenFile(m_path, "wb+"), true);
+    ASSERT_TRUE(stream.IsValid());
+    stream.Write("abc", 3);
+    ASSERT_TRUE(stream.Seek(0, Origin::Begin));
+    char first = 0;
+    ASSERT_EQ(stream.Read(&first, 1), 1u);
+    EXPECT_EQ(first, 'a');
+    EXPECT_EQ(stream.Write("X", 1), 1u);
+    char rest = 0;
+    ASSERT_EQ(stream.Read(&rest, 1), 1u);
+    EXPECT_EQ(rest, 'c');
+    ASSERT_TRUE(stream.Seek(0, Origin::Begin));
+    char all[4] = {};
+    EXPECT_EQ(stream.Read(all, 3), 3u);
+    EXPECT_STREQ(all, "aXc");
+}
+
 TEST_F(SqstdFileStreamTest, ClosedStreamRefusesEverything)
 {
     FileStream stream(FileStream::OpenFile(m_path, "w"), true);
