@@ -289,9 +289,15 @@ TEST_F(SqstdNativeApiTest, HostRandomSourceServesRandAndSrand)
 
 TEST_F(SqstdNativeApiTest, LibrariesRegisterIntoTheTableOnTop)
 {
+    const SQInteger top = sq_gettop(m_vm);
     sq_newtable(m_vm);
-    sqstd_register_mathlib(m_vm);
-    sqstd_register_stringlib(m_vm);
+    EXPECT_TRUE(SQ_SUCCEEDED(sqstd_register_bloblib(m_vm)));
+    EXPECT_TRUE(SQ_SUCCEEDED(sqstd_register_iolib(m_vm)));
+    EXPECT_TRUE(SQ_SUCCEEDED(sqstd_register_systemlib(m_vm)));
+    EXPECT_TRUE(SQ_SUCCEEDED(sqstd_register_mathlib(m_vm)));
+    EXPECT_TRUE(SQ_SUCCEEDED(sqstd_register_stringlib(m_vm)));
+    EXPECT_EQ(sq_gettop(m_vm), top + 1);
+    EXPECT_EQ(sq_gettype(m_vm, -1), OT_TABLE);
     sq_pushstring(m_vm, "format", -1);
     EXPECT_TRUE(SQ_SUCCEEDED(sq_rawget(m_vm, -2)));
     EXPECT_EQ(sq_gettype(m_vm, -1), OT_NATIVECLOSURE);
