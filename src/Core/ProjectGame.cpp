@@ -23,6 +23,7 @@
 #include "Sound/SoundManager.h"
 #include "Tools/MessageManager.h"
 #include "Tools/Script.h"
+#include "Tools/ScriptEngine.h"
 #include "Tools/ScriptManager.h"
 #include "UI/FontManager.h"
 #include "UI/UIManager.h"
@@ -133,8 +134,9 @@ void ProjectGame::Shutdown() {
   GetKeyboardManager().OnKeyClick.Remove<ProjectGame, &ProjectGame::OnKeyClick>(this);
   GetWindow().OnClose.Remove<ProjectGame, &ProjectGame::OnWindowClose>(this);
   vlm::Game::Shutdown();
-  // The script engine is destroyed here, after every component has shut
-  // down, once the script host exists.
+  // Components may still call scripts while they shut down; the services
+  // are deleted only after the engine is gone.
+  DestroyScriptEngine();
 }
 
 void ProjectGame::OnKeyClick(vlm::Key::Code code, mrl::Uint16 modifiers) {

@@ -17,7 +17,8 @@ class ProjectGame : public vlm::Game {
   ~ProjectGame() override;
 
   void Initialise() override;
-  // Unhooks the key and close handlers and shuts every component down.
+  // Unhooks the key and close handlers, shuts every component down and
+  // then destroys the script engine.
   void Shutdown() override;
 
   // Ctrl+R (with or without Shift or Alt) toggles the frames-per-second

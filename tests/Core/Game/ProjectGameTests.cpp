@@ -311,6 +311,7 @@ TEST_F(ProjectGameRunning, ClosingTheWindowEndsTheLoopAndShutsEverythingDown) {
   EXPECT_TRUE(mGame->IsExiting());
   // Shut down once: the window has saved its settings and closed.
   EXPECT_TRUE(mLog.Log().Contains("window.cfg settings file saved."));
+  EXPECT_TRUE(mLog.Log().Contains("Script engine destroyed."));
   EXPECT_EQ(mGame->GetWindow().GetPlatformWindow(), nullptr);
   EXPECT_TRUE(std::filesystem::exists(tvk::UserFolder.GetPath() + "window.cfg"));
 }
