@@ -4,6 +4,8 @@
 #include <Bind/Bind.h>
 #include <Squirrel/squirrel.h>
 
+#include <cstddef>
+
 #include "mrl/LogManager.h"
 
 namespace tvk {
@@ -37,12 +39,20 @@ void BindServiceToScript(const char* name, T* service) {
     return;
   }
   bind::Class<T> scriptClass(vm);
-  bind::Table root = bind::Table::Root(vm);
-  if (service == nullptr) {
-    root.SetValue(name, bind::Object());
-  } else if (!root.SetValue(name, service)) {
+  if (!bind::Table::Root(vm).SetValue(name, service)) {
     MRL_LOG(mrl::LOG_ERROR) << "Services." << name << " cannot be handed to scripts.";
   }
+  mrl::LogLine(mrl::LOG_NONE, "include/Tools/ScriptBindings.h", __LINE__)
+      << "Services." << name << " bound to script.";
+}
+
+// A global for a service that has no object: the slot holds null.
+inline void BindServiceToScript(const char* name, std::nullptr_t) {
+  HSQUIRRELVM vm = bind::DefaultVM();
+  if (vm == nullptr) {
+    return;
+  }
+  bind::Table::Root(vm).SetValue(name, bind::Object());
   mrl::LogLine(mrl::LOG_NONE, "include/Tools/ScriptBindings.h", __LINE__)
       << "Services." << name << " bound to script.";
 }

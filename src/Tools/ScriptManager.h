@@ -1,4 +1,10 @@
 #pragma once
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "mrl/FileInfo.h"
 #include "mrl/GameComponent.h"
 #include "mrl/Hash.h"
 
@@ -6,20 +12,56 @@ namespace tvk {
 
 class Script;
 
-// Owns every script kept loaded, by resource id or path, and runs one-off
-// script text.
-// A shell for now: loading and running arrive with the script host, so no
-// script loads yet and callers go on without one.
+// Owns every script kept loaded, keyed by resource id or by path (one map
+// for both), and runs one-off script text. Initialising it makes the script
+// interface complete: the service globals, "_resources", the class scripts
+// of "scripts/classes" and the constant tables "g_phys", "g_IF", "g_pause".
+// Scripts can be loaded and run before that (the game's first start-up
+// script is), they just do not see those globals yet.
 class ScriptManager : public mrl::GameComponent {
  public:
   explicit ScriptManager(mrl::Game& game);
   ~ScriptManager() override;
 
-  // The script of a resource id, loaded on first request; null when it
-  // cannot be loaded (always, until there is a script host).
+  void Initialise() override;
+  // Deletes every kept script.
+  void Shutdown() override;
+
+  // The script of a resource id, compiled on the first request; null (and
+  // logged) for an empty or unknown id, a missing file or a failed compile.
   Script* Load(const mrl::Hash& resourceId);
-  // Deletes a kept script; an id that is not kept is ignored.
+  // The script of a file, kept under the Hash of its path.
+  Script* LoadFile(const mrl::FileInfo& file);
+  // The kept script of that id; null, with a warning, when it is not loaded.
+  Script* Get(const mrl::Hash& resourceId) const;
+  // Compiles the text (errors name "inline" as source) and runs it once
+  // with the root table as `this`; nothing is kept.
+  void RunString(const std::string& text) const;
+  // Delete a kept script; what is not kept is reported and left alone.
   void Unload(const mrl::Hash& resourceId);
+  void Unload(Script* script);
+  // Recompiles every kept script in load order. Only code changes: nothing
+  // runs and the tables scripts filled keep their contents.
+  void ReloadAll();
+
+  // The steps of Initialise, in its order.
+  void BindServices();
+  void BindResources() const;
+  void LoadClassScripts() const;
+  void BindConstants() const;
+
+  size_t GetScriptCount() const { return mScripts.size(); }
+
+  // The names of collision bits 0 to 9, which scripts see as g_phys.BitTypes.
+  static const char* const sCollisionBitNames[10];
+  static const char* const sClassScriptFolder;  // "scripts/classes"
+
+ private:
+  Script* Keep(std::unique_ptr<Script> script);
+  void Erase(uint32_t key);
+
+  std::unordered_map<uint32_t, std::unique_ptr<Script>> mScripts;
+  std::vector<uint32_t> mLoadOrder;
 };
 
 }  // namespace tvk

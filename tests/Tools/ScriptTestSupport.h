@@ -66,4 +66,12 @@ T Evaluate(const std::string& expression, T fallback = T()) {
   return RootValue<T>("_result", fallback);
 }
 
+// The elements of a script array, joined by commas.
+inline std::string JoinArray(const std::string& arrayExpression) {
+  RunScript(
+      "function _joinForTest(items) { local text = \"\"; foreach (i, item in items) "
+      "text += (i == 0 ? \"\" : \",\") + item; return text; }");
+  return Evaluate<std::string>("_joinForTest(" + arrayExpression + ")", "<not an array>");
+}
+
 }  // namespace tvk::test

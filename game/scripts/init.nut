@@ -1,0 +1,10 @@
+// Run by the game once every service has initialised: the services are root
+// globals ("_levels", "_scripts", ...), and "_resources", "g_pause", "g_IF"
+// and "g_phys" are filled.
+local resourceCount = _resources.len();
+print("Start-up: " + resourceCount + " resources, " + g_phys.BitTypes.len() + " collision bits, pause mask " +
+      g_pause.ALL_SYSTEMS + ".");
+
+if (_game != null) {
+  print("The game " + g_game.NAME + " is ready.");
+}
