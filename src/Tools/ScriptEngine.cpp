@@ -79,6 +79,9 @@ void ScriptEngine::AttachRootNamespaces() {
 
 void ScriptEngine::Close() {
   if (mVM == nullptr) {
+    // Already closed: nothing is left to release, and closing twice would
+    // free the machine twice.
+    MRL_LOG(mrl::LOG_NONE) << "Script engine destroyed.";
     return;
   }
   mNamespaces.clear();

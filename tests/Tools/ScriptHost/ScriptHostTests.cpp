@@ -208,7 +208,11 @@ TEST(ScriptEngineDeathTest, DestroyClosesTheMachineForGood) {
         const bool logged = log.Contains("Script engine destroyed.");
         ScriptEngine& again = CreateScriptEngine();
         const bool stayedClosed = again.GetVM() == nullptr && again.GetNamespace("mrl").IsNull();
-        std::_Exit(logged && stayedClosed ? 0 : 1);
+        // A second destruction (a second game's shutdown) is harmless.
+        log.Clear();
+        DestroyScriptEngine();
+        const bool loggedAgain = log.Contains("Script engine destroyed.");
+        std::_Exit(logged && stayedClosed && loggedAgain ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
