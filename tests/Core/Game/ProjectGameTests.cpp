@@ -29,6 +29,7 @@
 #include "Physics/PhysicsManager.h"
 #include "Sound/SoundManager.h"
 #include "Tools/MessageManager.h"
+#include "Tools/ScriptEngine.h"
 #include "Tools/ScriptManager.h"
 #include "UI/FontManager.h"
 #include "UI/UIManager.h"
@@ -311,7 +312,7 @@ TEST_F(ProjectGameRunning, ClosingTheWindowEndsTheLoopAndShutsEverythingDown) {
   EXPECT_TRUE(mGame->IsExiting());
   // Shut down once: the window has saved its settings and closed.
   EXPECT_TRUE(mLog.Log().Contains("window.cfg settings file saved."));
-  EXPECT_TRUE(mLog.Log().Contains("Script engine destroyed."));
+  EXPECT_FALSE(tvk::CreateScriptEngine().IsOpen());
   EXPECT_EQ(mGame->GetWindow().GetPlatformWindow(), nullptr);
   EXPECT_TRUE(std::filesystem::exists(tvk::UserFolder.GetPath() + "window.cfg"));
 }
