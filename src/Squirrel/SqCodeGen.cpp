@@ -156,7 +156,7 @@ SQFunctionProto* SqCodeGen::compileFunction(const SqFunctionDef& def)
     for (const SqNodePtr& s : def.body->kids) statement(s.get());
     emit(OP_RETURN, 0, 0, 0);
     closeScope(0);
-    p->stackSize = static_cast<uint32_t>(state.maxReg + 2);
+    p->stackSize = static_cast<uint32_t>(state.maxReg);
     fs_ = parent;
     line_ = savedLine;
     p->addRef();
@@ -874,8 +874,8 @@ void SqCodeGen::call(const SqNode* n, int target, bool tail)
     }
     line_ = n->line;
     int nargs = static_cast<int>(n->kids.size()); // this + arguments
-    emit(tail ? OP_TAILCALL : OP_CALL, base, nargs, target < 0 && !tail ? 1 : 0);
-    if (!tail && target >= 0 && target != base) emit(OP_MOVE, target, base, 1);
+    // A call stores its result straight into the target register (-1: none).
+    emit(tail ? OP_TAILCALL : OP_CALL, base, nargs, tail ? 0 : target);
 }
 
 int SqCodeGen::keyOf(const SqNode* member, int& keyReg)

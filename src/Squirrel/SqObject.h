@@ -9,6 +9,14 @@
 
 struct SQSharedState;
 
+// The interpreter loop is one large function in which the compiler would
+// otherwise leave these small value operations as calls.
+#if defined(__GNUC__)
+#define SQ_FORCEINLINE __attribute__((always_inline)) inline
+#else
+#define SQ_FORCEINLINE inline
+#endif
+
 // Base of every heap value. Destruction is deferred through a queue so that
 // releasing a long chain of objects never recurses deeply.
 struct SQRefCounted {
@@ -17,8 +25,8 @@ struct SQRefCounted {
     virtual ~SQRefCounted();
     // Frees the object; strings override it to leave the intern table.
     virtual void destroy() { delete this; }
-    void addRef() { ++refCount; }
-    void release()
+    SQ_FORCEINLINE void addRef() { ++refCount; }
+    SQ_FORCEINLINE void release()
     {
         if (--refCount == 0) {
             scheduleDestroy(this);
@@ -29,11 +37,11 @@ struct SQRefCounted {
     SQWeakRef* getWeakRef(SQObjectType type);
 };
 
-inline void sqAddRef(const SQObject& o)
+SQ_FORCEINLINE void sqAddRef(const SQObject& o)
 {
     if (ISREFCOUNTED(o._type)) o._unVal.pRefCounted->addRef();
 }
-inline void sqRelease(const SQObject& o)
+SQ_FORCEINLINE void sqRelease(const SQObject& o)
 {
     if (ISREFCOUNTED(o._type)) o._unVal.pRefCounted->release();
 }
@@ -45,13 +53,13 @@ struct SQObjectPtr : public SQObject {
         _type = OT_NULL;
         _unVal.pUserPointer = nullptr;
     }
-    SQObjectPtr(const SQObjectPtr& o)
+    SQ_FORCEINLINE SQObjectPtr(const SQObjectPtr& o)
     {
         _type = o._type;
         _unVal = o._unVal;
         sqAddRef(*this);
     }
-    SQObjectPtr(SQObjectPtr&& o) noexcept
+    SQ_FORCEINLINE SQObjectPtr(SQObjectPtr&& o) noexcept
     {
         _type = o._type;
         _unVal = o._unVal;
@@ -64,7 +72,7 @@ struct SQObjectPtr : public SQObject {
         _unVal = o._unVal;
         sqAddRef(*this);
     }
-    SQObjectPtr(SQObjectType t, SQRefCounted* p)
+    SQ_FORCEINLINE SQObjectPtr(SQObjectType t, SQRefCounted* p)
     {
         _type = t;
         _unVal.pRefCounted = p;
@@ -96,9 +104,9 @@ struct SQObjectPtr : public SQObject {
         o._unVal.pUserPointer = p;
         return o;
     }
-    ~SQObjectPtr() { sqRelease(*this); }
+    SQ_FORCEINLINE ~SQObjectPtr() { sqRelease(*this); }
 
-    SQObjectPtr& operator=(const SQObjectPtr& o)
+    SQ_FORCEINLINE SQObjectPtr& operator=(const SQObjectPtr& o)
     {
         SQObject old = *this;
         _type = o._type;
@@ -107,7 +115,7 @@ struct SQObjectPtr : public SQObject {
         sqRelease(old);
         return *this;
     }
-    SQObjectPtr& operator=(SQObjectPtr&& o) noexcept
+    SQ_FORCEINLINE SQObjectPtr& operator=(SQObjectPtr&& o) noexcept
     {
         if (this != &o) {
             SQObject old = *this;
@@ -119,7 +127,7 @@ struct SQObjectPtr : public SQObject {
         }
         return *this;
     }
-    SQObjectPtr& operator=(const SQObject& o)
+    SQ_FORCEINLINE SQObjectPtr& operator=(const SQObject& o)
     {
         SQObject old = *this;
         _type = o._type;
@@ -128,7 +136,7 @@ struct SQObjectPtr : public SQObject {
         sqRelease(old);
         return *this;
     }
-    void setInteger(SQInteger i)
+    SQ_FORCEINLINE void setInteger(SQInteger i)
     {
         SQObject old = *this;
         _type = OT_INTEGER;
@@ -136,7 +144,7 @@ struct SQObjectPtr : public SQObject {
         _unVal.nInteger = i;
         sqRelease(old);
     }
-    void setFloat(SQFloat f)
+    SQ_FORCEINLINE void setFloat(SQFloat f)
     {
         SQObject old = *this;
         _type = OT_FLOAT;
@@ -144,7 +152,7 @@ struct SQObjectPtr : public SQObject {
         _unVal.fFloat = f;
         sqRelease(old);
     }
-    void setBool(bool b)
+    SQ_FORCEINLINE void setBool(bool b)
     {
         SQObject old = *this;
         _type = OT_BOOL;
@@ -152,14 +160,14 @@ struct SQObjectPtr : public SQObject {
         _unVal.nInteger = b ? 1 : 0;
         sqRelease(old);
     }
-    void setNull()
+    SQ_FORCEINLINE void setNull()
     {
         SQObject old = *this;
         _type = OT_NULL;
         _unVal.pUserPointer = nullptr;
         sqRelease(old);
     }
-    void set(SQObjectType t, SQRefCounted* p)
+    SQ_FORCEINLINE void set(SQObjectType t, SQRefCounted* p)
     {
         p->addRef();
         SQObject old = *this;

@@ -14,7 +14,6 @@ constexpr int32_t kNativeMinStack = 20;
 SQVM::SQVM(SQSharedState* ss, bool owns) : SQCollectable(owns ? nullptr : ss), shared(ss), ownsShared(owns)
 {
     stack.resize(64);
-    frames.reserve(64);
 }
 
 SQVM::~SQVM() = default;
@@ -91,7 +90,7 @@ void SQVM::pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t
         args[0] = c->env._unVal.pWeakRef->obj;
     }
     for (size_t k = 0; k < c->outers.size(); ++k) args[nparams + static_cast<int32_t>(k)] = c->outers[k];
-    SQCallFrame& f = frames.emplace_back();
+    SQCallFrame& f = frames.push();
     f.closure.set(OT_CLOSURE, c);
     f.proto = p;
     f.ip = p->code.data();
@@ -142,7 +141,7 @@ bool SQVM::callNative(SQNativeClosure* nc, int32_t argBase, int32_t nargs, SQObj
     f.trapsBase = static_cast<int32_t>(traps.size());
     f.stopOnReturn = true;
     f.generator = nullptr;
-    frames.push_back(std::move(f));
+    frames.push() = std::move(f);
     size_t frameIndex = frames.size() - 1;
     SQInteger ret;
     try {
@@ -394,7 +393,7 @@ bool SQVM::resumeGenerator(SQGenerator* g, SQObjectPtr& result)
         traps.push_back({frameIndex, p->code.data() + t.catchPc, base + static_cast<int32_t>(t.errorReg)});
     }
     g->traps.clear();
-    frames.push_back(std::move(f));
+    frames.push() = std::move(f);
     top = frames.back().top;
     g->state = SQGenerator::Running;
     execute(frameIndex, result);
@@ -436,7 +435,7 @@ bool SQVM::wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError
 }
 
 // Stores a slot value, reading through a weak reference stored in it.
-static inline void loadSlot(SQObjectPtr& dest, const SQObjectPtr& v)
+SQ_FORCEINLINE static void loadSlot(SQObjectPtr& dest, const SQObjectPtr& v)
 {
     if (v._type == OT_WEAKREF) dest = v._unVal.pWeakRef->obj;
     else dest = v;
@@ -458,6 +457,11 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
     SQObjectPtr* R;
     const SQObjectPtr* K;
     SQObjectPtr tmp;
+    SQInstruction i;
+    // NEXT() leaves the handler's scope through the loop, so that the
+    // handler's locals are destroyed (a computed goto would skip them).
+#define CASE(op) case op:
+#define NEXT() continue
 #define LOADFRAME()                                          \
     do {                                                     \
         f = &frames.back();                                  \
@@ -475,37 +479,37 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
     while (true) {
         try {
             while (true) {
-                const SQInstruction i = *ip++;
+                i = *ip++;
                 switch (i.op) {
-                case OP_LOAD: R[i.a] = K[i.c]; continue;
-                case OP_LOADINT: R[i.a].setInteger(i.c); continue;
-                case OP_LOADFLOAT: {
+                CASE(OP_LOAD) R[i.a] = K[i.c]; NEXT();
+                CASE(OP_LOADINT) R[i.a].setInteger(i.c); NEXT();
+                CASE(OP_LOADFLOAT) {
                     SQFloat fl;
                     std::memcpy(&fl, &i.c, 4);
                     R[i.a].setFloat(fl);
-                    continue;
+                    NEXT();
                 }
-                case OP_LOADNULLS:
+                CASE(OP_LOADNULLS)
                     for (int32_t n = 0; n < i.c; ++n) R[i.a + n].setNull();
-                    continue;
-                case OP_LOADBOOL: R[i.a].setBool(i.c != 0); continue;
-                case OP_LOADROOT: R[i.a] = rootTable; continue;
-                case OP_MOVE: // c != 0: the source is a dead temporary, move it out
+                    NEXT();
+                CASE(OP_LOADBOOL) R[i.a].setBool(i.c != 0); NEXT();
+                CASE(OP_LOADROOT) R[i.a] = rootTable; NEXT();
+                CASE(OP_MOVE) // c != 0: the source is a dead temporary, move it out
                     if (i.c) R[i.a] = std::move(R[i.b]);
                     else R[i.a] = R[i.b];
-                    continue;
-                case OP_GETK: {
+                    NEXT();
+                CASE(OP_GETK) {
                     const SQObjectPtr& key = K[i.c];
                     SQObjectPtr& self = R[0];
                     if (self._type == OT_TABLE) {
                         if (SQObjectPtr* v = self._unVal.pTable->findString(key._unVal.pString)) {
                             loadSlot(R[i.a], *v);
-                            continue;
+                            NEXT();
                         }
                     } else if (self._type == OT_INSTANCE) {
                         if (self._unVal.pInstance->get(key, tmp)) {
                             loadSlot(R[i.a], tmp);
-                            continue;
+                            NEXT();
                         }
                     }
                     SAVEIP();
@@ -513,19 +517,19 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     if (get(selfCopy, key, tmp)) {
                         RELOAD();
                         R[i.a] = std::move(tmp);
-                        continue;
+                        NEXT();
                     }
                     if (rootTable._type == OT_TABLE) {
                         SQObjectPtr root = rootTable;
                         if (get(root, key, tmp)) {
                             RELOAD();
                             R[i.a] = std::move(tmp);
-                            continue;
+                            NEXT();
                         }
                     }
                     raise("the index '" + describeKey(key) + "' does not exist");
                 }
-                case OP_SETK: {
+                CASE(OP_SETK) {
                     const SQObjectPtr& key = K[i.c];
                     SAVEIP();
                     SQObjectPtr self = R[0];
@@ -533,43 +537,43 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     if (self._type == OT_TABLE) {
                         if (SQObjectPtr* v = self._unVal.pTable->findString(key._unVal.pString)) {
                             *v = val;
-                            continue;
+                            NEXT();
                         }
                     } else if (self._type == OT_INSTANCE) {
-                        if (self._unVal.pInstance->set(key, val)) continue;
+                        if (self._unVal.pInstance->set(key, val)) NEXT();
                     }
                     if (set(self, key, val)) {
                         RELOAD();
-                        continue;
+                        NEXT();
                     }
                     SQObjectPtr root = rootTable;
                     if (set(root, key, val)) {
                         RELOAD();
-                        continue;
+                        NEXT();
                     }
                     raise("the index '" + describeKey(key) + "' does not exist");
                 }
-                case OP_GET:
-                case OP_GETKS: {
+                CASE(OP_GET)
+                CASE(OP_GETKS) {
                     const SQObjectPtr& self = R[i.b];
                     const SQObjectPtr& key = i.op == OP_GET ? R[i.c] : K[i.c];
                     if (self._type == OT_TABLE) {
                         if (SQObjectPtr* v = self._unVal.pTable->find(key)) {
                             loadSlot(R[i.a], *v);
-                            continue;
+                            NEXT();
                         }
                     } else if (self._type == OT_ARRAY && key._type == OT_INTEGER) {
                         SQArray* arr = self._unVal.pArray;
                         uint32_t idx = static_cast<uint32_t>(key._unVal.nInteger);
                         if (idx < arr->values.size()) {
                             loadSlot(R[i.a], arr->values[idx]);
-                            continue;
+                            NEXT();
                         }
                     } else if (self._type == OT_INSTANCE) {
                         SQObjectPtr val;
                         if (self._unVal.pInstance->get(key, val)) {
                             loadSlot(R[i.a], val);
-                            continue;
+                            NEXT();
                         }
                     }
                     SAVEIP();
@@ -577,42 +581,42 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     getOrFail(s, k, tmp);
                     RELOAD();
                     R[i.a] = std::move(tmp);
-                    continue;
+                    NEXT();
                 }
-                case OP_SET:
-                case OP_SETKS: {
+                CASE(OP_SET)
+                CASE(OP_SETKS) {
                     SQObjectPtr& self = R[i.a];
                     const SQObjectPtr& key = i.op == OP_SET ? R[i.b] : K[i.b];
                     const SQObjectPtr& val = R[i.c];
                     if (self._type == OT_TABLE) {
                         if (SQObjectPtr* v = self._unVal.pTable->find(key)) {
                             *v = val;
-                            continue;
+                            NEXT();
                         }
                     } else if (self._type == OT_ARRAY && key._type == OT_INTEGER) {
                         SQArray* arr = self._unVal.pArray;
                         uint32_t idx = static_cast<uint32_t>(key._unVal.nInteger);
                         if (idx < arr->values.size()) {
                             arr->values[idx] = val;
-                            continue;
+                            NEXT();
                         }
                     } else if (self._type == OT_INSTANCE) {
-                        if (self._unVal.pInstance->set(key, val)) continue;
+                        if (self._unVal.pInstance->set(key, val)) NEXT();
                     }
                     SAVEIP();
                     SQObjectPtr s = self, k = key, v = val;
                     if (!set(s, k, v)) raise("the index '" + describeKey(k) + "' does not exist");
                     RELOAD();
-                    continue;
+                    NEXT();
                 }
-                case OP_NEWSLOT: {
+                CASE(OP_NEWSLOT) {
                     SAVEIP();
                     SQObjectPtr s = R[i.a], k = R[i.b], v = R[i.c];
                     newSlot(s, k, v, false);
                     RELOAD();
-                    continue;
+                    NEXT();
                 }
-                case OP_NEWMEMBER: {
+                CASE(OP_NEWMEMBER) {
                     SAVEIP();
                     SQObjectPtr cls = R[i.a], k = R[i.b], v = R[i.b + 1];
                     int attrReg = i.c & 0xffff;
@@ -628,77 +632,77 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         if (!attrs.isNull()) cls._unVal.pClass->setAttributes(k, attrs);
                     }
                     RELOAD();
-                    continue;
+                    NEXT();
                 }
-                case OP_DELETE: {
+                CASE(OP_DELETE) {
                     SAVEIP();
                     SQObjectPtr s = R[i.b], k = R[i.c];
                     if (!deleteSlot(s, k, tmp)) raise("the index '" + describeKey(k) + "' does not exist");
                     RELOAD();
                     R[i.a] = std::move(tmp);
-                    continue;
+                    NEXT();
                 }
-                case OP_ADD: {
+                CASE(OP_ADD) {
                     const SQObjectPtr& x = R[i.b];
                     const SQObjectPtr& y = R[i.c];
                     if (x._type == OT_INTEGER && y._type == OT_INTEGER) {
                         R[i.a].setInteger(wrapAdd(x._unVal.nInteger, y._unVal.nInteger));
-                        continue;
+                        NEXT();
                     }
                     if ((x._type & SQOBJECT_NUMERIC) && (y._type & SQOBJECT_NUMERIC)) {
                         SQFloat a = x._type == OT_INTEGER ? static_cast<SQFloat>(x._unVal.nInteger) : x._unVal.fFloat;
                         SQFloat b = y._type == OT_INTEGER ? static_cast<SQFloat>(y._unVal.nInteger) : y._unVal.fFloat;
                         R[i.a].setFloat(a + b);
-                        continue;
+                        NEXT();
                     }
                     SAVEIP();
                     SQObjectPtr r = arith('+', x, y);
                     RELOAD();
                     R[i.a] = std::move(r);
-                    continue;
+                    NEXT();
                 }
-                case OP_SUB: {
+                CASE(OP_SUB) {
                     const SQObjectPtr& x = R[i.b];
                     const SQObjectPtr& y = R[i.c];
                     if (x._type == OT_INTEGER && y._type == OT_INTEGER) {
                         R[i.a].setInteger(wrapSub(x._unVal.nInteger, y._unVal.nInteger));
-                        continue;
+                        NEXT();
                     }
                     SAVEIP();
                     SQObjectPtr r = arith('-', x, y);
                     RELOAD();
                     R[i.a] = std::move(r);
-                    continue;
+                    NEXT();
                 }
-                case OP_MUL: {
+                CASE(OP_MUL) {
                     const SQObjectPtr& x = R[i.b];
                     const SQObjectPtr& y = R[i.c];
                     if (x._type == OT_INTEGER && y._type == OT_INTEGER) {
                         R[i.a].setInteger(wrapMul(x._unVal.nInteger, y._unVal.nInteger));
-                        continue;
+                        NEXT();
                     }
                     SAVEIP();
                     SQObjectPtr r = arith('*', x, y);
                     RELOAD();
                     R[i.a] = std::move(r);
-                    continue;
+                    NEXT();
                 }
 #define INT_ARITH(OPC, RHS, GUARD, EXPR, SLOW)                                       \
-    case OPC: {                                                                   \
+    CASE(OPC) {                                                                   \
         const SQObjectPtr& x = R[i.b];                                            \
         const SQObjectPtr& y = RHS;                                               \
         if (x._type == OT_INTEGER && y._type == OT_INTEGER) {                     \
             const SQInteger xv = x._unVal.nInteger, yv = y._unVal.nInteger;       \
             if (GUARD) {                                                          \
                 R[i.a].setInteger(EXPR);                                          \
-                continue;                                                         \
+                NEXT();                                                         \
             }                                                                     \
         }                                                                         \
         SAVEIP();                                                                 \
         SQObjectPtr r = SLOW;                                                     \
         RELOAD();                                                                 \
         R[i.a] = std::move(r);                                                    \
-        continue;                                                                 \
+        NEXT();                                                                 \
     }
                 INT_ARITH(OP_ADDK, K[i.c], true, wrapAdd(xv, yv), arith('+', x, y))
                 INT_ARITH(OP_SUBK, K[i.c], true, wrapSub(xv, yv), arith('-', x, y))
@@ -720,8 +724,8 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 INT_ARITH(OP_SHR, R[i.c], true, xv >> (yv & 31), bitwise('r', x, y))
                 INT_ARITH(OP_USHR, R[i.c], true, static_cast<SQInteger>(static_cast<uint32_t>(xv) >> (yv & 31)), bitwise('u', x, y))
 #undef INT_ARITH
-                case OP_JEQK:
-                case OP_JNEK: {
+                CASE(OP_JEQK)
+                CASE(OP_JNEK) {
                     const SQObjectPtr& x = R[i.a];
                     const SQObjectPtr& y = K[i.b];
                     bool eq;
@@ -731,9 +735,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         eq = equals(x, y);
                     }
                     if (eq != (i.op == OP_JEQK)) ip += i.c;
-                    continue;
+                    NEXT();
                 }
-                case OP_JLTK: case OP_JLEK: case OP_JGTK: case OP_JGEK: {
+                CASE(OP_JLTK) CASE(OP_JLEK) CASE(OP_JGTK) CASE(OP_JGEK) {
                     const SQObjectPtr& x = R[i.a];
                     const SQObjectPtr& y = K[i.b];
                     SQInteger cmp;
@@ -747,44 +751,44 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     }
                     bool r = i.op == OP_JLTK ? cmp < 0 : i.op == OP_JLEK ? cmp <= 0 : i.op == OP_JGTK ? cmp > 0 : cmp >= 0;
                     if (!r) ip += i.c;
-                    continue;
+                    NEXT();
                 }
-                case OP_ADDI: {
+                CASE(OP_ADDI) {
                     const SQObjectPtr& x = R[i.b];
                     if (x._type == OT_INTEGER) {
                         R[i.a].setInteger(wrapAdd(x._unVal.nInteger, i.c));
-                        continue;
+                        NEXT();
                     }
                     SAVEIP();
                     SQObjectPtr r = arith('+', x, SQObjectPtr(static_cast<SQInteger>(i.c)));
                     RELOAD();
                     R[i.a] = std::move(r);
-                    continue;
+                    NEXT();
                 }
-                case OP_INC: {
+                CASE(OP_INC) {
                     const SQObjectPtr& x = R[i.b];
                     if (x._type == OT_INTEGER) {
                         R[i.a].setInteger(wrapAdd(x._unVal.nInteger, i.c));
-                        continue;
+                        NEXT();
                     }
                     if (x._type == OT_FLOAT) {
                         R[i.a].setFloat(x._unVal.fFloat + static_cast<SQFloat>(i.c));
-                        continue;
+                        NEXT();
                     }
                     SAVEIP();
                     SQObjectPtr r = arith('+', x, SQObjectPtr(static_cast<SQInteger>(i.c)));
                     RELOAD();
                     R[i.a] = std::move(r);
-                    continue;
+                    NEXT();
                 }
-                case OP_EQ:
-                case OP_NE: {
+                CASE(OP_EQ)
+                CASE(OP_NE) {
                     SAVEIP();
                     bool eq = equals(R[i.b], R[i.c]);
                     R[i.a].setBool(i.op == OP_EQ ? eq : !eq);
-                    continue;
+                    NEXT();
                 }
-                case OP_LT: case OP_LE: case OP_GT: case OP_GE: {
+                CASE(OP_LT) CASE(OP_LE) CASE(OP_GT) CASE(OP_GE) {
                     const SQObjectPtr& x = R[i.b];
                     const SQObjectPtr& y = R[i.c];
                     SQInteger cmp;
@@ -798,10 +802,10 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     }
                     bool r = i.op == OP_LT ? cmp < 0 : i.op == OP_LE ? cmp <= 0 : i.op == OP_GT ? cmp > 0 : cmp >= 0;
                     R[i.a].setBool(r);
-                    continue;
+                    NEXT();
                 }
-                case OP_JEQ:
-                case OP_JNE: {
+                CASE(OP_JEQ)
+                CASE(OP_JNE) {
                     const SQObjectPtr& x = R[i.a];
                     const SQObjectPtr& y = R[i.b];
                     bool eq;
@@ -811,9 +815,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         eq = equals(x, y);
                     }
                     if (eq != (i.op == OP_JEQ)) ip += i.c;
-                    continue;
+                    NEXT();
                 }
-                case OP_JLT: case OP_JLE: case OP_JGT: case OP_JGE: {
+                CASE(OP_JLT) CASE(OP_JLE) CASE(OP_JGT) CASE(OP_JGE) {
                     const SQObjectPtr& x = R[i.a];
                     const SQObjectPtr& y = R[i.b];
                     SQInteger cmp;
@@ -829,44 +833,44 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     }
                     bool r = i.op == OP_JLT ? cmp < 0 : i.op == OP_JLE ? cmp <= 0 : i.op == OP_JGT ? cmp > 0 : cmp >= 0;
                     if (!r) ip += i.c;
-                    continue;
+                    NEXT();
                 }
-                case OP_NEG: {
+                CASE(OP_NEG) {
                     const SQObjectPtr& x = R[i.b];
                     if (x._type == OT_INTEGER) {
                         R[i.a].setInteger(wrapNeg(x._unVal.nInteger));
-                        continue;
+                        NEXT();
                     }
                     SAVEIP();
                     SQObjectPtr r = negate(x);
                     RELOAD();
                     R[i.a] = std::move(r);
-                    continue;
+                    NEXT();
                 }
-                case OP_NOT: R[i.a].setBool(isFalse(R[i.b])); continue;
-                case OP_BNOT: {
+                CASE(OP_NOT) R[i.a].setBool(isFalse(R[i.b])); NEXT();
+                CASE(OP_BNOT) {
                     if (R[i.b]._type != OT_INTEGER) {
                         SAVEIP();
                         raise(std::string("attempt to perform a bitwise op on a ") + sqTypeName(R[i.b]._type));
                     }
                     R[i.a].setInteger(~R[i.b]._unVal.nInteger);
-                    continue;
+                    NEXT();
                 }
-                case OP_TYPEOF: {
+                CASE(OP_TYPEOF) {
                     SAVEIP();
                     SQObjectPtr r = typeOf(R[i.b]);
                     RELOAD();
                     R[i.a] = std::move(r);
-                    continue;
+                    NEXT();
                 }
-                case OP_CLONE: {
+                CASE(OP_CLONE) {
                     SAVEIP();
                     SQObjectPtr r = cloneValue(R[i.b]);
                     RELOAD();
                     R[i.a] = std::move(r);
-                    continue;
+                    NEXT();
                 }
-                case OP_INSTANCEOF: {
+                CASE(OP_INSTANCEOF) {
                     const SQObjectPtr& x = R[i.b];
                     const SQObjectPtr& y = R[i.c];
                     if (y._type != OT_CLASS) {
@@ -875,25 +879,25 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                               sqTypeName(y._type));
                     }
                     R[i.a].setBool(x._type == OT_INSTANCE && x._unVal.pInstance->instanceOf(y._unVal.pClass));
-                    continue;
+                    NEXT();
                 }
-                case OP_IN: {
+                CASE(OP_IN) {
                     SAVEIP();
                     SQObjectPtr container = R[i.c], key = R[i.b];
                     bool found = get(container, key, tmp, false);
                     RELOAD();
                     R[i.a].setBool(found);
-                    continue;
+                    NEXT();
                 }
-                case OP_JMP: ip += i.c; continue;
-                case OP_JZ:
+                CASE(OP_JMP) ip += i.c; NEXT();
+                CASE(OP_JZ)
                     if (isFalse(R[i.a])) ip += i.c;
-                    continue;
-                case OP_JNZ:
+                    NEXT();
+                CASE(OP_JNZ)
                     if (!isFalse(R[i.a])) ip += i.c;
-                    continue;
-                case OP_PREPCALL:
-                case OP_PREPCALLK: {
+                    NEXT();
+                CASE(OP_PREPCALL)
+                CASE(OP_PREPCALLK) {
                     const SQObjectPtr& self = R[i.b];
                     const SQObjectPtr& key = i.op == OP_PREPCALL ? R[i.c] : K[i.c];
                     SQObjectPtr fn;
@@ -917,9 +921,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     if (thisObj._type == OT_CLASS && R[0]._type == OT_INSTANCE) thisObj = R[0];
                     loadSlot(R[i.a], fn);
                     R[i.a + 1] = std::move(thisObj);
-                    continue;
+                    NEXT();
                 }
-                case OP_CALL: {
+                CASE(OP_CALL) {
                     // Plain script call with exact arity: push the frame in place.
                     const SQObjectPtr& fn = R[i.a];
                     if (fn._type != OT_CLOSURE) goto genericCall;
@@ -935,8 +939,8 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         SQObjectPtr* args = R + i.a + 1;
                         const size_t nOuters = c->outers.size();
                         for (size_t k = 0; k < nOuters; ++k) args[i.b + k] = c->outers[k];
-                        int32_t resultTarget = i.c ? -1 : f->base + i.a;
-                        SQCallFrame& nf = frames.emplace_back();
+                        int32_t resultTarget = i.c < 0 ? -1 : f->base + i.c;
+                        SQCallFrame& nf = frames.push();
                         nf.closure.set(OT_CLOSURE, c);
                         nf.proto = p;
                         nf.ip = p->code.data();
@@ -953,10 +957,10 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         ip = nf.ip;
                         R = args;
                         K = p->literals.data();
-                        continue;
+                        NEXT();
                     }
                 }
-                case OP_TAILCALL:
+                CASE(OP_TAILCALL)
                 genericCall: {
                     SQObjectPtr& fn = R[i.a];
                     int32_t argBase = f->base + i.a + 1;
@@ -978,10 +982,10 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                             frames.pop_back();
                             pushScriptFrame(c, base, nargs, resultTarget, stop);
                         } else {
-                            pushScriptFrame(c, argBase, nargs, i.c ? -1 : f->base + i.a, false);
+                            pushScriptFrame(c, argBase, nargs, i.c < 0 ? -1 : f->base + i.c, false);
                         }
                         LOADFRAME();
-                        continue;
+                        NEXT();
                     }
                     SAVEIP();
                     SQObjectPtr callee = fn;
@@ -991,7 +995,8 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                             // suspend() from this thread's top-level loop
                             RELOAD();
                             if (executeDepth != 1 || frames.size() == 0) raise("cannot suspend through native calls");
-                            suspendTarget = f->base + i.a;
+                            if (i.c != i.a) R[i.a].setNull();
+                            suspendTarget = i.c >= 0 ? f->base + i.c : -1;
                             suspendValue = res;
                             vmState = SQ_VMSTATE_SUSPENDED;
                             result = res;
@@ -1009,11 +1014,11 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         tmp = std::move(res);
                         goto doReturn;
                     }
-                    if (i.c) R[i.a].setNull();
-                    else R[i.a] = std::move(res);
-                    continue;
+                    if (i.c >= 0) R[i.c] = std::move(res);
+                    if (i.c != i.a) R[i.a].setNull();
+                    NEXT();
                 }
-                case OP_RETURN: {
+                CASE(OP_RETURN) {
                     if (!f->stopOnReturn && !f->generator && f->nVargs == 0 &&
                         traps.size() == static_cast<size_t>(f->trapsBase)) {
                         // Return to a script caller: only registers holding
@@ -1031,9 +1036,12 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         frames.pop_back();
                         LOADFRAME();
                         top = f->top;
+                        // The caller's register of the called function goes
+                        // too, unless the result lands there.
+                        if (target != from - 1) stack[static_cast<size_t>(from - 1)].setNull();
                         if (target >= 0) stack[static_cast<size_t>(target)] = std::move(tmp);
                         else tmp.setNull();
-                        continue;
+                        NEXT();
                     }
                     if (i.b) tmp = R[i.a];
                     else tmp.setNull();
@@ -1041,6 +1049,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     SQCallFrame& fr = frames.back();
                     bool stop = fr.stopOnReturn;
                     int32_t target = fr.resultTarget;
+                    int32_t calleeSlot = fr.base - 1;
                     if (fr.generator) fr.generator->state = SQGenerator::Dead;
                     traps.resize(static_cast<size_t>(fr.trapsBase));
                     popFrameCleanup(static_cast<int32_t>(frames.size()) - 1);
@@ -1050,19 +1059,20 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     }
                     LOADFRAME();
                     top = f->top;
+                    if (target != calleeSlot) stack[static_cast<size_t>(calleeSlot)].setNull();
                     if (target >= 0) stack[static_cast<size_t>(target)] = std::move(tmp);
                     else tmp.setNull();
-                    continue;
+                    NEXT();
                 }
-                case OP_NEWTABLE: R[i.a] = SQObjectPtr(OT_TABLE, SQTable::create(shared, static_cast<uint32_t>(i.c))); continue;
-                case OP_NEWARRAY: {
+                CASE(OP_NEWTABLE) R[i.a] = SQObjectPtr(OT_TABLE, SQTable::create(shared, static_cast<uint32_t>(i.c))); NEXT();
+                CASE(OP_NEWARRAY) {
                     SQArray* a = SQArray::create(shared, 0);
                     R[i.a] = SQObjectPtr(OT_ARRAY, a);
                     a->values.reserve(static_cast<size_t>(i.c));
-                    continue;
+                    NEXT();
                 }
-                case OP_APPEND: R[i.a]._unVal.pArray->values.push_back(R[i.b]); continue;
-                case OP_CLOSURE: {
+                CASE(OP_APPEND) R[i.a]._unVal.pArray->values.push_back(R[i.b]); NEXT();
+                CASE(OP_CLOSURE) {
                     SQFunctionProto* p = f->proto->functions[i.b]._unVal.pFunctionProto;
                     SQClosure* c = new SQClosure(shared, p);
                     SQObjectPtr cl(OT_CLOSURE, c);
@@ -1070,9 +1080,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     for (size_t n = 0; n < p->outerNames.size(); ++n) c->outers.push_back(R[first++]);
                     for (uint32_t n = 0; n < p->nDefaults; ++n) c->defaults.push_back(R[first++]);
                     R[i.a] = std::move(cl);
-                    continue;
+                    NEXT();
                 }
-                case OP_CLASS: {
+                CASE(OP_CLASS) {
                     SAVEIP();
                     SQObjectPtr base = i.b != 0xffff ? R[i.b] : SQObjectPtr();
                     SQObjectPtr attrs = i.c != 0xffff ? R[i.c] : SQObjectPtr();
@@ -1080,9 +1090,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     SQObjectPtr cls = createClass(base, attrs);
                     RELOAD();
                     R[i.a] = std::move(cls);
-                    continue;
+                    NEXT();
                 }
-                case OP_DELEGATE: {
+                CASE(OP_DELEGATE) {
                     SAVEIP();
                     SQObjectPtr parent = R[i.b];
                     SQObjectPtr child = R[i.c];
@@ -1094,9 +1104,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         child._unVal.pTable->setDelegate(parent._unVal.pTable);
                     } else raise("delegate: the parent must be a table");
                     R[i.a] = child;
-                    continue;
+                    NEXT();
                 }
-                case OP_GETPARENT: {
+                CASE(OP_GETPARENT) {
                     const SQObjectPtr& o = R[i.b];
                     if (o._type == OT_TABLE) {
                         SQTable* d = o._unVal.pTable->delegate;
@@ -1110,16 +1120,16 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         SAVEIP();
                         raise("the index 'parent' does not exist");
                     }
-                    continue;
+                    NEXT();
                 }
-                case OP_FOREACH: {
+                CASE(OP_FOREACH) {
                     SAVEIP();
                     bool more = foreachStep(R, i.a);
                     RELOAD();
                     if (!more) ip += i.c;
-                    continue;
+                    NEXT();
                 }
-                case OP_YIELD: {
+                CASE(OP_YIELD) {
                     SQCallFrame& fr = frames.back();
                     if (!fr.generator) {
                         SAVEIP();
@@ -1145,7 +1155,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     result = std::move(tmp);
                     return ExecResult::Returned;
                 }
-                case OP_RESUME: {
+                CASE(OP_RESUME) {
                     SAVEIP();
                     SQObjectPtr g = R[i.b];
                     if (g._type != OT_GENERATOR) raise(std::string("trying to resume a '") + sqTypeName(g._type) + "',only genenerator can be resumed");
@@ -1154,20 +1164,20 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     top = savedTop;
                     RELOAD();
                     R[i.a] = std::move(tmp);
-                    continue;
+                    NEXT();
                 }
-                case OP_PUSHTRAP:
+                CASE(OP_PUSHTRAP)
                     traps.push_back({static_cast<int32_t>(frames.size()) - 1, ip + i.c, f->base + i.a});
-                    continue;
-                case OP_POPTRAP:
+                    NEXT();
+                CASE(OP_POPTRAP)
                     for (int32_t n = 0; n < i.c; ++n) traps.pop_back();
-                    continue;
-                case OP_THROW: {
+                    NEXT();
+                CASE(OP_THROW) {
                     SAVEIP();
                     raiseValue(R[i.a]);
                 }
-                case OP_VARGC: R[i.a].setInteger(f->nVargs); continue;
-                case OP_VARGV: {
+                CASE(OP_VARGC) R[i.a].setInteger(f->nVargs); NEXT();
+                CASE(OP_VARGV) {
                     const SQObjectPtr& idx = R[i.b];
                     SQInteger n;
                     if (idx._type == OT_INTEGER) n = idx._unVal.nInteger;
@@ -1181,9 +1191,11 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         raise("vargv index out of range");
                     }
                     R[i.a] = vargs[static_cast<size_t>(f->vargsBase + n)];
-                    continue;
+                    NEXT();
                 }
-                default: SAVEIP(); raise("invalid instruction");
+                default:
+                    SAVEIP();
+                    raise("invalid instruction");
                 }
             }
         } catch (SQScriptError&) {
@@ -1244,4 +1256,6 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
 #undef LOADFRAME
 #undef RELOAD
 #undef SAVEIP
+#undef CASE
+#undef NEXT
 }

@@ -5,6 +5,7 @@
 #include "SqArray.h"
 #include "SqClass.h"
 #include "SqClosure.h"
+#include "SqFrameStack.h"
 #include "SqFunctionProto.h"
 #include "SqObject.h"
 #include "SqSharedState.h"
@@ -16,20 +17,6 @@
 // Thrown inside the machine when a script error occurs; the error value is
 // in SQVM::lastError. Never crosses the public interface.
 struct SQScriptError {};
-
-struct SQCallFrame {
-    SQObjectPtr closure;
-    SQFunctionProto* proto; // null for native closures
-    const SQInstruction* ip;
-    int32_t base;
-    int32_t top;
-    int32_t resultTarget; // absolute stack index receiving the result, -1 for none
-    int32_t vargsBase;
-    int32_t nVargs;
-    int32_t trapsBase;
-    bool stopOnReturn;
-    SQGenerator* generator;
-};
 
 struct SQTrap {
     int32_t frameIndex;
@@ -43,7 +30,7 @@ struct SQVM : public SQCollectable {
     std::vector<SQObjectPtr> stack;
     int32_t top = 0;
     int32_t stackBase = 0; // base of the current native frame (API index 1)
-    std::vector<SQCallFrame> frames;
+    SQFrameStack frames;
     std::vector<SQTrap> traps;
     std::vector<SQObjectPtr> vargs;
     SQObjectPtr rootTable;

@@ -1,0 +1,54 @@
+// The call frames of a VM: a stack whose slots stay constructed when popped,
+// so that pushing a frame in the interpreter's call path is a bounds check
+// and a few stores.
+#pragma once
+
+#include "SqObject.h"
+
+#include <vector>
+
+struct SQFunctionProto;
+struct SQGenerator;
+struct SQInstruction;
+
+struct SQCallFrame {
+    SQObjectPtr closure;
+    SQFunctionProto* proto; // null for native closures
+    const SQInstruction* ip;
+    int32_t base;
+    int32_t top;
+    int32_t resultTarget; // absolute stack index receiving the result, -1 for none
+    int32_t vargsBase;
+    int32_t nVargs;
+    int32_t trapsBase;
+    bool stopOnReturn;
+    SQGenerator* generator;
+};
+
+class SQFrameStack {
+public:
+    SQFrameStack() { slots_.resize(64); }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    SQCallFrame& back() { return slots_[count_ - 1]; }
+    SQCallFrame& operator[](size_t i) { return slots_[i]; }
+    const SQCallFrame& operator[](size_t i) const { return slots_[i]; }
+    SQCallFrame* begin() { return slots_.data(); }
+    SQCallFrame* end() { return slots_.data() + count_; }
+    // A new top frame; its fields other than closure hold stale values.
+    SQ_FORCEINLINE SQCallFrame& push()
+    {
+        if (count_ == slots_.size()) slots_.resize(slots_.size() * 2);
+        return slots_[count_++];
+    }
+    SQ_FORCEINLINE void pop_back() { slots_[--count_].closure.setNull(); }
+    void resize(size_t n)
+    {
+        while (count_ > n) pop_back();
+    }
+    void clear() { resize(0); }
+
+private:
+    std::vector<SQCallFrame> slots_;
+    size_t count_ = 0;
+};
