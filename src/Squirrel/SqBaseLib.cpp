@@ -6,6 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 
+// Outside the anonymous namespace: the interpreter recognises it to append
+// without a native call.
+SQInteger sqArrayAppend(HSQUIRRELVM v)
+{
+    v->stack[static_cast<size_t>(v->stackBase)]._unVal.pArray->values.push_back(v->stack[static_cast<size_t>(v->stackBase + 1)]);
+    return 0;
+}
+
 namespace {
 
 SQObjectPtr& arg(HSQUIRRELVM v, SQInteger n) { return v->at(n); }
@@ -323,11 +331,6 @@ SQInteger container_clear(HSQUIRRELVM v)
 
 SQArray* selfArray(HSQUIRRELVM v) { return arg(v, 1)._unVal.pArray; }
 
-SQInteger array_append(HSQUIRRELVM v)
-{
-    selfArray(v)->values.push_back(arg(v, 2));
-    return 0;
-}
 
 SQInteger array_extend(HSQUIRRELVM v)
 {
@@ -659,8 +662,8 @@ const SQRegFunction kTable[] = {
 };
 
 const SQRegFunction kArray[] = {
-    {"len", container_len, 1, "a"},         {"append", array_append, 2, "a"},
-    {"push", array_append, 2, "a"},         {"extend", array_extend, 2, "aa"},
+    {"len", container_len, 1, "a"},         {"append", sqArrayAppend, 2, "a"},
+    {"push", sqArrayAppend, 2, "a"},         {"extend", array_extend, 2, "aa"},
     {"pop", array_pop, 1, "a"},             {"top", array_top, 1, "a"},
     {"insert", array_insert, 3, "an"},      {"remove", array_remove, 2, "an"},
     {"resize", array_resize, -2, "an"},     {"sort", array_sort, -1, "ac"},

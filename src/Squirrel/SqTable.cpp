@@ -1,6 +1,26 @@
 #include "SqTable.h"
 
+#include <cstring>
 #include <new>
+
+namespace {
+// Node arrays are raw storage with constructed nodes, so that a rehash can
+// relocate nodes bit for bit (a value is a type tag and a pointer) and drop
+// the old array without touching reference counts.
+SQTable::Node* allocNodes(uint32_t n)
+{
+    auto* p = static_cast<SQTable::Node*>(::operator new(sizeof(SQTable::Node) * n));
+    for (uint32_t i = 0; i < n; ++i) new (&p[i]) SQTable::Node();
+    return p;
+}
+
+void freeNodes(SQTable::Node* p, uint32_t n)
+{
+    if (!p) return;
+    for (uint32_t i = 0; i < n; ++i) p[i].~Node();
+    ::operator delete(p);
+}
+} // namespace
 
 SQTable::SQTable(SQSharedState* state, uint32_t initialSize) : SQCollectable(state)
 {
@@ -13,7 +33,7 @@ SQTable::SQTable(SQSharedState* state, uint32_t initialSize) : SQCollectable(sta
 
 SQTable::~SQTable()
 {
-    delete[] nodes;
+    freeNodes(nodes, nodes ? mask + 1 : 0);
     if (delegate) delegate->release();
 }
 
@@ -23,16 +43,16 @@ void SQTable::rehash(uint32_t newCapacity)
 {
     Node* old = nodes;
     uint32_t oldCap = nodes ? mask + 1 : 0;
-    nodes = new Node[newCapacity];
+    nodes = allocNodes(newCapacity);
     mask = newCapacity - 1;
     for (uint32_t i = 0; i < oldCap; ++i) {
         if (old[i].key._type == OT_NULL) continue;
         uint32_t j = hashKey(old[i].key) & mask;
         while (nodes[j].key._type != OT_NULL) j = (j + 1) & mask;
-        nodes[j].key = std::move(old[i].key);
-        nodes[j].val = std::move(old[i].val);
+        std::memcpy(static_cast<void*>(&nodes[j]), static_cast<const void*>(&old[i]), sizeof(Node));
     }
-    delete[] old;
+    // Every value of the old array now lives in the new one.
+    ::operator delete(old);
 }
 
 void SQTable::newSlot(const SQObject& key, const SQObject& val)
@@ -82,17 +102,18 @@ bool SQTable::remove(const SQObject& key)
 void SQTable::clear()
 {
     Node* old = nodes;
+    uint32_t oldCap = nodes ? mask + 1 : 0;
     nodes = nullptr;
     mask = 0;
     count = 0;
-    delete[] old;
+    freeNodes(old, oldCap);
 }
 
 SQTable* SQTable::clone() const
 {
     SQTable* t = new SQTable(ss, 0);
     if (nodes) {
-        t->nodes = new Node[mask + 1];
+        t->nodes = allocNodes(mask + 1);
         t->mask = mask;
         for (uint32_t i = 0; i <= mask; ++i) {
             t->nodes[i].key = nodes[i].key;

@@ -18,16 +18,35 @@ struct SQTable : public SQCollectable {
     ~SQTable() override;
     static SQTable* create(SQSharedState* ss, uint32_t initialSize = 0);
 
+    // Numbers are mixed so that every bit of the key reaches the low bits the
+    // table indexes with: keys that differ only in high bits (multiples of
+    // a power of two, floats holding whole numbers) would otherwise share a
+    // few home nodes and make probing quadratic.
+    static inline uint32_t mixBits(uint32_t x)
+    {
+        x ^= x >> 16;
+        x *= 0x85ebca6bu;
+        x ^= x >> 13;
+        x *= 0xc2b2ae35u;
+        x ^= x >> 16;
+        return x;
+    }
     static inline SQHash hashKey(const SQObject& k)
     {
         switch (k._type) {
         case OT_STRING: return k._unVal.pString->hash;
         case OT_INTEGER:
-        case OT_BOOL: return static_cast<uint32_t>(k._unVal.nInteger) * 2654435761u;
+        case OT_BOOL: {
+            // Runs of eight consecutive integers share a block of neighbouring
+            // nodes, so array-like tables are read with few cache misses; the
+            // blocks themselves are spread by the mix.
+            uint32_t x = static_cast<uint32_t>(k._unVal.nInteger);
+            return (mixBits(x >> 3) << 3) | (x & 7u);
+        }
         case OT_FLOAT: {
             uint32_t bits;
             std::memcpy(&bits, &k._unVal.fFloat, 4);
-            return (bits ^ 0x5bd1e995u) * 2654435761u;
+            return mixBits(bits ^ 0x5bd1e995u);
         }
         default: {
             uintptr_t p = reinterpret_cast<uintptr_t>(k._unVal.pUserPointer);

@@ -610,6 +610,11 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     NEXT();
                 }
                 CASE(OP_NEWSLOT) {
+                    // A table without delegate has no _newslot to consult.
+                    if (R[i.a]._type == OT_TABLE && R[i.a]._unVal.pTable->delegate == nullptr && R[i.b]._type != OT_NULL) {
+                        R[i.a]._unVal.pTable->newSlot(R[i.b], R[i.c]);
+                        NEXT();
+                    }
                     SAVEIP();
                     SQObjectPtr s = R[i.a], k = R[i.b], v = R[i.c];
                     newSlot(s, k, v, false);
@@ -909,6 +914,13 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                             fn = *v;
                             found = true;
                         }
+                    } else if ((self._type == OT_ARRAY || self._type == OT_STRING) && key._type == OT_STRING) {
+                        // Methods of arrays and strings come from their default delegates.
+                        SQTable* methods = defaultDelegate(self._type);
+                        if (SQObjectPtr* v = methods ? methods->findString(key._unVal.pString) : nullptr) {
+                            fn = *v;
+                            found = true;
+                        }
                     }
                     SQObjectPtr thisObj = self;
                     if (!found) {
@@ -990,7 +1002,11 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     SAVEIP();
                     SQObjectPtr callee = fn;
                     SQObjectPtr res;
-                    if (callee._type == OT_NATIVECLOSURE) {
+                    if (callee._type == OT_NATIVECLOSURE && callee._unVal.pNativeClosure->function == sqArrayAppend &&
+                        nargs == 2 && R[i.a + 1]._type == OT_ARRAY && callee._unVal.pNativeClosure->env._type == OT_NULL) {
+                        // array.append(x) without a native frame
+                        R[i.a + 1]._unVal.pArray->values.push_back(R[i.a + 2]);
+                    } else if (callee._type == OT_NATIVECLOSURE) {
                         if (!callNative(callee._unVal.pNativeClosure, argBase, nargs, res)) {
                             // suspend() from this thread's top-level loop
                             RELOAD();

@@ -141,5 +141,7 @@ struct SQVM : public SQCollectable {
 
 SQObjectPtr sqMakeString(SQVM* v, const std::string& s);
 void sqRegisterBaseLib(SQVM* v);
+// The array default delegate's append (and push).
+SQInteger sqArrayAppend(HSQUIRRELVM v);
 bool sqCompile(SQVM* v, SQLEXREADFUNC read, SQUserPointer up, const SQChar* sourceName, bool raiseError,
                SQObjectPtr& out);
