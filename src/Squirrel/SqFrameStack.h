@@ -27,21 +27,26 @@ struct SQCallFrame {
 
 class SQFrameStack {
 public:
-    SQFrameStack() { slots_.resize(64); }
+    SQFrameStack()
+    {
+        slots_.resize(64);
+        data_ = slots_.data();
+        capacity_ = slots_.size();
+    }
     size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
-    SQCallFrame& back() { return slots_[count_ - 1]; }
-    SQCallFrame& operator[](size_t i) { return slots_[i]; }
-    const SQCallFrame& operator[](size_t i) const { return slots_[i]; }
-    SQCallFrame* begin() { return slots_.data(); }
-    SQCallFrame* end() { return slots_.data() + count_; }
+    SQCallFrame& back() { return data_[count_ - 1]; }
+    SQCallFrame& operator[](size_t i) { return data_[i]; }
+    const SQCallFrame& operator[](size_t i) const { return data_[i]; }
+    SQCallFrame* begin() { return data_; }
+    SQCallFrame* end() { return data_ + count_; }
     // A new top frame; its fields other than closure hold stale values.
     SQ_FORCEINLINE SQCallFrame& push()
     {
-        if (count_ == slots_.size()) slots_.resize(slots_.size() * 2);
-        return slots_[count_++];
+        if (count_ == capacity_) grow();
+        return data_[count_++];
     }
-    SQ_FORCEINLINE void pop_back() { slots_[--count_].closure.setNull(); }
+    SQ_FORCEINLINE void pop_back() { data_[--count_].closure.setNull(); }
     void resize(size_t n)
     {
         while (count_ > n) pop_back();
@@ -49,6 +54,14 @@ public:
     void clear() { resize(0); }
 
 private:
+    void grow()
+    {
+        slots_.resize(slots_.size() * 2);
+        data_ = slots_.data();
+        capacity_ = slots_.size();
+    }
     std::vector<SQCallFrame> slots_;
+    SQCallFrame* data_ = nullptr;
+    size_t capacity_ = 0;
     size_t count_ = 0;
 };

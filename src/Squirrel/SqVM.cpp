@@ -457,7 +457,6 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
     SQObjectPtr* R;
     const SQObjectPtr* K;
     SQObjectPtr tmp;
-    SQInstruction i;
     // NEXT() leaves the handler's scope through the loop, so that the
     // handler's locals are destroyed (a computed goto would skip them).
 #define CASE(op) case op:
@@ -479,7 +478,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
     while (true) {
         try {
             while (true) {
-                i = *ip++;
+                // A reference, not a copy: fields are read where they are used, which
+                // keeps registers free in this large function.
+                const SQInstruction& i = *ip++;
                 switch (i.op) {
                 CASE(OP_LOAD) R[i.a] = K[i.c]; NEXT();
                 CASE(OP_LOADINT) R[i.a].setInteger(i.c); NEXT();
@@ -1044,10 +1045,16 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         int32_t target = f->resultTarget;
                         int32_t from = f->base;
                         int32_t to = f->top;
-                        // Index the stack afresh each time: a release hook may run script code.
-                        for (int32_t n = from; n < to; ++n) {
-                            SQObjectPtr& slot = stack[static_cast<size_t>(n)];
-                            if (ISREFCOUNTED(slot._type)) slot.setNull();
+                        SQObjectPtr* slot = stack.data() + from;
+                        SQObjectPtr* end = stack.data() + to;
+                        for (; slot < end; ++slot) {
+                            if (ISREFCOUNTED(slot->_type)) {
+                                // A release hook may run script code that moves the stack.
+                                size_t at = static_cast<size_t>(slot - stack.data());
+                                slot->setNull();
+                                slot = stack.data() + at;
+                                end = stack.data() + to;
+                            }
                         }
                         frames.pop_back();
                         LOADFRAME();
