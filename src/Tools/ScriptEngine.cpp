@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "AI/SenseManager.h"
 #include "Tools/ObjectSqWrapper.h"
 #include "Tools/ScriptBindings.h"
 #include "mrl/LogManager.h"
@@ -58,6 +59,9 @@ void ScriptEngine::Open() {
   MRL_LOG(mrl::LOG_NONE) << "Script engine created.";
   AttachRootNamespaces();
   BindObjectClass(*this);
+  // The AI's binding fills it; it exists from the start so that the sense
+  // manager can be handed to scripts whatever runs first.
+  bind::Class<SenseManager>(GetNamespace("tvk"), "SenseManager");
 }
 
 void ScriptEngine::RegisterStandardLibraries() {

@@ -37,6 +37,7 @@ TEST(ScriptEngineTest, RootNamespacesAreTheEnginesTables) {
     engine.GetNamespace(name).DeleteSlot("_probe");
   }
   EXPECT_EQ(Evaluate<int>("svc.len()", -1), 0);
+  EXPECT_TRUE(Evaluate<bool>("\"Object\" in mrl && \"SenseManager\" in tvk"));
 }
 
 TEST(ScriptEngineTest, UnknownNamespaceIsANewTableAttachedNowhere) {
