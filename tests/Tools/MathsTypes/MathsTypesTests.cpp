@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "../ScriptTestSupport.h"
@@ -24,6 +25,9 @@ struct NumberCase {
   const char* expression;
   double expected;
 };
+
+// Test names show the expression rather than the bytes of the case.
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << c.expression; }
 
 class MathsCaseTest : public ::testing::TestWithParam<NumberCase> {
  protected:
