@@ -845,9 +845,8 @@ SQRESULT sq_next(HSQUIRRELVM v, SQInteger idx)
         SQTable* t = container._type == OT_TABLE ? container._unVal.pTable : container._unVal.pClass->members;
         int32_t n = t->next(pos);
         if (n < 0) return SQ_ERROR;
-        key = t->nodes[n].key;
-        if (container._type == OT_TABLE) val = t->nodes[n].val;
-        else container._unVal.pClass->get(key, val);
+        t->entryAt(n, key, val);
+        if (container._type == OT_CLASS) container._unVal.pClass->get(key, val);
         pos = n + 1;
         break;
     }

@@ -61,15 +61,60 @@ void SQTable::newSlot(const SQObject& key, const SQObject& val)
         *v = val;
         return;
     }
-    if (!nodes || (count + 1) * 4 > (mask + 1) * 3) rehash(nodes ? (mask + 1) * 2 : 4);
+    if (key._type == OT_INTEGER && key._unVal.nInteger >= 0) {
+        uint32_t k = static_cast<uint32_t>(key._unVal.nInteger);
+        if (k < arrayPart.size()) { // fills a hole
+            arrayPart[k] = val;
+            ++count;
+            return;
+        }
+        if (k == arrayPart.size() && k < kMaxArrayPart) {
+            arrayPart.emplace_back(val);
+            ++count;
+            adoptFollowingKeys();
+            return;
+        }
+    }
+    if (!nodes || (nodeCount + 1) * 4 > (mask + 1) * 3) rehash(nodes ? (mask + 1) * 2 : 4);
     uint32_t i = hashKey(key) & mask;
     while (nodes[i].key._type != OT_NULL) i = (i + 1) & mask;
     nodes[i].key = key;
     nodes[i].val = val;
     ++count;
+    ++nodeCount;
+}
+
+void SQTable::adoptFollowingKeys()
+{
+    // Keys added out of order wait in the nodes until the array part reaches them.
+    while (nodeCount > 0 && arrayPart.size() < kMaxArrayPart) {
+        SQObjectPtr next(static_cast<SQInteger>(arrayPart.size()));
+        SQObjectPtr* v = findNode(next);
+        if (!v) return;
+        SQObjectPtr moved = *v;
+        removeNode(next);
+        arrayPart.push_back(std::move(moved));
+        ++count;
+    }
 }
 
 bool SQTable::remove(const SQObject& key)
+{
+    if (key._type == OT_INTEGER && static_cast<uint32_t>(key._unVal.nInteger) < arrayPart.size()) {
+        SQObjectPtr& slot = arrayPart[static_cast<uint32_t>(key._unVal.nInteger)];
+        if (isAbsent(slot)) return false;
+        // Hold the value until the table is consistent: releasing it may run
+        // arbitrary destruction.
+        SQObjectPtr old = std::move(slot);
+        markAbsent(slot);
+        --count;
+        while (!arrayPart.empty() && isAbsent(arrayPart.back())) arrayPart.pop_back();
+        return true;
+    }
+    return removeNode(key);
+}
+
+bool SQTable::removeNode(const SQObject& key)
 {
     if (!nodes) return false;
     uint32_t i = hashKey(key) & mask;
@@ -83,6 +128,7 @@ bool SQTable::remove(const SQObject& key)
     SQObjectPtr oldKey = std::move(nodes[i].key);
     SQObjectPtr oldVal = std::move(nodes[i].val);
     --count;
+    --nodeCount;
     uint32_t hole = i;
     uint32_t j = (i + 1) & mask;
     while (nodes[j].key._type != OT_NULL) {
@@ -106,6 +152,9 @@ void SQTable::clear()
     nodes = nullptr;
     mask = 0;
     count = 0;
+    nodeCount = 0;
+    std::vector<SQObjectPtr> oldArray;
+    oldArray.swap(arrayPart);
     freeNodes(old, oldCap);
 }
 
@@ -119,8 +168,10 @@ SQTable* SQTable::clone() const
             t->nodes[i].key = nodes[i].key;
             t->nodes[i].val = nodes[i].val;
         }
-        t->count = count;
+        t->nodeCount = nodeCount;
     }
+    t->arrayPart = arrayPart;
+    t->count = count;
     t->setDelegate(delegate);
     return t;
 }
@@ -135,6 +186,9 @@ void SQTable::setDelegate(SQTable* d)
 
 void SQTable::visitRefs(void (*visit)(SQObject&, void*), void* ctx)
 {
+    for (SQObjectPtr& v : arrayPart) {
+        if (!isAbsent(v)) visit(v, ctx);
+    }
     if (nodes) {
         for (uint32_t i = 0; i <= mask; ++i) {
             if (nodes[i].key._type == OT_NULL) continue;

@@ -1,4 +1,7 @@
-// Hash table with open addressing (linear probing, backward-shift delete).
+// Hash table with open addressing (linear probing, backward-shift delete) and
+// an array part: integer keys 0, 1, 2, ... added in order live in a plain
+// vector, so array-like tables index without hashing and iterate in key
+// order. Iteration visits the array part first, then the nodes.
 #pragma once
 
 #include "SqObject.h"
@@ -10,9 +13,16 @@ struct SQTable : public SQCollectable {
         SQObjectPtr val;
     };
     Node* nodes = nullptr;
-    uint32_t mask = 0; // capacity - 1
-    uint32_t count = 0;
+    uint32_t mask = 0;      // capacity - 1
+    uint32_t count = 0;     // entries in both parts
+    uint32_t nodeCount = 0; // entries in the nodes
+    // Values of keys 0 .. size-1; a removed key leaves a hole marked absent.
+    std::vector<SQObjectPtr> arrayPart;
     SQTable* delegate = nullptr;
+
+    // Iteration positions at and above this one are node indexes.
+    static constexpr int32_t kNodePositions = 1 << 24;
+    static constexpr uint32_t kMaxArrayPart = 1u << 24;
 
     SQTable(SQSharedState* ss, uint32_t initialSize);
     ~SQTable() override;
@@ -58,8 +68,22 @@ struct SQTable : public SQCollectable {
     {
         return a._type == b._type && a._unVal.pUserPointer == b._unVal.pUserPointer;
     }
+    static bool isAbsent(const SQObject& v) { return v._type == OT_NULL && v._unVal.pUserPointer != nullptr; }
+    static void markAbsent(SQObjectPtr& v)
+    {
+        v.setNull();
+        v._unVal.pUserPointer = reinterpret_cast<SQUserPointer>(uintptr_t(1));
+    }
     // Raw lookup; returns the value slot or nullptr.
     inline SQObjectPtr* find(const SQObject& key) const
+    {
+        if (key._type == OT_INTEGER && static_cast<uint32_t>(key._unVal.nInteger) < arrayPart.size()) {
+            SQObjectPtr* v = const_cast<SQObjectPtr*>(&arrayPart[static_cast<uint32_t>(key._unVal.nInteger)]);
+            return isAbsent(*v) ? nullptr : v;
+        }
+        return findNode(key);
+    }
+    inline SQObjectPtr* findNode(const SQObject& key) const
     {
         if (!nodes) return nullptr;
         uint32_t i = hashKey(key) & mask;
@@ -99,14 +123,34 @@ struct SQTable : public SQCollectable {
         return true;
     }
     bool remove(const SQObject& key);
-    // Iteration: returns the next used node index at or after idx, or -1.
+    bool removeNode(const SQObject& key);
+    // Iteration: returns the next used position at or after idx, or -1.
     int32_t next(int32_t idx) const
     {
+        if (idx < 0) idx = 0;
+        if (idx < kNodePositions) {
+            for (size_t i = static_cast<size_t>(idx); i < arrayPart.size(); ++i) {
+                if (!isAbsent(arrayPart[i])) return static_cast<int32_t>(i);
+            }
+            idx = kNodePositions;
+        }
         if (!nodes) return -1;
-        for (uint32_t i = static_cast<uint32_t>(idx); i <= mask; ++i) {
-            if (nodes[i].key._type != OT_NULL) return static_cast<int32_t>(i);
+        for (uint32_t i = static_cast<uint32_t>(idx - kNodePositions); i <= mask; ++i) {
+            if (nodes[i].key._type != OT_NULL) return kNodePositions + static_cast<int32_t>(i);
         }
         return -1;
+    }
+    // Key and value at a position next() returned.
+    void entryAt(int32_t pos, SQObjectPtr& key, SQObjectPtr& val) const
+    {
+        if (pos < kNodePositions) {
+            key = SQObjectPtr(static_cast<SQInteger>(pos));
+            val = arrayPart[static_cast<size_t>(pos)];
+        } else {
+            const Node& n = nodes[pos - kNodePositions];
+            key = n.key;
+            val = n.val;
+        }
     }
     void clear();
     SQTable* clone() const;
@@ -117,4 +161,5 @@ struct SQTable : public SQCollectable {
 
 private:
     void rehash(uint32_t newCapacity);
+    void adoptFollowingKeys();
 };

@@ -502,8 +502,10 @@ bool SQVM::foreachStep(SQObjectPtr* R, int a)
         int32_t n = t->next(pos);
         if (n < 0) return false;
         slot(1).setInteger(n + 1);
-        slot(2) = t->nodes[n].key;
-        slot(3) = deref(t->nodes[n].val);
+        SQObjectPtr key, val;
+        t->entryAt(n, key, val);
+        slot(2) = std::move(key);
+        slot(3) = deref(val);
         return true;
     }
     case OT_CLASS: {
@@ -512,8 +514,8 @@ bool SQVM::foreachStep(SQObjectPtr* R, int a)
         int32_t n = c->members->next(pos);
         if (n < 0) return false;
         slot(1).setInteger(n + 1);
-        SQObjectPtr key = c->members->nodes[n].key;
-        SQObjectPtr val;
+        SQObjectPtr key, val;
+        c->members->entryAt(n, key, val);
         c->get(key, val);
         slot(2) = key;
         slot(3) = val;
@@ -549,7 +551,8 @@ bool SQVM::foreachStep(SQObjectPtr* R, int a)
             int32_t n = inst->klass->members->next(pos);
             if (n < 0) return false;
             slot(1).setInteger(n + 1);
-            SQObjectPtr key = inst->klass->members->nodes[n].key;
+            SQObjectPtr key, ignored;
+            inst->klass->members->entryAt(n, key, ignored);
             SQObjectPtr val;
             inst->get(key, val);
             slot(2) = key;
