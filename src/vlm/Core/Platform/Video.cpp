@@ -7,7 +7,12 @@
 namespace vlm::platform {
 namespace {
 
-// Owns the video subsystem for the rest of the process.
+// Starts the video subsystem once, for the rest of the process. It is never
+// shut down from a static destructor: when the display connection is lost,
+// the X library ends the process with exit() from inside its error handler,
+// and a shutdown that talks to the dead connection then hangs the process.
+// Windows and display modes are released when their windows close; what
+// remains belongs to the process and goes with it.
 class VideoSubsystem {
  public:
   VideoSubsystem() {
@@ -31,9 +36,6 @@ class VideoSubsystem {
       mStarted = false;
       MRL_LOG(mrl::LOG_ERROR) << "No display available.";
     }
-  }
-  ~VideoSubsystem() {
-    if (mStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
   bool IsStarted() const { return mStarted; }
 
