@@ -102,11 +102,8 @@ SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool resumedret, SQBool retval, SQBool rai
         value = stackAt(v, -1);
         v->pop(1);
     }
-    if (throwerror) {
-        return fail(v, "throwing into a woken vm is not supported");
-    }
     SQObjectPtr result;
-    if (!v->wakeup(value, result, raiseerror != 0)) return SQ_ERROR;
+    if (!v->wakeup(value, result, raiseerror != 0, throwerror != 0)) return SQ_ERROR;
     if (retval) v->push(result);
     return SQ_OK;
 }

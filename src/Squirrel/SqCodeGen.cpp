@@ -169,6 +169,11 @@ void SqCodeGen::statement(const SqNode* n)
 {
     if (!n) return;
     line_ = n->line;
+    // With debug info, each statement on a new line tells the debug hook.
+    if (lineInfo_ && n->kind != SqNodeKind::Block && n->line != fs_->lastLineMark) {
+        fs_->lastLineMark = n->line;
+        emit(OP_LINE, 0, 0, n->line);
+    }
     switch (n->kind) {
     case SqNodeKind::Block: block(n); break;
     case SqNodeKind::Empty: break;

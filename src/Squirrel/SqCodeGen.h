@@ -34,6 +34,7 @@ private:
         int maxReg = 0;
         std::vector<Loop> loops;
         int trapDepth = 0;
+        int lastLineMark = -1; // line of the last OP_LINE
         std::unordered_map<std::string, int> stringLiterals;
         std::unordered_map<uint64_t, int> numberLiterals;
     };

@@ -24,7 +24,7 @@ struct SQSharedState {
     SQObjectPtr debugHook;
     SQPRINTFUNCTION printFunc = nullptr;
     SQCOMPILERERROR compilerErrorHandler = nullptr;
-    bool debugInfo = true;
+    bool debugInfo = false; // compile line events for the debug hook
     bool notifyAllExceptions = false;
     std::vector<SQChar> scratch;
     std::unordered_map<SQRefCounted*, uint32_t> apiRefs;

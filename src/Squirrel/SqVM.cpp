@@ -103,9 +103,30 @@ void SQVM::pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t
     f.stopOnReturn = stopOnReturn;
     f.generator = nullptr;
     top = argBase + static_cast<int32_t>(p->stackSize);
+    if (debugHookActive()) callDebugHook('c', frames.size() - 1, p->lineOf(0));
 }
 
 static bool typeMatches(uint32_t mask, SQObjectType t) { return mask == 0 || (mask & rawType(t)) != 0; }
+
+// The type names a parameter mask accepts, as "integer|float".
+static std::string typeMaskText(uint32_t mask)
+{
+    static const SQObjectType kTypes[] = {OT_NULL,     OT_INTEGER,       OT_FLOAT,     OT_BOOL,        OT_STRING,
+                                          OT_TABLE,    OT_ARRAY,         OT_USERDATA,  OT_CLOSURE,     OT_NATIVECLOSURE,
+                                          OT_GENERATOR, OT_USERPOINTER,  OT_THREAD,    OT_FUNCPROTO,   OT_CLASS,
+                                          OT_INSTANCE, OT_WEAKREF};
+    std::string text;
+    std::string last;
+    for (SQObjectType t : kTypes) {
+        if (!(mask & rawType(t))) continue;
+        std::string name = sqTypeName(t);
+        if (name == last) continue; // closures and native closures share a name
+        if (!text.empty()) text += '|';
+        text += name;
+        last = name;
+    }
+    return text;
+}
 
 bool SQVM::callNative(SQNativeClosure* nc, int32_t argBase, int32_t nargs, SQObjectPtr& result)
 {
@@ -117,7 +138,7 @@ bool SQVM::callNative(SQNativeClosure* nc, int32_t argBase, int32_t nargs, SQObj
         SQObjectType t = stack[static_cast<size_t>(argBase) + i]._type;
         if (!typeMatches(nc->typeMask[i], t)) {
             raise("parameter " + std::to_string(i) + " has an invalid type '" + sqTypeName(t) + "' ; expected: '" +
-                  "'");
+                  typeMaskText(nc->typeMask[i]) + "'");
         }
     }
     if (frames.size() >= kMaxFrames) raise("stack overflow");
@@ -221,6 +242,38 @@ void SQVM::callErrorHandler(const SQObjectPtr& err)
     clearStackRange(base, top);
     top = base;
     lastError = savedError;
+}
+
+void SQVM::callDebugHook(SQInteger event, size_t frameIndex, SQInteger line)
+{
+    SQObjectPtr hook = shared->debugHook;
+    const SQCallFrame& f = frames[frameIndex];
+    SQObjectPtr source, name;
+    if (f.proto) {
+        source = f.proto->sourceName;
+        name = f.proto->name;
+    } else if (f.closure._type == OT_NATIVECLOSURE) {
+        name = f.closure._unVal.pNativeClosure->name;
+    }
+    int32_t base = top;
+    ensureStack(top + 5 + kNativeMinStack);
+    push(rootTable);
+    push(SQObjectPtr(event));
+    push(source);
+    push(SQObjectPtr(line));
+    push(name);
+    // The hook's own calls and lines are not reported; its errors are ignored.
+    inDebugHook = true;
+    SQObjectPtr savedError = lastError;
+    SQObjectPtr ignored;
+    try {
+        callValue(hook, 5, base, ignored);
+    } catch (SQScriptError&) {
+    }
+    inDebugHook = false;
+    lastError = savedError;
+    clearStackRange(base, top);
+    top = base;
 }
 
 bool SQVM::callValue(const SQObjectPtr& fnIn, int32_t nargs, int32_t base, SQObjectPtr& result)
@@ -401,13 +454,14 @@ bool SQVM::resumeGenerator(SQGenerator* g, SQObjectPtr& result)
     return true;
 }
 
-bool SQVM::wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError)
+bool SQVM::wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError, bool throwError)
 {
     if (vmState != SQ_VMSTATE_SUSPENDED) {
         lastError = sqMakeString(this, "cannot wakeup a thread that is not suspended");
         return false;
     }
-    if (suspendTarget >= 0) stack[static_cast<size_t>(suspendTarget)] = value;
+    if (throwError) throwOnResume = true;
+    else if (suspendTarget >= 0) stack[static_cast<size_t>(suspendTarget)] = value;
     suspendTarget = -1;
     vmState = SQ_VMSTATE_RUNNING;
     int32_t savedEntry = apiEntryFrame;
@@ -477,6 +531,12 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
     LOADFRAME();
     while (true) {
         try {
+            if (throwOnResume) {
+                // sq_wakeupvm with throwerror: the error surfaces where the thread resumed.
+                throwOnResume = false;
+                if (lastError.isNull()) lastError = sqMakeString(this, "unknown error");
+                throw SQScriptError();
+            }
             while (true) {
                 // A reference, not a copy: fields are read where they are used, which
                 // keeps registers free in this large function.
@@ -945,7 +1005,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         SQFunctionProto* p = c->proto;
                         int32_t argBase = f->base + i.a + 1;
                         int32_t newTop = argBase + static_cast<int32_t>(p->stackSize);
-                        if (i.b != p->nParams || p->isGenerator || c->env._type != OT_NULL ||
+                        if (i.b != p->nParams || p->isGenerator || c->env._type != OT_NULL || debugHookActive() ||
                             frames.size() >= kMaxFrames || newTop + kNativeMinStack > static_cast<int32_t>(stack.size()))
                             goto genericCall;
                         SAVEIP();
@@ -1036,7 +1096,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     NEXT();
                 }
                 CASE(OP_RETURN) {
-                    if (!f->stopOnReturn && !f->generator && f->nVargs == 0 &&
+                    if (!f->stopOnReturn && !f->generator && f->nVargs == 0 && !debugHookActive() &&
                         traps.size() == static_cast<size_t>(f->trapsBase)) {
                         // Return to a script caller: only registers holding
                         // references need releasing; plain values may stay.
@@ -1069,6 +1129,11 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     if (i.b) tmp = R[i.a];
                     else tmp.setNull();
                 doReturn:
+                    if (debugHookActive()) {
+                        SAVEIP();
+                        callDebugHook('r', frames.size() - 1, currentLine(frames.back()));
+                        RELOAD();
+                    }
                     SQCallFrame& fr = frames.back();
                     bool stop = fr.stopOnReturn;
                     int32_t target = fr.resultTarget;
@@ -1214,6 +1279,14 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         raise("vargv index out of range");
                     }
                     R[i.a] = vargs[static_cast<size_t>(f->vargsBase + n)];
+                    NEXT();
+                }
+                CASE(OP_LINE) {
+                    if (debugHookActive()) {
+                        SAVEIP();
+                        callDebugHook('l', frames.size() - 1, i.c);
+                        RELOAD();
+                    }
                     NEXT();
                 }
                 default:

@@ -45,6 +45,9 @@ struct SQVM : public SQCollectable {
     bool apiRaiseError = false;
     bool errorNotified = false;
     char* nativeStackLimit = nullptr;
+    // sq_wakeupvm asked to throw lastError where the thread resumes.
+    bool throwOnResume = false;
+    bool inDebugHook = false;
 
     SQVM(SQSharedState* ss, bool owns);
     ~SQVM() override;
@@ -87,8 +90,11 @@ struct SQVM : public SQCollectable {
     bool apiCall(const SQObjectPtr& fn, int32_t nargs, int32_t base, SQObjectPtr& result, bool raiseError,
                  bool* suspended = nullptr);
     bool resumeGenerator(SQGenerator* g, SQObjectPtr& result);
-    bool wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError);
+    bool wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError, bool throwError = false);
     void callErrorHandler(const SQObjectPtr& err);
+    bool debugHookActive() const { return shared->debugHook._type != OT_NULL && !inDebugHook; }
+    // Calls the debug hook with event 'c', 'r' or 'l' for the given frame.
+    void callDebugHook(SQInteger event, size_t frameIndex, SQInteger line);
 
     // ---- object protocol (may run metamethods; throw on errors)
     bool get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest, bool raw = false);

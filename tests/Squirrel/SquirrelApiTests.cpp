@@ -169,6 +169,7 @@ TEST_F(SquirrelApi, NativeClosuresWithChecksAndFreeVariables)
     EXPECT_FALSE(run("add(1)"));
     EXPECT_EQ(lastError(), "wrong number of parameters");
     EXPECT_FALSE(run("add(1, \"x\")"));
+    EXPECT_EQ(lastError(), "parameter 2 has an invalid type 'string' ; expected: 'integer|float'");
     EXPECT_FALSE(run("fails()"));
     EXPECT_EQ(lastError(), "native failure");
     printed.clear();
@@ -354,6 +355,91 @@ TEST_F(SquirrelApi, HostileScriptsEndWithErrors)
     EXPECT_TRUE(run("local x = (-2147483647 - 1) / -1\nprint(x)"));
     EXPECT_FALSE(run("class A { function _add(o) { throw \"in metamethod\" } }\nlocal r = A() + 1"));
     EXPECT_EQ(lastError(), "in metamethod");
+}
+
+std::string hookEvents;
+
+// Debug hook: records "event function line" per call.
+SQInteger recordHookEvent(HSQUIRRELVM v)
+{
+    SQInteger event = 0, line = 0;
+    const SQChar* source = "?";
+    const SQChar* name = "?";
+    sq_getinteger(v, 2, &event);
+    sq_getstring(v, 3, &source);
+    sq_getinteger(v, 4, &line);
+    sq_getstring(v, 5, &name);
+    hookEvents += std::string(1, static_cast<char>(event)) + " " + name + " " + std::to_string(line) + "\n";
+    return 0;
+}
+
+TEST_F(SquirrelApi, DebugHookSeesCallsReturnsAndLinesWithDebugInfo)
+{
+    const std::string script = "function f(a) {\n  local b = a + 1\n  return b\n}\nf(1)\n";
+    sq_newclosure(v, recordHookEvent, 0);
+    sq_setdebughook(v);
+    // Without debug info only calls and returns are reported.
+    hookEvents.clear();
+    ASSERT_TRUE(run(script));
+    EXPECT_EQ(hookEvents, "c main 1\nc f 2\nr f 3\nr main 5\n");
+    sq_enabledebuginfo(v, SQTrue);
+    hookEvents.clear();
+    ASSERT_TRUE(run(script));
+    EXPECT_EQ(hookEvents, "c main 1\nl main 1\nl main 5\nc f 2\nl f 2\nl f 3\nr f 3\nr main 5\n");
+    // The hook's own work is not reported, and removing it stops the events.
+    sq_pushnull(v);
+    sq_setdebughook(v);
+    hookEvents.clear();
+    ASSERT_TRUE(run(script));
+    EXPECT_EQ(hookEvents, "");
+}
+
+TEST_F(SquirrelApi, DebugHookWrittenInScriptRunsWithoutReportingItself)
+{
+    sq_enabledebuginfo(v, SQTrue);
+    ASSERT_TRUE(run("events <- []\n"
+                    "setdebughook(function(type, source, line, name) { ::events.append(type.tochar() + line) })\n"
+                    "function g() { return 1 }\n"
+                    "g()\n"
+                    "setdebughook(null)\n"
+                    "local s = \"\"\n"
+                    "foreach (e in events) s += e + \" \"\n"
+                    "print(s)"));
+    EXPECT_EQ(printed, "l3 l4 c3 l3 r3 l5 ");
+}
+
+TEST_F(SquirrelApi, WakeupCanThrowIntoTheSuspendedThread)
+{
+    ASSERT_TRUE(run("function body() {\n"
+                    "  try { ::suspend(\"waiting\"); print(\"not thrown\") }\n"
+                    "  catch (e) { print(\"caught \" + e) }\n"
+                    "  ::suspend(\"again\")\n"
+                    "  return \"done\"\n"
+                    "}"));
+    HSQUIRRELVM t = sq_newthread(v, 1024);
+    sq_pushroottable(t);
+    sq_pushstring(t, "body", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(t, -2)));
+    sq_pushroottable(t);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_call(t, 1, SQTrue, SQFalse)));
+    ASSERT_EQ(sq_getvmstate(t), SQ_VMSTATE_SUSPENDED);
+    sq_throwerror(t, "stop");
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_wakeupvm(t, SQFalse, SQTrue, SQFalse, SQTrue)));
+    EXPECT_EQ(printed, "caught stop");
+    EXPECT_EQ(sq_getvmstate(t), SQ_VMSTATE_SUSPENDED);
+    const SQChar* yielded = "";
+    sq_getstring(t, -1, &yielded);
+    EXPECT_STREQ(yielded, "again");
+    sq_pop(t, 1);
+    // Uncaught, the error ends the thread's run and is reported.
+    sq_throwerror(t, "fatal");
+    EXPECT_TRUE(SQ_FAILED(sq_wakeupvm(t, SQFalse, SQFalse, SQFalse, SQTrue)));
+    EXPECT_EQ(sq_getvmstate(t), SQ_VMSTATE_IDLE);
+    sq_getlasterror(t);
+    const SQChar* err = "";
+    sq_getstring(t, -1, &err);
+    EXPECT_STREQ(err, "fatal");
+    sq_pop(v, 1);
 }
 
 } // namespace
