@@ -1,4 +1,5 @@
 // The public native interface over the machine.
+#include "SqBytecode.h"
 #include "SqVM.h"
 
 #include <algorithm>
@@ -1003,13 +1004,21 @@ SQFloat sq_objtofloat(HSQOBJECT* o)
 
 SQInteger sq_collectgarbage(HSQUIRRELVM v) { return v->shared->collect(); }
 
-SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC, SQUserPointer)
+SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC writef, SQUserPointer up)
 {
-    return fail(v, "bytecode serialization is not supported");
+    if (!writef || !v->validIndex(-1)) return fail(v, "a closure must be on top of the stack");
+    std::string error;
+    if (!sqWriteClosure(v->shared, stackAt(v, -1), writef, up, error)) return fail(v, error.c_str());
+    return SQ_OK;
 }
-SQRESULT sq_readclosure(HSQUIRRELVM v, SQREADFUNC, SQUserPointer)
+SQRESULT sq_readclosure(HSQUIRRELVM v, SQREADFUNC readf, SQUserPointer up)
 {
-    return fail(v, "bytecode serialization is not supported");
+    if (!readf) return fail(v, "no read function");
+    std::string error;
+    SQObjectPtr closure;
+    if (!sqReadClosure(v->shared, readf, up, closure, error)) return fail(v, error.c_str());
+    v->push(closure);
+    return SQ_OK;
 }
 
 SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos* si)

@@ -689,6 +689,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     bool isStatic = (i.c & 0x10000) != 0;
                     SQObjectPtr attrs;
                     if (attrReg != 0xffff) attrs = R[attrReg];
+                    if (cls._type != OT_CLASS) raise("class members can only be added to a class");
                     SQObjectPtr mm;
                     if (getMetaMethod(cls, MT_NEWMEMBER, mm)) {
                         SQObjectPtr args[3] = {k, v, attrs};
@@ -1159,7 +1160,14 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     a->values.reserve(static_cast<size_t>(i.c));
                     NEXT();
                 }
-                CASE(OP_APPEND) R[i.a]._unVal.pArray->values.push_back(R[i.b]); NEXT();
+                CASE(OP_APPEND) {
+                    if (R[i.a]._type != OT_ARRAY) {
+                        SAVEIP();
+                        raise("append to a non-array");
+                    }
+                    R[i.a]._unVal.pArray->values.push_back(R[i.b]);
+                    NEXT();
+                }
                 CASE(OP_CLOSURE) {
                     SQFunctionProto* p = f->proto->functions[i.b]._unVal.pFunctionProto;
                     SQClosure* c = new SQClosure(shared, p);
@@ -1258,7 +1266,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     traps.push_back({static_cast<int32_t>(frames.size()) - 1, ip + i.c, f->base + i.a});
                     NEXT();
                 CASE(OP_POPTRAP)
-                    for (int32_t n = 0; n < i.c; ++n) traps.pop_back();
+                    for (int32_t n = 0; n < i.c && traps.size() > static_cast<size_t>(f->trapsBase); ++n) traps.pop_back();
                     NEXT();
                 CASE(OP_THROW) {
                     SAVEIP();

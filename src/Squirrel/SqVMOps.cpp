@@ -490,7 +490,7 @@ bool SQVM::foreachStep(SQObjectPtr* R, int a)
     case OT_ARRAY: {
         SQInteger idx = state._type == OT_INTEGER ? state._unVal.nInteger + 1 : 0;
         SQArray* arr = container._unVal.pArray;
-        if (idx >= arr->size()) return false;
+        if (idx < 0 || idx >= arr->size()) return false;
         slot(1).setInteger(idx);
         slot(2).setInteger(idx);
         slot(3) = deref(arr->values[static_cast<size_t>(idx)]);
@@ -524,7 +524,7 @@ bool SQVM::foreachStep(SQObjectPtr* R, int a)
     case OT_STRING: {
         SQInteger idx = state._type == OT_INTEGER ? state._unVal.nInteger + 1 : 0;
         SQString* s = container._unVal.pString;
-        if (idx >= s->len) return false;
+        if (idx < 0 || idx >= s->len) return false;
         slot(1).setInteger(idx);
         slot(2).setInteger(idx);
         slot(3).setInteger(static_cast<signed char>(s->chars()[idx]));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -440,6 +441,140 @@ TEST_F(SquirrelApi, WakeupCanThrowIntoTheSuspendedThread)
     sq_getstring(t, -1, &err);
     EXPECT_STREQ(err, "fatal");
     sq_pop(v, 1);
+}
+
+} // namespace
+
+namespace {
+
+struct ByteStream {
+    std::string bytes;
+    size_t readPos = 0;
+};
+
+SQInteger writeBytes(SQUserPointer up, SQUserPointer data, SQInteger size)
+{
+    static_cast<ByteStream*>(up)->bytes.append(static_cast<const char*>(data), static_cast<size_t>(size));
+    return size;
+}
+
+SQInteger readBytes(SQUserPointer up, SQUserPointer data, SQInteger size)
+{
+    auto* s = static_cast<ByteStream*>(up);
+    size_t n = std::min(static_cast<size_t>(size), s->bytes.size() - s->readPos);
+    std::memcpy(data, s->bytes.data() + s->readPos, n);
+    s->readPos += n;
+    return static_cast<SQInteger>(n);
+}
+
+const char* const kSerialisedScript =
+    "local k = 3\n"
+    "function add(a, b = 10) { return a + b }\n"
+    "class Point { x = 0; y = 0.5; constructor(px) { x = px } function len() { return x * 2 } }\n"
+    "function gen(n) { for (local i = 0; i < n; i++) yield i }\n"
+    "local f = function(v):(k) { return v * k }\n"
+    "local s = \"\"\n"
+    "foreach (v in gen(3)) s += v\n"
+    "try { throw \"boom\" } catch (e) { s += \" \" + e }\n"
+    "print(add(1) + \" \" + add(1, 2) + \" \" + Point(4).len() + \" \" + Point(1).y + \" \" + f(5) + \" \" + s\n"
+    "  + \" \" + (true && null == null) + \" \" + 0x7fffffff)\n"
+    "return \"result\"\n";
+
+class SquirrelBytecode : public SquirrelApi {
+protected:
+    // Compiles the script and writes its closure; the closure stays pushed.
+    std::string compileAndWrite(const std::string& source)
+    {
+        EXPECT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, source.c_str(), static_cast<SQInteger>(source.size()), "saved.nut", SQFalse)));
+        ByteStream out;
+        EXPECT_TRUE(SQ_SUCCEEDED(sq_writeclosure(v, writeBytes, &out)));
+        return out.bytes;
+    }
+    bool readBack(const std::string& bytes)
+    {
+        ByteStream in{bytes, 0};
+        return SQ_SUCCEEDED(sq_readclosure(v, readBytes, &in));
+    }
+    // Calls the closure on top of the stack; leaves the stack as before.
+    bool callTop(std::string* result = nullptr)
+    {
+        sq_pushroottable(v);
+        bool ok = SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQFalse));
+        if (ok) {
+            const SQChar* s = "";
+            if (result && SQ_SUCCEEDED(sq_getstring(v, -1, &s))) *result = s;
+            sq_pop(v, 1);
+        }
+        sq_pop(v, 1);
+        return ok;
+    }
+};
+
+TEST_F(SquirrelBytecode, ClosuresWrittenAndReadBackRunTheSame)
+{
+    std::string bytes = compileAndWrite(kSerialisedScript);
+    std::string direct;
+    ASSERT_TRUE(callTop(&direct));
+    std::string printedDirect = printed;
+    EXPECT_EQ(printedDirect, "11 3 8 0.5 15 012 boom true 2147483647");
+    printed.clear();
+    ASSERT_TRUE(readBack(bytes));
+    std::string loaded;
+    ASSERT_TRUE(callTop(&loaded));
+    EXPECT_EQ(printed, printedDirect);
+    EXPECT_EQ(loaded, "result");
+    // Errors in loaded code name the original source and line.
+    bytes = compileAndWrite("local a = 1\nlocal b = a.nothing\n");
+    sq_pop(v, 1);
+    ASSERT_TRUE(readBack(bytes));
+    EXPECT_FALSE(callTop());
+    EXPECT_EQ(lastError(), "the index 'nothing' does not exist");
+}
+
+TEST_F(SquirrelBytecode, ClosuresWithFreeVariablesAndNativesAreRefused)
+{
+    ASSERT_TRUE(run("captured <- function() { local x = 1; return function():(x) { return x } }()"));
+    sq_pushroottable(v);
+    sq_pushstring(v, "captured", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    ByteStream out;
+    EXPECT_TRUE(SQ_FAILED(sq_writeclosure(v, writeBytes, &out)));
+    EXPECT_EQ(lastError(), "cannot serialize a closure with free variables");
+    sq_pop(v, 1);
+    sq_pushstring(v, "print", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    EXPECT_TRUE(SQ_FAILED(sq_writeclosure(v, writeBytes, &out)));
+    sq_pop(v, 2);
+}
+
+TEST_F(SquirrelBytecode, DamagedStreamsEndInErrors)
+{
+    std::string bytes = compileAndWrite(kSerialisedScript);
+    sq_pop(v, 1);
+    SQInteger top = sq_gettop(v);
+    // Every truncation fails cleanly.
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        EXPECT_FALSE(readBack(bytes.substr(0, n))) << n;
+        EXPECT_EQ(sq_gettop(v), top);
+    }
+    EXPECT_FALSE(readBack("SQVM"));
+    std::string otherVersion = bytes;
+    otherVersion[4] = 99;
+    EXPECT_FALSE(readBack(otherVersion));
+    EXPECT_EQ(lastError(), "unsupported closure stream version");
+    // Flipped bytes either fail to read or give a function that passed every check.
+    uint32_t seed = 12345;
+    for (int round = 0; round < 3000; ++round) {
+        std::string damaged = bytes;
+        for (int flips = 0; flips < 3; ++flips) {
+            seed = seed * 1103515245u + 12345u;
+            size_t at = 9 + (seed >> 8) % (damaged.size() - 9);
+            seed = seed * 1103515245u + 12345u;
+            damaged[at] = static_cast<char>(seed >> 16);
+        }
+        if (readBack(damaged)) sq_pop(v, 1);
+        EXPECT_EQ(sq_gettop(v), top);
+    }
 }
 
 } // namespace
