@@ -25,3 +25,30 @@ function(tvk_add_gtest name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${properties})
 endfunction()
+
+# tvk_add_gtest_per_folder(PREFIX p LIBS x y [NO_DISPLAY_FOLDERS a b])
+# One test executable per subfolder of the current folder: <p>_<Folder>_tests
+# from every .cpp below <Folder>. Tests may open windows, so they take the
+# display one at a time, except in the folders named NO_DISPLAY_FOLDERS.
+function(tvk_add_gtest_per_folder)
+  cmake_parse_arguments(ARG "" "PREFIX" "LIBS;NO_DISPLAY_FOLDERS" ${ARGN})
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child})
+      continue()
+    endif()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/*.cpp)
+    if(NOT sources)
+      continue()
+    endif()
+    set(display USES_DISPLAY)
+    if(child IN_LIST ARG_NO_DISPLAY_FOLDERS)
+      set(display "")
+    endif()
+    set(name ${ARG_PREFIX}_${child}_tests)
+    tvk_add_gtest(${name} SOURCES ${sources} LIBS ${ARG_LIBS} ${display})
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${child})
+    target_compile_definitions(${name} PRIVATE TVK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  endforeach()
+endfunction()

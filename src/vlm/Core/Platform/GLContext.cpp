@@ -2,13 +2,13 @@
 
 #include <SDL.h>
 
+#include "GLAttributes.h"
 #include "mrl/LogManager.h"
 #include "vlm/Core/Platform/NativeWindow.h"
 
 namespace vlm::platform {
-namespace {
 
-void RequestContext(int depthBits) {
+void RequestGLAttributes(int depthBits) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -20,6 +20,8 @@ void RequestContext(int depthBits) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 }
+
+namespace {
 
 int Attribute(SDL_GLattr attribute) {
   int value = 0;
@@ -53,7 +55,7 @@ std::unique_ptr<GLContext> GLContext::Create(NativeWindow& window) {
   std::unique_ptr<GLContext> context(new GLContext);
   context->mWindow = &window;
   for (int depthBits : {window.GetRequestedDepthBits(), 24}) {
-    RequestContext(depthBits);
+    RequestGLAttributes(depthBits);
     context->mContext = SDL_GL_CreateContext(system);
     if (context->mContext) break;
   }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "EventTranslator.h"
+#include "GLAttributes.h"
 #include "Video.h"
 #include "mrl/LogManager.h"
 #include "vlm/Core/Platform/Display.h"
@@ -22,16 +23,7 @@ SDL_Window* AsSdl(void* window) { return static_cast<SDL_Window*>(window); }
 
 void RequestDrawingSurface(int depthBits) {
   SDL_GL_ResetAttributes();
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  RequestGLAttributes(depthBits);
 }
 
 bool HasFrame(uint32_t style) { return (style & STYLE_CAPTION) != 0 && (style & STYLE_POPUP) == 0; }
