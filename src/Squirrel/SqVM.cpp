@@ -414,16 +414,14 @@ bool SQVM::apiCall(const SQObjectPtr& fn, int32_t nargs, int32_t base, SQObjectP
     return ok;
 }
 
-bool SQVM::resumeGenerator(SQGenerator* g, SQObjectPtr& result)
+void SQVM::pushGeneratorFrame(SQGenerator* g, int32_t resultTarget, bool stopOnReturn)
 {
     if (g->state == SQGenerator::Dead) raise("resuming dead generator");
     if (g->state == SQGenerator::Running) raise("resuming active generator");
-    checkNativeStack();
-    SQObjectPtr holder(OT_GENERATOR, g);
+    if (frames.size() >= kMaxFrames) raise("stack overflow");
     SQClosure* c = g->closure._unVal.pClosure;
     SQFunctionProto* p = c->proto;
     int32_t base = top;
-    int32_t savedTop = top;
     ensureStack(base + static_cast<int32_t>(p->stackSize) + kNativeMinStack);
     for (size_t i = 0; i < g->savedStack.size(); ++i) stack[static_cast<size_t>(base) + i] = std::move(g->savedStack[i]);
     g->savedStack.clear();
@@ -434,12 +432,12 @@ bool SQVM::resumeGenerator(SQGenerator* g, SQObjectPtr& result)
     f.ip = p->code.data() + g->pc;
     f.base = base;
     f.top = base + static_cast<int32_t>(p->stackSize);
-    f.resultTarget = -1;
+    f.resultTarget = resultTarget;
     f.vargsBase = static_cast<int32_t>(vargs.size());
     for (SQObjectPtr& v : g->vargs) vargs.push_back(v);
     f.nVargs = static_cast<int32_t>(g->vargs.size());
     f.trapsBase = static_cast<int32_t>(traps.size());
-    f.stopOnReturn = true;
+    f.stopOnReturn = stopOnReturn;
     f.generator = g;
     int32_t frameIndex = static_cast<int32_t>(frames.size());
     for (const SQGenerator::Trap& t : g->traps) {
@@ -449,7 +447,15 @@ bool SQVM::resumeGenerator(SQGenerator* g, SQObjectPtr& result)
     frames.push() = std::move(f);
     top = frames.back().top;
     g->state = SQGenerator::Running;
-    execute(frameIndex, result);
+}
+
+bool SQVM::resumeGenerator(SQGenerator* g, SQObjectPtr& result)
+{
+    checkNativeStack();
+    SQObjectPtr holder(OT_GENERATOR, g);
+    int32_t savedTop = top;
+    pushGeneratorFrame(g, -1, true);
+    execute(static_cast<int32_t>(frames.size()) - 1, result);
     top = savedTop;
     return true;
 }
@@ -1138,7 +1144,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     SQCallFrame& fr = frames.back();
                     bool stop = fr.stopOnReturn;
                     int32_t target = fr.resultTarget;
-                    int32_t calleeSlot = fr.base - 1;
+                    // A called frame sits above the caller's register of the
+                    // function; a resumed generator's frame does not.
+                    int32_t calleeSlot = fr.generator ? -1 : fr.base - 1;
                     if (fr.generator) fr.generator->state = SQGenerator::Dead;
                     traps.resize(static_cast<size_t>(fr.trapsBase));
                     popFrameCleanup(static_cast<int32_t>(frames.size()) - 1);
@@ -1148,7 +1156,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     }
                     LOADFRAME();
                     top = f->top;
-                    if (target != calleeSlot) stack[static_cast<size_t>(calleeSlot)].setNull();
+                    if (calleeSlot >= 0 && target != calleeSlot) stack[static_cast<size_t>(calleeSlot)].setNull();
                     if (target >= 0) stack[static_cast<size_t>(target)] = std::move(tmp);
                     else tmp.setNull();
                     NEXT();
@@ -1246,20 +1254,29 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     }
                     traps.resize(static_cast<size_t>(fr.trapsBase));
                     fr.generator = nullptr;
+                    bool stop = fr.stopOnReturn;
+                    int32_t target = fr.resultTarget;
                     popFrameCleanup(static_cast<int32_t>(frames.size()) - 1);
                     g->state = SQGenerator::Suspended;
-                    result = std::move(tmp);
-                    return ExecResult::Returned;
+                    if (stop) {
+                        result = std::move(tmp);
+                        return ExecResult::Returned;
+                    }
+                    // Resumed by 'resume' in this loop: back to the resumer.
+                    LOADFRAME();
+                    top = f->top;
+                    if (target >= 0) stack[static_cast<size_t>(target)] = std::move(tmp);
+                    else tmp.setNull();
+                    NEXT();
                 }
                 CASE(OP_RESUME) {
+                    // The generator runs as a frame of this loop, so it can
+                    // suspend the thread like any function.
                     SAVEIP();
-                    SQObjectPtr g = R[i.b];
+                    const SQObjectPtr& g = R[i.b];
                     if (g._type != OT_GENERATOR) raise(std::string("trying to resume a '") + sqTypeName(g._type) + "',only genenerator can be resumed");
-                    int32_t savedTop = top;
-                    resumeGenerator(g._unVal.pGenerator, tmp);
-                    top = savedTop;
-                    RELOAD();
-                    R[i.a] = std::move(tmp);
+                    pushGeneratorFrame(g._unVal.pGenerator, f->base + i.a, false);
+                    LOADFRAME();
                     NEXT();
                 }
                 CASE(OP_PUSHTRAP)

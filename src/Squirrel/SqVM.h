@@ -90,6 +90,8 @@ struct SQVM : public SQCollectable {
     bool apiCall(const SQObjectPtr& fn, int32_t nargs, int32_t base, SQObjectPtr& result, bool raiseError,
                  bool* suspended = nullptr);
     bool resumeGenerator(SQGenerator* g, SQObjectPtr& result);
+    // Pushes the frame of a suspended generator, marking it running.
+    void pushGeneratorFrame(SQGenerator* g, int32_t resultTarget, bool stopOnReturn);
     bool wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError, bool throwError = false);
     void callErrorHandler(const SQObjectPtr& err);
     bool debugHookActive() const { return shared->debugHook._type != OT_NULL && !inDebugHook; }

@@ -1,0 +1,34 @@
+function gen() {
+    local i = 0;
+    while (true) {
+        local got = ::suspend("in generator " + i);
+        yield i + ":" + got;
+        i++;
+    }
+}
+function body() {
+    local g = gen();
+    local out = "";
+    for (local n = 0; n < 3; n++) out += resume g + " ";
+    try { local d = gen(); resume d; } catch (e) { out += "never"; }
+    return out;
+}
+local t = newthread(body);
+local r = t.call();
+local n = 0;
+while (t.getstatus() == "suspended") {
+    print("suspended with " + r + "\n");
+    r = t.wakeup("w" + n++);
+}
+print("returned " + r + "\n");
+function g2() { yield 1; yield 2; return 3; }
+local g = g2();
+print(resume g + " " + resume g + " " + resume g + " " + g.getstatus() + "\n");
+try { resume g; } catch (e) { print("error: " + e + "\n"); }
+function g3() { try { yield 1; throw "inside"; } catch (e) { yield "caught " + e; } }
+local h = g3();
+print(resume h + " " + resume h + "\n");
+function g4() { yield 1; throw "escaped"; }
+local k = g4();
+resume k;
+try { resume k; } catch (e) { print("error: " + e + " " + k.getstatus() + "\n"); }
