@@ -33,7 +33,7 @@ SQClass::~SQClass()
 
 bool SQClass::get(const SQObject& key, SQObjectPtr& out) const
 {
-    SQObjectPtr* idx = members->find(key);
+    SQObjectPtr* idx = members->lookup(key);
     if (!idx) return false;
     SQInteger v = idx->_unVal.nInteger;
     out = (v & 1) ? defaults[static_cast<size_t>(v >> 1)] : methods[static_cast<size_t>(v >> 1)];
@@ -184,7 +184,7 @@ void SQInstance::destroy()
 
 bool SQInstance::get(const SQObject& key, SQObjectPtr& out)
 {
-    SQObjectPtr* idx = klass->members->find(key);
+    SQObjectPtr* idx = klass->members->lookup(key);
     if (!idx) return false;
     SQInteger v = idx->_unVal.nInteger;
     if (v & 1) {
@@ -198,7 +198,7 @@ bool SQInstance::get(const SQObject& key, SQObjectPtr& out)
 
 bool SQInstance::set(const SQObject& key, const SQObject& val)
 {
-    SQObjectPtr* idx = klass->members->find(key);
+    SQObjectPtr* idx = klass->members->lookup(key);
     if (!idx) return false;
     SQInteger v = idx->_unVal.nInteger;
     if (!(v & 1)) return false;

@@ -94,6 +94,11 @@ struct SQTable : public SQCollectable {
             i = (i + 1) & mask;
         }
     }
+    // find() for any key, with the string case first (member names).
+    inline SQObjectPtr* lookup(const SQObject& key) const
+    {
+        return key._type == OT_STRING ? findString(key._unVal.pString) : find(key);
+    }
     inline SQObjectPtr* findString(SQString* key) const
     {
         if (!nodes) return nullptr;
