@@ -261,10 +261,42 @@ void SqCodeGen::ifStatement(const SqNode* n)
     }
 }
 
+// Whether a loop condition may be compiled twice: small, and holding no
+// function, class or container literal (whose code would double at every
+// nesting level).
+static bool repeatableCondition(const SqNode* n, int& budget)
+{
+    if (!n) return true;
+    if (--budget < 0) return false;
+    switch (n->kind) {
+    case SqNodeKind::Function: case SqNodeKind::Class: case SqNodeKind::Table: case SqNodeKind::Array:
+    case SqNodeKind::Delegate:
+        return false;
+    default: break;
+    }
+    if (!n->members.empty() || n->func) return false;
+    for (const SqNodePtr& k : n->kids) {
+        if (!repeatableCondition(k.get(), budget)) return false;
+    }
+    return true;
+}
+
+static bool repeatableCondition(const SqNode* n)
+{
+    int budget = 48;
+    return repeatableCondition(n, budget);
+}
+
 // Loops test their condition at the bottom, so that each turn costs one
 // conditional jump; a first test at the top skips a loop that never runs.
+// A condition that cannot be repeated is tested at the top only, with a jump
+// back to it.
 void SqCodeGen::whileStatement(const SqNode* n)
 {
+    if (!repeatableCondition(n->kids[0].get())) {
+        topTestedWhile(n);
+        return;
+    }
     std::vector<size_t> exits;
     jumpIfFalse(n->kids[0].get(), exits);
     freeTo(localTop());
@@ -284,6 +316,25 @@ void SqCodeGen::whileStatement(const SqNode* n)
     for (size_t j : exits) patchJump(j);
     for (size_t j : loop.breaks) patchJump(j);
     for (size_t j : loop.continues) patchJumpTo(j, condPc);
+}
+
+void SqCodeGen::topTestedWhile(const SqNode* n)
+{
+    size_t start = pc();
+    std::vector<size_t> exits;
+    jumpIfFalse(n->kids[0].get(), exits);
+    freeTo(localTop());
+    fs_->loops.push_back({{}, {}, fs_->trapDepth, false});
+    size_t count = fs_->locals.size();
+    statement(n->kids[1].get());
+    closeScope(count);
+    size_t back = emit(OP_JMP, 0, 0, 0);
+    patchJumpTo(back, start);
+    Loop loop = std::move(fs_->loops.back());
+    fs_->loops.pop_back();
+    for (size_t j : exits) patchJump(j);
+    for (size_t j : loop.breaks) patchJump(j);
+    for (size_t j : loop.continues) patchJumpTo(j, start);
 }
 
 void SqCodeGen::doWhileStatement(const SqNode* n)
@@ -308,6 +359,8 @@ void SqCodeGen::forStatement(const SqNode* n)
 {
     size_t count = fs_->locals.size();
     if (n->kids[0]) statement(n->kids[0].get());
+    bool bottomTest = repeatableCondition(n->kids[1].get());
+    size_t condStart = pc();
     std::vector<size_t> exits;
     if (n->kids[1]) jumpIfFalse(n->kids[1].get(), exits);
     freeTo(localTop());
@@ -323,14 +376,14 @@ void SqCodeGen::forStatement(const SqNode* n)
         freeTo(localTop());
     }
     std::vector<size_t> backs;
-    if (n->kids[1]) {
+    if (n->kids[1] && bottomTest) {
         if (n->kids[1]->line) line_ = n->kids[1]->line;
         jumpIfTrue(n->kids[1].get(), backs);
+        freeTo(localTop());
+        for (size_t j : backs) patchJumpTo(j, bodyStart);
     } else {
-        backs.push_back(emit(OP_JMP, 0, 0, 0));
+        patchJumpTo(emit(OP_JMP, 0, 0, 0), condStart);
     }
-    freeTo(localTop());
-    for (size_t j : backs) patchJumpTo(j, bodyStart);
     Loop loop = std::move(fs_->loops.back());
     fs_->loops.pop_back();
     for (size_t j : exits) patchJump(j);

@@ -63,6 +63,7 @@ private:
     void localStatement(const SqNode* n);
     void ifStatement(const SqNode* n);
     void whileStatement(const SqNode* n);
+    void topTestedWhile(const SqNode* n);
     void doWhileStatement(const SqNode* n);
     void forStatement(const SqNode* n);
     void foreachStatement(const SqNode* n);

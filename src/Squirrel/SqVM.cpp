@@ -103,7 +103,7 @@ void SQVM::pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t
     f.stopOnReturn = stopOnReturn;
     f.generator = nullptr;
     top = argBase + static_cast<int32_t>(p->stackSize);
-    if (debugHookActive()) callDebugHook('c', frames.size() - 1, p->lineOf(0));
+    if (!p->isGenerator && debugHookActive()) callDebugHook('c', frames.size() - 1, p->lineOf(0));
 }
 
 static bool typeMatches(uint32_t mask, SQObjectType t) { return mask == 0 || (mask & rawType(t)) != 0; }

@@ -84,4 +84,22 @@ TEST(SquirrelRobustness, DeepNestingIsACompileError)
     sq_close(v);
 }
 
+TEST(SquirrelRobustness, NestedLoopConditionsCompileOnceEach)
+{
+    // Loop conditions holding functions that hold loops: code must grow with
+    // the nesting, not double at each level.
+    std::string condition = "false";
+    for (int depth = 0; depth < 40; ++depth) {
+        condition = depth % 2 ? "function() { local n = 0; while (" + condition + ") n++; return n > 1 }()"
+                              : "function() { local n = 0; for (local i = 0; " + condition + "; i++) n++; return n > 1 }()";
+    }
+    HSQUIRRELVM v = sq_open(256);
+    std::string source = "local r = 0\nwhile (" + condition + ") r++\nprint(r)";
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, source.data(), static_cast<SQInteger>(source.size()), "deep", SQFalse)));
+    sq_pushroottable(v);
+    EXPECT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQFalse)));
+    sq_pop(v, 2);
+    sq_close(v);
+}
+
 } // namespace
