@@ -1227,6 +1227,36 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     NEXT();
                 }
                 CASE(OP_FOREACH) {
+                    if (R[i.a]._type == OT_GENERATOR) {
+                        // The generator runs as a frame of this loop (so it may
+                        // suspend the thread) and comes back to this
+                        // instruction; the iterator register holds true
+                        // meanwhile and the key register the turn's index.
+                        SQGenerator* g = R[i.a]._unVal.pGenerator;
+                        if (R[i.a + 1]._type == OT_BOOL) {
+                            if (g->state == SQGenerator::Dead) {
+                                ip += i.c;
+                                NEXT();
+                            }
+                            R[i.a + 1] = R[i.a + 2];
+                            NEXT();
+                        }
+                        if (g->state == SQGenerator::Dead) {
+                            ip += i.c;
+                            NEXT();
+                        }
+                        SQInteger idx = R[i.a + 1]._type == OT_INTEGER ? R[i.a + 1]._unVal.nInteger + 1 : 0;
+                        if (g->state == SQGenerator::Running) {
+                            SAVEIP();
+                            raise("resuming active generator");
+                        }
+                        R[i.a + 2].setInteger(idx);
+                        R[i.a + 1].setBool(true);
+                        f->ip = ip - 1;
+                        pushGeneratorFrame(g, f->base + i.a + 3, false);
+                        LOADFRAME();
+                        NEXT();
+                    }
                     SAVEIP();
                     bool more = foreachStep(R, i.a);
                     RELOAD();
