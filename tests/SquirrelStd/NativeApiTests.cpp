@@ -200,11 +200,7 @@ TEST_F(SqstdNativeApiTest, SerialisedClosuresLoadBack)
     const std::string compiled = (m_folder / "script.cnut").string();
     const SQInteger top = sq_gettop(m_vm);
     ASSERT_TRUE(SQ_SUCCEEDED(sqstd_loadfile(m_vm, path.c_str(), SQTrue)));
-    if (SQ_FAILED(sqstd_writeclosuretofile(m_vm, compiled.c_str()))) {
-        sq_settop(m_vm, top);
-        EXPECT_FALSE(std::filesystem::exists(compiled));
-        GTEST_SKIP() << "the machine cannot serialise closures";
-    }
+    ASSERT_TRUE(SQ_SUCCEEDED(sqstd_writeclosuretofile(m_vm, compiled.c_str())));
     sq_settop(m_vm, top);
     ASSERT_TRUE(SQ_SUCCEEDED(sqstd_loadfile(m_vm, compiled.c_str(), SQTrue)));
     sq_pushroottable(m_vm);
