@@ -93,14 +93,23 @@ bool GetByteIndex(HSQUIRRELVM v, const ByteBuffer& blob, size_t& out)
     return true;
 }
 
+// Reads the byte index in parameter 2 into out; the message to throw when
+// it is not an integer or lies outside the blob, else null.
+const char* ByteIndexError(HSQUIRRELVM v, const ByteBuffer& blob, size_t& out)
+{
+    if (sq_gettype(v, 2) != OT_INTEGER)
+        return "the index doesn't exist";
+    if (!GetByteIndex(v, blob, out))
+        return "index out of range";
+    return nullptr;
+}
+
 SQInteger BlobSet(HSQUIRRELVM v)
 {
     SQSTD_SELF_BLOB(v, blob);
     size_t index = 0;
-    if (sq_gettype(v, 2) != OT_INTEGER)
-        return sq_throwerror(v, "the index doesn't exist");
-    if (!GetByteIndex(v, *blob, index))
-        return sq_throwerror(v, "index out of range");
+    if (const char* error = ByteIndexError(v, *blob, index))
+        return sq_throwerror(v, error);
     SQInteger value = 0;
     if (!sqstd::native::GetInteger(v, 3, value))
         return sq_throwerror(v, "number expected");
@@ -113,10 +122,8 @@ SQInteger BlobGet(HSQUIRRELVM v)
 {
     SQSTD_SELF_BLOB(v, blob);
     size_t index = 0;
-    if (sq_gettype(v, 2) != OT_INTEGER)
-        return sq_throwerror(v, "the index doesn't exist");
-    if (!GetByteIndex(v, *blob, index))
-        return sq_throwerror(v, "index out of range");
+    if (const char* error = ByteIndexError(v, *blob, index))
+        return sq_throwerror(v, error);
     sq_pushinteger(v, blob->Data()[index]);
     return 1;
 }
