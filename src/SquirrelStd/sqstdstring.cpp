@@ -193,6 +193,13 @@ void PushSpanTable(HSQUIRRELVM v, SQInteger begin, SQInteger end)
     sq_createslot(v, -3);
 }
 
+// Searches the subject's text from its starting position to its end.
+bool SearchSubject(sqstd::Regex& regex, const Subject& subject, const char** begin, const char** end)
+{
+    const char* base = subject.text.data();
+    return regex.Search(base + subject.start, base + subject.text.size(), begin, end);
+}
+
 #define SQSTD_SELF_REGEX(v, name)                    \
     sqstd::Regex* name = SelfRegex(v);               \
     if (!name)                                       \
@@ -208,7 +215,7 @@ SQInteger RegexpSearch(HSQUIRRELVM v)
     const char* base = subject.text.data();
     const char* begin = nullptr;
     const char* end = nullptr;
-    if (!regex->Search(base + subject.start, base + subject.text.size(), &begin, &end)) {
+    if (!SearchSubject(*regex, subject, &begin, &end)) {
         sq_pushnull(v);
         return 1;
     }
@@ -226,7 +233,7 @@ SQInteger RegexpCapture(HSQUIRRELVM v)
     if (!GetSubject(v, subject, error))
         return sq_throwerror(v, error);
     const char* base = subject.text.data();
-    if (!regex->Search(base + subject.start, base + subject.text.size(), nullptr, nullptr)) {
+    if (!SearchSubject(*regex, subject, nullptr, nullptr)) {
         sq_pushnull(v);
         return 1;
     }
