@@ -260,6 +260,21 @@ struct Value<const char*> {
   }
 };
 
+namespace detail {
+// The object behind the bound-class instance at index; null is taken only
+// when allowNull is set.
+template <class T>
+bool FetchInstance(HSQUIRRELVM vm, SQInteger index, bool allowNull, T*& out, std::string& error) {
+  void* object = nullptr;
+  Box* box = nullptr;
+  if (!Instances::Resolve(vm, index, TypeOf<std::remove_const_t<T>>(), allowNull, object, box, error)) {
+    return false;
+  }
+  out = static_cast<T*>(object);
+  return true;
+}
+}  // namespace detail
+
 // A pointer to a bound class: an instance of the class, or null.
 template <class T>
   requires BoundClass<T>
@@ -268,13 +283,7 @@ struct Value<T*> {
   using Holder = T*;
   static bool Accepts(HSQUIRRELVM vm, SQInteger index) { return Instances::IsOf(vm, index, TypeOf<Plain>(), true); }
   static bool Fetch(HSQUIRRELVM vm, SQInteger index, Holder& out, std::string& error) {
-    void* object = nullptr;
-    Box* box = nullptr;
-    if (!Instances::Resolve(vm, index, TypeOf<Plain>(), true, object, box, error)) {
-      return false;
-    }
-    out = static_cast<Plain*>(object);
-    return true;
+    return detail::FetchInstance(vm, index, true, out, error);
   }
   static T* Pass(Holder& holder) { return holder; }
   // The script gets an instance that refers to the object and never owns it.
@@ -293,13 +302,7 @@ struct Value<T> {
   using Holder = T*;
   static bool Accepts(HSQUIRRELVM vm, SQInteger index) { return Instances::IsOf(vm, index, TypeOf<T>(), false); }
   static bool Fetch(HSQUIRRELVM vm, SQInteger index, Holder& out, std::string& error) {
-    void* object = nullptr;
-    Box* box = nullptr;
-    if (!Instances::Resolve(vm, index, TypeOf<T>(), false, object, box, error)) {
-      return false;
-    }
-    out = static_cast<T*>(object);
-    return true;
+    return detail::FetchInstance(vm, index, false, out, error);
   }
   static T& Pass(Holder& holder) { return *holder; }
   // The script gets an instance owning a copy, made in the class's storage.
