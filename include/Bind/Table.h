@@ -56,8 +56,7 @@ class Table : public Object {
     }
     HSQUIRRELVM vm = GetVM();
     StackGuard guard(vm);
-    Push();
-    sq_pushstring(vm, name, -1);
+    PushSelfAndName(vm, name);
     std::string error;
     if (!Value<Plain>::Push(vm, value, error)) {
       return false;
@@ -79,8 +78,7 @@ class Table : public Object {
     }
     HSQUIRRELVM vm = GetVM();
     StackGuard guard(vm);
-    Push();
-    sq_pushstring(vm, name, -1);
+    PushSelfAndName(vm, name);
     if (SQ_FAILED(sq_get(vm, -2))) {
       return Object();
     }
@@ -93,8 +91,7 @@ class Table : public Object {
     }
     HSQUIRRELVM vm = GetVM();
     StackGuard guard(vm);
-    Push();
-    sq_pushstring(vm, name, -1);
+    PushSelfAndName(vm, name);
     return SQ_SUCCEEDED(sq_rawget(vm, -2));
   }
 
@@ -104,8 +101,7 @@ class Table : public Object {
     }
     HSQUIRRELVM vm = GetVM();
     StackGuard guard(vm);
-    Push();
-    sq_pushstring(vm, name, -1);
+    PushSelfAndName(vm, name);
     return SQ_SUCCEEDED(sq_deleteslot(vm, -2, SQFalse));
   }
 
@@ -129,8 +125,7 @@ class Table : public Object {
     }
     HSQUIRRELVM vm = GetVM();
     StackGuard guard(vm);
-    Push();
-    sq_pushstring(vm, name, -1);
+    PushSelfAndName(vm, name);
     sq_newclosure(vm, function, 0);
     if (parameters != 0 || typemask != nullptr) {
       sq_setparamscheck(vm, parameters, typemask);
@@ -141,6 +136,12 @@ class Table : public Object {
   }
 
  private:
+  // The table, then the slot name above it: what a slot access works on.
+  void PushSelfAndName(HSQUIRRELVM vm, const char* name) const {
+    Push();
+    sq_pushstring(vm, name, -1);
+  }
+
   static Object MakeNew(HSQUIRRELVM vm) {
     StackGuard guard(vm);
     sq_newtable(vm);
