@@ -441,6 +441,25 @@ SqNodePtr SqParser::parseClassStatement()
     return s;
 }
 
+SqNodePtr SqParser::parseIdentifierKey()
+{
+    // IDENTIFIER as a member's string key
+    if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+    auto key = node(SqNodeKind::String);
+    key->str = lex_.text;
+    next();
+    return key;
+}
+
+void SqParser::parseNamedFunctionMember(SqClassMember& m)
+{
+    // IDENTIFIER '(' params ')' body, after 'function'
+    m.key = parseIdentifierKey();
+    std::string name = m.key->str;
+    m.value = node(SqNodeKind::Function);
+    m.value->func = parseFunctionRest(name);
+}
+
 SqNodePtr SqParser::parseAttributes()
 {
     // '</' slots '/>' : a table constructor with different brackets
@@ -452,10 +471,7 @@ SqNodePtr SqParser::parseAttributes()
             m.key = parseExpression();
             expect(']', "']'");
         } else {
-            if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
-            m.key = node(SqNodeKind::String);
-            m.key->str = lex_.text;
-            next();
+            m.key = parseIdentifierKey();
         }
         expect('=', "'='");
         m.value = parseTernary();
@@ -479,13 +495,7 @@ SqNodePtr SqParser::parseClassBody(SqNodePtr base, SqNodePtr attrs, int line)
         if (accept(TK_STATIC)) m.isStatic = true;
         if (lex_.token == TK_FUNCTION) {
             next();
-            if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
-            m.key = node(SqNodeKind::String);
-            m.key->str = lex_.text;
-            std::string name = lex_.text;
-            next();
-            m.value = node(SqNodeKind::Function);
-            m.value->func = parseFunctionRest(name);
+            parseNamedFunctionMember(m);
         } else if (lex_.token == TK_CONSTRUCTOR) {
             m.key = node(SqNodeKind::String);
             m.key->str = "constructor";
@@ -498,10 +508,7 @@ SqNodePtr SqParser::parseClassBody(SqNodePtr base, SqNodePtr attrs, int line)
             expect('=', "'='");
             m.value = parseTernary();
         } else {
-            if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
-            m.key = node(SqNodeKind::String);
-            m.key->str = lex_.text;
-            next();
+            m.key = parseIdentifierKey();
             expect('=', "'='");
             m.value = parseTernary();
         }
@@ -882,13 +889,7 @@ SqNodePtr SqParser::parseTable()
         SqClassMember m;
         if (lex_.token == TK_FUNCTION) {
             next();
-            if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
-            m.key = node(SqNodeKind::String);
-            m.key->str = lex_.text;
-            std::string name = lex_.text;
-            next();
-            m.value = node(SqNodeKind::Function);
-            m.value->func = parseFunctionRest(name);
+            parseNamedFunctionMember(m);
         } else if (accept('[')) {
             m.key = parseExpression();
             expect(']', "']'");

@@ -57,6 +57,8 @@ private:
     SqNodePtr parseArray();
     SqNodePtr parseClassBody(SqNodePtr base, SqNodePtr attrs, int line);
     SqNodePtr parseAttributes();
+    SqNodePtr parseIdentifierKey();
+    void parseNamedFunctionMember(SqClassMember& m);
     std::shared_ptr<SqFunctionDef> parseFunctionRest(const std::string& name);
     bool endsWithBrace(const SqNode* e) const;
 
