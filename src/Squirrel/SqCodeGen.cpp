@@ -664,43 +664,37 @@ bool SqCodeGen::comparisonJump(const SqNode* n, bool jumpWhenTrue, std::vector<s
 
 void SqCodeGen::jumpIfFalse(const SqNode* n, std::vector<size_t>& jumps)
 {
-    int top = fs_->freeReg;
-    if (comparisonJump(n, false, jumps)) return;
-    if (n->kind == SqNodeKind::And) {
-        jumpIfFalse(n->kids[0].get(), jumps);
-        jumpIfFalse(n->kids[1].get(), jumps);
-        return;
-    }
-    if (n->kind == SqNodeKind::Or) {
-        std::vector<size_t> taken;
-        jumpIfTrue(n->kids[0].get(), taken);
-        jumpIfFalse(n->kids[1].get(), jumps);
-        for (size_t j : taken) patchJump(j);
-        return;
-    }
-    int r = exprAny(n);
-    jumps.push_back(emit(OP_JZ, r, 0, 0));
-    freeTo(top);
+    jumpIfTruth(n, false, jumps);
 }
 
 void SqCodeGen::jumpIfTrue(const SqNode* n, std::vector<size_t>& jumps)
 {
+    jumpIfTruth(n, true, jumps);
+}
+
+void SqCodeGen::jumpIfTruth(const SqNode* n, bool truth, std::vector<size_t>& jumps)
+{
     int top = fs_->freeReg;
-    if (comparisonJump(n, true, jumps)) return;
-    if (n->kind == SqNodeKind::Or) {
-        jumpIfTrue(n->kids[0].get(), jumps);
-        jumpIfTrue(n->kids[1].get(), jumps);
+    if (comparisonJump(n, truth, jumps)) return;
+    // Jumping on true: either side of '||' may jump, while '&&' skips past
+    // its right side when its left is false. Jumping on false: the same with
+    // the two operators swapped.
+    const SqNodeKind eitherSide = truth ? SqNodeKind::Or : SqNodeKind::And;
+    const SqNodeKind bothSides = truth ? SqNodeKind::And : SqNodeKind::Or;
+    if (n->kind == eitherSide) {
+        jumpIfTruth(n->kids[0].get(), truth, jumps);
+        jumpIfTruth(n->kids[1].get(), truth, jumps);
         return;
     }
-    if (n->kind == SqNodeKind::And) {
-        std::vector<size_t> notTaken;
-        jumpIfFalse(n->kids[0].get(), notTaken);
-        jumpIfTrue(n->kids[1].get(), jumps);
-        for (size_t j : notTaken) patchJump(j);
+    if (n->kind == bothSides) {
+        std::vector<size_t> skip;
+        jumpIfTruth(n->kids[0].get(), !truth, skip);
+        jumpIfTruth(n->kids[1].get(), truth, jumps);
+        for (size_t j : skip) patchJump(j);
         return;
     }
     int r = exprAny(n);
-    jumps.push_back(emit(OP_JNZ, r, 0, 0));
+    jumps.push_back(emit(truth ? OP_JNZ : OP_JZ, r, 0, 0));
     freeTo(top);
 }
 

@@ -77,6 +77,7 @@ private:
     bool isSafeDirect(const SqNode* n) const;
     void jumpIfFalse(const SqNode* n, std::vector<size_t>& jumps);
     void jumpIfTrue(const SqNode* n, std::vector<size_t>& jumps);
+    void jumpIfTruth(const SqNode* n, bool truth, std::vector<size_t>& jumps);
     // Emits a compare-and-jump for a comparison node; negate jumps when it holds.
     bool comparisonJump(const SqNode* n, bool jumpWhenTrue, std::vector<size_t>& jumps);
     bool numericLiteral(const SqNode* n, SQObjectPtr& out) const;
