@@ -287,6 +287,24 @@ static bool repeatableCondition(const SqNode* n)
     return repeatableCondition(n, budget);
 }
 
+// A loop's body in its own scope, with breaks and continues gathered.
+void SqCodeGen::loopBody(const SqNode* body)
+{
+    fs_->loops.push_back({{}, {}, fs_->trapDepth, false});
+    size_t count = fs_->locals.size();
+    statement(body);
+    closeScope(count);
+}
+
+// Ends the innermost loop: breaks go to here, continues to continueTarget.
+void SqCodeGen::finishLoop(size_t continueTarget)
+{
+    Loop loop = std::move(fs_->loops.back());
+    fs_->loops.pop_back();
+    for (size_t j : loop.breaks) patchJump(j);
+    for (size_t j : loop.continues) patchJumpTo(j, continueTarget);
+}
+
 // Loops test their condition at the bottom, so that each turn costs one
 // conditional jump; a first test at the top skips a loop that never runs.
 // A condition that cannot be repeated is tested at the top only, with a jump
@@ -301,21 +319,15 @@ void SqCodeGen::whileStatement(const SqNode* n)
     jumpIfFalse(n->kids[0].get(), exits);
     freeTo(localTop());
     size_t bodyStart = pc();
-    fs_->loops.push_back({{}, {}, fs_->trapDepth, false});
-    size_t count = fs_->locals.size();
-    statement(n->kids[1].get());
-    closeScope(count);
+    loopBody(n->kids[1].get());
     size_t condPc = pc();
     line_ = n->kids[0]->line ? n->kids[0]->line : line_;
     std::vector<size_t> backs;
     jumpIfTrue(n->kids[0].get(), backs);
     freeTo(localTop());
     for (size_t j : backs) patchJumpTo(j, bodyStart);
-    Loop loop = std::move(fs_->loops.back());
-    fs_->loops.pop_back();
     for (size_t j : exits) patchJump(j);
-    for (size_t j : loop.breaks) patchJump(j);
-    for (size_t j : loop.continues) patchJumpTo(j, condPc);
+    finishLoop(condPc);
 }
 
 void SqCodeGen::topTestedWhile(const SqNode* n)
@@ -324,35 +336,23 @@ void SqCodeGen::topTestedWhile(const SqNode* n)
     std::vector<size_t> exits;
     jumpIfFalse(n->kids[0].get(), exits);
     freeTo(localTop());
-    fs_->loops.push_back({{}, {}, fs_->trapDepth, false});
-    size_t count = fs_->locals.size();
-    statement(n->kids[1].get());
-    closeScope(count);
+    loopBody(n->kids[1].get());
     size_t back = emit(OP_JMP, 0, 0, 0);
     patchJumpTo(back, start);
-    Loop loop = std::move(fs_->loops.back());
-    fs_->loops.pop_back();
     for (size_t j : exits) patchJump(j);
-    for (size_t j : loop.breaks) patchJump(j);
-    for (size_t j : loop.continues) patchJumpTo(j, start);
+    finishLoop(start);
 }
 
 void SqCodeGen::doWhileStatement(const SqNode* n)
 {
     size_t start = pc();
-    fs_->loops.push_back({{}, {}, fs_->trapDepth, false});
-    size_t count = fs_->locals.size();
-    statement(n->kids[0].get());
-    closeScope(count);
+    loopBody(n->kids[0].get());
     size_t condPc = pc();
     std::vector<size_t> backs;
     jumpIfTrue(n->kids[1].get(), backs);
     freeTo(localTop());
     for (size_t j : backs) patchJumpTo(j, start);
-    Loop loop = std::move(fs_->loops.back());
-    fs_->loops.pop_back();
-    for (size_t j : loop.breaks) patchJump(j);
-    for (size_t j : loop.continues) patchJumpTo(j, condPc);
+    finishLoop(condPc);
 }
 
 void SqCodeGen::forStatement(const SqNode* n)
@@ -365,10 +365,7 @@ void SqCodeGen::forStatement(const SqNode* n)
     if (n->kids[1]) jumpIfFalse(n->kids[1].get(), exits);
     freeTo(localTop());
     size_t bodyStart = pc();
-    fs_->loops.push_back({{}, {}, fs_->trapDepth, false});
-    size_t bodyCount = fs_->locals.size();
-    statement(n->kids[3].get());
-    closeScope(bodyCount);
+    loopBody(n->kids[3].get());
     size_t incPc = pc();
     if (n->kids[2]) {
         line_ = n->kids[2]->line;
@@ -384,11 +381,8 @@ void SqCodeGen::forStatement(const SqNode* n)
     } else {
         patchJumpTo(emit(OP_JMP, 0, 0, 0), condStart);
     }
-    Loop loop = std::move(fs_->loops.back());
-    fs_->loops.pop_back();
     for (size_t j : exits) patchJump(j);
-    for (size_t j : loop.breaks) patchJump(j);
-    for (size_t j : loop.continues) patchJumpTo(j, incPc);
+    finishLoop(incPc);
     closeScope(count);
 }
 
@@ -405,17 +399,11 @@ void SqCodeGen::foreachStatement(const SqNode* n)
     declareLocal(n->names[0].empty() ? "@index@" : n->names[0], base + 2);
     declareLocal(n->names[1], base + 3);
     size_t start = emit(OP_FOREACH, base, 0, 0);
-    fs_->loops.push_back({{}, {}, fs_->trapDepth, false});
-    size_t bodyCount = fs_->locals.size();
-    statement(n->kids[1].get());
-    closeScope(bodyCount);
+    loopBody(n->kids[1].get());
     size_t back = emit(OP_JMP, 0, 0, 0);
     patchJumpTo(back, start);
     patchJump(start);
-    Loop loop = std::move(fs_->loops.back());
-    fs_->loops.pop_back();
-    for (size_t j : loop.breaks) patchJump(j);
-    for (size_t j : loop.continues) patchJumpTo(j, start);
+    finishLoop(start);
     closeScope(count);
 }
 

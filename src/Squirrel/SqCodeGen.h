@@ -62,6 +62,8 @@ private:
     void block(const SqNode* n);
     void localStatement(const SqNode* n);
     void ifStatement(const SqNode* n);
+    void loopBody(const SqNode* body);
+    void finishLoop(size_t continueTarget);
     void whileStatement(const SqNode* n);
     void topTestedWhile(const SqNode* n);
     void doWhileStatement(const SqNode* n);
