@@ -108,6 +108,14 @@ SqNodePtr SqParser::parseBlock()
     return b;
 }
 
+// A statement, or an Empty node where there is none (a lone ';').
+SqNodePtr SqParser::parseStatementOrEmpty()
+{
+    bool braceQuirk;
+    SqNodePtr statement = parseStatement(braceQuirk);
+    return statement ? std::move(statement) : node(SqNodeKind::Empty);
+}
+
 SqNodePtr SqParser::parseStatement(bool& braceQuirk)
 {
     DepthGuard guard(*this);
@@ -128,17 +136,13 @@ SqNodePtr SqParser::parseStatement(bool& braceQuirk)
         expect('(', "'('");
         w->kids.push_back(parseExpression());
         expect(')', "')'");
-        bool q;
-        w->kids.push_back(parseStatement(q));
-        if (!w->kids.back()) w->kids.back() = node(SqNodeKind::Empty);
+        w->kids.push_back(parseStatementOrEmpty());
         return w;
     }
     case TK_DO: {
         next();
         auto d = std::make_unique<SqNode>(SqNodeKind::DoWhile, line);
-        bool q;
-        d->kids.push_back(parseStatement(q));
-        if (!d->kids.back()) d->kids.back() = node(SqNodeKind::Empty);
+        d->kids.push_back(parseStatementOrEmpty());
         expect(TK_WHILE, "'while'");
         expect('(', "'('");
         d->kids.push_back(parseExpression());
@@ -249,9 +253,7 @@ SqNodePtr SqParser::parseFor()
     expect(';', "';'");
     f->kids.push_back(lex_.token != ')' ? parseExpression() : nullptr);
     expect(')', "')'");
-    bool q;
-    SqNodePtr body = parseStatement(q);
-    f->kids.push_back(body ? std::move(body) : node(SqNodeKind::Empty));
+    f->kids.push_back(parseStatementOrEmpty());
     return f;
 }
 
@@ -273,9 +275,7 @@ SqNodePtr SqParser::parseForeach()
     expect(TK_IN, "'in'");
     f->kids.push_back(parseExpression());
     expect(')', "')'");
-    bool q;
-    SqNodePtr body = parseStatement(q);
-    f->kids.push_back(body ? std::move(body) : node(SqNodeKind::Empty));
+    f->kids.push_back(parseStatementOrEmpty());
     return f;
 }
 
@@ -312,17 +312,14 @@ SqNodePtr SqParser::parseTry()
 {
     auto t = node(SqNodeKind::Try);
     next();
-    bool q;
-    SqNodePtr body = parseStatement(q);
-    t->kids.push_back(body ? std::move(body) : node(SqNodeKind::Empty));
+    t->kids.push_back(parseStatementOrEmpty());
     expect(TK_CATCH, "'catch'");
     expect('(', "'('");
     if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
     t->names.push_back(lex_.text);
     next();
     expect(')', "')'");
-    SqNodePtr handler = parseStatement(q);
-    t->kids.push_back(handler ? std::move(handler) : node(SqNodeKind::Empty));
+    t->kids.push_back(parseStatementOrEmpty());
     return t;
 }
 

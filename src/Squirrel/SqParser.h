@@ -34,6 +34,7 @@ private:
     SqNodePtr parseBlock();
     void parseStatements(std::vector<SqNodePtr>& out, bool inSwitch);
     SqNodePtr parseStatement(bool& braceQuirk);
+    SqNodePtr parseStatementOrEmpty();
     SqNodePtr parseLocal();
     SqNodePtr parseIf(bool& braceQuirk);
     SqNodePtr parseFor();
