@@ -74,6 +74,35 @@ inline std::string Expected(const char* what, HSQUIRRELVM vm, SQInteger index) {
   return std::string("expected ") + what + ", got " + TypeNameAt(vm, index);
 }
 
+inline bool IsNumber(HSQUIRRELVM vm, SQInteger index) {
+  const SQObjectType type = sq_gettype(vm, index);
+  return type == OT_INTEGER || type == OT_FLOAT;
+}
+
+// Reads an integer or a float argument into out, converting each kind with
+// its own function; any other value is an error naming what was expected.
+template <class T, class FromInteger, class FromFloat>
+bool FetchNumber(HSQUIRRELVM vm, SQInteger index, T& out, std::string& error, const char* expected,
+                 FromInteger fromInteger, FromFloat fromFloat) {
+  switch (sq_gettype(vm, index)) {
+    case OT_INTEGER: {
+      SQInteger value = 0;
+      sq_getinteger(vm, index, &value);
+      out = fromInteger(value);
+      return true;
+    }
+    case OT_FLOAT: {
+      SQFloat value = 0;
+      sq_getfloat(vm, index, &value);
+      out = fromFloat(value);
+      return true;
+    }
+    default:
+      error = Expected(expected, vm, index);
+      return false;
+  }
+}
+
 // Float to integer: toward zero, clamped to the target's range, NaN as 0.
 template <class I>
 I Truncate(double value) {
@@ -118,28 +147,11 @@ struct Value<T> {
   using Holder = T;
   using Integer = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
 
-  static bool Accepts(HSQUIRRELVM vm, SQInteger index) {
-    const SQObjectType type = sq_gettype(vm, index);
-    return type == OT_INTEGER || type == OT_FLOAT;
-  }
+  static bool Accepts(HSQUIRRELVM vm, SQInteger index) { return detail::IsNumber(vm, index); }
   static bool Fetch(HSQUIRRELVM vm, SQInteger index, Holder& out, std::string& error) {
-    switch (sq_gettype(vm, index)) {
-      case OT_INTEGER: {
-        SQInteger value = 0;
-        sq_getinteger(vm, index, &value);
-        out = static_cast<T>(static_cast<Integer>(value));
-        return true;
-      }
-      case OT_FLOAT: {
-        SQFloat value = 0;
-        sq_getfloat(vm, index, &value);
-        out = static_cast<T>(detail::Truncate<Integer>(value));
-        return true;
-      }
-      default:
-        error = detail::Expected("integer", vm, index);
-        return false;
-    }
+    return detail::FetchNumber(
+        vm, index, out, error, "integer", [](SQInteger value) { return static_cast<T>(static_cast<Integer>(value)); },
+        [](SQFloat value) { return static_cast<T>(detail::Truncate<Integer>(value)); });
   }
   static T Pass(Holder& holder) { return holder; }
   static bool Push(HSQUIRRELVM vm, T value, std::string&) {
@@ -151,28 +163,11 @@ struct Value<T> {
 template <ScriptFloat T>
 struct Value<T> {
   using Holder = T;
-  static bool Accepts(HSQUIRRELVM vm, SQInteger index) {
-    const SQObjectType type = sq_gettype(vm, index);
-    return type == OT_INTEGER || type == OT_FLOAT;
-  }
+  static bool Accepts(HSQUIRRELVM vm, SQInteger index) { return detail::IsNumber(vm, index); }
   static bool Fetch(HSQUIRRELVM vm, SQInteger index, Holder& out, std::string& error) {
-    switch (sq_gettype(vm, index)) {
-      case OT_INTEGER: {
-        SQInteger value = 0;
-        sq_getinteger(vm, index, &value);
-        out = static_cast<T>(value);
-        return true;
-      }
-      case OT_FLOAT: {
-        SQFloat value = 0;
-        sq_getfloat(vm, index, &value);
-        out = static_cast<T>(value);
-        return true;
-      }
-      default:
-        error = detail::Expected("float", vm, index);
-        return false;
-    }
+    return detail::FetchNumber(
+        vm, index, out, error, "float", [](SQInteger value) { return static_cast<T>(value); },
+        [](SQFloat value) { return static_cast<T>(value); });
   }
   static T Pass(Holder& holder) { return holder; }
   static bool Push(HSQUIRRELVM vm, T value, std::string&) {

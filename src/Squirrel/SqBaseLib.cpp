@@ -487,35 +487,12 @@ SQInteger arrayCall(HSQUIRRELVM v, bool protectedCall)
 SQInteger closure_acall(HSQUIRRELVM v) { return arrayCall(v, false); }
 SQInteger closure_pacall(HSQUIRRELVM v) { return arrayCall(v, true); }
 
-SQInteger closure_bindenv(HSQUIRRELVM v)
+// Delegate methods that are one API call on the object itself, returning
+// what the call pushed.
+template <SQRESULT (*ApiCall)(HSQUIRRELVM, SQInteger)>
+SQInteger callOnSelf(HSQUIRRELVM v)
 {
-    if (SQ_FAILED(sq_bindenv(v, 1))) return SQ_ERROR;
-    return 1;
-}
-
-// ------------------------------------------------------ classes & instances
-
-SQInteger class_instance(HSQUIRRELVM v)
-{
-    if (SQ_FAILED(sq_createinstance(v, 1))) return SQ_ERROR;
-    return 1;
-}
-
-SQInteger class_getattributes(HSQUIRRELVM v)
-{
-    if (SQ_FAILED(sq_getattributes(v, 1))) return SQ_ERROR;
-    return 1;
-}
-
-SQInteger class_setattributes(HSQUIRRELVM v)
-{
-    if (SQ_FAILED(sq_setattributes(v, 1))) return SQ_ERROR;
-    return 1;
-}
-
-SQInteger instance_getclass(HSQUIRRELVM v)
-{
-    if (SQ_FAILED(sq_getclass(v, 1))) return SQ_ERROR;
+    if (SQ_FAILED(ApiCall(v, 1))) return SQ_ERROR;
     return 1;
 }
 
@@ -676,18 +653,18 @@ const SQRegFunction kClosure[] = {
     {"call", closure_call, -1, "c"},        {"pcall", closure_pcall, -1, "c"},
     {"acall", closure_acall, 2, "ca"},      {"pacall", closure_pacall, 2, "ca"},
     {"weakref", any_weakref, 1, nullptr},   {"tostring", any_tostring, 1, nullptr},
-    {"bindenv", closure_bindenv, 2, "c x|y|t"}, {nullptr, nullptr, 0, nullptr},
+    {"bindenv", callOnSelf<sq_bindenv>, 2, "c x|y|t"}, {nullptr, nullptr, 0, nullptr},
 };
 
 const SQRegFunction kClass[] = {
-    {"getattributes", class_getattributes, 2, "y."}, {"setattributes", class_setattributes, 3, "y.."},
+    {"getattributes", callOnSelf<sq_getattributes>, 2, "y."}, {"setattributes", callOnSelf<sq_setattributes>, 3, "y.."},
     {"rawin", any_rawin, 2, "y"},                    {"weakref", any_weakref, 1, nullptr},
-    {"tostring", any_tostring, 1, nullptr},          {"instance", class_instance, 1, "y"},
+    {"tostring", any_tostring, 1, nullptr},          {"instance", callOnSelf<sq_createinstance>, 1, "y"},
     {nullptr, nullptr, 0, nullptr},
 };
 
 const SQRegFunction kInstance[] = {
-    {"getclass", instance_getclass, 1, "x"},  {"rawin", any_rawin, 2, "x"},
+    {"getclass", callOnSelf<sq_getclass>, 1, "x"},  {"rawin", any_rawin, 2, "x"},
     {"weakref", any_weakref, 1, nullptr},     {"tostring", any_tostring, 1, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
