@@ -16,6 +16,8 @@
 namespace tvk::test {
 namespace {
 
+using test::PrintTo;
+
 constexpr float kPi = std::numbers::pi_v<float>;
 
 // A camera at the origin looking down −Z: fov 90 and aspect 1 make the side
@@ -124,8 +126,6 @@ struct BoxCase {
   bool visible;
 };
 
-void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
-
 class FrustumBoxTest : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(FrustumBoxTest, SeesTheBoxUnlessItIsWhollyOutsideAPlane) {
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {-5 - 0.001f * kDiagonal, 1, -4 + 0.001f * kDiagonal},
                               false},
                       BoxCase{"AboveEverything", {-1, 20, -9}, {1, 21, -2}, false}),
-    [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct SphereCase {
   const char* name;
@@ -167,8 +167,6 @@ struct SphereCase {
   float radius;
   bool visible;
 };
-
-void PrintTo(const SphereCase& c, std::ostream* out) { *out << c.name; }
 
 class FrustumSphereTest : public ::testing::TestWithParam<SphereCase> {};
 
@@ -186,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SphereCase{"BeforeNearByMoreThanItsRadius", {0, 0, 2}, 2.99f, false},
                       SphereCase{"RightOfTheVolume", {10, 0, -5}, 3, false},
                       SphereCase{"ReachingIntoTheRightPlane", {10, 0, -5}, 3.6f, true}),
-    [](const ::testing::TestParamInfo<SphereCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct PairCase {
   const char* name;
@@ -194,8 +192,6 @@ struct PairCase {
   mrl::Vector3f position;
   bool overlapping;
 };
-
-void PrintTo(const PairCase& c, std::ostream* out) { *out << c.name; }
 
 class FrustumPairTest : public ::testing::TestWithParam<PairCase> {};
 
@@ -227,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // their side edges does.
                       PairCase{"RolledAlongsideApart", kRolled, {14, 0, -7}, false},
                       PairCase{"RolledAlongsideOverlapping", kRolled, {12, 0, -7}, true}),
-    [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct DegenerateCase {
   const char* name;
@@ -236,8 +232,6 @@ struct DegenerateCase {
   float fov;
   float aspect;
 };
-
-void PrintTo(const DegenerateCase& c, std::ostream* out) { *out << c.name; }
 
 class FrustumDegenerateTest : public ::testing::TestWithParam<DegenerateCase> {};
 
@@ -268,9 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrustumDegenerateTest,
                                            DegenerateCase{"ZeroFieldOfView", 1, 10, 0, 1.5f},
                                            DegenerateCase{"ZeroAspectRatio", 1, 10, 60, 0},
                                            DegenerateCase{"AllZero", 0, 0, 0, 0}),
-                         [](const ::testing::TestParamInfo<DegenerateCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST(FrustumTest, ZeroNearDistanceSidePlanesSeparateNothingButGiveNoNaN) {
   Frustum frustum(0, 10, 60, 1);
