@@ -434,6 +434,20 @@ TEST_F(CrashHandlerTest, HelperEndsQuietlyWithAGameThatDidNotCrash) {
   EXPECT_TRUE(CrashLines().empty());
 }
 
+TEST_F(CrashHandlerTest, WithoutItsHelperTheHandlerWritesTheLinesToStandardErrorItself) {
+  EXPECT_EXIT(
+      {
+        PrepareChild(mSandbox);
+        const pid_t helper = tvk::CrashHelper::ProcessId();
+        kill(helper, SIGKILL);
+        waitpid(helper, nullptr, 0);
+        Crash(Fault::Segmentation, mSandbox);
+      },
+      ::testing::KilledBySignal(SIGSEGV), "\\[8\\] Exception Code: 0xb\n \\(MiniDumper:[0-9]+\\)\n\\[8\\] RIP: 0x");
+  EXPECT_FALSE(OnlyDump().empty());
+  EXPECT_TRUE(CrashLines().empty());
+}
+
 TEST_F(CrashHandlerTest, CancelStartsNoReporter) {
   WriteSettings(0600);
   WriteFakeReporterInProgramFolder(0);
