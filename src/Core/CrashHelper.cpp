@@ -67,9 +67,6 @@ void WaitForTheGameToEnd(int fd) {
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   for (int signal : kSignalsToReset) sigaction(signal, &action, nullptr);
-  // Ctrl+C in the terminal reaches the whole process group; the game decides.
-  action.sa_handler = SIG_IGN;
-  sigaction(SIGINT, &action, nullptr);
 
   CrashNotice notice;
   if (ReadWhole(noticeFd, &notice, sizeof notice)) {
