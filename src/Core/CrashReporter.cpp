@@ -24,14 +24,11 @@ const char* const kSubject = "[Tavik] Crash Report";
 const char* const kAttachmentType = ",application/x-dmp,a";
 const int kBuildNumbers[] = {1, 1, 1948};
 
+std::string sProgramFolder;
+
 bool IsExecutableFile(const std::string& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-std::string WorkingFolder() {
-  char buffer[PATH_MAX];
-  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string(".");
 }
 
 std::string ExecutableFolder() {
@@ -55,22 +52,29 @@ std::string BuildMessage() {
 }  // namespace
 
 std::string CrashReporter::FindProgram() {
-  for (const std::string& folder : {WorkingFolder(), ExecutableFolder()}) {
-    if (folder.empty()) continue;
-    const std::string candidate = folder + "/" + sProgramName;
-    if (IsExecutableFile(candidate)) return candidate;
-  }
-  return {};
+  const std::string folder = sProgramFolder.empty() ? ExecutableFolder() : sProgramFolder;
+  if (folder.empty()) return {};
+  const std::string candidate = folder + "/" + sProgramName;
+  return IsExecutableFile(candidate) ? candidate : std::string();
+}
+
+void CrashReporter::SetProgramFolder(const std::string& folder) { sProgramFolder = folder; }
+
+std::optional<ReporterSettings> CrashReporter::LoadSettings(const std::string& path) {
+  std::vector<ReporterSettings::Problem> problems;
+  auto settings = ReporterSettings::Read(path, problems);
+  for (const ReporterSettings::Problem& problem : problems)
+    MRL_LOG(problem.serious ? mrl::LOG_ERROR : mrl::LOG_WARNING) << problem.text;
+  return settings;
 }
 
 std::vector<std::string> CrashReporter::BuildArguments(const ReporterSettings& settings,
                                                        const std::string& dumpPath) {
-  return {"-f",     settings.mSender,   "-smtp",     settings.mHost,
-          "-starttls", "-auth-login",   "-user",     settings.mLogin,
-          "-pass",  settings.mPassword, "-sub",      kSubject,
-          "-t",     settings.mRecipient, "+cc",      "+bcc",
-          "+D",     "-attach",          dumpPath + kAttachmentType,
-          "-M",     BuildMessage()};
+  return {"-f",     settings.mSender,    "-smtp",     settings.mHost,
+          "-starttls", "-auth-login",    "-user",     settings.mLogin,
+          "-sub",   kSubject,            "-t",        settings.mRecipient,
+          "+cc",    "+bcc",              "+D",        "-attach",
+          dumpPath + kAttachmentType,    "-M",        BuildMessage()};
 }
 
 bool CrashReporter::Run(const std::string& program, const std::vector<std::string>& arguments) {

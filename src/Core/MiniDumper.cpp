@@ -17,6 +17,7 @@
 #include <exception>
 
 #include "Core/CrashDialog.h"
+#include "Core/CrashHelper.h"
 #include "Core/CrashReporter.h"
 #include "Core/FixedText.h"
 #include "Core/MinidumpWriter.h"
@@ -47,6 +48,7 @@ uint64_t sStackLowest = 0;
 void* sSignalStack = nullptr;
 std::atomic<pid_t> sHandlingThread{0};
 bool sTerminateHandlerSet = false;
+CrashNotice sNotice;
 
 pid_t CurrentThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 
@@ -70,17 +72,46 @@ void CreateFolders(const char* path) {
   }
 }
 
-void LogCrashLine(int line, const char* text) { mrl::LogLine(mrl::LOG_ERROR, "MiniDumper", line) << text; }
-
-void LogCrash(const CrashContext& crash) {
-  if (crash.stackOverflow) LogCrashLine(__LINE__, "Stack overflow.");
+// The crash's log lines, each with its own source line. Built without the
+// heap, so that the handler can write them itself when there is no helper.
+struct CrashLine {
+  int line = 0;
   FixedText<64> text;
-  text.Append("Exception Code: 0x").AppendHex(static_cast<uint32_t>(crash.signal)).Append("\n");
-  LogCrashLine(__LINE__, text.c_str());
-  text.Clear();
-  text.Append("RIP: 0x").AppendHex(crash.InstructionPointer(), 16).Append("\n");
-  LogCrashLine(__LINE__, text.c_str());
-  LogCrashLine(__LINE__, "Minidump logged.\n");
+};
+constexpr size_t kMaxCrashLines = 4;
+
+size_t BuildCrashLines(const CrashNotice& notice, CrashLine (&lines)[kMaxCrashLines]) {
+  size_t count = 0;
+  if (notice.stackOverflow) {
+    lines[count].line = __LINE__;
+    lines[count++].text.Append("Stack overflow.");
+  }
+  lines[count].line = __LINE__;
+  lines[count++].text.Append("Exception Code: 0x").AppendHex(static_cast<uint32_t>(notice.signal)).Append("\n");
+  lines[count].line = __LINE__;
+  lines[count++].text.Append("RIP: 0x").AppendHex(notice.instructionPointer, 16).Append("\n");
+  lines[count].line = __LINE__;
+  lines[count++].text.Append("Minidump logged.\n");
+  return count;
+}
+
+void LogCrash(const CrashNotice& notice) {
+  CrashLine lines[kMaxCrashLines];
+  const size_t count = BuildCrashLines(notice, lines);
+  for (size_t i = 0; i < count; ++i) mrl::LogLine(mrl::LOG_ERROR, "MiniDumper", lines[i].line) << lines[i].text.c_str();
+}
+
+// Without a helper the handler writes the lines to standard error itself,
+// as the console logger would, with plain writes.
+void WriteCrashLinesToStandardError(const CrashNotice& notice) {
+  CrashLine lines[kMaxCrashLines];
+  const size_t count = BuildCrashLines(notice, lines);
+  for (size_t i = 0; i < count; ++i) {
+    FixedText<128> output;
+    output.Append("[").AppendDecimal(mrl::LOG_ERROR).Append("] ").Append(lines[i].text.c_str());
+    output.Append(" (MiniDumper:").AppendDecimal(static_cast<uint64_t>(lines[i].line)).Append(")\n");
+    if (write(STDERR_FILENO, output.c_str(), output.Length()) < 0) return;
+  }
 }
 
 void OfferReport(const char* dumpPath) {
@@ -92,6 +123,22 @@ void OfferReport(const char* dumpPath) {
     Dialog::Show("Thank you!", "Crash report sent!", Dialog::Buttons::Ok, Dialog::Icon::Information);
   else
     Dialog::Show("Error", "Unable to send error report! :(", Dialog::Buttons::Ok, Dialog::Icon::Error);
+}
+
+// Ends the process when the crash handling stalls: SIGALRM's default action
+// ends every thread. The thread that asks for it may have the signal
+// blocked (libraries block it in their own threads); it is let through here.
+void StartWatchdog() {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, nullptr);
+  sigset_t alarmOnly;
+  sigemptyset(&alarmOnly);
+  sigaddset(&alarmOnly, SIGALRM);
+  pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+  alarm(CrashWatchdogSeconds);
 }
 
 bool IsStackOverflow(int signal, const siginfo_t& info, uint64_t stackPointer) {
@@ -115,6 +162,9 @@ void ResendWithDefaultAction(int signal, const siginfo_t& info) {
   if (info.si_code <= 0 || signal == SIGABRT) syscall(SYS_tgkill, getpid(), CurrentThreadId(), signal);
 }
 
+// The signal handler. Only calls that are safe in a signal handler: the
+// dump, the notice to the helper, the signal sent on. Whatever the fault, the
+// whole process ends here; the watchdog sees to it if anything stalls.
 void CrashFilter(int signal, siginfo_t* info, void* context) {
   const pid_t self = CurrentThreadId();
   pid_t expected = 0;
@@ -126,6 +176,7 @@ void CrashFilter(int signal, siginfo_t* info, void* context) {
     ResendWithDefaultAction(signal, *info);
     return;
   }
+  StartWatchdog();
 
   CrashContext crash;
   crash.signal = signal;
@@ -135,11 +186,13 @@ void CrashFilter(int signal, siginfo_t* info, void* context) {
   crash.faultAddress = info->si_code > 0 && signal != SIGABRT ? reinterpret_cast<uint64_t>(info->si_addr)
                                                               : crash.InstructionPointer();
   crash.stackOverflow = IsStackOverflow(signal, *info, crash.StackPointer());
-  WriteCrashDump(crash);
+  if (WriteCrashDump(crash, sNotice) && !CrashHelper::HandOver(sNotice)) WriteCrashLinesToStandardError(sNotice);
   ResendWithDefaultAction(signal, *info);
 }
 
 [[noreturn]] void OnUncaughtException() {
+  // The log may wait for a lock another thread holds.
+  StartWatchdog();
   if (std::exception_ptr exception = std::current_exception()) {
     try {
       std::rethrow_exception(exception);
@@ -186,6 +239,7 @@ void SetCrashDumpFolder(const std::string& folder) {
 void InstallCrashHandler() {
   if (sDumpFolder[0] == '\0') SetCrashDumpFolder(CrashDumpFolder.GetPath());
   MinidumpWriter::Prepare();
+  CrashHelper::Start(AnswerCrash);
   RecordStackLimit();
   if (!InstallSignalStack())
     MRL_LOG(mrl::LOG_WARNING) << "No separate stack for the crash handler: a stack overflow will not be reported.";
@@ -214,30 +268,38 @@ int RunGuarded(void (*run)()) {
   return 0;
 }
 
-int WriteCrashDump(const CrashContext& crash) {
+bool WriteCrashDump(const CrashContext& crash, CrashNotice& notice) {
   if (sDumpFolder[0] == '\0') SetCrashDumpFolder(CrashDumpFolder.GetPath());
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   FixedText<PATH_MAX> path;
   path.Append(sDumpFolder).Append("dump_").AppendSignedDecimal(static_cast<int64_t>(now.tv_sec)).Append(".dmp");
-  if (!path.Fits()) return 0;
+  if (!path.Fits()) return false;
 
   CreateFolders(path.c_str());
   // A dump of an earlier crash in the same second is replaced; whatever
   // stands at the name (even a link) is removed rather than written through.
   unlink(path.c_str());
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return 0;
+  if (fd < 0) return false;
   bool written = MinidumpWriter::Write(fd, crash);
   if (close(fd) != 0) written = false;
   if (!written) {
     unlink(path.c_str());  // a cut-off dump helps no one
-    return 0;
+    return false;
   }
 
-  OfferReport(path.c_str());
-  LogCrash(crash);
-  return 0;
+  CopyText(notice.dumpPath, sizeof notice.dumpPath, path.c_str());
+  notice.signal = crash.signal;
+  notice.instructionPointer = crash.InstructionPointer();
+  notice.threadId = crash.threadId;
+  notice.stackOverflow = crash.stackOverflow;
+  return true;
+}
+
+void AnswerCrash(const CrashNotice& notice) {
+  OfferReport(notice.dumpPath);
+  LogCrash(notice);
 }
 
 bool SendCrashReport(const std::string& dumpPath) {
@@ -248,7 +310,7 @@ bool SendCrashReport(const std::string& dumpPath) {
   }
   struct stat status;
   if (stat(dumpPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  const auto settings = ReporterSettings::Load(UserFolder.GetPath() + ReporterSettings::sSettingsFile);
+  const auto settings = CrashReporter::LoadSettings(UserFolder.GetPath() + ReporterSettings::sSettingsFile);
   if (!settings) return false;
   return CrashReporter::Run(program, CrashReporter::BuildArguments(*settings, dumpPath));
 }

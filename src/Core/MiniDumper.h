@@ -2,6 +2,7 @@
 #include <string>
 
 #include "Core/CrashContext.h"
+#include "Core/CrashNotice.h"
 #include "mrl/FileInfo.h"
 
 namespace tvk {
@@ -13,13 +14,21 @@ extern const mrl::FileInfo UserFolder;
 extern const mrl::FileInfo CrashDumpFolder;
 extern const mrl::FileInfo CheckpointFolder;
 
+// The seconds the crash handler may take before the process is ended
+// regardless: writing the dump and handing it over must not hang.
+constexpr unsigned CrashWatchdogSeconds = 10;
+
 // Catches the fatal signals (segmentation fault, bus error, illegal
-// instruction, floating-point error, abort) on a stack of their own, so that
-// a stack overflow is caught too, and turns an uncaught C++ exception into an
-// abort. A caught fault writes a minidump into the crash-dump folder, offers
-// to send it, logs, and then takes its ordinary course. Install after any
-// other library that handles these signals (a sanitizer, a window layer).
-// Calling it again installs the handlers again.
+// instruction, floating-point error, abort) of every thread, on a stack of
+// their own for the installing thread, so that its stack overflow is caught
+// too, and turns an uncaught C++ exception into an abort. Starts the crash
+// helper (see CrashHelper), so call it while the process has one thread.
+// A caught fault writes a minidump into the crash-dump folder and hands it to
+// the helper, which asks whether to send it, sends it and logs once the game
+// has ended; the fault itself takes its ordinary course at once and ends the
+// whole process. Install after any other library that handles these signals
+// (a sanitizer, a window layer). Calling it again installs the handlers
+// again.
 void InstallCrashHandler();
 
 // The game's guarded run: seeds the random generator from the clock,
@@ -27,15 +36,18 @@ void InstallCrashHandler();
 int RunGuarded(void (*run)());
 
 // Writes "dump_<seconds since 1970>.dmp" into the crash-dump folder for the
-// crash (replacing a file of that name), asks whether to send it, sends it
-// if asked, and logs the crash at level 8 from the file "MiniDumper". Nothing
-// is shown or logged when the dump cannot be written. Returns 0.
-int WriteCrashDump(const CrashContext& crash);
+// crash (replacing a file of that name) and fills the notice for the helper.
+// Safe inside a signal handler. False when the dump cannot be written.
+bool WriteCrashDump(const CrashContext& crash, CrashNotice& notice);
 
-// Starts the crash reporter on the dump with the settings of the per-user
-// file "reporter.cfg" and waits for it. True only when the reporter ran and
-// exited with 0; false when the program, the dump or the settings are
-// missing.
+// The helper's part after a crash: asks whether to send the dump, sends it
+// if asked, and logs the crash at level 8 from the file "MiniDumper".
+void AnswerCrash(const CrashNotice& notice);
+
+// Starts the crash reporter on the dump and waits for it. The reporter reads
+// the mail password itself; the game reads the other mail settings from the
+// per-user file "reporter.cfg". True only when the reporter ran and exited
+// with 0; false when the program, the dump or the settings are missing.
 bool SendCrashReport(const std::string& dumpPath);
 
 // Where dumps are written: CrashDumpFolder unless changed here (tests).

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <sstream>
 
-#include "mrl/LogManager.h"
-
 namespace tvk {
 
 const char* const ReporterSettings::sSettingsFile = "reporter.cfg";
 
 namespace {
+
+using Problems = std::vector<ReporterSettings::Problem>;
 
 std::string Trim(const std::string& text) {
   const char* blanks = " \t\r";
@@ -23,51 +23,51 @@ std::string Trim(const std::string& text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// Opens without following a link and checks the file itself: a regular file
-// of this user that no one else may read or write.
-bool ReadPrivateFile(const std::string& path, std::string& contents) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// Names what makes an open file unfit to hold a password; empty when it is
+// a regular file of this user that no one else may read or write.
+std::string WhyNotPrivate(const struct stat& status) {
+  if (!S_ISREG(status.st_mode)) return "are not a regular file";
+  if (status.st_uid != geteuid()) return "belong to another user";
+  if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+    return "can be read or changed by other users; only the owner may have access (chmod 600)";
+  return {};
+}
+
+// Opens without following a link and checks the file itself.
+bool ReadPrivateFile(const std::string& path, std::string& contents, Problems& problems) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT)
-      MRL_LOG(mrl::LOG_WARNING) << "No crash reporter settings in \"" << path << "\": no report can be sent.";
+      problems.push_back({false, "No crash reporter settings in " + Quoted(path) + ": no report can be sent."});
+    else if (errno == ELOOP)
+      problems.push_back({true, "The crash reporter settings " + Quoted(path) + " are a link; ignored."});
     else
-      MRL_LOG(mrl::LOG_ERROR) << "Cannot open the crash reporter settings \"" << path << "\": " << strerror(errno);
+      problems.push_back(
+          {true, "Cannot open the crash reporter settings " + Quoted(path) + ": " + strerror(errno) + "."});
     return false;
   }
   struct stat status;
-  bool usable = fstat(fd, &status) == 0;
-  if (usable && !S_ISREG(status.st_mode)) {
-    MRL_LOG(mrl::LOG_ERROR) << "The crash reporter settings \"" << path << "\" are not a regular file; ignored.";
-    usable = false;
-  } else if (usable && status.st_uid != geteuid()) {
-    MRL_LOG(mrl::LOG_ERROR) << "The crash reporter settings \"" << path
-                            << "\" belong to another user; ignored.";
-    usable = false;
-  } else if (usable && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    MRL_LOG(mrl::LOG_ERROR) << "The crash reporter settings \"" << path
-                            << "\" can be read or changed by other users; ignored. Only the owner may have access "
-                               "(chmod 600).";
-    usable = false;
-  }
-  if (usable) {
+  std::string unfit = fstat(fd, &status) == 0 ? WhyNotPrivate(status) : std::string("cannot be examined");
+  if (unfit.empty()) {
     char chunk[4096];
     ssize_t got;
     while ((got = read(fd, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR))
       if (got > 0) contents.append(chunk, static_cast<size_t>(got));
-    if (got < 0) {
-      MRL_LOG(mrl::LOG_ERROR) << "Cannot read the crash reporter settings \"" << path << "\".";
-      usable = false;
-    }
+    if (got < 0) unfit = "cannot be read";
   }
   close(fd);
-  return usable;
+  if (!unfit.empty())
+    problems.push_back({true, "The crash reporter settings " + Quoted(path) + " " + unfit + "; ignored."});
+  return unfit.empty();
 }
 
 }  // namespace
 
-std::optional<ReporterSettings> ReporterSettings::Load(const std::string& path) {
+std::optional<ReporterSettings> ReporterSettings::Read(const std::string& path, Problems& problems) {
   std::string contents;
-  if (!ReadPrivateFile(path, contents)) return std::nullopt;
+  if (!ReadPrivateFile(path, contents, problems)) return std::nullopt;
 
   ReporterSettings settings;
   struct Key {
@@ -94,8 +94,8 @@ std::optional<ReporterSettings> ReporterSettings::Load(const std::string& path) 
       if (name == candidate.name) key = &candidate;
     if (equals == std::string::npos || !key) {
       // The line is not echoed: it may hold the password.
-      MRL_LOG(mrl::LOG_WARNING) << "Crash reporter settings \"" << path << "\", line " << lineNumber
-                                << ": not a known \"key = value\" line; ignored.";
+      problems.push_back({false, "Crash reporter settings " + Quoted(path) + ", line " + std::to_string(lineNumber) +
+                                     ": not a known \"key = value\" line; ignored."});
       continue;
     }
     settings.*(key->member) = Trim(line.substr(equals + 1));
@@ -105,7 +105,8 @@ std::optional<ReporterSettings> ReporterSettings::Load(const std::string& path) 
   bool complete = true;
   for (const Key& key : keys) {
     if (key.found) continue;
-    MRL_LOG(mrl::LOG_ERROR) << "Crash reporter settings \"" << path << "\": no value for \"" << key.name << "\".";
+    problems.push_back(
+        {true, "Crash reporter settings " + Quoted(path) + ": no value for \"" + key.name + "\"."});
     complete = false;
   }
   if (!complete) return std::nullopt;

@@ -24,9 +24,9 @@ bool ReportOptions::Parse(const std::vector<std::string>& arguments, std::string
     bool required;
     bool seen;
   } valued[] = {{"-f", &ReportOptions::mFrom, true, false},     {"-smtp", &ReportOptions::mHost, true, false},
-                {"-user", &ReportOptions::mLogin, true, false},   {"-pass", &ReportOptions::mPassword, true, false},
-                {"-sub", &ReportOptions::mSubject, false, false}, {"-t", &ReportOptions::mTo, true, false},
-                {"-M", &ReportOptions::mMessage, false, false},   {"-attach", nullptr, true, false}};
+                {"-user", &ReportOptions::mLogin, true, false},   {"-sub", &ReportOptions::mSubject, false, false},
+                {"-t", &ReportOptions::mTo, true, false},         {"-M", &ReportOptions::mMessage, false, false},
+                {"-attach", nullptr, true, false}};
 
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -41,6 +41,11 @@ bool ReportOptions::Parse(const std::vector<std::string>& arguments, std::string
     if (argument == "+cc" || argument == "+bcc" || argument == "+D") {
       mFlags.push_back(argument);
       continue;
+    }
+    if (argument == "-pass") {
+      error = "the password is not taken from the command line, where every user can read it; it is read from "
+              "the settings file";
+      return false;
     }
     Valued* option = nullptr;
     for (Valued& candidate : valued)

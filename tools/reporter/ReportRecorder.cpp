@@ -1,61 +1,64 @@
 #include "ReportRecorder.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "PrivateFolder.h"
 
 namespace fs = std::filesystem;
 
-std::string ReportRecorder::DefaultFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  if (data && data[0] == '/') {
-    base = data;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home ? home : "") + "/.local/share";
+namespace {
+
+const char* const kLogName = "reports.log";
+
+bool ReadAttachment(const std::string& path, std::string& contents, std::string& error) {
+  std::error_code failure;
+  std::ifstream in(path, std::ios::binary);
+  if (fs::is_regular_file(path, failure) && in) {
+    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.bad()) return true;
   }
-  return base + "/Tavik/reports/";
+  error = "the attachment \"" + path + "\" is not a readable file";
+  return false;
 }
 
-bool ReportRecorder::Record(const ReportOptions& options, std::string& error) const {
-  std::error_code failure;
-  if (!fs::is_regular_file(options.mAttachment, failure)) {
-    error = "the attachment \"" + options.mAttachment + "\" is not a readable file";
-    return false;
-  }
-  fs::create_directories(mFolder, failure);
-  // Reports hold crash dumps: memory of the player's game.
-  fs::permissions(mFolder, fs::perms::owner_all, fs::perm_options::replace, failure);
-
-  const std::string copy = (fs::path(mFolder) / fs::path(options.mAttachment).filename()).string();
-  if (!fs::copy_file(options.mAttachment, copy, fs::copy_options::overwrite_existing, failure)) {
-    error = "cannot copy the attachment to \"" + copy + "\": " + failure.message();
-    return false;
-  }
-
-  std::ofstream log((fs::path(mFolder) / "reports.log").string(), std::ios::app);
+std::string DescribeReport(const ReportOptions& options, const std::string& copy) {
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  log << "report " << seconds << '\n'
-      << "from: " << options.mFrom << '\n'
-      << "to: " << options.mTo << '\n'
-      << "smtp: " << options.mHost << (options.mStartTls ? " starttls" : "")
-      << (options.mAuthLogin ? " auth-login" : "") << '\n'
-      << "user: " << options.mLogin << '\n'
-      << "subject: " << options.mSubject << '\n'
-      << "attachment: " << options.mAttachment << " (" << options.mAttachmentType << ", "
-      << (options.mDisposition == "a" ? "attached" : "inline") << ") kept as " << copy << '\n'
-      << "message: " << options.mMessage << '\n';
-  for (const std::string& flag : options.mFlags) log << "flag: " << flag << '\n';
-  log << '\n';
-  log.flush();
-  if (!log) {
-    error = "cannot write \"reports.log\" in \"" + mFolder + "\"";
+  std::ostringstream block;
+  block << "report " << seconds << '\n'
+        << "from: " << options.mFrom << '\n'
+        << "to: " << options.mTo << '\n'
+        << "smtp: " << options.mHost << (options.mStartTls ? " starttls" : "")
+        << (options.mAuthLogin ? " auth-login" : "") << '\n'
+        << "user: " << options.mLogin << '\n'
+        << "subject: " << options.mSubject << '\n'
+        << "attachment: " << options.mAttachment << " (" << options.mAttachmentType << ", "
+        << (options.mDisposition == "a" ? "attached" : "inline") << ") kept as " << copy << '\n'
+        << "message: " << options.mMessage << '\n';
+  for (const std::string& flag : options.mFlags) block << "flag: " << flag << '\n';
+  block << '\n';
+  return block.str();
+}
+
+}  // namespace
+
+bool ReportRecorder::Record(const ReportOptions& options, std::string& error) const {
+  std::string dump;
+  if (!ReadAttachment(options.mAttachment, dump, error)) return false;
+  const std::string copyName = fs::path(options.mAttachment).filename().string();
+  if (copyName.empty() || copyName == "." || copyName == ".." || copyName == kLogName) {
+    error = "the attachment \"" + options.mAttachment + "\" has no name a copy can be kept under";
     return false;
   }
-  return true;
+
+  PrivateFolder folder;
+  if (!folder.Open(mFolder, error) || !folder.WriteFile(copyName, dump, error)) return false;
+  std::string log;
+  if (!folder.ReadFile(kLogName, log, error)) return false;
+  log += DescribeReport(options, (fs::path(mFolder) / copyName).string());
+  return folder.WriteFile(kLogName, log, error);
 }

@@ -1,19 +1,29 @@
 // The crash handler at work: each test lets a child process fault on purpose
-// with the handler installed, then reads what the child left behind: the
-// dump in its per-user folder, its log, and what a fake reporter recorded.
+// with the handler installed, then reads what the child and its crash helper
+// left behind: the dump in its per-user folder, its log, and what a fake
+// reporter recorded.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "Core/CrashHelper.h"
+#include "Core/CrashReporter.h"
 #include "Core/MiniDumper.h"
 #include "MinidumpReader.h"
 #include "ReporterTestSupport.h"
@@ -40,6 +50,13 @@ class FileLogger : public mrl::ILogger {
 
  private:
   int mFd;
+};
+
+// A logger behind a lock, as a logger writing to a shared file or window has.
+class LockedLogger : public mrl::ILogger {
+ public:
+  void Write(const mrl::LogMessage&) override { std::lock_guard<std::mutex> hold(mLock); }
+  std::mutex mLock;
 };
 
 volatile int sNeverReached = -1;
@@ -98,15 +115,62 @@ void Crash(Fault fault, const std::string& sandbox) {
   }
 }
 
-// The child's whole life: the game's working folder, no core file, a log
-// file the parent reads, the handler, the fault.
-void RunCrashingChild(Fault fault, const std::string& sandbox) {
-  if (chdir((sandbox + "/work").c_str()) != 0) return;
+void WriteNumber(const std::string& path, long long number) { TempFolder::WriteFile(path, std::to_string(number)); }
+
+long long ReadNumber(const std::string& path) {
+  const std::string text = TempFolder::ReadFile(path);
+  return text.empty() ? -1 : std::stoll(text);
+}
+
+// The child's start: the game's working folder, no core file, a log file the
+// parent reads (and the loggers given), a fake reporter in the program folder
+// when the test made one, the handler. The crash helper's process id is left
+// for the parent.
+void PrepareChild(const std::string& sandbox) {
+  if (chdir((sandbox + "/work").c_str()) != 0) _exit(90);
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
   mrl::LogManager::Instance().AddLogger("File", std::make_unique<FileLogger>(sandbox + "/log.txt"));
+  if (std::filesystem::exists(sandbox + "/bin/reporter")) tvk::CrashReporter::SetProgramFolder(sandbox + "/bin");
   tvk::InstallCrashHandler();
+  WriteNumber(sandbox + "/helper_pid", tvk::CrashHelper::ProcessId());
+  WriteNumber(sandbox + "/game_pid", getpid());
+}
+
+void RunCrashingChild(Fault fault, const std::string& sandbox) {
+  PrepareChild(sandbox);
   Crash(fault, sandbox);
+}
+
+// Another thread takes the locks that the log and standard error need and
+// keeps them; then the main thread faults.
+void CrashWhileAnotherThreadHoldsTheLogLocks(const std::string& sandbox) {
+  auto logger = std::make_unique<LockedLogger>();
+  LockedLogger* locked = logger.get();
+  mrl::LogManager::Instance().AddLogger("Locked", std::move(logger));
+  PrepareChild(sandbox);
+  std::atomic<bool> holding{false};
+  std::thread holder([&] {
+    locked->mLock.lock();
+    flockfile(stderr);
+    holding = true;
+    for (;;) pause();
+  });
+  holder.detach();
+  while (!holding) std::this_thread::yield();
+  Crash(Fault::Segmentation, sandbox);
+}
+
+// A second thread faults while the main thread goes on with its work.
+void CrashOnASecondThread(const std::string& sandbox) {
+  PrepareChild(sandbox);
+  std::thread faulting([&] {
+    WriteNumber(sandbox + "/thread_id", syscall(SYS_gettid));
+    Crash(Fault::Segmentation, sandbox);
+  });
+  faulting.detach();
+  volatile unsigned long long work = 0;
+  for (;;) work = work + 1;
 }
 
 int SignalOf(Fault fault) {
@@ -144,6 +208,9 @@ class CrashHandlerTest : public ::testing::Test {
       mSandbox = sandbox;
       return;
     }
+    // The crash helper outlives the child; as the nearest subreaper this
+    // process inherits it and can wait for it.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     mOwner = std::make_unique<TempFolder>();
     mSandbox = mOwner->Path();
     std::filesystem::create_directories(mSandbox + "/work");
@@ -180,8 +247,32 @@ class CrashHandlerTest : public ::testing::Test {
   std::string RecordFile() const { return mSandbox + "/arguments.txt"; }
 
   void WriteSettings(mode_t mode) const { TempFolder::WriteFile(UserFolder() + "reporter.cfg", SettingsText(), mode); }
-  void WriteFakeReporterInWorkFolder(int exitCode) const {
-    WriteFakeReporter(mSandbox + "/work/reporter", RecordFile(), exitCode);
+  void WriteFakeReporterInProgramFolder(int exitCode, const std::string& extraCommands = "") const {
+    WriteFakeReporter(mSandbox + "/bin/reporter", RecordFile(), exitCode, extraCommands);
+  }
+  void ClearChildTraces() const {
+    std::filesystem::remove_all(DumpFolder());
+    for (const char* name : {"/log.txt", "/fault_address", "/helper_pid", "/arguments.txt"})
+      std::filesystem::remove(mSandbox + name);
+  }
+
+  // The helper answers after the child has ended: waits until it is gone too
+  // (bounded, so that a hanging helper fails the test rather than the run).
+  void WaitForTheHelper() const {
+    const pid_t helper = static_cast<pid_t>(ReadNumber(mSandbox + "/helper_pid"));
+    ASSERT_GT(helper, 0) << "the child started no crash helper";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      int status = 0;
+      const pid_t waited = waitpid(helper, &status, WNOHANG);
+      if (waited == helper) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the helper ended with status " << status;
+        return;
+      }
+      if (waited < 0 && kill(helper, 0) != 0) return;  // not ours to wait for, and gone
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the crash helper did not end";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
 
   // The one dump the child wrote; fails the test when there is not exactly one.
@@ -226,46 +317,63 @@ class CrashHandlerTest : public ::testing::Test {
   std::map<std::string, std::optional<std::string>> mSavedVariables;
 };
 
+// Checks the dump against the signal and returns the faulting thread's
+// instruction pointer (0 when the dump is unusable).
+uint64_t ExpectDumpOf(const std::string& path, int signal, uint32_t* faultingThread = nullptr) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  EXPECT_EQ(name.rfind("dump_", 0), 0u);
+  EXPECT_EQ(name.substr(name.size() - 4), ".dmp");
+  const MinidumpReader dump(path);
+  EXPECT_TRUE(dump.HasValidHeader());
+  const auto exception = dump.ReadException();
+  if (!exception) {
+    ADD_FAILURE() << "no exception stream in " << path;
+    return 0;
+  }
+  EXPECT_EQ(exception->code, static_cast<uint32_t>(signal));
+  const auto threads = dump.ReadThreads();
+  EXPECT_EQ(threads.size(), 1u);
+  if (!threads.empty()) {
+    EXPECT_EQ(threads[0].threadId, exception->threadId);
+    EXPECT_GT(threads[0].stack.size, 0u);
+  }
+  if (faultingThread) *faultingThread = exception->threadId;
+  const uint64_t rip = dump.ContextRip(exception->context);
+  EXPECT_NE(rip, 0u);
+  return rip;
+}
+
+std::vector<std::string> ExpectedCrashLines(int signal, uint64_t rip, bool stackOverflow) {
+  char ripLine[40];
+  snprintf(ripLine, sizeof ripLine, "RIP: 0x%016llx\\n", static_cast<unsigned long long>(rip));
+  char codeLine[40];
+  snprintf(codeLine, sizeof codeLine, "Exception Code: 0x%x\\n", signal);
+  std::vector<std::string> expected;
+  if (stackOverflow) expected.push_back("Stack overflow.");
+  expected.insert(expected.end(), {codeLine, ripLine, "Minidump logged.\\n"});
+  return expected;
+}
+
 TEST_F(CrashHandlerTest, EachFatalSignalLeavesADumpAndTheLogLinesThenEndsTheProcess) {
   const Fault faults[] = {Fault::Segmentation, Fault::Bus,   Fault::IllegalInstruction, Fault::FloatingPoint,
                           Fault::Abort,        Fault::UncaughtException, Fault::StackOverflow};
   for (Fault fault : faults) {
     const int signal = SignalOf(fault);
     SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + ", signal " + std::to_string(signal));
-    std::filesystem::remove_all(DumpFolder());
-    std::filesystem::remove(mSandbox + "/log.txt");
-    std::filesystem::remove(mSandbox + "/fault_address");
+    ClearChildTraces();
 
     EXPECT_EXIT(RunCrashingChild(fault, mSandbox), ::testing::KilledBySignal(signal), "");
+    WaitForTheHelper();
 
     const std::string path = OnlyDump();
     if (path.empty()) continue;
-    const std::string name = std::filesystem::path(path).filename().string();
-    EXPECT_EQ(name.rfind("dump_", 0), 0u);
-    EXPECT_EQ(name.substr(name.size() - 4), ".dmp");
-    const MinidumpReader dump(path);
-    ASSERT_TRUE(dump.HasValidHeader());
-    const auto exception = dump.ReadException();
-    ASSERT_TRUE(exception);
-    EXPECT_EQ(exception->code, static_cast<uint32_t>(signal));
-    const auto threads = dump.ReadThreads();
-    ASSERT_EQ(threads.size(), 1u);
-    EXPECT_EQ(threads[0].threadId, exception->threadId);
-    EXPECT_GT(threads[0].stack.size, 0u);
-    const uint64_t rip = dump.ContextRip(exception->context);
-    EXPECT_NE(rip, 0u);
+    const uint64_t rip = ExpectDumpOf(path, signal);
     if (fault == Fault::Segmentation || fault == Fault::Bus) {
-      EXPECT_EQ(std::to_string(exception->address), TempFolder::ReadFile(mSandbox + "/fault_address"));
+      const MinidumpReader dump(path);
+      ASSERT_TRUE(dump.ReadException());
+      EXPECT_EQ(std::to_string(dump.ReadException()->address), TempFolder::ReadFile(mSandbox + "/fault_address"));
     }
-
-    char ripLine[40];
-    snprintf(ripLine, sizeof ripLine, "RIP: 0x%016llx\\n", static_cast<unsigned long long>(rip));
-    std::vector<std::string> expected;
-    if (fault == Fault::StackOverflow) expected.push_back("Stack overflow.");
-    char codeLine[40];
-    snprintf(codeLine, sizeof codeLine, "Exception Code: 0x%x\\n", signal);
-    expected.insert(expected.end(), {codeLine, ripLine, "Minidump logged.\\n"});
-    EXPECT_EQ(CrashLines(), expected);
+    EXPECT_EQ(CrashLines(), ExpectedCrashLines(signal, rip, fault == Fault::StackOverflow));
     if (fault == Fault::UncaughtException) {
       EXPECT_TRUE(LogContains("Uncaught exception: nobody catches this"));
     }
@@ -274,9 +382,75 @@ TEST_F(CrashHandlerTest, EachFatalSignalLeavesADumpAndTheLogLinesThenEndsTheProc
   }
 }
 
+TEST_F(CrashHandlerTest, CrashWhileAnotherThreadHoldsTheLogLocksStillWritesTheDumpAndEnds) {
+  // The question, the log and standard error all wait for locks the other
+  // thread keeps; in the signal handler they would hang the process.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EXIT(CrashWhileAnotherThreadHoldsTheLogLocks(mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
+  WaitForTheHelper();
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, tvk::CrashWatchdogSeconds);
+
+  const std::string path = OnlyDump();
+  ASSERT_FALSE(path.empty());
+  const uint64_t rip = ExpectDumpOf(path, SIGSEGV);
+  // The helper, a copy of the game from before the locks were taken, logs.
+  EXPECT_TRUE(LogContains("Message box \"Oh no!\""));
+  EXPECT_EQ(CrashLines(), ExpectedCrashLines(SIGSEGV, rip, false));
+}
+
+TEST_F(CrashHandlerTest, FaultOnASecondThreadEndsTheWholeProcessWithADumpNamingThatThread) {
+  // The fake reporter notes whether the game still runs when the report is
+  // sent: the last step after the question.
+  SetVariable("TVK_DIALOG_ANSWER", "ok");
+  WriteSettings(0600);
+  WriteFakeReporterInProgramFolder(
+      0, "state=$(sed 's/.*) //' /proc/$(cat '" + mSandbox + "/game_pid')/stat 2>/dev/null | cut -d' ' -f1)\n"
+         "case \"$state\" in ''|Z|X) echo gone ;; *) echo running ;; esac > '" + mSandbox + "/game_state'");
+
+  EXPECT_EXIT(CrashOnASecondThread(mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
+  WaitForTheHelper();
+
+  const std::string path = OnlyDump();
+  ASSERT_FALSE(path.empty());
+  uint32_t faultingThread = 0;
+  const uint64_t rip = ExpectDumpOf(path, SIGSEGV, &faultingThread);
+  const long long secondThread = ReadNumber(mSandbox + "/thread_id");
+  EXPECT_NE(secondThread, ReadNumber(mSandbox + "/game_pid"));
+  EXPECT_EQ(faultingThread, secondThread);
+  EXPECT_EQ(CrashLines(), ExpectedCrashLines(SIGSEGV, rip, false));
+  EXPECT_EQ(TempFolder::ReadFile(mSandbox + "/game_state"), "gone\n");
+}
+
+TEST_F(CrashHandlerTest, HelperEndsQuietlyWithAGameThatDidNotCrash) {
+  EXPECT_EXIT(
+      {
+        PrepareChild(mSandbox);
+        exit(7);
+      },
+      ::testing::ExitedWithCode(7), "");
+  WaitForTheHelper();
+  EXPECT_FALSE(LogContains("Message box"));
+  EXPECT_TRUE(CrashLines().empty());
+}
+
+TEST_F(CrashHandlerTest, WithoutItsHelperTheHandlerWritesTheLinesToStandardErrorItself) {
+  EXPECT_EXIT(
+      {
+        PrepareChild(mSandbox);
+        const pid_t helper = tvk::CrashHelper::ProcessId();
+        kill(helper, SIGKILL);
+        waitpid(helper, nullptr, 0);
+        Crash(Fault::Segmentation, mSandbox);
+      },
+      ::testing::KilledBySignal(SIGSEGV), "\\[8\\] Exception Code: 0xb\n \\(MiniDumper:[0-9]+\\)\n\\[8\\] RIP: 0x");
+  EXPECT_FALSE(OnlyDump().empty());
+  EXPECT_TRUE(CrashLines().empty());
+}
+
 TEST_F(CrashHandlerTest, CancelStartsNoReporter) {
   WriteSettings(0600);
-  WriteFakeReporterInWorkFolder(0);
+  WriteFakeReporterInProgramFolder(0);
   // Cancel chosen, and Cancel as the answer when no one is there to choose.
   for (const char* answer : {"cancel", ""}) {
     SCOPED_TRACE(std::string("TVK_DIALOG_ANSWER=") + answer);
@@ -284,9 +458,9 @@ TEST_F(CrashHandlerTest, CancelStartsNoReporter) {
       SetVariable("TVK_DIALOG_ANSWER", answer);
     else
       UnsetVariable("TVK_DIALOG_ANSWER");
-    std::filesystem::remove_all(DumpFolder());
-    std::filesystem::remove(mSandbox + "/log.txt");
+    ClearChildTraces();
     EXPECT_EXIT(RunCrashingChild(Fault::Segmentation, mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
+    WaitForTheHelper();
     EXPECT_FALSE(OnlyDump().empty());
     EXPECT_FALSE(std::filesystem::exists(RecordFile()));
     EXPECT_TRUE(LogContains(
@@ -297,22 +471,30 @@ TEST_F(CrashHandlerTest, CancelStartsNoReporter) {
   }
 }
 
-TEST_F(CrashHandlerTest, OkStartsTheReporterWithTheDumpAndTheMailSettings) {
+TEST_F(CrashHandlerTest, OkStartsTheReporterWithNoPasswordOnItsCommandLineOrInItsEnvironment) {
   SetVariable("TVK_DIALOG_ANSWER", "ok");
   WriteSettings(0600);
-  WriteFakeReporterInWorkFolder(0);
+  WriteFakeReporterInProgramFolder(0);
   EXPECT_EXIT(RunCrashingChild(Fault::Segmentation, mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
+  WaitForTheHelper();
   const std::string dump = OnlyDump();
   EXPECT_EQ(ReadLines(RecordFile()), ExpectedArguments(dump));
+  const std::string environment = TempFolder::ReadFile(RecordFile() + ".environment");
+  EXPECT_NE(environment.find("XDG_DATA_HOME="), std::string::npos) << "no environment recorded";
+  EXPECT_EQ(TempFolder::ReadFile(RecordFile()).find(kPassword), std::string::npos);
+  EXPECT_EQ(environment.find(kPassword), std::string::npos);
   EXPECT_TRUE(LogContains("Message box \"Thank you!\": Crash report sent!"));
   EXPECT_EQ(CrashLines().size(), 3u);
   ExpectLogNeverHoldsThePassword();
 }
 
-TEST_F(CrashHandlerTest, OkWithoutFakeUsesTheReporterStandInBesideTheProgram) {
+TEST_F(CrashHandlerTest, OkUsesTheReporterBesideTheProgramNeverOnePlantedInTheWorkingFolder) {
   SetVariable("TVK_DIALOG_ANSWER", "ok");
   WriteSettings(0600);
+  WriteFakeReporter(mSandbox + "/work/reporter", RecordFile());
   EXPECT_EXIT(RunCrashingChild(Fault::Segmentation, mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
+  WaitForTheHelper();
+  EXPECT_FALSE(std::filesystem::exists(RecordFile()));
   const std::string dump = OnlyDump();
   const std::string reports = UserFolder() + "reports/";
   EXPECT_EQ(TempFolder::ReadFile(reports + std::filesystem::path(dump).filename().string()),
@@ -323,7 +505,7 @@ TEST_F(CrashHandlerTest, OkWithoutFakeUsesTheReporterStandInBesideTheProgram) {
 
 TEST_F(CrashHandlerTest, OkWithoutUsableSettingsSendsNothing) {
   SetVariable("TVK_DIALOG_ANSWER", "ok");
-  WriteFakeReporterInWorkFolder(0);
+  WriteFakeReporterInProgramFolder(0);
   struct Case {
     const char* what;
     int mode;  // -1: no settings file
@@ -334,9 +516,10 @@ TEST_F(CrashHandlerTest, OkWithoutUsableSettingsSendsNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(UserFolder() + "reporter.cfg");
-    std::filesystem::remove(mSandbox + "/log.txt");
+    ClearChildTraces();
     if (c.mode >= 0) WriteSettings(static_cast<mode_t>(c.mode));
     EXPECT_EXIT(RunCrashingChild(Fault::Segmentation, mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
+    WaitForTheHelper();
     EXPECT_FALSE(std::filesystem::exists(RecordFile()));
     EXPECT_TRUE(LogContains(c.logged));
     EXPECT_TRUE(LogContains("Message box \"Error\": Unable to send error report! :("));
@@ -348,8 +531,9 @@ TEST_F(CrashHandlerTest, OkWithoutUsableSettingsSendsNothing) {
 TEST_F(CrashHandlerTest, ReporterThatFailsIsAnUnsentReport) {
   SetVariable("TVK_DIALOG_ANSWER", "ok");
   WriteSettings(0600);
-  WriteFakeReporterInWorkFolder(1);
+  WriteFakeReporterInProgramFolder(1);
   EXPECT_EXIT(RunCrashingChild(Fault::Segmentation, mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
+  WaitForTheHelper();
   EXPECT_TRUE(std::filesystem::exists(RecordFile()));
   EXPECT_TRUE(LogContains("Unable to send error report! :("));
   EXPECT_FALSE(LogContains("Crash report sent!"));

@@ -10,17 +10,19 @@ namespace {
 
 using namespace crashtest;
 
-TEST(CrashReporterTest, ArgumentsAreTheDocumentedLineKeepingEachValueWhole) {
+TEST(CrashReporterTest, ArgumentsAreTheDocumentedLineKeepingEachValueWholeWithoutThePassword) {
   const std::string dump = "/home/some player/.local/share/Tavik/crashdumps/dump_1700000000.dmp";
-  EXPECT_EQ(tvk::CrashReporter::BuildArguments(Settings(), dump), ExpectedArguments(dump));
+  const auto arguments = tvk::CrashReporter::BuildArguments(Settings(), dump);
+  EXPECT_EQ(arguments, ExpectedArguments(dump));
+  for (const std::string& argument : arguments) EXPECT_EQ(argument.find(kPassword), std::string::npos);
 
   // A value with blanks or shell characters stays one argument.
   tvk::ReporterSettings odd = Settings();
   odd.mLogin = "game; rm -rf ~";
-  const auto arguments = tvk::CrashReporter::BuildArguments(odd, "/tmp/a b/$(x).dmp");
-  ASSERT_EQ(arguments.size(), 21u);
-  EXPECT_EQ(arguments[7], "game; rm -rf ~");
-  EXPECT_EQ(arguments[18], "/tmp/a b/$(x).dmp,application/x-dmp,a");
+  const auto oddArguments = tvk::CrashReporter::BuildArguments(odd, "/tmp/a b/$(x).dmp");
+  ASSERT_EQ(oddArguments.size(), 19u);
+  EXPECT_EQ(oddArguments[7], "game; rm -rf ~");
+  EXPECT_EQ(oddArguments[16], "/tmp/a b/$(x).dmp,application/x-dmp,a");
 }
 
 TEST(CrashReporterTest, RunPassesTheArgumentsAndReportsTheExitCode) {
@@ -39,20 +41,28 @@ TEST(CrashReporterTest, RunPassesTheArgumentsAndReportsTheExitCode) {
   EXPECT_FALSE(tvk::CrashReporter::Run(folder / "missing", arguments));
 }
 
-TEST(CrashReporterTest, ProgramIsLookedForInTheWorkingFolderThenBesideTheExecutable) {
+TEST(CrashReporterTest, ProgramIsTakenFromTheProgramFolderOnlyNeverTheWorkingFolder) {
   TempFolder folder;
   WorkingFolder inFolder(folder.Path());
   ASSERT_TRUE(inFolder.Changed());
 
-  // Nothing here: the stand-in built beside the tests.
+  // A program planted in the working folder is not looked at: the stand-in
+  // built beside the tests is taken.
+  WriteFakeReporter(folder / "reporter", folder / "record");
   EXPECT_EQ(tvk::CrashReporter::FindProgram(), ExecutableFolder() + "/reporter");
 
-  // A file that cannot be run does not count.
-  TempFolder::WriteFile(folder / "reporter", "not a program", 0600);
-  EXPECT_EQ(tvk::CrashReporter::FindProgram(), ExecutableFolder() + "/reporter");
+  // Another program folder (tests); a file there that cannot be run does not
+  // count, and nothing else is tried then.
+  TempFolder programs;
+  tvk::CrashReporter::SetProgramFolder(programs.Path());
+  EXPECT_EQ(tvk::CrashReporter::FindProgram(), "");
+  TempFolder::WriteFile(programs / "reporter", "not a program", 0600);
+  EXPECT_EQ(tvk::CrashReporter::FindProgram(), "");
+  chmod((programs / "reporter").c_str(), 0700);
+  EXPECT_EQ(tvk::CrashReporter::FindProgram(), programs / "reporter");
 
-  chmod((folder / "reporter").c_str(), 0700);
-  EXPECT_EQ(tvk::CrashReporter::FindProgram(), folder / "reporter");
+  tvk::CrashReporter::SetProgramFolder("");
+  EXPECT_EQ(tvk::CrashReporter::FindProgram(), ExecutableFolder() + "/reporter");
 }
 
 }  // namespace

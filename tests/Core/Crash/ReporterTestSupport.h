@@ -30,13 +30,12 @@ inline tvk::ReporterSettings Settings() {
 }
 
 // The reporter's command line for a dump, one word per entry, as a shell
-// splits the documented line.
+// splits the documented line. It holds no password.
 inline std::vector<std::string> ExpectedArguments(const std::string& dumpPath) {
   return {"-f",      "game@example.org",
           "-smtp",   "smtp.example.org:587",
           "-starttls", "-auth-login",
           "-user",   "game",
-          "-pass",   kPassword,
           "-sub",    "[Tavik] Crash Report",
           "-t",      "crashes@example.org",
           "+cc",     "+bcc",
@@ -46,12 +45,15 @@ inline std::vector<std::string> ExpectedArguments(const std::string& dumpPath) {
 }
 
 // A fake reporter: a script that writes each argument on a line of the
-// record file and exits with the given code.
-inline void WriteFakeReporter(const std::string& path, const std::string& record, int exitCode = 0) {
+// record file, its environment into the record file's name followed by
+// ".environment", runs the extra shell commands and exits with the code.
+inline void WriteFakeReporter(const std::string& path, const std::string& record, int exitCode = 0,
+                              const std::string& extraCommands = "") {
   TempFolder::WriteFile(path,
                         "#!/bin/sh\n"
                         "for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > '" +
-                            record + "'\nexit " + std::to_string(exitCode) + "\n",
+                            record + "'\nenv > '" + record + ".environment'\n" + extraCommands + "\nexit " +
+                            std::to_string(exitCode) + "\n",
                         0700);
 }
 

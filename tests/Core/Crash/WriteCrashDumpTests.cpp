@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/CrashDialog.h"
+#include "Core/CrashHelper.h"
 #include "Core/MiniDumper.h"
 #include "MinidumpReader.h"
 #include "TempFolder.h"
@@ -39,8 +40,9 @@ std::vector<std::string> DumpFiles(const std::string& folder) {
   return files;
 }
 
-// Calls the dump writer directly, without a signal: the dialogue answers
-// Cancel, so nothing outside the temporary folder is touched.
+// Calls the dump writer and then the helper's part directly, in this
+// process and without a signal: the dialogue answers Cancel, so nothing
+// outside the temporary folder is touched.
 class WriteCrashDumpTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,9 +86,10 @@ TEST(CrashFoldersTest, FoldersFollowTheLocalApplicationDataFolder) {
   EXPECT_EQ(tvk::CheckpointFolder.GetPath(), user + "checkpoints/");
 }
 
-TEST_F(WriteCrashDumpTest, CancelKeepsTheDumpLogsTheCrashAndSendsNothing) {
+TEST_F(WriteCrashDumpTest, DumpThenCancelKeepsTheDumpLogsTheCrashAndSendsNothing) {
   const time_t before = time(nullptr);
-  EXPECT_EQ(tvk::WriteCrashDump(mCrash), 0);
+  tvk::CrashNotice notice{};
+  ASSERT_TRUE(tvk::WriteCrashDump(mCrash, notice));
   const time_t after = time(nullptr);
 
   const auto files = DumpFiles(mDumpFolder);
@@ -102,6 +105,15 @@ TEST_F(WriteCrashDumpTest, CancelKeepsTheDumpLogsTheCrashAndSendsNothing) {
   ASSERT_TRUE(dump.ReadException());
   EXPECT_EQ(dump.ReadException()->code, 11u);
 
+  // The dump alone: the question and the log lines are the helper's.
+  EXPECT_TRUE(sShown.empty());
+  EXPECT_TRUE(CrashLines().empty());
+  EXPECT_EQ(notice.dumpPath, mDumpFolder + name);
+  EXPECT_EQ(notice.signal, 11);
+  EXPECT_EQ(notice.threadId, mCrash.threadId);
+  EXPECT_FALSE(notice.stackOverflow);
+
+  tvk::AnswerCrash(notice);
   ASSERT_EQ(sShown.size(), 1u);
   EXPECT_EQ(sShown[0].title, "Oh no!");
   EXPECT_EQ(sShown[0].text, "Game crashed! :(\nHelp us by sending an error report?");
@@ -121,11 +133,15 @@ TEST_F(WriteCrashDumpTest, CancelKeepsTheDumpLogsTheCrashAndSendsNothing) {
   }
   EXPECT_LT(lines[0].line, lines[1].line);
   EXPECT_LT(lines[1].line, lines[2].line);
+  EXPECT_EQ(DumpFiles(mDumpFolder).size(), 1u);
 }
 
 TEST_F(WriteCrashDumpTest, StackOverflowIsSaidFirst) {
   mCrash.stackOverflow = true;
-  tvk::WriteCrashDump(mCrash);
+  tvk::CrashNotice notice{};
+  ASSERT_TRUE(tvk::WriteCrashDump(mCrash, notice));
+  EXPECT_TRUE(notice.stackOverflow);
+  tvk::AnswerCrash(notice);
   const auto lines = CrashLines();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0].text, "Stack overflow.");
@@ -147,7 +163,8 @@ TEST_F(WriteCrashDumpTest, DumpOfTheSameSecondIsReplaced) {
       ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0);
     }
   }
-  tvk::WriteCrashDump(mCrash);
+  tvk::CrashNotice notice{};
+  ASSERT_TRUE(tvk::WriteCrashDump(mCrash, notice));
   int fresh = 0;
   for (const auto& name : DumpFiles(mDumpFolder)) {
     if (MinidumpReader(mDumpFolder + name).HasValidHeader()) {
@@ -159,10 +176,11 @@ TEST_F(WriteCrashDumpTest, DumpOfTheSameSecondIsReplaced) {
   EXPECT_EQ(TempFolder::ReadFile(victim), "keep me");
 }
 
-TEST_F(WriteCrashDumpTest, DumpThatCannotBeWrittenShowsAndLogsNothing) {
+TEST_F(WriteCrashDumpTest, DumpThatCannotBeWrittenIsNoDump) {
   // A file where the folder should be.
   TempFolder::WriteFile(mFolder / "user", "in the way");
-  EXPECT_EQ(tvk::WriteCrashDump(mCrash), 0);
+  tvk::CrashNotice notice{};
+  EXPECT_FALSE(tvk::WriteCrashDump(mCrash, notice));
   EXPECT_TRUE(sShown.empty());
   EXPECT_TRUE(CrashLines().empty());
 }
@@ -196,6 +214,16 @@ TEST(RunGuardedTest, InstallsTheHandlerThenRunsOnceAndReturnsZero) {
   EXPECT_EQ(tvk::RunGuarded(CountRun), 0);
   EXPECT_EQ(sRunCount, 1);
   EXPECT_NE(std::get_terminate(), savedTerminate);
+
+  // The crash helper runs beside this process until told to stop.
+  const pid_t helper = tvk::CrashHelper::ProcessId();
+  ASSERT_GT(helper, 0);
+  EXPECT_EQ(kill(helper, 0), 0);
+  tvk::RunGuarded([] {});
+  EXPECT_EQ(tvk::CrashHelper::ProcessId(), helper) << "a second install starts no second helper";
+  tvk::CrashHelper::Stop();
+  EXPECT_EQ(tvk::CrashHelper::ProcessId(), 0);
+  EXPECT_NE(kill(helper, 0), 0);
 
   for (size_t i = 0; i < 5; ++i) sigaction(signals[i], &saved[i], nullptr);
   if (savedStack.ss_flags & SS_DISABLE) savedStack.ss_flags = SS_DISABLE;
