@@ -6,9 +6,11 @@
 
 namespace mrl {
 
-ObjectManager::BusyScope::BusyScope(ObjectManager& manager) : mManager(manager) { ++mManager.mBusyDepth; }
+ObjectManager::EventWalkScope::EventWalkScope() : EventWalkScope(ObjectManager::Instance()) {}
 
-ObjectManager::BusyScope::~BusyScope() {
+ObjectManager::EventWalkScope::EventWalkScope(ObjectManager& manager) : mManager(manager) { ++mManager.mBusyDepth; }
+
+ObjectManager::EventWalkScope::~EventWalkScope() {
   if (--mManager.mBusyDepth == 0) mManager.DeletePending();
 }
 
@@ -45,7 +47,7 @@ Object* ObjectManager::CreateUninitialised(const Hash& type, const Hash& name, c
   mObjects.emplace(name.GetValue(), object);
 
   if (!resource.IsEmpty()) {
-    BusyScope busy(*this);  // the template may destroy things while it is read
+    EventWalkScope busy(*this);  // the template may destroy things while it is read
     if (const FileInfo* file = FileSystem::Instance().GetResource(resource))
       object->Deserialise(*file);
     else
@@ -56,7 +58,7 @@ Object* ObjectManager::CreateUninitialised(const Hash& type, const Hash& name, c
 
 bool ObjectManager::InitialiseObject(Object* object) {
   if (!object || object->mDestroying) return false;
-  BusyScope busy(*this);
+  EventWalkScope busy(*this);
   // Set first: components that initialising components add are initialised
   // at once by the table.
   const bool firstTime = !object->mInitialised;
@@ -84,7 +86,7 @@ void ObjectManager::Destroy(Object* object) {
   mDestroyQueue.push_back(object);
   // A destruction already running takes this one in turn.
   if (mProcessingDestroyQueue) return;
-  BusyScope busy(*this);
+  EventWalkScope busy(*this);
   ProcessDestroyQueue();
 }
 
@@ -116,6 +118,7 @@ void ObjectManager::DeletePending() {
     std::vector<Object*> batch;
     batch.swap(mPendingDeletion);
     for (Object* object : batch) {
+      OnObjectDelete.Fire(object);
       object->mComponents.DeleteAll();
       delete object;
       mDestroying.erase(object);
@@ -125,7 +128,7 @@ void ObjectManager::DeletePending() {
 }
 
 void ObjectManager::DestroyNames(const std::vector<Hash>& names) {
-  BusyScope busy(*this);
+  EventWalkScope busy(*this);
   for (const Hash& name : names) Destroy(name);
 }
 
@@ -149,7 +152,7 @@ bool ObjectManager::Rename(const Hash& oldName, const Hash& newName) {
                          << ": the name is empty or taken";
     return false;
   }
-  BusyScope busy(*this);
+  EventWalkScope busy(*this);
   const Hash previous = object->mName;
   mObjects.erase(previous.GetValue());
   object->mName = newName;
