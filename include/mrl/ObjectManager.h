@@ -71,8 +71,9 @@ class ObjectManager {
 
   // Fires OnObjectDestroy, shuts the object and then its components down (in
   // descending init order), forgets the name (also in every group) and
-  // deletes the object. A name that no object has does nothing, and so does
-  // destroying an object that is already being destroyed.
+  // deletes the object, or, inside an event walk, leaves the deletion to the
+  // end of the outermost walk. A name that no object has does nothing, and
+  // so does destroying an object that is already being destroyed.
   void Destroy(const Hash& name);
   void Destroy(Object* object);
   // Destroys every object (game shutdown, tests).

@@ -42,15 +42,19 @@ size_t AfterTag(std::string_view text, size_t from, bool& selfClosing) {
 }
 
 // Whether a '<' followed by this character opens an element, as the parser
-// decides it (letters, '_' and any byte of a multi-byte character).
+// decides it (ASCII letters, '_', and every byte from 127 up).
 bool StartsElementName(char c) {
-  return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 127 || std::isalpha(byte) || c == '_';
 }
 
 // Whether any element of the text lies deeper than the limit. A light scan
-// of the markup, not a parse: comments, CDATA sections, declarations and
-// quoted attribute values are skipped, every start tag that does not close
-// itself goes one level down and every end tag one level up.
+// of the markup, not a parse, that never sees less nesting than the parser
+// would build: comments and CDATA sections are skipped to their ends, other
+// markup that is no element (declarations, "<!...", "<?...") to its first
+// '>' (the parser's own end never comes earlier), start tags to their '>'
+// outside quoted values. Every start tag that does not close itself goes one
+// level down and every end tag one level up.
 bool NestsDeeperThan(std::string_view text, int limit) {
   int depth = 0;
   size_t i = 0;
@@ -61,8 +65,6 @@ bool NestsDeeperThan(std::string_view text, int limit) {
       i = After(text, i + 4, "-->");
     } else if (rest.starts_with("<![CDATA[")) {
       i = After(text, i + 9, "]]>");
-    } else if (rest.starts_with("<?")) {
-      i = After(text, i + 2, "?>");
     } else if (rest.starts_with("</")) {
       if (depth > 0) --depth;
       i = After(text, i + 2, ">");

@@ -301,6 +301,13 @@ TEST(XmlDocument, NestingDeeperThanTheLimitIsRefusedBeforeParsing) {
   EXPECT_TRUE(Refused(Nested(limit + 1)));
   EXPECT_TRUE(Refused(Nested(100000, "<A>", ""))) << "unclosed elements count too";
   EXPECT_TRUE(Refused(Nested(limit + 1, "<A x='1'>")));
+  // Whatever the parser would still take for elements counts as well: any
+  // name byte from 127 up, start tags after markup it ends at its first '>',
+  // and end tags only outside quoted values.
+  EXPECT_TRUE(Refused(Nested(limit + 1, "<\x7f>", "</\x7f>")));
+  EXPECT_TRUE(Refused(Nested(limit + 1, "<?pi '><A>", "</A>")));
+  EXPECT_TRUE(Refused(Nested(limit + 1, "<!x '><A>", "</A>")));
+  EXPECT_TRUE(Refused(Nested(limit + 1, "<A x=\"</A></A>\">")));
 
   // What is no element start does not count: self-closed elements, end tags,
   // comments, CDATA, declarations, and '>' or '/' inside attribute values.
