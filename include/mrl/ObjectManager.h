@@ -102,17 +102,22 @@ class ObjectManager {
 
  private:
   friend class ObjectGroups;
+  friend class ObjectComponentTable;
 
   ObjectManager();
   void DestroyNames(const std::vector<Hash>& names);
   void ProcessDestroyQueue();
   void ShutDownAndForget(Object* object);
   void DeletePending();
+  // Deletes a component taken out of its table now, or at the end of the
+  // outermost running walk.
+  void DeleteComponent(ObjectComponent* component);
 
   std::unordered_map<uint32_t, Object*> mObjects;
   ObjectGroups mGroups;
   std::deque<Object*> mDestroyQueue;
   std::vector<Object*> mPendingDeletion;
+  std::vector<ObjectComponent*> mPendingComponents;
   std::unordered_set<const Object*> mDestroying;
   int mBusyDepth = 0;
   bool mProcessingDestroyQueue = false;

@@ -110,11 +110,22 @@ void ObjectManager::ShutDownAndForget(Object* object) {
   mPendingDeletion.push_back(object);
 }
 
+void ObjectManager::DeleteComponent(ObjectComponent* component) {
+  if (mBusyDepth > 0)
+    mPendingComponents.push_back(component);
+  else
+    delete component;
+}
+
 void ObjectManager::DeletePending() {
   // Destructors may destroy further objects: those join the list and are
-  // deleted in a later round of this same loop.
+  // deleted in a later round of this same loop. Removed components go first,
+  // while the objects they may still name in their destructors exist.
   ++mBusyDepth;
-  while (!mPendingDeletion.empty()) {
+  while (!mPendingDeletion.empty() || !mPendingComponents.empty()) {
+    std::vector<ObjectComponent*> components;
+    components.swap(mPendingComponents);
+    for (ObjectComponent* component : components) delete component;
     std::vector<Object*> batch;
     batch.swap(mPendingDeletion);
     for (Object* object : batch) {
