@@ -48,6 +48,10 @@ class LifeRegistry {
     return token;
   }
 
+  // Marks the object's instances dead and keeps the identity dead until it
+  // is forgotten: instances made of it meanwhile are born dead.
+  void Retire(const void* identity) { TokenFor(identity)->alive = false; }
+
   void Forget(const void* identity) {
     auto found = mTokens.find(identity);
     if (found == mTokens.end()) {
@@ -97,6 +101,17 @@ class Tracked {
  private:
   mutable LifeRef mLife;
 };
+
+// For objects whose end comes in two steps (shut down now, freed later):
+// from now on every instance of the object, old or made later, is stale.
+// Call Forget before the memory is released, so that a new object at the
+// same address is not taken for this one.
+template <class T>
+void Retire(const T* object) {
+  if (object) {
+    LifeRegistry::Instance().Retire(IdentityOf(object));
+  }
+}
 
 // The token for an object handed to a script by pointer or reference.
 template <class T>

@@ -42,8 +42,20 @@ class FileSystem {
 
   bool FileExists(std::string_view path) const;
   bool FolderExists(std::string_view path) const;
+  // True when the path itself is a symbolic link (to a file, a folder or
+  // nothing). Walks over folders use it to leave links alone.
+  bool IsLink(std::string_view path) const;
   // Creates the folder and any missing parents; true when it exists afterwards.
   bool FolderCreate(std::string_view path) const;
+  // The same for folders of the per-user data: missing folders are created
+  // 0700 (only the owner may enter them) and the folder itself is narrowed
+  // to 0700 when it already exists. A link in its place is refused.
+  bool PrivateFolderCreate(std::string_view path) const;
+
+  // Replaces the file whole with the content through AtomicFileWriter (a
+  // temporary file renamed over it, no link followed, mode 0600). False,
+  // with a log line, on failure; the old file is then left as it was.
+  bool WriteFileAtomically(std::string_view path, std::string_view content) const;
 
   // Names of the files (or folders) in a folder, sorted. Recursive listings
   // give paths relative to the folder ("sub/file.txt"): the folder's own

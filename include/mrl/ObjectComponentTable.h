@@ -47,7 +47,9 @@ class ObjectComponentTable {
     return static_cast<T*>(AddUninitialised(ComponentType<T>(), resource));
   }
 
-  // Shuts the component down (when it was initialised) and deletes it.
+  // Shuts the component down (when it was initialised) and deletes it; inside
+  // an event walk (ObjectManager::EventWalkScope) the deletion waits for the
+  // end of the outermost walk, as an object's does.
   // False when the object has no component of the type.
   bool Remove(const Hash& type);
   template <typename T>

@@ -17,13 +17,32 @@ namespace mrl {
 // Owns every game object, keyed by its name.
 //
 // Destruction is safe from anywhere: from inside OnObjectDestroy handlers,
-// component Initialise and Shutdown, and walks over a group. A Destroy asked
-// for while another destruction is running is queued and carried out by the
-// running one before it returns (so OnObjectDestroy never fires inside
-// itself). An object is deleted only once no manager operation is under way,
-// so no one inside such an operation is left holding freed memory.
+// component Initialise and Shutdown, walks over a group and every event walk
+// that holds an EventWalkScope. A Destroy asked for while another destruction
+// is running is queued and carried out by the running one before it returns
+// (so OnObjectDestroy never fires inside itself). An object is shut down at
+// once but deleted only once no manager operation and no event walk is under
+// way, so no one inside such a walk is left holding freed memory.
 class ObjectManager {
  public:
+  // Open one around every walk that fires events which may destroy objects:
+  // collisions, messages, script calls, scripted events, perception, UI.
+  // Objects destroyed while any scope is open are shut down and forgotten at
+  // once (Get no longer finds them) but deleted only when the outermost
+  // scope closes, so pointers the walk holds stay valid memory until it
+  // ends; test them with IsDestroying before use. Scopes nest freely.
+  class EventWalkScope {
+   public:
+    EventWalkScope();
+    explicit EventWalkScope(ObjectManager& manager);
+    ~EventWalkScope();
+    EventWalkScope(const EventWalkScope&) = delete;
+    EventWalkScope& operator=(const EventWalkScope&) = delete;
+
+   private:
+    ObjectManager& mManager;
+  };
+
   static ObjectManager& Instance();
 
   ObjectManager(const ObjectManager&) = delete;
@@ -52,8 +71,9 @@ class ObjectManager {
 
   // Fires OnObjectDestroy, shuts the object and then its components down (in
   // descending init order), forgets the name (also in every group) and
-  // deletes the object. A name that no object has does nothing, and so does
-  // destroying an object that is already being destroyed.
+  // deletes the object, or, inside an event walk, leaves the deletion to the
+  // end of the outermost walk. A name that no object has does nothing, and
+  // so does destroying an object that is already being destroyed.
   void Destroy(const Hash& name);
   void Destroy(Object* object);
   // Destroys every object (game shutdown, tests).
@@ -71,34 +91,33 @@ class ObjectManager {
   ObjectGroups& GetGroups() { return mGroups; }
   const ObjectGroups& GetGroups() const { return mGroups; }
 
+  // True while an event walk (or a manager operation) holds deletions back.
+  bool IsInEventWalk() const { return mBusyDepth > 0; }
+
   // Fired with the object before it shuts down.
   DelegateList<Object*> OnObjectDestroy;
+  // Fired with the object (shut down, its components still in their table)
+  // right before its memory is released; handlers must only forget it.
+  DelegateList<Object*> OnObjectDelete;
 
  private:
   friend class ObjectGroups;
-
-  // Deletions wait while any scope is open.
-  class BusyScope {
-   public:
-    explicit BusyScope(ObjectManager& manager);
-    ~BusyScope();
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-   private:
-    ObjectManager& mManager;
-  };
+  friend class ObjectComponentTable;
 
   ObjectManager();
   void DestroyNames(const std::vector<Hash>& names);
   void ProcessDestroyQueue();
   void ShutDownAndForget(Object* object);
   void DeletePending();
+  // Deletes a component taken out of its table now, or at the end of the
+  // outermost running walk.
+  void DeleteComponent(ObjectComponent* component);
 
   std::unordered_map<uint32_t, Object*> mObjects;
   ObjectGroups mGroups;
   std::deque<Object*> mDestroyQueue;
   std::vector<Object*> mPendingDeletion;
+  std::vector<ObjectComponent*> mPendingComponents;
   std::unordered_set<const Object*> mDestroying;
   int mBusyDepth = 0;
   bool mProcessingDestroyQueue = false;

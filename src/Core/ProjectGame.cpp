@@ -46,9 +46,9 @@ ProjectGame::ProjectGame() : vlm::Game(sGameName) {
   // A folder that cannot be made is logged by the file system; the game
   // runs on without it.
   const mrl::FileSystem& files = mrl::FileSystem::Instance();
-  files.FolderCreate(UserFolder.GetPath());
-  files.FolderCreate(CrashDumpFolder.GetPath());
-  files.FolderCreate(CheckpointFolder.GetPath());
+  files.PrivateFolderCreate(UserFolder.GetPath());
+  files.PrivateFolderCreate(CrashDumpFolder.GetPath());
+  files.PrivateFolderCreate(CheckpointFolder.GetPath());
 
   vlm::XMLResourceLoader::LoadFromDefinitionFile("resources_def.xml");
 

@@ -14,32 +14,45 @@ namespace tvk {
 
 namespace {
 
-// Script instances keep plain pointers; the watcher marks them stale when the
-// object manager starts destroying their object, so later calls through
-// them are script errors instead of uses of freed memory.
+// Script instances keep plain pointers. A destroyed object is shut down at
+// once and freed when the running event walk ends: the watcher retires its
+// instances at the first step, so that every later call through them, and
+// through instances made of it meanwhile, is a script error, and forgets the
+// object at the second, before its address can be reused.
 class ObjectLifeWatcher {
  public:
   void Watch() {
     if (!mWatching) {
-      mrl::ObjectManager::Instance().OnObjectDestroy.Add<ObjectLifeWatcher, &ObjectLifeWatcher::OnObjectDestroy>(
-          this);
+      mrl::ObjectManager& objects = mrl::ObjectManager::Instance();
+      objects.OnObjectDestroy.Add<ObjectLifeWatcher, &ObjectLifeWatcher::OnObjectDestroy>(this);
+      objects.OnObjectDelete.Add<ObjectLifeWatcher, &ObjectLifeWatcher::OnObjectDelete>(this);
       mWatching = true;
     }
   }
   void Unwatch() {
     if (mWatching) {
-      mrl::ObjectManager::Instance()
-          .OnObjectDestroy.Remove<ObjectLifeWatcher, &ObjectLifeWatcher::OnObjectDestroy>(this);
+      mrl::ObjectManager& objects = mrl::ObjectManager::Instance();
+      objects.OnObjectDestroy.Remove<ObjectLifeWatcher, &ObjectLifeWatcher::OnObjectDestroy>(this);
+      objects.OnObjectDelete.Remove<ObjectLifeWatcher, &ObjectLifeWatcher::OnObjectDelete>(this);
       mWatching = false;
     }
   }
 
  private:
   void OnObjectDestroy(mrl::Object* object) {
-    for (const mrl::ObjectComponent* component : object->GetComponents()) {
+    ForgetComponents(*object);
+    bind::Retire(object);
+  }
+  void OnObjectDelete(mrl::Object* object) {
+    ForgetComponents(*object);
+    bind::Forget(object);
+  }
+  // Components keep no retired mark: one removed on its own would leave the
+  // mark behind for whatever comes to live at its address.
+  static void ForgetComponents(const mrl::Object& object) {
+    for (const mrl::ObjectComponent* component : object.GetComponents()) {
       bind::Forget(component);
     }
-    bind::Forget(object);
   }
 
   bool mWatching = false;
@@ -110,6 +123,22 @@ mrl::Object* Clone(const mrl::Object& object) {
   return clone;
 }
 
+SQInteger IsDestroying(HSQUIRRELVM vm) {
+  const bind::TypeInfo& objectType = bind::TypeOf<mrl::Object>();
+  const bind::Box* box = bind::Instances::IsOf(vm, 1, objectType, false) ? bind::Instances::BoxAt(vm, 1) : nullptr;
+  if (box == nullptr || box->magic != bind::Box::kMagic || box->object == nullptr) {
+    return sq_throwerror(vm, "isdestroying needs an Object instance with a native object");
+  }
+  bool destroying = true;
+  if (box->IsAlive()) {
+    // Alive, but a destruction may be queued behind another one.
+    const void* object = bind::Upcast(box->object, box->type, &objectType);
+    destroying = object == nullptr || static_cast<const mrl::Object*>(object)->IsDestroying();
+  }
+  sq_pushbool(vm, destroying ? SQTrue : SQFalse);
+  return 1;
+}
+
 }  // namespace ObjectScript
 
 void BindObjectClass(ScriptEngine& engine) {
@@ -117,7 +146,8 @@ void BindObjectClass(ScriptEngine& engine) {
       .Func("remcomp", &ObjectScript::RemoveComponent)
       .Func("getname", &ObjectScript::GetName)
       .Func("getresource", &ObjectScript::GetResource)
-      .Func("cloneobj", &ObjectScript::Clone);
+      .Func("cloneobj", &ObjectScript::Clone)
+      .SquirrelFunc("isdestroying", &ObjectScript::IsDestroying, 1);
   Watcher().Watch();
 }
 

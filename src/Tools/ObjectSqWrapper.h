@@ -5,6 +5,8 @@
 // object is the mrl::Object itself; the script never owns it. Bindings that
 // add methods to "Object" (component accessors) reopen the class with
 // bind::Class<tvk::ObjectSqWrapper>(vm).
+#include <Squirrel/squirrel.h>
+
 #include <string>
 
 #include "mrl/Object.h"
@@ -28,6 +30,10 @@ std::string GetResource(const mrl::Object& object);
 // form, under the first free name of the form <name>_<n>, initialised. Null
 // when the object manager makes no object.
 mrl::Object* Clone(const mrl::Object& object);
+// "isdestroying": true from the moment the object manager is asked to
+// destroy the object, and for ever after; the one method that still answers
+// on an instance of a destroyed object.
+SQInteger IsDestroying(HSQUIRRELVM vm);
 // The name a clone of an object of this name gets: the name itself when it
 // is free, else <name>_0, <name>_1, ... the first that no live object has.
 std::string FreeCloneName(const std::string& name);
@@ -36,7 +42,8 @@ std::string FreeCloneName(const std::string& name);
 
 // Builds the class "Object" with its methods into "mrl" and starts watching
 // object destruction, so that instances of a destroyed object (or of its
-// components) refuse every further use with a script error.
+// components) refuse every further use with a script error from the moment
+// it shuts down; only "isdestroying" still answers.
 void BindObjectClass(ScriptEngine& engine);
 void UnwatchObjectDestruction();
 

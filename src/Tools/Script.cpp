@@ -7,14 +7,17 @@
 #include <memory>
 
 #include "Tools/ScriptEngine.h"
+#include "mrl/ObjectManager.h"
 
 namespace tvk {
 
 namespace {
 
 // Calls the closure with the root table as `this`, dropping any result;
-// errors go to the machine's error handler.
+// errors go to the machine's error handler. Objects the script destroys are
+// freed only once the outermost running walk or script call has ended.
 void CallWithRoot(HSQUIRRELVM vm, const bind::Object& closure) {
+  const mrl::ObjectManager::EventWalkScope walk;
   bind::StackGuard guard(vm);
   closure.Push(vm);
   sq_pushroottable(vm);
@@ -71,6 +74,7 @@ void Script::Run() {
   if (!mCompiled || vm == nullptr) {
     return;
   }
+  const std::shared_ptr<Script> keepAlive = Share();
   CallWithRoot(vm, mClosure);
 }
 
@@ -79,6 +83,7 @@ void Script::RunWithInitCommon() {
   if (vm == nullptr) {
     return;
   }
+  const std::shared_ptr<Script> keepAlive = Share();
   // Without code the call is a script error, logged like any other.
   CallWithRoot(vm, mClosure);
   const bind::Object initCommon = bind::Table::Root(vm).GetSlot("InitCommon");

@@ -29,6 +29,7 @@
 #include "UI/UIManager.h"
 #include "mrl/FileSystem.h"
 #include "mrl/LogManager.h"
+#include "mrl/ObjectManager.h"
 #include "mrl/Services.h"
 #include "vlm/Core/GameWindow.h"
 #include "vlm/Input/InputFilter.h"
@@ -49,12 +50,6 @@ bool EngineIsOpen() { return CreateScriptEngine().IsOpen(); }
 // other character could change what the generated statement does.
 bool HasOnlyIdentifierCharacters(const std::string& id) {
   return !id.empty() && std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
-}
-
-void DeleteScript(std::unique_ptr<Script>& script) {
-  // Script instances that still refer to it refuse further use.
-  bind::Forget(script.get());
-  script.reset();
 }
 
 void BindScriptClasses() {
@@ -85,9 +80,7 @@ void ScriptManager::Initialise() {
 }
 
 void ScriptManager::Shutdown() {
-  for (auto& entry : mScripts) {
-    DeleteScript(entry.second);
-  }
+  // Scripts nobody else holds die here; their instances refuse further use.
   mScripts.clear();
   mLoadOrder.clear();
 }
@@ -105,7 +98,7 @@ Script* ScriptManager::Load(const mrl::Hash& resourceId) {
     MRL_LOG(mrl::LOG_ERROR) << "Script file not found: " << file->GetPath();
     return nullptr;
   }
-  auto script = std::make_unique<Script>(resourceId);
+  auto script = std::make_shared<Script>(resourceId);
   if (!script->Load(file->GetPath())) {
     return nullptr;
   }
@@ -123,7 +116,7 @@ Script* ScriptManager::LoadFile(const mrl::FileInfo& file) {
   if (auto found = mScripts.find(id.GetValue()); found != mScripts.end()) {
     return found->second.get();
   }
-  auto script = std::make_unique<Script>(id);
+  auto script = std::make_shared<Script>(id);
   if (!script->Load(file.GetPath())) {
     return nullptr;
   }
@@ -145,6 +138,7 @@ void ScriptManager::RunString(const std::string& text) const {
   }
   bind::Script compiled(CreateScriptEngine().GetVM());
   if (compiled.CompileString(text, "")) {
+    const mrl::ObjectManager::EventWalkScope walk;
     compiled.Run();
   }
 }
@@ -159,7 +153,10 @@ void ScriptManager::Unload(const mrl::Hash& resourceId) {
 }
 
 void ScriptManager::Unload(Script* script) {
-  if (script == nullptr || mScripts.count(script->GetId().GetValue()) == 0) {
+  // Compared by pointer: a script unloaded before and still held by someone
+  // must not take a newer script of the same id with it.
+  const auto found = script == nullptr ? mScripts.end() : mScripts.find(script->GetId().GetValue());
+  if (found == mScripts.end() || found->second.get() != script) {
     MRL_LOG(mrl::LOG_WARNING) << "Invalid script pointer.";
     return;
   }
@@ -176,16 +173,17 @@ void ScriptManager::ReloadAll() {
   MRL_LOG(mrl::LOG_NONE) << "Scripts reloaded.";
 }
 
-Script* ScriptManager::Keep(std::unique_ptr<Script> script) {
+Script* ScriptManager::Keep(std::shared_ptr<Script> script) {
   const uint32_t key = script->GetId().GetValue();
   mLoadOrder.push_back(key);
   return (mScripts[key] = std::move(script)).get();
 }
 
 void ScriptManager::Erase(uint32_t key) {
-  auto found = mScripts.find(key);
-  DeleteScript(found->second);
-  mScripts.erase(found);
+  // Erased before the share is dropped: a script's destruction never finds
+  // itself still listed.
+  std::shared_ptr<Script> released = std::move(mScripts.find(key)->second);
+  mScripts.erase(key);
   mLoadOrder.erase(std::find(mLoadOrder.begin(), mLoadOrder.end(), key));
 }
 

@@ -37,7 +37,9 @@ class ScriptManager : public mrl::GameComponent {
   // Compiles the text (errors name "inline" as source) and runs it once
   // with the root table as `this`; nothing is kept.
   void RunString(const std::string& text) const;
-  // Delete a kept script; what is not kept is reported and left alone.
+  // Give up a kept script; what is not kept is reported and left alone. The
+  // script is deleted at once unless someone still holds a share of it
+  // (Script::Share), in which case it lives on, unlisted, until released.
   void Unload(const mrl::Hash& resourceId);
   void Unload(Script* script);
   // Recompiles every kept script in load order. Only code changes: nothing
@@ -57,10 +59,10 @@ class ScriptManager : public mrl::GameComponent {
   static const char* const sClassScriptFolder;  // "scripts/classes"
 
  private:
-  Script* Keep(std::unique_ptr<Script> script);
+  Script* Keep(std::shared_ptr<Script> script);
   void Erase(uint32_t key);
 
-  std::unordered_map<uint32_t, std::unique_ptr<Script>> mScripts;
+  std::unordered_map<uint32_t, std::shared_ptr<Script>> mScripts;
   std::vector<uint32_t> mLoadOrder;
 };
 

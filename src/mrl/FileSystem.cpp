@@ -1,13 +1,17 @@
 #include "mrl/FileSystem.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "mrl/AtomicFileWriter.h"
 #include "mrl/LogManager.h"
 
 namespace mrl {
@@ -73,6 +77,12 @@ bool FileSystem::FolderExists(std::string_view path) const {
   return !normalised.empty() && IsFolder(normalised);
 }
 
+bool FileSystem::IsLink(std::string_view path) const {
+  std::string normalised = WithoutTrailingSeparators(FileInfo::NormalisePath(path));
+  std::error_code error;
+  return !normalised.empty() && fs::is_symlink(normalised, error);
+}
+
 bool FileSystem::FolderCreate(std::string_view path) const {
   const std::string normalised = FileInfo::NormalisePath(path);
   if (normalised.empty()) return false;
@@ -80,6 +90,37 @@ bool FileSystem::FolderCreate(std::string_view path) const {
   fs::create_directories(normalised, error);
   if (IsFolder(normalised)) return true;
   MRL_LOG(LOG_ERROR) << "Unable to create folder " << normalised << ": " << error.message();
+  return false;
+}
+
+bool FileSystem::PrivateFolderCreate(std::string_view path) const {
+  const std::string normalised = WithoutTrailingSeparators(FileInfo::NormalisePath(path));
+  if (normalised.empty()) return false;
+  // Each missing component is made 0700 in turn, so no parent made here is
+  // ever open to others, whatever the umask.
+  for (size_t end = normalised.find('/', 1);; end = normalised.find('/', end + 1)) {
+    const std::string partial = normalised.substr(0, end);
+    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+      MRL_LOG(LOG_ERROR) << "Unable to create folder " << partial << ": " << std::strerror(errno);
+      return false;
+    }
+    if (end == std::string::npos) break;
+  }
+  struct stat info {};
+  if (lstat(normalised.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    MRL_LOG(LOG_ERROR) << "Unable to create folder " << normalised << ": something else has its name";
+    return false;
+  }
+  if ((info.st_mode & 07777) != 0700 && chmod(normalised.c_str(), 0700) != 0) {
+    MRL_LOG(LOG_WARNING) << "Folder " << normalised << " is open to other users: " << std::strerror(errno);
+  }
+  return true;
+}
+
+bool FileSystem::WriteFileAtomically(std::string_view path, std::string_view content) const {
+  AtomicFileWriter writer(path);
+  if (writer.Write(content)) return true;
+  MRL_LOG(LOG_ERROR) << writer.GetError();
   return false;
 }
 

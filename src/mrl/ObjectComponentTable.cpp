@@ -5,6 +5,7 @@
 #include "mrl/FileSystem.h"
 #include "mrl/LogManager.h"
 #include "mrl/Object.h"
+#include "mrl/ObjectManager.h"
 #include "mrl/ObjectRegistry.h"
 
 namespace mrl {
@@ -67,7 +68,7 @@ bool ObjectComponentTable::Remove(const Hash& type) {
     component->mInitialised = false;
     component->Shutdown();
   }
-  delete component;
+  ObjectManager::Instance().DeleteComponent(component);
   return true;
 }
 

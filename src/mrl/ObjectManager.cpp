@@ -6,9 +6,11 @@
 
 namespace mrl {
 
-ObjectManager::BusyScope::BusyScope(ObjectManager& manager) : mManager(manager) { ++mManager.mBusyDepth; }
+ObjectManager::EventWalkScope::EventWalkScope() : EventWalkScope(ObjectManager::Instance()) {}
 
-ObjectManager::BusyScope::~BusyScope() {
+ObjectManager::EventWalkScope::EventWalkScope(ObjectManager& manager) : mManager(manager) { ++mManager.mBusyDepth; }
+
+ObjectManager::EventWalkScope::~EventWalkScope() {
   if (--mManager.mBusyDepth == 0) mManager.DeletePending();
 }
 
@@ -45,7 +47,7 @@ Object* ObjectManager::CreateUninitialised(const Hash& type, const Hash& name, c
   mObjects.emplace(name.GetValue(), object);
 
   if (!resource.IsEmpty()) {
-    BusyScope busy(*this);  // the template may destroy things while it is read
+    EventWalkScope busy(*this);  // the template may destroy things while it is read
     if (const FileInfo* file = FileSystem::Instance().GetResource(resource))
       object->Deserialise(*file);
     else
@@ -56,7 +58,7 @@ Object* ObjectManager::CreateUninitialised(const Hash& type, const Hash& name, c
 
 bool ObjectManager::InitialiseObject(Object* object) {
   if (!object || object->mDestroying) return false;
-  BusyScope busy(*this);
+  EventWalkScope busy(*this);
   // Set first: components that initialising components add are initialised
   // at once by the table.
   const bool firstTime = !object->mInitialised;
@@ -84,7 +86,7 @@ void ObjectManager::Destroy(Object* object) {
   mDestroyQueue.push_back(object);
   // A destruction already running takes this one in turn.
   if (mProcessingDestroyQueue) return;
-  BusyScope busy(*this);
+  EventWalkScope busy(*this);
   ProcessDestroyQueue();
 }
 
@@ -108,14 +110,26 @@ void ObjectManager::ShutDownAndForget(Object* object) {
   mPendingDeletion.push_back(object);
 }
 
+void ObjectManager::DeleteComponent(ObjectComponent* component) {
+  if (mBusyDepth > 0)
+    mPendingComponents.push_back(component);
+  else
+    delete component;
+}
+
 void ObjectManager::DeletePending() {
   // Destructors may destroy further objects: those join the list and are
-  // deleted in a later round of this same loop.
+  // deleted in a later round of this same loop. Removed components go first,
+  // while the objects they may still name in their destructors exist.
   ++mBusyDepth;
-  while (!mPendingDeletion.empty()) {
+  while (!mPendingDeletion.empty() || !mPendingComponents.empty()) {
+    std::vector<ObjectComponent*> components;
+    components.swap(mPendingComponents);
+    for (ObjectComponent* component : components) delete component;
     std::vector<Object*> batch;
     batch.swap(mPendingDeletion);
     for (Object* object : batch) {
+      OnObjectDelete.Fire(object);
       object->mComponents.DeleteAll();
       delete object;
       mDestroying.erase(object);
@@ -125,7 +139,7 @@ void ObjectManager::DeletePending() {
 }
 
 void ObjectManager::DestroyNames(const std::vector<Hash>& names) {
-  BusyScope busy(*this);
+  EventWalkScope busy(*this);
   for (const Hash& name : names) Destroy(name);
 }
 
@@ -149,7 +163,7 @@ bool ObjectManager::Rename(const Hash& oldName, const Hash& newName) {
                          << ": the name is empty or taken";
     return false;
   }
-  BusyScope busy(*this);
+  EventWalkScope busy(*this);
   const Hash previous = object->mName;
   mObjects.erase(previous.GetValue());
   object->mName = newName;

@@ -77,6 +77,24 @@ TEST_F(BindLifetimeTest, ForgottenObjectRefusesCallsAndMemberAccess) {
   EXPECT_NE(RunError("e.follow(::victim);").find("destroyed"), std::string::npos);
 }
 
+TEST_F(BindLifetimeTest, RetiredObjectIsStaleForOldAndNewInstancesUntilForgotten) {
+  auto victim = std::make_unique<Entity>();
+  ASSERT_TRUE(bind::Table::Root(mVM).SetValue("victim", victim.get()));
+  bind::Retire(victim.get());  // shut down; its memory is still there
+  EXPECT_NE(RunError("::victim.damage(1);").find("destroyed"), std::string::npos);
+  ASSERT_TRUE(bind::Table::Root(mVM).SetValue("again", victim.get()));
+  EXPECT_NE(RunError("::again.damage(1);").find("destroyed"), std::string::npos) << "made after the retirement";
+
+  // Forgotten before the memory goes: whatever lives at the address next
+  // starts alive, and the old instances stay stale.
+  bind::Forget(victim.get());
+  ASSERT_TRUE(bind::Table::Root(mVM).SetValue("fresh", victim.get()));
+  EXPECT_EQ(Eval<int>("::fresh.damage(1)"), 99);
+  EXPECT_NE(RunError("::victim.damage(1);").find("destroyed"), std::string::npos);
+  bind::Forget(victim.get());
+  victim.reset();
+}
+
 TEST_F(BindLifetimeTest, TrackedObjectGuardsItsInstancesWithoutForget) {
   auto thing = std::make_unique<WatchedThing>();
   ASSERT_TRUE(bind::Table::Root(mVM).SetValue("thing", thing.get()));

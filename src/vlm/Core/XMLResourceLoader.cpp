@@ -199,6 +199,12 @@ void XMLResourceLoader::ParseResourcesFromSubFolders(const std::string& prefix, 
     if (!id.empty()) RegisterResource(prefix + id, JoinPath(folder, name));
   }
   for (const std::string& name : files.GetFolderListing(folder, false)) {
+    // A linked folder may lead back to one of its parents: the walk would
+    // then only end at the system's limit on path length, or never.
+    if (files.IsLink(JoinPath(folder, name))) {
+      MRL_LOG(mrl::LOG_WARNING) << "Resource folder " << JoinPath(folder, name) << " is a link and is not walked.";
+      continue;
+    }
     std::string subPrefix = prefix;
     if (const auto sub = sXMLSubFolders.find(name); sub != sXMLSubFolders.end()) subPrefix += sub->second + "_";
     ParseResourcesFromSubFolders(subPrefix, JoinPath(folder, name));

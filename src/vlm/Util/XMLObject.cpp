@@ -149,12 +149,20 @@ xml::Element WriteComponentElement(const mrl::ObjectComponent& component, xml::E
   return element;
 }
 
+// The init order an element gives its component when read: its leading
+// integer, 0 when absent or not a number.
+int InitOrderOf(const xml::Element& element) {
+  return LeadingInteger(element.GetAttribute(XMLObject::sComponentInitOrderAttributeName));
+}
+
 // A written component element that the template makes redundant may go only
 // when the template would bring back the same init order and resource too.
+// Init orders are compared as the numbers they are read as ("0", "00" and
+// none are all 0), resources as ids.
 bool SameComponentAttributes(const xml::Element& written, const xml::Element& templateElement) {
-  for (const char* name : {XMLObject::sComponentInitOrderAttributeName, XMLObject::sComponentResourceAttributeName})
-    if (written.GetAttribute(name) != templateElement.GetAttribute(name)) return false;
-  return true;
+  return InitOrderOf(written) == InitOrderOf(templateElement) &&
+         written.GetAttribute(XMLObject::sComponentResourceAttributeName) ==
+             templateElement.GetAttribute(XMLObject::sComponentResourceAttributeName);
 }
 
 void ReadObjectElement(XMLObject& object, const xml::Element& element, TemplateChain& chain);

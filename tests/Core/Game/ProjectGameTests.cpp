@@ -137,9 +137,13 @@ TEST(ProjectGameConstruction, SetsUpTheWindowSettingsAndThePerUserFolders) {
   EXPECT_EQ(vlm::GameWindow::sMinimumResolutionY, 768u);
   // The sandbox of these tests, never the real per-user folder.
   EXPECT_EQ(tvk::UserFolder.GetPath().rfind("/tmp/tvk game ", 0), 0u) << tvk::UserFolder.GetPath();
-  EXPECT_TRUE(std::filesystem::is_directory(tvk::UserFolder.GetPath()));
-  EXPECT_TRUE(std::filesystem::is_directory(tvk::CrashDumpFolder.GetPath()));
-  EXPECT_TRUE(std::filesystem::is_directory(tvk::CheckpointFolder.GetPath()));
+  // Only their owner may enter the per-user folders.
+  for (const mrl::FileInfo* folder : {&tvk::UserFolder, &tvk::CrashDumpFolder, &tvk::CheckpointFolder}) {
+    EXPECT_TRUE(std::filesystem::is_directory(folder->GetPath())) << folder->GetPath();
+    EXPECT_EQ(std::filesystem::status(folder->GetPath()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all)
+        << folder->GetPath();
+  }
 }
 
 // Each removal is logged after the service has left the registry; at that

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../ScriptTestSupport.h"
 #include "Tools/ObjectSqWrapper.h"
@@ -108,6 +109,89 @@ TEST_F(ObjectClassTest, MethodsOfADestroyedObjectAreScriptErrors) {
   ASSERT_NE(again, nullptr);
   bind::Table::Root(VM()).SetValue("_crate", again);
   EXPECT_EQ(Evaluate<std::string>("_crate.getname()"), "Crate");
+}
+
+// Calls the root function `name` with each receiver in turn, as the engine's
+// event walks do (a collision, a message, a scripted event): inside a walk
+// scope, skipping receivers destroyed earlier in the walk unless told not to.
+void FireToEach(const std::vector<mrl::Object*>& receivers, const char* name, bool skipDestroyed = true) {
+  const mrl::ObjectManager::EventWalkScope walk;
+  for (mrl::Object* receiver : receivers) {
+    if (skipDestroyed && receiver->IsDestroying()) continue;
+    bind::Function(bind::Table::Root(VM()), name).Execute(receiver);
+  }
+}
+
+class ObjectEventWalkTest : public ObjectClassTest {
+ protected:
+  void SetUp() override {
+    ObjectClassTest::SetUp();
+    bind::Table::Root(VM()).Func("destroyobj", [](mrl::Object* object) {
+      mrl::ObjectManager::Instance().Destroy(object);
+    });
+    ASSERT_TRUE(RunScript(
+        "_seen <- []; _errors <- [];"
+        // Calls that must fail on a destroyed object, recorded instead of ending the handler.
+        "function Refuses(obj) { try { obj.getname(); } catch (e) { _errors.append(e); return true; } return false; }"));
+  }
+  void TearDown() override {
+    RunScript("foreach (name in [\"_seen\", \"_errors\", \"_victim\", \"OnHit\", \"destroyobj\"])"
+              " if (name in getroottable()) delete getroottable()[name];");
+    ObjectClassTest::TearDown();
+  }
+};
+
+TEST_F(ObjectEventWalkTest, AScriptDestroysItsOwnObjectInsideItsEvent) {
+  mrl::Object* barrel = Create("Barrel");
+  ASSERT_TRUE(RunScript(
+      "function OnHit(obj) {"
+      "  _seen.append(obj.getname());"
+      "  _seen.append(obj.isdestroying());"
+      "  destroyobj(obj);"
+      "  _seen.append(obj.isdestroying());"
+      "  _seen.append(Refuses(obj));"
+      "}"));
+  FireToEach({mCrate, barrel}, "OnHit");
+  EXPECT_EQ(JoinArray("_seen"), "Crate,false,true,true,Barrel,false,true,true");
+  EXPECT_NE(JoinArray("_errors").find("was destroyed"), std::string::npos);
+  EXPECT_EQ(mrl::ObjectManager::Instance().GetObjectCount(), 0u);
+  // After the walk the objects are freed; the instance still answers
+  // isdestroying without touching them, and refuses everything else.
+  EXPECT_TRUE(Evaluate<bool>("_crate.isdestroying()"));
+  EXPECT_TRUE(Evaluate<bool>("Refuses(_crate)"));
+}
+
+TEST_F(ObjectEventWalkTest, AScriptDestroysAnotherObjectOfTheSameWalk) {
+  mrl::Object* barrel = Create("Barrel");
+  mrl::Object* keg = Create("Keg");
+  bind::Table::Root(VM()).SetValue("_victim", barrel);
+  ASSERT_TRUE(RunScript(
+      "function OnHit(obj) {"
+      "  _seen.append(obj.getname());"
+      "  if (obj.getname() == \"Crate\") { destroyobj(_victim); _seen.append(_victim.isdestroying()); }"
+      "}"));
+  FireToEach({mCrate, barrel, keg}, "OnHit");
+  EXPECT_EQ(JoinArray("_seen"), "Crate,true,Keg") << "the destroyed receiver hears nothing more";
+  EXPECT_EQ(mrl::ObjectManager::Instance().Get(mrl::Hash("Barrel")), nullptr);
+  EXPECT_TRUE(Evaluate<bool>("Refuses(_victim)"));
+
+  // A walk that hands a destroyed object to a script anyway gives it an
+  // instance that is stale from birth.
+  ASSERT_TRUE(RunScript("_seen.clear();"
+                        "function OnHit(obj) { _seen.append(obj.isdestroying()); _seen.append(Refuses(obj)); }"));
+  {
+    const mrl::ObjectManager::EventWalkScope outer;
+    mrl::ObjectManager::Instance().Destroy(keg);
+    FireToEach({keg, mCrate}, "OnHit", false);
+  }
+  EXPECT_EQ(JoinArray("_seen"), "true,true,false,false");
+}
+
+TEST_F(ObjectEventWalkTest, IsDestroyingOfALiveObjectAndOfAnInstanceWithoutObject) {
+  EXPECT_FALSE(Evaluate<bool>("_crate.isdestroying()", true));
+  LogCapture log;
+  EXPECT_FALSE(RunScript("mrl.Object().isdestroying();"));
+  EXPECT_TRUE(log.Contains("isdestroying needs an Object instance", mrl::LOG_ERROR));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "ScriptManagerFixture.h"
@@ -149,6 +150,54 @@ TEST_F(ScriptManagerTest, ScriptClassesLoadRunAndUnloadFromScripts) {
   EXPECT_TRUE(log.Contains("was destroyed", mrl::LOG_ERROR));
   EXPECT_EQ(Evaluate<int>("_fromScriptRuns"), 2);
   ASSERT_TRUE(RunScript("_loaded <- null;"));
+}
+
+TEST_F(ScriptManagerTest, AScriptUnloadedWhileHeldLivesUntilItsHolderLetsGo) {
+  // The script unloads itself while it runs, as an object's event handler
+  // may; its holder (an extension, a state, a UI handler) runs it again.
+  AddScript("SCT_Held",
+            "_heldRuns <- (\"_heldRuns\" in getroottable()) ? _heldRuns + 1 : 1;"
+            "_scripts.unload(\"SCT_Held\");");
+  mScripts->BindServices();
+  ASSERT_TRUE(RunScript("_heldRuns <- 0;"));
+  Script* script = mScripts->Load(mrl::Hash("SCT_Held"));
+  ASSERT_NE(script, nullptr);
+  std::shared_ptr<Script> holder = script->Share();
+  ASSERT_EQ(holder.get(), script);
+  ASSERT_TRUE(RunScript("_held <- _scripts.load(\"SCT_Held\");"));
+
+  LogCapture log;
+  holder->Run();
+  EXPECT_EQ(mScripts->GetScriptCount(), 0u);
+  EXPECT_TRUE(log.Contains("SCT_Held script unloaded."));
+  holder->Run();  // not listed any more, and still whole
+  EXPECT_EQ(Evaluate<int>("_heldRuns"), 2);
+  EXPECT_TRUE(log.Contains("SCT_Held script not loaded.", mrl::LOG_WARNING));
+  EXPECT_TRUE(RunScript("_held.run();")) << "the instance answers while a holder keeps the script";
+  EXPECT_EQ(Evaluate<int>("_heldRuns"), 3);
+
+  // A newer script of the same id is not taken for the old one.
+  Script* newer = mScripts->Load(mrl::Hash("SCT_Held"));
+  ASSERT_NE(newer, nullptr);
+  EXPECT_NE(newer, holder.get());
+  mScripts->Unload(holder.get());
+  EXPECT_TRUE(log.Contains("Invalid script pointer.", mrl::LOG_WARNING));
+  EXPECT_EQ(mScripts->Get(mrl::Hash("SCT_Held")), newer);
+
+  // Released by its last holder: deleted, and its instance is stale.
+  holder.reset();
+  log.Clear();
+  EXPECT_FALSE(RunScript("_held.run();"));
+  EXPECT_TRUE(log.Contains("was destroyed", mrl::LOG_ERROR));
+  ASSERT_TRUE(RunScript("_held <- null;"));
+}
+
+TEST_F(ScriptManagerTest, AScriptRunFromScriptMayUnloadItself) {
+  AddScript("SCT_Gone", "_scripts.unload(\"SCT_Gone\"); _goneAfter <- true;");
+  mScripts->BindServices();
+  EXPECT_TRUE(RunScript("_scripts.load(\"SCT_Gone\").run();"));
+  EXPECT_TRUE(Evaluate<bool>("_goneAfter"));
+  EXPECT_EQ(mScripts->GetScriptCount(), 0u);
 }
 
 TEST_F(ScriptManagerTest, ShutdownDeletesEveryKeptScript) {

@@ -147,7 +147,23 @@ TEST_F(ComponentTableTest, ComponentRemovedByAnotherDuringInitialiseIsSkipped) {
   alpha->mOnInitialise = [&table] { table.Remove("Beta"); };
   Journal().clear();
   mManager.InitialiseObject(object);
-  EXPECT_EQ(Journal(), (Lines{"init Alpha@Box", "delete Beta@Box", "init Gamma@Box", "init object Box"}));
+  // Initialising is a walk of the object manager: the removed component is
+  // freed when it ends, so no pointer the walk holds can dangle.
+  EXPECT_EQ(Journal(), (Lines{"init Alpha@Box", "init Gamma@Box", "init object Box", "delete Beta@Box"}));
+}
+
+TEST_F(ComponentTableTest, ComponentRemovedDuringAnEventWalkIsFreedWhenTheWalkEnds) {
+  mrl::Object* object = Make("Box");
+  object->GetComponents().AddUninitialised<Alpha>();
+  mManager.InitialiseObject(object);
+  Journal().clear();
+  {
+    const mrl::ObjectManager::EventWalkScope walk;
+    EXPECT_TRUE(object->GetComponents().Remove("Alpha"));
+    EXPECT_EQ(object->GetComponents().Get("Alpha"), nullptr);
+    EXPECT_EQ(Journal(), (Lines{"shutdown Alpha@Box"}));
+  }
+  EXPECT_EQ(Journal(), (Lines{"shutdown Alpha@Box", "delete Alpha@Box"}));
 }
 
 TEST_F(ComponentTableTest, ComponentAddedDuringInitialiseIsInitialisedOnce) {

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "mrl/AtomicFileWriter.h"
 #include "mrl/FileInfo.h"
 #include "mrl/FileSystem.h"
 #include "mrl/LogManager.h"
@@ -217,6 +223,104 @@ TEST_F(ResourceTableTest, ListKeepsTheOrderOfAddition) {
   Names listed;
   for (const auto& resource : mFiles) listed.push_back(resource.id.GetText());
   EXPECT_EQ(listed, ids);
+}
+
+}  // namespace
+
+namespace {
+
+class AtomicWriteTest : public TempFolderTest {
+ protected:
+  std::string Read(const std::string& relative) const {
+    std::ifstream file(fs::path(mRoot) / relative);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+  std::string Path(const std::string& relative) const { return (fs::path(mRoot) / relative).string(); }
+  static unsigned Mode(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+  }
+  size_t EntryCount() const { return std::distance(fs::directory_iterator(mRoot), {}); }
+};
+
+TEST_F(AtomicWriteTest, WritesTheWholeContentOwnerOnly) {
+  const mode_t previous = umask(0);  // the mode must not depend on the umask
+  EXPECT_TRUE(mFiles.WriteFileAtomically(Path("settings.cfg"), "first"));
+  umask(previous);
+  EXPECT_EQ(Read("settings.cfg"), "first");
+  EXPECT_EQ(Mode(Path("settings.cfg")), 0600u);
+  const std::string large(1 << 20, 'x');
+  EXPECT_TRUE(mFiles.WriteFileAtomically(Path("settings.cfg"), large));
+  EXPECT_EQ(Read("settings.cfg"), large);
+  EXPECT_EQ(EntryCount(), 1u) << "no temporary file is left";
+}
+
+TEST_F(AtomicWriteTest, ALinkAtTheTargetIsReplacedNotFollowed) {
+  Touch("victim.txt");
+  fs::create_symlink(Path("victim.txt"), Path("window.cfg"));
+  fs::create_symlink(Path("nowhere/file"), Path("dangling.cfg"));
+  EXPECT_TRUE(mFiles.WriteFileAtomically(Path("window.cfg"), "settings"));
+  EXPECT_TRUE(mFiles.WriteFileAtomically(Path("dangling.cfg"), "settings"));
+  EXPECT_EQ(Read("victim.txt"), "x");
+  EXPECT_FALSE(fs::is_symlink(Path("window.cfg")));
+  EXPECT_EQ(Read("window.cfg"), "settings");
+  EXPECT_FALSE(fs::exists(Path("nowhere")));
+}
+
+TEST_F(AtomicWriteTest, AFailedWriteKeepsTheOldFileAndSaysWhy) {
+  ASSERT_TRUE(mFiles.WriteFileAtomically(Path("window.cfg"), "old"));
+  mrl::MemoryLogger* log = nullptr;
+  {
+    auto logger = std::make_unique<mrl::MemoryLogger>();
+    log = logger.get();
+    mrl::LogManager::Instance().AddLogger("AtomicWriteTest", std::move(logger));
+  }
+
+  // A file-size limit makes the write itself fail, whoever runs the test.
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = previous;
+  small.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = mFiles.WriteFileAtomically(Path("window.cfg"), std::string(4096, 'n'));
+  setrlimit(RLIMIT_FSIZE, &previous);
+  signal(SIGXFSZ, previousHandler);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(Read("window.cfg"), "old");
+  EXPECT_EQ(EntryCount(), 1u) << "the temporary file is removed";
+  EXPECT_TRUE(log->Contains(Path("window.cfg"), mrl::LOG_ERROR));
+
+  // A folder that does not exist, and one that may not be written.
+  mrl::AtomicFileWriter missing(Path("no/such/window.cfg"));
+  EXPECT_FALSE(missing.Write("x"));
+  EXPECT_NE(missing.GetError().find("no/such/window.cfg"), std::string::npos) << missing.GetError();
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(mRoot.c_str(), 0500), 0);
+    EXPECT_FALSE(mFiles.WriteFileAtomically(Path("window.cfg"), "new"));
+    chmod(mRoot.c_str(), 0700);
+    EXPECT_EQ(Read("window.cfg"), "old");
+  }
+  mrl::LogManager::Instance().RemoveLogger("AtomicWriteTest");
+}
+
+TEST_F(AtomicWriteTest, PrivateFoldersAreOwnerOnly) {
+  const mode_t previous = umask(022);
+  const std::string user = Path("data/Tavik");
+  EXPECT_TRUE(mFiles.PrivateFolderCreate(user + "/"));
+  EXPECT_TRUE(mFiles.PrivateFolderCreate(user + "/crashdumps"));
+  umask(previous);
+  for (const std::string& folder : {Path("data"), user, user + "/crashdumps"}) EXPECT_EQ(Mode(folder), 0700u) << folder;
+
+  // An existing folder open to others is narrowed; a link in its place is refused.
+  fs::create_directory(Path("open"));
+  fs::permissions(Path("open"), fs::perms::all);
+  EXPECT_TRUE(mFiles.PrivateFolderCreate(Path("open")));
+  EXPECT_EQ(Mode(Path("open")), 0700u);
+  fs::create_directory_symlink(Path("open"), Path("linked"));
+  EXPECT_FALSE(mFiles.PrivateFolderCreate(Path("linked")));
+  EXPECT_TRUE(mFiles.IsLink(Path("linked")));
+  EXPECT_FALSE(mFiles.IsLink(Path("open")));
 }
 
 }  // namespace

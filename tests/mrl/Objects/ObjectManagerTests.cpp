@@ -202,6 +202,41 @@ TEST_F(ObjectManagerTest, ComponentDestructorMayDestroyAnotherObject) {
   EXPECT_EQ(mManager.GetObjectCount(), 0u);
 }
 
+TEST_F(ObjectManagerTest, EventWalkScopeShutsDownAtOnceAndDeletesWhenTheOutermostWalkEnds) {
+  mrl::Object* a = MakeLive("A");
+  mrl::Object* b = MakeLive("B");
+  std::vector<std::string> deleted;
+  struct DeleteListener {
+    std::vector<std::string>* names;
+    void OnDelete(mrl::Object* object) { names->push_back(object->GetName().GetText()); }
+  } listener{&deleted};
+  mManager.OnObjectDelete.Add<DeleteListener, &DeleteListener::OnDelete>(&listener);
+  Journal().clear();
+  {
+    const mrl::ObjectManager::EventWalkScope outer;
+    EXPECT_TRUE(mManager.IsInEventWalk());
+    {
+      // A receiver destroys itself, then another object of the same walk.
+      const mrl::ObjectManager::EventWalkScope inner(mManager);
+      mManager.Destroy(a);
+      mManager.Destroy("B");
+    }
+    EXPECT_EQ(Journal(), (Lines{"shutdown object A", "shutdown Alpha@A", "shutdown object B", "shutdown Alpha@B"}));
+    EXPECT_EQ(mManager.Get("A"), nullptr);
+    EXPECT_EQ(mManager.GetObjectCount(), 0u);
+    // Still valid memory for the walk that holds the pointers.
+    EXPECT_TRUE(a->IsDestroying() && b->IsDestroying());
+    EXPECT_TRUE(mManager.IsDestroying(a));
+    EXPECT_EQ(a->GetName().GetText(), "A");
+    EXPECT_TRUE(deleted.empty());
+  }
+  EXPECT_FALSE(mManager.IsInEventWalk());
+  EXPECT_EQ(deleted, (Lines{"A", "B"}));
+  EXPECT_EQ(Count("delete Alpha@A"), 1u);
+  EXPECT_EQ(Count("delete Alpha@B"), 1u);
+  mManager.OnObjectDelete.Remove<DeleteListener, &DeleteListener::OnDelete>(&listener);
+}
+
 TEST_F(ObjectManagerTest, NoComponentsCanBeAddedToAnObjectBeingDestroyed) {
   DestroyListener listener(mManager);
   MakeLive("Box");

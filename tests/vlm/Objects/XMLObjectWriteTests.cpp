@@ -1,8 +1,10 @@
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "ObjectTestSupport.h"
 #include "mrl/FileInfo.h"
+#include "mrl/FileSystem.h"
 #include "vlm/Xml/Document.h"
 
 namespace objtest {
@@ -42,6 +44,39 @@ TEST_F(ObjectTest, OnlyTheMembersThatDifferFromTheTemplateAreWritten) {
   EXPECT_EQ(LampOf(*copy)->mTint, mrl::Colour(0.5f, 0.75f, 1.0f, 1.0f));
   EXPECT_EQ(LampOf(*copy)->mLabel, "lamp");
   EXPECT_EQ(MoverOf(*copy)->mSpeed, 2.0f);
+}
+
+TEST_F(ObjectTest, TemplateInitOrdersCompareAsNumbers) {
+  // The template's "initorder" is compared as the number it reads as; an
+  // absent one is 0, and so is text that is no number.
+  const struct {
+    const char* attribute;  // the template's initorder attribute
+    int objectOrder;        // the object's init order when written
+    const char* written;    // the expected component element, or "" for none
+  } cases[] = {
+      {R"( initorder="0")", 0, ""},
+      {R"( initorder="00")", 0, ""},
+      {R"( initorder="abc")", 0, ""},
+      {"", 0, ""},
+      {R"( initorder="02")", 2, ""},
+      {R"( initorder="0")", 5, R"(<Component type="Lamp" initorder="5"></Component>)"},
+      {R"( initorder="3")", 0, R"(<Component type="Lamp"></Component>)"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    const std::string id = "OBJ_Order" + std::to_string(index++);
+    SCOPED_TRACE(id + c.attribute);
+    const std::string path = (mTempFolder / (id + ".xml")).string();
+    std::ofstream(path) << R"(<Object><Component type="Lamp")" << c.attribute
+                        << R"(><Float32 name="Range">1</Float32>)" << kLampTint
+                        << R"(<String name="Label">default</String></Component></Object>)";
+    ASSERT_TRUE(mrl::FileSystem::Instance().AddResource(mrl::Hash(id), path));
+
+    vlm::XMLObject* object = Create(id, id);
+    ASSERT_NE(LampOf(*object), nullptr);
+    LampOf(*object)->mInitOrder = c.objectOrder;
+    EXPECT_EQ(Write(*object), R"(<Object resource=")" + id + R"(">)" + c.written + "</Object>");
+  }
 }
 
 TEST_F(ObjectTest, TemplateTextsCompareAsTexts) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mrl/FileSystem.h"
 #include "mrl/LogManager.h"
@@ -214,3 +218,62 @@ TEST_F(ResourceLoaderTest, SampleGameDefinitionsAreValid) {
 }
 
 }  // namespace
+
+// A temporary game folder as the working directory, removed afterwards.
+class ResourceLoaderTempTest : public ResourceLoaderTest {
+ protected:
+  void SetUp() override {
+    ResourceLoaderTest::SetUp();
+    std::string pattern = (fs::temp_directory_path() / "vlm_resources_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    mFolder = pattern;
+    fs::current_path(mFolder);
+  }
+  void TearDown() override {
+    ResourceLoaderTest::TearDown();
+    std::error_code error;
+    fs::remove_all(mFolder, error);
+  }
+  static void Write(const fs::path& path, const std::string& text) {
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+  }
+
+  fs::path mFolder;
+};
+
+TEST_F(ResourceLoaderTempTest, FolderLinksAreNotWalkedAndEachIsLoggedOnce) {
+  Write("resources_def.xml",
+        "<ResourceDefinitions><Extensions><Type>nut</Type></Extensions>"
+        "<BaseFolders><Folder name=\"scripts\" id=\"SCT\"/></BaseFolders></ResourceDefinitions>");
+  Write("scripts/top.nut", "");
+  Write("scripts/sub/inner.nut", "");
+  // Two ways back to the parent: walked, they would nest until the system's
+  // limit on path length, and with two of them practically for ever.
+  fs::create_directory_symlink(mFolder / "scripts", "scripts/sub/back");
+  fs::create_directory_symlink("..", "scripts/sub/up");
+
+  XMLResourceLoader::LoadFromDefinitionFile("resources_def.xml");
+  EXPECT_EQ(RegisteredIds(), (IdTable{{"SCT_Top", "scripts/top.nut"}, {"SCT_Inner", "scripts/sub/inner.nut"}}));
+  std::vector<std::string> skipped;
+  for (const mrl::LogMessage& message : mLog->GetMessages())
+    if (message.text.find("is a link and is not walked") != std::string::npos) skipped.push_back(message.text);
+  ASSERT_EQ(skipped.size(), 2u);
+  EXPECT_NE(skipped[0].find("scripts/sub/back"), std::string::npos) << skipped[0];
+  EXPECT_NE(skipped[1].find("scripts/sub/up"), std::string::npos) << skipped[1];
+}
+
+TEST_F(ResourceLoaderTempTest, DeeplyNestedFilesAreRefusedWithTheirName) {
+  std::string deep;
+  for (int i = 0; i < 10000; ++i) deep += "<Folder name=\"f\">";
+  for (int i = 0; i < 10000; ++i) deep += "</Folder>";
+  Write("list.xml", "<Resources>" + deep + "<File id=\"LST_A\">a.nut</File></Resources>");
+  XMLResourceLoader::LoadFromResourceFile("list.xml");
+  EXPECT_TRUE(LoggedError("Error loading list.xml: ")) << "the log names the file";
+  EXPECT_TRUE(LoggedError("nested deeper than"));
+
+  Write("resources_def.xml", "<ResourceDefinitions><BaseFolders>" + deep + "</BaseFolders></ResourceDefinitions>");
+  XMLResourceLoader::LoadFromDefinitionFile("resources_def.xml");
+  EXPECT_TRUE(LoggedError("Error loading resources_def.xml definition file: "));
+  EXPECT_TRUE(RegisteredIds().empty());
+}

@@ -1,6 +1,11 @@
 // The window's settings file across starts, and the choice of display mode.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "WindowTestSupport.h"
 #include "mrl/Services.h"
 #include "vlm/Core/GameWindow.h"
@@ -87,8 +92,13 @@ TEST_F(WindowSettingsTest, SavedSettingsAreReadBackAtTheNextStart) {
 
 TEST_F(WindowSettingsTest, UnreadableSettingsFileOpensWindowedAtTheDefaultSize) {
   UseThreeModeDisplay();
-  for (const std::string text : {"", "<GameWindowSettings><String name=\"Title\">x</Uint32>", "<Other/>"}) {
-    SCOPED_TRACE(text);
+  // Nested 100,000 levels deep, a file would overflow the parser's stack: it
+  // is refused before it is parsed.
+  std::string deep = "<GameWindowSettings>";
+  for (int i = 0; i < 100000; ++i) deep += "<GameWindowSize name=\"Resolution\">";
+  for (const std::string text : {std::string(), std::string("<GameWindowSettings><String name=\"Title\">x</Uint32>"),
+                                 std::string("<Other/>"), deep}) {
+    SCOPED_TRACE(text.substr(0, 80));
     WriteSettingsFile(text);
     StartGame();
     const GameWindow& window = mGame->GetWindow();
@@ -98,9 +108,27 @@ TEST_F(WindowSettingsTest, UnreadableSettingsFileOpensWindowedAtTheDefaultSize) 
     // A file that did not load is not reported as loaded.
     EXPECT_FALSE(mLog->Contains("window.cfg settings file loaded."));
     EXPECT_TRUE(mLog->Contains("window.cfg", mrl::LOG_ERROR));
+    if (text == deep) EXPECT_TRUE(mLog->Contains("nested deeper than", mrl::LOG_ERROR));
     StopGame();
     mLog->Clear();
   }
+}
+
+TEST_F(WindowSettingsTest, SavingReplacesALinkNamedLikeTheSettingsFileInsteadOfItsTarget) {
+  UseThreeModeDisplay();
+  const std::filesystem::path victim = mFolder / "precious.txt";
+  std::ofstream(victim) << "not a settings file";
+  std::filesystem::create_symlink(victim, vlm::GameWindow::sSettingsFile.GetPath());
+  StartGame();
+  StopGame();
+
+  std::ifstream victimFile(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victimFile), {}), "not a settings file");
+  EXPECT_FALSE(std::filesystem::is_symlink(vlm::GameWindow::sSettingsFile.GetPath()));
+  EXPECT_NE(ReadSettingsFile().find("<GameWindowSettings>"), std::string::npos);
+  EXPECT_EQ(std::filesystem::status(vlm::GameWindow::sSettingsFile.GetPath()).permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(WindowSettingsTest, ResolutionTheDisplayNoLongerOffersFallsBackToFullscreenDesktop) {

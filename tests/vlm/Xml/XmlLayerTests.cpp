@@ -273,3 +273,101 @@ TEST(XmlText, NumbersIgnoreTheGlobalLocale) {
   EXPECT_TRUE(parses);
   EXPECT_EQ(parsed, 1234.5f);
 }
+
+namespace {
+
+std::string Nested(int depth, const std::string& open = "<A>", const std::string& close = "</A>") {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += open;
+  for (int i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+bool Refused(const std::string& text) {
+  xml::Document document;
+  try {
+    document.Parse(text);
+    return false;
+  } catch (const xml::Exception& error) {
+    return std::string(error.what()).find("nested deeper than") != std::string::npos;
+  }
+}
+
+}  // namespace
+
+TEST(XmlDocument, NestingDeeperThanTheLimitIsRefusedBeforeParsing) {
+  const int limit = xml::Document::sMaxNestingDepth;
+  EXPECT_FALSE(Refused(Nested(limit)));
+  EXPECT_TRUE(Refused(Nested(limit + 1)));
+  EXPECT_TRUE(Refused(Nested(100000, "<A>", ""))) << "unclosed elements count too";
+  EXPECT_TRUE(Refused(Nested(limit + 1, "<A x='1'>")));
+  // Whatever the parser would still take for elements counts as well: any
+  // name byte from 127 up, start tags after markup it ends at its first '>',
+  // and end tags only outside quoted values.
+  EXPECT_TRUE(Refused(Nested(limit + 1, "<\x7f>", "</\x7f>")));
+  EXPECT_TRUE(Refused(Nested(limit + 1, "<?pi '><A>", "</A>")));
+  EXPECT_TRUE(Refused(Nested(limit + 1, "<!x '><A>", "</A>")));
+  EXPECT_TRUE(Refused(Nested(limit + 1, "<A x=\"</A></A>\">")));
+
+  // What is no element start does not count: self-closed elements, end tags,
+  // comments, CDATA, declarations, and '>' or '/' inside attribute values.
+  const std::string deepButQuoted = Nested(limit, "<A v='a/>b'>");
+  EXPECT_FALSE(Refused(deepButQuoted));
+  std::string flat = "<?xml version=\"1.0\"?><!DOCTYPE R><R>";
+  for (int i = 0; i < 2 * limit; ++i) flat += "<B/><!-- <C> --><![CDATA[<D>]]><E a=\"x>y\"></E>";
+  flat += "</R>";
+  EXPECT_FALSE(Refused(flat));
+  xml::Document document;
+  document.Parse(flat);
+  EXPECT_TRUE(document.FirstChildElement("R").FirstChildElement("E"));
+}
+
+TEST(XmlDocument, DeepFileIsRefusedWithItsNameAndLeavesTheDocumentEmpty) {
+  const auto folder = MakeTempFolder();
+  const std::string deep = (folder / "deep.xml").string();
+  std::ofstream(deep) << Nested(10000, "<Folder name='x'>", "</Folder>");
+  xml::Document document;
+  document.AppendElement("Old");
+  try {
+    document.LoadFile(deep);
+    FAIL() << "loaded a file nested 10000 levels deep";
+  } catch (const xml::Exception& error) {
+    EXPECT_EQ(error.GetFile(), deep);
+    EXPECT_NE(std::string(error.what()).find(deep), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("nested deeper than 256 levels"), std::string::npos) << error.what();
+  }
+  EXPECT_TRUE(document.NoChildren());
+
+  // Windows line ends are read as the parser's own loader read them.
+  const std::string crlf = (folder / "crlf.xml").string();
+  std::ofstream(crlf, std::ios::binary) << "<R>\r\n<A>\r\n</R>";
+  try {
+    document.LoadFile(crlf);
+    FAIL() << "loaded a malformed file";
+  } catch (const xml::Exception& error) {
+    EXPECT_EQ(error.GetRow(), 3);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(XmlDocument, SavingReplacesTheFileWholeAndNeverFollowsALink) {
+  const auto folder = MakeTempFolder();
+  const std::string victim = (folder / "victim.txt").string();
+  const std::string path = (folder / "doc.xml").string();
+  std::ofstream(victim) << "keep me";
+  std::filesystem::create_symlink(victim, path);
+
+  xml::Document document;
+  document.AppendElement("Root");
+  document.SaveFile(path);
+  std::ifstream victimFile(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victimFile), {}), "keep me");
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  xml::Document loaded;
+  loaded.LoadFile(path);
+  EXPECT_TRUE(loaded.FirstChildElement("Root"));
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2) << "no temporary file is left";
+  std::filesystem::remove_all(folder);
+}
