@@ -1,6 +1,7 @@
 #include "NativeHelpers.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace sqstd::native {
@@ -122,6 +123,61 @@ bool IsInstanceOf(HSQUIRRELVM v, SQInteger idx, SQUserPointer typetag)
 {
     SQUserPointer up = nullptr;
     return sq_gettype(v, idx) == OT_INSTANCE && SQ_SUCCEEDED(sq_getinstanceup(v, idx, &up, typetag));
+}
+
+const char* TypeName(SQObjectType type)
+{
+    switch (type) {
+    case OT_NULL: return "null";
+    case OT_INTEGER: return "integer";
+    case OT_FLOAT: return "float";
+    case OT_BOOL: return "bool";
+    case OT_STRING: return "string";
+    case OT_TABLE: return "table";
+    case OT_ARRAY: return "array";
+    case OT_CLOSURE: case OT_NATIVECLOSURE: return "function";
+    case OT_GENERATOR: return "generator";
+    case OT_USERDATA: case OT_USERPOINTER: return "userdata";
+    case OT_THREAD: return "thread";
+    case OT_CLASS: return "class";
+    case OT_INSTANCE: return "instance";
+    case OT_WEAKREF: return "weakref";
+    default: return "unknown";
+    }
+}
+
+std::string DescribeValue(HSQUIRRELVM v, SQInteger idx)
+{
+    constexpr size_t MaxLength = 50;
+    std::string text;
+    switch (sq_gettype(v, idx)) {
+    case OT_STRING: {
+        std::string_view view;
+        GetString(v, idx, view);
+        text = view;
+        break;
+    }
+    case OT_INTEGER: {
+        SQInteger i = 0;
+        sq_getinteger(v, idx, &i);
+        text = std::to_string(i);
+        break;
+    }
+    case OT_FLOAT: {
+        SQFloat f = 0;
+        sq_getfloat(v, idx, &f);
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.14g", static_cast<double>(f));
+        text = buffer;
+        break;
+    }
+    default:
+        text = TypeName(sq_gettype(v, idx));
+        break;
+    }
+    if (text.size() > MaxLength)
+        text.resize(MaxLength);
+    return text;
 }
 
 SQInteger Throw(HSQUIRRELVM v, const std::string& message)
