@@ -125,25 +125,18 @@ bool IsInstanceOf(HSQUIRRELVM v, SQInteger idx, SQUserPointer typetag)
     return sq_gettype(v, idx) == OT_INSTANCE && SQ_SUCCEEDED(sq_getinstanceup(v, idx, &up, typetag));
 }
 
-const char* TypeName(SQObjectType type)
+std::string TypeName(HSQUIRRELVM v, SQInteger idx)
 {
-    switch (type) {
-    case OT_NULL: return "null";
-    case OT_INTEGER: return "integer";
-    case OT_FLOAT: return "float";
-    case OT_BOOL: return "bool";
-    case OT_STRING: return "string";
-    case OT_TABLE: return "table";
-    case OT_ARRAY: return "array";
-    case OT_CLOSURE: case OT_NATIVECLOSURE: return "function";
-    case OT_GENERATOR: return "generator";
-    case OT_USERDATA: case OT_USERPOINTER: return "userdata";
-    case OT_THREAD: return "thread";
-    case OT_CLASS: return "class";
-    case OT_INSTANCE: return "instance";
-    case OT_WEAKREF: return "weakref";
-    default: return "unknown";
+    if (sq_gettype(v, idx) == OT_INSTANCE)
+        return "instance";
+    std::string name = "unknown";
+    if (SQ_SUCCEEDED(sq_typeof(v, idx))) {
+        std::string_view text;
+        if (GetString(v, -1, text))
+            name = text;
+        sq_pop(v, 1);
     }
+    return name;
 }
 
 std::string DescribeValue(HSQUIRRELVM v, SQInteger idx)
@@ -172,7 +165,7 @@ std::string DescribeValue(HSQUIRRELVM v, SQInteger idx)
         break;
     }
     default:
-        text = TypeName(sq_gettype(v, idx));
+        text = TypeName(v, idx);
         break;
     }
     if (text.size() > MaxLength)

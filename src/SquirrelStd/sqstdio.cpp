@@ -273,7 +273,7 @@ SQRESULT sqstd_writeclosuretofile(HSQUIRRELVM v, const SQChar* filename)
         return sq_throwerror(v, "cannot open the file");
     if (sq_gettype(v, -1) != OT_CLOSURE)
         return sqstd::native::Throw(v, std::string("wrong argument type, expected 'function' got '") +
-                                           sqstd::native::TypeName(sq_gettype(v, -1)) + "'");
+                                           sqstd::native::TypeName(v, -1) + "'");
     std::FILE* handle = FileStream::OpenFile(filename, "wb");
     if (!handle)
         return sq_throwerror(v, "cannot open the file");
