@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <span>
 #include <string>
 
 namespace {
@@ -36,6 +37,14 @@ struct SearchCase {
     long begin;
     long end;
 };
+
+void ExpectSearches(std::span<const SearchCase> cases)
+{
+    for (const SearchCase& c : cases) {
+        const auto found = Find(c.pattern, c.subject);
+        EXPECT_EQ(found, std::make_pair(c.begin, c.end)) << "pattern " << c.pattern << " on " << c.subject;
+    }
+}
 
 TEST(SqstdRegex, SearchFindsTheFirstLongestMatch)
 {
@@ -104,10 +113,7 @@ TEST(SqstdRegex, SearchFindsTheFirstLongestMatch)
         {"[a-\\d]+", "xbcd", 1, 4},
         {"a{2,1}", "aaa", -1, -1},
     };
-    for (const SearchCase& c : cases) {
-        const auto found = Find(c.pattern, c.subject);
-        EXPECT_EQ(found, std::make_pair(c.begin, c.end)) << "pattern " << c.pattern << " on " << c.subject;
-    }
+    ExpectSearches(cases);
 }
 
 TEST(SqstdRegex, CapturesReportEachGroupOfTheMatch)
@@ -233,10 +239,7 @@ TEST(SqstdRegex, WordBoundariesAreThoseOfTheReferenceLibrary)
         {"x\\b", "x!", -1, -1},
         {"[\\b]", "abc", 1, 2},
     };
-    for (const SearchCase& c : cases) {
-        const auto found = Find(c.pattern, c.subject);
-        EXPECT_EQ(found, std::make_pair(c.begin, c.end)) << "pattern " << c.pattern << " on " << c.subject;
-    }
+    ExpectSearches(cases);
 }
 
 TEST(SqstdRegex, MalformedPatternsAreRefusedWithTheReferenceTexts)
