@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 // Outside the anonymous namespace: the interpreter recognises it to append
 // without a native call.
@@ -219,40 +220,61 @@ SQInteger any_weakref(HSQUIRRELVM v)
 
 SQInteger string_len(HSQUIRRELVM v) { return pushValue(v, SQObjectPtr(arg(v, 1)._unVal.pString->len)); }
 
+// A string with a '.' reads as a float, any other as a base-10 integer
+// (clamped to the integer range); leading white space is skipped and
+// trailing text ignored. False when no number starts the string.
+bool stringToNumber(const SQString* s, SQObjectPtr& out)
+{
+    const SQChar* text = s->chars();
+    char* end;
+    if (std::strchr(text, '.')) {
+        double d = std::strtod(text, &end);
+        if (end == text) return false;
+        out = SQObjectPtr(static_cast<SQFloat>(d));
+        return true;
+    }
+    long long n = std::strtoll(text, &end, 10);
+    if (end == text) return false;
+    out = SQObjectPtr(static_cast<SQInteger>(std::clamp<long long>(n, INT32_MIN, INT32_MAX)));
+    return true;
+}
+
 SQInteger string_tointeger(HSQUIRRELVM v)
 {
-    const SQChar* s = arg(v, 1)._unVal.pString->chars();
-    char* end;
-    long long n = std::strtoll(s, &end, 10);
-    if (end == s) return sq_throwerror(v, "cannot convert the string");
-    return pushValue(v, SQObjectPtr(static_cast<SQInteger>(static_cast<uint32_t>(n))));
+    SQObjectPtr n;
+    if (!stringToNumber(arg(v, 1)._unVal.pString, n)) return sq_throwerror(v, "cannot convert the string");
+    if (n._type == OT_FLOAT) return pushValue(v, SQObjectPtr(floatToInt(n._unVal.fFloat)));
+    return pushValue(v, n);
 }
 
 SQInteger string_tofloat(HSQUIRRELVM v)
 {
-    const SQChar* s = arg(v, 1)._unVal.pString->chars();
-    char* end;
-    double d = std::strtod(s, &end);
-    if (end == s) return sq_throwerror(v, "cannot convert the string");
-    return pushValue(v, SQObjectPtr(static_cast<SQFloat>(d)));
+    SQObjectPtr n;
+    if (!stringToNumber(arg(v, 1)._unVal.pString, n)) return sq_throwerror(v, "cannot convert the string");
+    if (n._type == OT_INTEGER) return pushValue(v, SQObjectPtr(static_cast<SQFloat>(n._unVal.nInteger)));
+    return pushValue(v, n);
 }
 
-bool sliceRange(HSQUIRRELVM v, SQInteger len, SQInteger& start, SQInteger& end)
+// Negative ends count from the end. Null when the range is good, else the
+// error text.
+const char* sliceRange(HSQUIRRELVM v, SQInteger len, SQInteger& start, SQInteger& end)
 {
     start = 0;
     end = len;
-    if (nargs(v) > 1 && SQ_FAILED(sq_getinteger(v, 2, &start))) return false;
-    if (nargs(v) > 2 && SQ_FAILED(sq_getinteger(v, 3, &end))) return false;
+    if (nargs(v) > 1) sq_getinteger(v, 2, &start);
+    if (nargs(v) > 2) sq_getinteger(v, 3, &end);
     if (start < 0) start += len;
     if (end < 0) end += len;
-    return start >= 0 && end <= len && start <= end;
+    if (end < start) return "wrong indexes";
+    if (end > len || start < 0) return "slice out of range";
+    return nullptr;
 }
 
 SQInteger string_slice(HSQUIRRELVM v)
 {
     SQString* s = arg(v, 1)._unVal.pString;
     SQInteger start, end;
-    if (!sliceRange(v, s->len, start, end)) return sq_throwerror(v, "slice out of range");
+    if (const char* error = sliceRange(v, s->len, start, end)) return sq_throwerror(v, error);
     return pushValue(v, v->shared->strObj(s->chars() + start, end - start));
 }
 
@@ -343,7 +365,7 @@ SQInteger array_extend(HSQUIRRELVM v)
 SQInteger array_pop(HSQUIRRELVM v)
 {
     SQArray* a = selfArray(v);
-    if (a->values.empty()) return sq_throwerror(v, "pop on a empty array");
+    if (a->values.empty()) return sq_throwerror(v, "empty array");
     SQObjectPtr last = std::move(a->values.back());
     a->values.pop_back();
     return pushValue(v, last);
@@ -371,7 +393,7 @@ SQInteger array_remove(HSQUIRRELVM v)
     SQInteger idx;
     if (SQ_FAILED(sq_getinteger(v, 2, &idx))) return sq_throwerror(v, "integer expected");
     SQArray* a = selfArray(v);
-    if (idx < 0 || idx >= a->size()) return sq_throwerror(v, "index out of range");
+    if (idx < 0 || idx >= a->size()) return sq_throwerror(v, "idx out of range");
     SQObjectPtr removed = a->values[static_cast<size_t>(idx)];
     a->values.erase(a->values.begin() + idx);
     return pushValue(v, removed);
@@ -400,7 +422,7 @@ SQInteger array_slice(HSQUIRRELVM v)
 {
     SQArray* a = selfArray(v);
     SQInteger start, end;
-    if (!sliceRange(v, a->size(), start, end)) return sq_throwerror(v, "slice out of range");
+    if (const char* error = sliceRange(v, a->size(), start, end)) return sq_throwerror(v, error);
     SQArray* r = SQArray::create(v->shared, 0);
     SQObjectPtr ro(OT_ARRAY, r);
     r->values.assign(a->values.begin() + start, a->values.begin() + end);
@@ -414,12 +436,21 @@ SQInteger array_sort(HSQUIRRELVM v)
     if (nargs(v) > 1) cmp = arg(v, 2);
     return protect(v, [&]() -> SQInteger {
         std::vector<SQObjectPtr> items = self._unVal.pArray->values;
+        // A comparator's thrown string travels on; anything else it throws is
+        // "compare func failed". A float result counts by its integer part.
         auto compare = [&](const SQObjectPtr& a, const SQObjectPtr& b) -> SQInteger {
             if (cmp.isNull()) return v->compare(a, b);
             SQObjectPtr args[2] = {a, b};
-            SQObjectPtr r = v->callMeta(cmp, v->rootTable, 2, args);
-            if (r._type != OT_INTEGER) v->raise("numeric value expected as return value of the compare function");
-            return r._unVal.nInteger;
+            SQObjectPtr r;
+            try {
+                r = v->callMeta(cmp, v->rootTable, 2, args);
+            } catch (SQScriptError&) {
+                if (v->lastError._type != OT_STRING) v->raise("compare func failed");
+                throw;
+            }
+            if (r._type == OT_INTEGER) return r._unVal.nInteger;
+            if (r._type == OT_FLOAT) return r._unVal.fFloat <= -1.0f ? -1 : (r._unVal.fFloat >= 1.0f ? 1 : 0);
+            v->raise("Invalid qsort, probably compare function defect");
         };
         // Merge sort: a script comparator that is not a strict weak order must not break the sort.
         std::vector<SQObjectPtr> buffer(items.size());
@@ -428,7 +459,7 @@ SQInteger array_sort(HSQUIRRELVM v)
                 size_t mid = std::min(lo + width, items.size());
                 size_t hi = std::min(lo + 2 * width, items.size());
                 size_t i = lo, j = mid, k = lo;
-                while (i < mid && j < hi) buffer[k++] = compare(items[j], items[i]) < 0 ? items[j++] : items[i++];
+                while (i < mid && j < hi) buffer[k++] = compare(items[i], items[j]) > 0 ? items[j++] : items[i++];
                 while (i < mid) buffer[k++] = items[i++];
                 while (j < hi) buffer[k++] = items[j++];
             }

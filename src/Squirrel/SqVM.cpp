@@ -1,3 +1,4 @@
+#include "SqFloatOrder.h"
 #include "SqVM.h"
 
 #include <cmath>
@@ -897,7 +898,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     if (x._type == OT_INTEGER && y._type == OT_INTEGER) {
                         cmp = x._unVal.nInteger < y._unVal.nInteger ? -1 : (x._unVal.nInteger > y._unVal.nInteger ? 1 : 0);
                     } else if (x._type == OT_FLOAT && y._type == OT_FLOAT) {
-                        cmp = x._unVal.fFloat < y._unVal.fFloat ? -1 : (x._unVal.fFloat > y._unVal.fFloat ? 1 : 0);
+                        cmp = sqCompareFloats(x._unVal.fFloat, y._unVal.fFloat);
                     } else {
                         SAVEIP();
                         SQObjectPtr a = x, b = y;

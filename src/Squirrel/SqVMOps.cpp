@@ -1,5 +1,6 @@
 // Value protocol of the machine: indexing, slots, arithmetic, comparison,
 // conversion to string, cloning and iteration, with their metamethods.
+#include "SqFloatOrder.h"
 #include "SqVM.h"
 
 #include <climits>
@@ -366,8 +367,7 @@ SQInteger SQVM::compare(const SQObjectPtr& a, const SQObjectPtr& b)
     if ((a._type & SQOBJECT_NUMERIC) && (b._type & SQOBJECT_NUMERIC)) {
         if (a._type == OT_INTEGER && b._type == OT_INTEGER)
             return a._unVal.nInteger < b._unVal.nInteger ? -1 : (a._unVal.nInteger > b._unVal.nInteger ? 1 : 0);
-        SQFloat x = toFloat(a), y = toFloat(b);
-        return x < y ? -1 : (x > y ? 1 : 0);
+        return sqCompareFloats(toFloat(a), toFloat(b));
     }
     if (a._type == OT_STRING && b._type == OT_STRING) {
         int r = std::strcmp(a._unVal.pString->chars(), b._unVal.pString->chars());
@@ -385,13 +385,13 @@ SQInteger SQVM::compare(const SQObjectPtr& a, const SQObjectPtr& b)
     if (a._type == b._type && a._type != OT_NULL && a._type != OT_BOOL) {
         if (a._unVal.pUserPointer == b._unVal.pUserPointer) return 0;
     }
-    raise(std::string("comparison between '") + sqTypeName(a._type) + "' and '" + sqTypeName(b._type) + "'");
+    raise(std::string("comparsion between '") + describeKey(a) + "' and '" + describeKey(b) + "'");
 }
 
 bool SQVM::equals(const SQObjectPtr& a, const SQObjectPtr& b)
 {
     if (a._type == b._type) {
-        if (a._type == OT_FLOAT) return a._unVal.fFloat == b._unVal.fFloat;
+        if (a._type == OT_FLOAT) return sqFloatsEqual(a._unVal.fFloat, b._unVal.fFloat);
         if (a._type == OT_INTEGER || a._type == OT_BOOL) return a._unVal.nInteger == b._unVal.nInteger;
         return a._unVal.pUserPointer == b._unVal.pUserPointer || a._type == OT_NULL;
     }

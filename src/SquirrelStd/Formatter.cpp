@@ -109,6 +109,9 @@ void AppendPadded(std::string& out, const Spec& spec, std::string_view text)
         out.append(padding, ' ');
 }
 
+// Reads a conversion spec after its "%": flags, a width and a precision of
+// at most two digits each, at most MaxSpecLength characters in all, and the
+// conversion letter (not checked here).
 class SpecParser {
 public:
     SpecParser(std::string_view format, size_t& pos, std::string& error)
@@ -116,43 +119,47 @@ public:
 
     bool Parse(Spec& spec)
     {
+        const size_t start = m_pos;
         while (!AtEnd() && std::string_view("-+ #0").find(Peek()) != std::string_view::npos) {
             if (!spec.Has(Peek()))
                 spec.flags += Peek();
             ++m_pos;
         }
-        if (!ParseNumber(spec.width))
+        if (!ParseNumber(spec.width, "width format too long"))
             return false;
         if (!AtEnd() && Peek() == '.') {
             ++m_pos;
             spec.precision = 0;
-            if (!ParseNumber(spec.precision))
+            if (!ParseNumber(spec.precision, "precision format too long"))
                 return false;
         }
+        if (m_pos - start > MaxSpecLength)
+            return m_fail("format too long");
         if (AtEnd())
-            return m_fail("incomplete format specification");
+            return m_fail("invalid format");
         spec.conversion = m_format[m_pos++];
         return true;
     }
 
 private:
+    static constexpr size_t MaxDigits = 2;
+    static constexpr size_t MaxSpecLength = 20;
+
     bool AtEnd() const { return m_pos >= m_format.size(); }
     char Peek() const { return m_format[m_pos]; }
 
-    bool ParseNumber(int& out)
+    bool ParseNumber(int& out, const char* tooLong)
     {
-        if (!AtEnd() && Peek() == '*')
-            return m_fail("'*' is not supported in format strings");
-        if (AtEnd() || Peek() < '0' || Peek() > '9')
-            return true;
-        long value = 0;
+        size_t digits = 0;
+        int value = 0;
         while (!AtEnd() && Peek() >= '0' && Peek() <= '9') {
+            if (++digits > MaxDigits)
+                return m_fail(tooLong);
             value = value * 10 + (Peek() - '0');
             ++m_pos;
-            if (value > Formatter::MaxWidth)
-                return m_fail("width or precision too large in format string");
         }
-        out = static_cast<int>(value);
+        if (digits > 0)
+            out = value;
         return true;
     }
 
@@ -168,21 +175,21 @@ bool AppendConversion(std::string& out, const Spec& spec, const FormatValue& val
     case 'd': case 'i': {
         int32_t n = 0;
         if (!ToInteger(value, n))
-            return fail("integer expected for the format");
+            return fail("integer expected for the specified format");
         AppendPrinted(out, CSpec(spec), static_cast<int>(n));
         return true;
     }
     case 'o': case 'u': case 'x': case 'X': {
         int32_t n = 0;
         if (!ToInteger(value, n))
-            return fail("integer expected for the format");
+            return fail("integer expected for the specified format");
         AppendPrinted(out, CSpec(spec), static_cast<unsigned int>(static_cast<uint32_t>(n)));
         return true;
     }
     case 'c': {
         int32_t n = 0;
         if (!ToInteger(value, n))
-            return fail("integer expected for the format");
+            return fail("integer expected for the specified format");
         const char c = static_cast<char>(static_cast<unsigned char>(n & 0xff));
         Spec charSpec = spec;
         charSpec.precision = -1;
@@ -191,13 +198,13 @@ bool AppendConversion(std::string& out, const Spec& spec, const FormatValue& val
     }
     case 's':
         if (value.kind != FormatValue::Kind::String)
-            return fail("string expected for the format");
+            return fail("string expected for the specified format");
         AppendPadded(out, spec, value.text);
         return true;
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
+    case 'f': case 'e': case 'E': case 'g': case 'G': {
         double d = 0.0;
         if (!ToFloat(value, d))
-            return fail("float expected for the format");
+            return fail("float expected for the specified format");
         AppendPrinted(out, CSpec(spec), d);
         return true;
     }
@@ -208,7 +215,7 @@ bool AppendConversion(std::string& out, const Spec& spec, const FormatValue& val
 
 bool IsKnownConversion(char c)
 {
-    return std::string_view("diouxXcsfFeEgG").find(c) != std::string_view::npos;
+    return std::string_view("diouxXcsfeEgG").find(c) != std::string_view::npos;
 }
 
 } // namespace
@@ -230,13 +237,13 @@ bool Formatter::Format(std::string_view format, std::span<const FormatValue> arg
             ++pos;
             continue;
         }
+        if (next >= arguments.size())
+            return fail("not enough paramters for the given format string");
         Spec spec;
         if (!SpecParser(format, pos, error).Parse(spec))
             return false;
         if (!IsKnownConversion(spec.conversion))
             return fail("invalid format");
-        if (next >= arguments.size())
-            return fail("not enough parameters for the given format string");
         if (!AppendConversion(out, spec, arguments[next++], error))
             return false;
         if (out.size() > MaxOutput)

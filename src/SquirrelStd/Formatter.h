@@ -22,14 +22,14 @@ struct FormatValue {
 };
 
 // printf-style formatting of script values: the conversions d i o u x X c s
-// f F e E g G and "%%", the flags "-+ #0", a width and a precision. "*" is not
-// supported. Numbers are accepted for every numeric conversion (floats are
-// truncated for the integer ones); %s needs a string. Any fault of the format
-// string or of the arguments is reported as an error text, and the output is
-// always built with bounded, measured writes.
+// f e E g G and "%%", the flags "-+ #0", a width and a precision of at most
+// two digits each. "*" is not supported. Numbers are accepted for every
+// numeric conversion (floats are truncated for the integer ones); %s needs a
+// string. Any fault of the format string or of the arguments is reported as
+// an error text (the reference library's texts, misspellings included), and
+// the output is always built with bounded, measured writes.
 class Formatter {
 public:
-    static constexpr int MaxWidth = 9999;
     // Longest text one call may produce.
     static constexpr size_t MaxOutput = size_t{16} * 1024 * 1024;
 

@@ -1,6 +1,7 @@
 #include "NativeHelpers.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace sqstd::native {
@@ -122,6 +123,54 @@ bool IsInstanceOf(HSQUIRRELVM v, SQInteger idx, SQUserPointer typetag)
 {
     SQUserPointer up = nullptr;
     return sq_gettype(v, idx) == OT_INSTANCE && SQ_SUCCEEDED(sq_getinstanceup(v, idx, &up, typetag));
+}
+
+std::string TypeName(HSQUIRRELVM v, SQInteger idx)
+{
+    if (sq_gettype(v, idx) == OT_INSTANCE)
+        return "instance";
+    std::string name = "unknown";
+    if (SQ_SUCCEEDED(sq_typeof(v, idx))) {
+        std::string_view text;
+        if (GetString(v, -1, text))
+            name = text;
+        sq_pop(v, 1);
+    }
+    return name;
+}
+
+std::string DescribeValue(HSQUIRRELVM v, SQInteger idx)
+{
+    constexpr size_t MaxLength = 50;
+    std::string text;
+    switch (sq_gettype(v, idx)) {
+    case OT_STRING: {
+        std::string_view view;
+        GetString(v, idx, view);
+        text = view;
+        break;
+    }
+    case OT_INTEGER: {
+        SQInteger i = 0;
+        sq_getinteger(v, idx, &i);
+        text = std::to_string(i);
+        break;
+    }
+    case OT_FLOAT: {
+        SQFloat f = 0;
+        sq_getfloat(v, idx, &f);
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.14g", static_cast<double>(f));
+        text = buffer;
+        break;
+    }
+    default:
+        text = TypeName(v, idx);
+        break;
+    }
+    if (text.size() > MaxLength)
+        text.resize(MaxLength);
+    return text;
 }
 
 SQInteger Throw(HSQUIRRELVM v, const std::string& message)

@@ -35,6 +35,15 @@ void StoreRegistryValue(HSQUIRRELVM v, const SQChar* key);  // pops the value on
 // derived from it).
 bool IsInstanceOf(HSQUIRRELVM v, SQInteger idx, SQUserPointer typetag);
 
+// The type name of the value at idx as the machine's error texts give it
+// (typeof's name, but "instance" for every instance).
+std::string TypeName(HSQUIRRELVM v, SQInteger idx);
+
+// The value at idx as the machine's error texts show it: a string as it
+// is, an integer in decimal, a float with 14 significant digits, anything
+// else by its type name; at most 50 characters.
+std::string DescribeValue(HSQUIRRELVM v, SQInteger idx);
+
 // Raises a script error with this text from a native function.
 SQInteger Throw(HSQUIRRELVM v, const std::string& message);
 

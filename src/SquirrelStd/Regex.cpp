@@ -58,14 +58,19 @@ char EscapedCharacter(char letter)
     case 'n': return '\n';
     case 'r': return '\r';
     case 'f': return '\f';
+    case 'v': return '\v';
     default: return letter;
     }
 }
 
-bool IsWordCharacter(char c)
+bool IsSpace(char c)
 {
-    const auto u = static_cast<unsigned char>(c);
-    return std::isalnum(u) != 0 || c == '_';
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+bool IsPrintable(char c)
+{
+    return std::isprint(static_cast<unsigned char>(c)) != 0;
 }
 
 } // namespace
@@ -96,7 +101,11 @@ struct Regex::Node {
 
 namespace {
 
-// Recursive-descent parser from pattern text to the node tree.
+// Recursive-descent parser from pattern text to the node tree. Its grammar
+// and its error texts are those scripts know from the reference library:
+// "^" anchors only at the start of an alternative, a repeat character with
+// nothing before it is a literal, a second repeat after a repeat ends the
+// expression, and only printable characters stand for themselves.
 class Parser {
 public:
     explicit Parser(std::string_view pattern) : m_text(pattern) {}
@@ -107,7 +116,7 @@ public:
         root.capture = 0;
         bool ok = ParseAlternatives(root.alternatives, 0);
         if (ok && !AtEnd())
-            ok = Fail("unexpected ')'");
+            ok = Fail("unexpected character");
         groupCount = m_groups;
         error = m_error;
         return ok;
@@ -123,6 +132,16 @@ private:
         if (!m_error)
             m_error = message;
         return false;
+    }
+
+    // Consumes c or fails with the reference library's text for any missing
+    // closing character.
+    bool Expect(char c)
+    {
+        if (AtEnd() || Peek() != c)
+            return Fail("expected paren");
+        Next();
+        return true;
     }
 
     bool ParseAlternatives(std::vector<Regex::Sequence>& out, int depth)
@@ -143,11 +162,21 @@ private:
 
     bool ParseSequence(Regex::Sequence& out, int depth)
     {
+        if (!AtEnd() && Peek() == '^') {
+            Next();
+            Regex::Node begin;
+            begin.kind = Regex::Node::Kind::Begin;
+            out.push_back(std::move(begin));
+        }
         while (!AtEnd() && Peek() != '|' && Peek() != ')') {
             Regex::Node node;
-            if (!ParseAtom(node, depth) || !ParseQuantifier(node))
+            bool repeated = false;
+            if (!ParseAtom(node, depth) || !ParseQuantifier(node, repeated))
                 return false;
             out.push_back(std::move(node));
+            // "a**" and "a+*" leave the second repeat unparsed.
+            if (repeated && !AtEnd() && (Peek() == '*' || Peek() == '+'))
+                break;
         }
         return true;
     }
@@ -160,34 +189,35 @@ private:
         case '(': return ParseGroup(node, depth);
         case '[': return ParseClass(node);
         case '\\': return ParseEscape(node);
-        case '^': node.kind = Kind::Begin; return true;
         case '$': node.kind = Kind::End; return true;
         case '.': node.kind = Kind::Any; return true;
-        case '*': case '+': case '?': case '{': return Fail("nothing to repeat");
-        default: node.kind = Kind::Char; node.ch = c; return true;
+        default:
+            if (!IsPrintable(c))
+                return Fail("letter expected");
+            node.kind = Kind::Char;
+            node.ch = c;
+            return true;
         }
     }
 
     bool ParseGroup(Regex::Node& node, int depth)
     {
         node.kind = Regex::Node::Kind::Group;
-        if (m_text.substr(m_pos, 2) == "?:")
-            m_pos += 2;
-        else
+        if (!AtEnd() && Peek() == '?') {
+            Next();
+            if (!Expect(':'))
+                return false;
+        } else {
             node.capture = ++m_groups;
-        if (!ParseAlternatives(node.alternatives, depth + 1))
-            return false;
-        if (AtEnd())
-            return Fail("expected ')'");
-        Next();
-        return true;
+        }
+        return ParseAlternatives(node.alternatives, depth + 1) && Expect(')');
     }
 
     bool ParseEscape(Regex::Node& node)
     {
         using Kind = Regex::Node::Kind;
         if (AtEnd())
-            return Fail("trailing '\\'");
+            return Fail("letter expected");
         const char letter = Next();
         if (letter == 'b') {
             node.kind = Kind::WordBoundary;
@@ -202,20 +232,24 @@ private:
         return true;
     }
 
-    // One member of a class: a character or escape; a predefined class is
-    // added to set directly and reported through isClass.
-    bool ParseClassMember(char& out, bool& isClass, CharBits& set)
+    // One character of a class: printable, or escaped. With classAllowed a
+    // predefined class is added to set directly and reported through isClass.
+    bool ParseClassMember(char& out, bool& isClass, CharBits& set, bool classAllowed)
     {
         isClass = false;
+        if (AtEnd())
+            return Fail("letter expected");
         const char c = Next();
         if (c != '\\') {
+            if (!IsPrintable(c))
+                return Fail("letter expected");
             out = c;
             return true;
         }
         if (AtEnd())
-            return Fail("expected ']'");
+            return Fail("letter expected");
         const char letter = Next();
-        if (PredefinedClass(letter, set)) {
+        if (classAllowed && PredefinedClass(letter, set)) {
             isClass = true;
             return true;
         }
@@ -223,6 +257,9 @@ private:
         return true;
     }
 
+    // A "-" after a member makes a range with the character that follows,
+    // whatever it is (so "[a-]" ranges up to "]"); a range running backwards
+    // is empty.
     bool ParseClass(Regex::Node& node)
     {
         node.kind = Regex::Node::Kind::Set;
@@ -231,76 +268,80 @@ private:
             negate = true;
             Next();
         }
-        bool first = true;
+        if (!AtEnd() && Peek() == ']')
+            return Fail("empty class");
+        bool pending = false;        // a member that may still start a range
+        bool pendingIsClass = false;
+        char low = 0;
         for (;;) {
             if (AtEnd())
-                return Fail("expected ']'");
-            if (Peek() == ']') {
-                Next();
-                if (first)
-                    return Fail("empty character class");
+                return Fail("letter expected");
+            if (Peek() == ']')
                 break;
-            }
-            first = false;
-            char low = 0;
-            bool isClass = false;
-            if (!ParseClassMember(low, isClass, node.set))
-                return false;
-            if (isClass)
+            if (pending && Peek() == '-') {
+                Next();
+                if (pendingIsClass)
+                    return Fail("cannot use character classes in ranges");
+                char high = 0;
+                bool unused = false;
+                if (!ParseClassMember(high, unused, node.set, false))
+                    return false;
+                for (int c = static_cast<unsigned char>(low); c <= static_cast<unsigned char>(high); ++c)
+                    node.set.set(static_cast<size_t>(c));
+                pending = false;
                 continue;
-            const bool isRange = m_pos + 1 < m_text.size() && Peek() == '-' && m_text[m_pos + 1] != ']';
-            if (!isRange) {
+            }
+            if (pending && !pendingIsClass)
                 node.set.set(static_cast<unsigned char>(low));
-                continue;
-            }
-            Next();
-            char high = 0;
-            if (!ParseClassMember(high, isClass, node.set))
+            if (!ParseClassMember(low, pendingIsClass, node.set, true))
                 return false;
-            if (isClass || static_cast<unsigned char>(high) < static_cast<unsigned char>(low))
-                return Fail("invalid range in character class");
-            for (int c = static_cast<unsigned char>(low); c <= static_cast<unsigned char>(high); ++c)
-                node.set.set(static_cast<size_t>(c));
+            pending = true;
         }
+        Next();
+        if (pending && !pendingIsClass)
+            node.set.set(static_cast<unsigned char>(low));
         if (negate)
             node.set.flip();
         return true;
     }
 
+    // A count of {n,m}: digits, at most MaxRepeatCount.
     bool ParseNumber(int& out)
     {
-        if (AtEnd() || !std::isdigit(static_cast<unsigned char>(Peek())))
-            return Fail("expected a number in '{}'");
         long value = 0;
+        int digits = 0;
         while (!AtEnd() && std::isdigit(static_cast<unsigned char>(Peek()))) {
             value = value * 10 + (Next() - '0');
-            if (value > MaxRepeatCount)
-                return Fail("repeat count too large");
+            if (++digits >= 10 || value > MaxRepeatCount)
+                return Fail("overflow in numeric constant");
         }
         out = static_cast<int>(value);
         return true;
     }
 
+    bool IsDigitNext() const { return !AtEnd() && std::isdigit(static_cast<unsigned char>(Peek())) != 0; }
+
+    // {n}, {n,} and {n,m}; a range running backwards never matches.
     bool ParseBraces(Regex::Node& node)
     {
+        if (!IsDigitNext())
+            return Fail("number expected");
         if (!ParseNumber(node.min))
             return false;
         node.max = node.min;
-        if (!AtEnd() && Peek() == ',') {
-            Next();
-            node.max = -1;
-            if (!AtEnd() && Peek() != '}' && !ParseNumber(node.max))
-                return false;
-        }
-        if (AtEnd() || Next() != '}')
-            return Fail("expected '}'");
-        if (node.max >= 0 && node.max < node.min)
-            return Fail("invalid repeat range");
-        return true;
+        if (AtEnd() || (Peek() != '}' && Peek() != ','))
+            return Fail(", or } expected");
+        if (Next() == '}')
+            return true;
+        node.max = -1;
+        if (IsDigitNext() && !ParseNumber(node.max))
+            return false;
+        return Expect('}');
     }
 
-    bool ParseQuantifier(Regex::Node& node)
+    bool ParseQuantifier(Regex::Node& node, bool& repeated)
     {
+        repeated = false;
         if (AtEnd())
             return true;
         switch (Peek()) {
@@ -310,8 +351,7 @@ private:
         case '{': Next(); if (!ParseBraces(node)) return false; break;
         default: return true;
         }
-        if (!AtEnd() && (Peek() == '*' || Peek() == '+' || Peek() == '?' || Peek() == '{'))
-            return Fail("nothing to repeat");
+        repeated = true;
         return true;
     }
 
@@ -484,11 +524,18 @@ private:
         return false;
     }
 
+    // The reference library's word boundary, which scripts rely on: it looks
+    // at white space only, and at the character at pos and the one after it
+    // (so it holds at the last letter of a word that a space follows, not
+    // after it). Past the end of the subject lies no white space.
     bool AtWordBoundary(const char* pos) const
     {
-        const bool wordBefore = pos > m_begin && IsWordCharacter(pos[-1]);
-        const bool wordAfter = pos < m_end && IsWordCharacter(*pos);
-        return wordBefore != wordAfter;
+        const auto spaceAt = [this, pos](std::ptrdiff_t offset) { return m_end - pos > offset && IsSpace(pos[offset]); };
+        if (pos == m_begin && !spaceAt(0))
+            return true;
+        if (pos == m_end && pos > m_begin && !spaceAt(-1))
+            return true;
+        return spaceAt(0) != spaceAt(1);
     }
 
     const Node& m_root;

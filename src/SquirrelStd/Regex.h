@@ -10,13 +10,16 @@ namespace sqstd {
 
 // A compiled regular expression of the script string library.
 //
-// The expression language: literal characters, "." (any character), "^" and
-// "$" (beginning and end of the subject), "|" (alternation), "(...)"
+// The expression language: literal characters, "." (any character), "^"
+// (beginning of the subject, at the start of an alternative or group; a
+// literal elsewhere), "$" (end of the subject), "|" (alternation), "(...)"
 // (capturing group), "(?:...)" (non-capturing group), "[...]" and "[^...]"
 // (character classes with ranges), the greedy closures "*", "+", "?",
-// "{n}", "{n,}", "{n,m}", and the escapes \t \n \r \f, the predefined classes
-// \l \u \a \A \w \W \s \S \d \D \x \X \c \C \p \P, the word boundaries \b \B;
-// a backslash before any other character quotes it.
+// "{n}", "{n,}", "{n,m}", and the escapes \t \n \r \f \v, the predefined
+// classes \l \u \a \A \w \W \s \S \d \D \x \X \c \C \p \P, the boundaries
+// \b \B; a backslash before any other character quotes it. Syntax, word
+// boundaries and error texts follow the reference library that scripts were
+// written for (see the parser and AtWordBoundary).
 //
 // Matching is backtracking and greedy. Work and recursion depth are bounded,
 // so a pathological pattern or subject ends in "no match", never in a hang or

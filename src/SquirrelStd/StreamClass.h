@@ -14,8 +14,22 @@ SQUserPointer StreamTypeTag();
 // Pushes the stream class, creating it (kept in the registry) on first use.
 void PushStreamClass(HSQUIRRELVM v);
 
-// The stream behind 'this' of a native method; null when it has none.
-Stream* SelfStream(HSQUIRRELVM v);
+// The stream behind 'this' of a native method, for an instance of the class
+// tagged typetag (or of a class derived from it). Null with the script error
+// text in error when 'this' is no such instance ("invalid type tag") or has
+// no open stream ("the stream is invalid").
+Stream* SelfStream(HSQUIRRELVM v, SQUserPointer typetag, const char*& error);
+
+// Declares name as the stream of 'this' of the class tagged typetag, or
+// returns the script error from the native function.
+#define SQSTD_SELF_STREAM_OF(v, Type, name, typetag)                                     \
+    Type* name = nullptr;                                                               \
+    {                                                                                   \
+        const char* selfError = nullptr;                                                \
+        name = static_cast<Type*>(::sqstd::SelfStream(v, typetag, selfError));          \
+        if (!name)                                                                      \
+            return sq_throwerror(v, selfError);                                         \
+    }
 
 // Gives an instance (at idx) its stream; the instance deletes it when it dies.
 void AttachStream(HSQUIRRELVM v, SQInteger idx, Stream* stream);

@@ -30,39 +30,36 @@ ByteBuffer* BlobAt(HSQUIRRELVM v, SQInteger idx)
     return static_cast<ByteBuffer*>(static_cast<sqstd::Stream*>(up));
 }
 
-#define SQSTD_SELF_BLOB(v, name)                    \
-    ByteBuffer* name = BlobAt(v, 1);                \
-    if (!name)                                      \
-        return sq_throwerror(v, "invalid blob");
-
-bool GetBlobSize(HSQUIRRELVM v, SQInteger idx, size_t& out)
-{
-    SQInteger size = 0;
-    if (!sqstd::native::GetInteger(v, idx, size) || size < 0 || static_cast<size_t>(size) > ByteBuffer::MaxSize)
-        return false;
-    out = static_cast<size_t>(size);
-    return true;
-}
+#define SQSTD_SELF_BLOB(v, name) SQSTD_SELF_STREAM_OF(v, ByteBuffer, name, BlobTypeTag())
 
 SQInteger BlobConstructor(HSQUIRRELVM v)
 {
-    size_t size = 0;
-    if (sq_gettop(v) >= 2 && !GetBlobSize(v, 2, size))
+    SQInteger size = 0;
+    if (sq_gettop(v) >= 2)
+        sqstd::native::GetInteger(v, 2, size);
+    if (size < 0)
+        return sq_throwerror(v, "cannot create blob with negative size");
+    if (static_cast<size_t>(size) > ByteBuffer::MaxSize)
         return sq_throwerror(v, "invalid blob size");
     if (!sqstd::native::IsInstanceOf(v, 1, BlobTypeTag()))
         return sq_throwerror(v, "the blob constructor needs a blob instance");
     if (sqstd::HasStream(v, 1))
         return sq_throwerror(v, "the blob is already constructed");
-    sqstd::AttachStream(v, 1, new ByteBuffer(size));
+    sqstd::AttachStream(v, 1, new ByteBuffer(static_cast<size_t>(size)));
     return 0;
 }
 
+// As in the reference library, resize only ever shortens what a script sees:
+// a larger size leaves the length as it is (writes lengthen a blob).
 SQInteger BlobResize(HSQUIRRELVM v)
 {
     SQSTD_SELF_BLOB(v, blob);
-    size_t size = 0;
-    if (!GetBlobSize(v, 2, size) || !blob->Resize(size))
-        return sq_throwerror(v, "invalid blob size");
+    SQInteger size = 0;
+    sqstd::native::GetInteger(v, 2, size);
+    if (size < 0)
+        return sq_throwerror(v, "resize failed");
+    if (static_cast<size_t>(size) < blob->Size())
+        blob->Resize(static_cast<size_t>(size));
     return 0;
 }
 
@@ -80,39 +77,31 @@ SQInteger BlobSwap4(HSQUIRRELVM v)
     return 0;
 }
 
-// The byte index at idx when it lies inside the blob.
+// The byte index in parameter 2 (a number; floats are truncated) when it
+// lies inside the blob.
 bool GetByteIndex(HSQUIRRELVM v, const ByteBuffer& blob, size_t& out)
 {
-    if (sq_gettype(v, 2) != OT_INTEGER)
-        return false;
     SQInteger index = 0;
-    sq_getinteger(v, 2, &index);
-    if (index < 0 || static_cast<size_t>(index) >= blob.Size())
+    if (!sqstd::native::GetInteger(v, 2, index) || index < 0 || static_cast<size_t>(index) >= blob.Size())
         return false;
     out = static_cast<size_t>(index);
     return true;
 }
 
-// Reads the byte index in parameter 2 into out; the message to throw when
-// it is not an integer or lies outside the blob, else null.
-const char* ByteIndexError(HSQUIRRELVM v, const ByteBuffer& blob, size_t& out)
+// A bad index, or a value that is no number, is the machine's own error for a
+// missing index.
+SQInteger ThrowMissingIndex(HSQUIRRELVM v)
 {
-    if (sq_gettype(v, 2) != OT_INTEGER)
-        return "the index doesn't exist";
-    if (!GetByteIndex(v, blob, out))
-        return "index out of range";
-    return nullptr;
+    return sqstd::native::Throw(v, "the index '" + sqstd::native::DescribeValue(v, 2) + "' does not exist");
 }
 
 SQInteger BlobSet(HSQUIRRELVM v)
 {
     SQSTD_SELF_BLOB(v, blob);
     size_t index = 0;
-    if (const char* error = ByteIndexError(v, *blob, index))
-        return sq_throwerror(v, error);
     SQInteger value = 0;
-    if (!sqstd::native::GetInteger(v, 3, value))
-        return sq_throwerror(v, "number expected");
+    if (!GetByteIndex(v, *blob, index) || !sqstd::native::GetInteger(v, 3, value))
+        return ThrowMissingIndex(v);
     blob->Data()[index] = static_cast<uint8_t>(static_cast<uint32_t>(value) & 0xff);
     sq_push(v, 3);
     return 1;
@@ -122,8 +111,8 @@ SQInteger BlobGet(HSQUIRRELVM v)
 {
     SQSTD_SELF_BLOB(v, blob);
     size_t index = 0;
-    if (const char* error = ByteIndexError(v, *blob, index))
-        return sq_throwerror(v, error);
+    if (!GetByteIndex(v, *blob, index))
+        return ThrowMissingIndex(v);
     sq_pushinteger(v, blob->Data()[index]);
     return 1;
 }
@@ -176,7 +165,7 @@ const SQRegFunction g_blobMethods[] = {
     {"resize", BlobResize, 2, "xn"},
     {"swap2", BlobSwap2, 1, "x"},
     {"swap4", BlobSwap4, 1, "x"},
-    {"_set", BlobSet, 3, "x.n"},
+    {"_set", BlobSet, 3, "x.."},
     {"_get", BlobGet, 2, "x."},
     {"_nexti", BlobNexti, 2, "x."},
     {"_typeof", BlobTypeof, 1, "x"},

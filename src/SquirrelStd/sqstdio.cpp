@@ -40,10 +40,9 @@ SQInteger OpenNamedFile(HSQUIRRELVM v)
 {
     std::string_view path;
     std::string_view mode;
-    if (!sqstd::native::GetString(v, 2, path) || sq_gettop(v) < 3 || !sqstd::native::GetString(v, 3, mode))
-        return sq_throwerror(v, "invalid parameters: a path and a mode are expected");
-    if (!FileStream::IsValidMode(std::string(mode)))
-        return sq_throwerror(v, "invalid file mode");
+    sqstd::native::GetString(v, 2, path);
+    sqstd::native::GetString(v, 3, mode);
+    // A mode the C library does not know is a file that cannot be opened.
     std::FILE* handle = FileStream::OpenFile(std::string(path), std::string(mode));
     if (!handle)
         return sq_throwerror(v, "cannot open file");
@@ -51,14 +50,15 @@ SQInteger OpenNamedFile(HSQUIRRELVM v)
     return 0;
 }
 
+// A host's file handle; the file is closed with the object unless the third
+// argument is null or false.
 SQInteger WrapHandle(HSQUIRRELVM v)
 {
     SQUserPointer handle = nullptr;
     if (SQ_FAILED(sq_getuserpointer(v, 2, &handle)) || !handle)
-        return sq_throwerror(v, "invalid file handle");
+        return sq_throwerror(v, "wrong parameter");
     SQBool own = SQFalse;
-    if (sq_gettop(v) >= 3)
-        sq_tobool(v, 3, &own);
+    sq_tobool(v, 3, &own);
     sqstd::AttachStream(v, 1, new FileStream(static_cast<std::FILE*>(handle), own != SQFalse));
     return 0;
 }
@@ -69,15 +69,22 @@ SQInteger FileConstructor(HSQUIRRELVM v)
         return sq_throwerror(v, "the file constructor needs a file instance");
     if (sqstd::HasStream(v, 1))
         return sq_throwerror(v, "the file is already constructed");
-    switch (sq_gettype(v, 2)) {
-    case OT_STRING: return OpenNamedFile(v);
-    case OT_USERPOINTER: return WrapHandle(v);
-    default: return sq_throwerror(v, "invalid parameters: a path and a mode are expected");
-    }
+    if (sq_gettype(v, 2) == OT_STRING && sq_gettype(v, 3) == OT_STRING)
+        return OpenNamedFile(v);
+    if (sq_gettype(v, 2) == OT_USERPOINTER)
+        return WrapHandle(v);
+    return sq_throwerror(v, "wrong parameter");
+}
+
+SQInteger FileTypeof(HSQUIRRELVM v)
+{
+    sq_pushstring(v, "file", -1);
+    return 1;
 }
 
 const SQRegFunction g_fileMethods[] = {
-    {"constructor", FileConstructor, -2, "x s|p s|b"},
+    {"constructor", FileConstructor, 3, "x"},
+    {"_typeof", FileTypeof, 1, "x"},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -242,7 +249,15 @@ SQRESULT sqstd_loadfile(HSQUIRRELVM v, const SQChar* filename, SQBool printerror
         MemoryReader bare{bytes.data(), bytes.size(), 0};
         return sq_readclosure(v, ReadFromMemory, &bare);
     }
-    size_t start = StartsWith(bytes, Utf8ByteOrderMark, sizeof Utf8ByteOrderMark) ? sizeof Utf8ByteOrderMark : 0;
+    // A file that begins like a UTF-8 byte order mark must be one.
+    size_t start = 0;
+    if (StartsWith(bytes, Utf8ByteOrderMark, 2)) {
+        if (bytes.size() < sizeof Utf8ByteOrderMark)
+            return sq_throwerror(v, "io error");
+        if (bytes[2] != Utf8ByteOrderMark[2])
+            return sq_throwerror(v, "Unrecognozed ecoding");
+        start = sizeof Utf8ByteOrderMark;
+    }
     const auto* text = reinterpret_cast<const SQChar*>(bytes.data() + start);
     return sq_compilebuffer(v, text, static_cast<SQInteger>(bytes.size() - start), filename, printerror);
 }
@@ -256,6 +271,9 @@ SQRESULT sqstd_writeclosuretofile(HSQUIRRELVM v, const SQChar* filename)
 {
     if (!filename)
         return sq_throwerror(v, "cannot open the file");
+    if (sq_gettype(v, -1) != OT_CLOSURE)
+        return sqstd::native::Throw(v, std::string("wrong argument type, expected 'function' got '") +
+                                           sqstd::native::TypeName(v, -1) + "'");
     std::FILE* handle = FileStream::OpenFile(filename, "wb");
     if (!handle)
         return sq_throwerror(v, "cannot open the file");

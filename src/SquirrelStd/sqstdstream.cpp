@@ -23,10 +23,7 @@ SQInteger ReleaseStream(SQUserPointer p, SQInteger)
     return 1;
 }
 
-#define SQSTD_SELF_STREAM(v, name)                   \
-    Stream* name = SelfStream(v);                    \
-    if (!name)                                       \
-        return sq_throwerror(v, "invalid stream");
+#define SQSTD_SELF_STREAM(v, name) SQSTD_SELF_STREAM_OF(v, Stream, name, StreamTypeTag())
 
 bool ReadExactly(Stream& stream, void* buffer, size_t size)
 {
@@ -125,8 +122,8 @@ SQInteger StreamReadblob(HSQUIRRELVM v)
 {
     SQSTD_SELF_STREAM(v, stream);
     SQInteger requested = 0;
-    if (!native::GetInteger(v, 2, requested) || requested < 0)
-        return sq_throwerror(v, "invalid size");
+    if (!native::GetInteger(v, 2, requested) || requested <= 0)
+        return sq_throwerror(v, "no data left to read");
     const size_t wanted = std::min(static_cast<size_t>(requested), ByteBuffer::MaxSize);
     std::vector<uint8_t> bytes;
     constexpr size_t Chunk = 64 * 1024;
@@ -139,7 +136,7 @@ SQInteger StreamReadblob(HSQUIRRELVM v)
         if (got < step)
             break;
     }
-    if (bytes.empty() && wanted > 0)
+    if (bytes.empty())
         return sq_throwerror(v, "no data left to read");
     SQUserPointer payload = sqstd_createblob(v, static_cast<SQInteger>(bytes.size()));
     if (!payload)
@@ -154,7 +151,7 @@ SQInteger StreamWriteblob(HSQUIRRELVM v)
     SQSTD_SELF_STREAM(v, stream);
     SQUserPointer data = nullptr;
     if (SQ_FAILED(sqstd_getblob(v, 2, &data)))
-        return sq_throwerror(v, "invalid parameter: a blob is expected");
+        return sq_throwerror(v, "invalid parameter");
     const SQInteger size = sqstd_getblobsize(v, 2);
     if (size > 0 && !WriteExactly(*stream, data, static_cast<size_t>(size)))
         return sq_throwerror(v, "io error");
@@ -177,9 +174,10 @@ SQInteger StreamSeek(HSQUIRRELVM v)
     case 'e': origin = Stream::Origin::End; break;
     default: return sq_throwerror(v, "invalid origin");
     }
-    if (!stream->Seek(offset, origin))
-        return sq_throwerror(v, "seek failed");
-    return 0;
+    // A target outside the stream is no error: seek answers -1 and leaves
+    // the pointer where it was, 0 when it moved.
+    sq_pushinteger(v, stream->Seek(offset, origin) ? 0 : -1);
+    return 1;
 }
 
 SQInteger StreamTell(HSQUIRRELVM v)
@@ -251,13 +249,19 @@ void PushStreamClass(HSQUIRRELVM v)
     native::StoreRegistryValue(v, StreamClassKey);
 }
 
-Stream* SelfStream(HSQUIRRELVM v)
+Stream* SelfStream(HSQUIRRELVM v, SQUserPointer typetag, const char*& error)
 {
     SQUserPointer up = nullptr;
-    if (SQ_FAILED(sq_getinstanceup(v, 1, &up, StreamTypeTag())) || !up)
+    if (sq_gettype(v, 1) != OT_INSTANCE || SQ_FAILED(sq_getinstanceup(v, 1, &up, typetag))) {
+        error = "invalid type tag";
         return nullptr;
+    }
     Stream* stream = static_cast<Stream*>(up);
-    return stream->IsValid() ? stream : nullptr;
+    if (!stream || !stream->IsValid()) {
+        error = "the stream is invalid";
+        return nullptr;
+    }
+    return stream;
 }
 
 void AttachStream(HSQUIRRELVM v, SQInteger idx, Stream* stream)

@@ -6,6 +6,7 @@
 #include "NativeHelpers.h"
 #include "Regex.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -76,23 +77,26 @@ void AppendString(HSQUIRRELVM v, std::string_view text)
     sq_arrayappend(v, -2);
 }
 
-// Every separator character ends a piece, so adjacent separators give empty
-// pieces.
+// The pieces are the runs of characters between separators: adjacent,
+// leading and trailing separators give no empty pieces.
 SQInteger Split(HSQUIRRELVM v)
 {
     std::string_view text;
     std::string_view separators;
     if (!sqstd::native::GetString(v, 2, text) || !sqstd::native::GetString(v, 3, separators))
         return sq_throwerror(v, "invalid parameters: two strings are expected");
+    if (separators.empty())
+        return sq_throwerror(v, "empty separators string");
     sq_newarray(v, 0);
     size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (separators.find(text[i]) == std::string_view::npos)
-            continue;
-        AppendString(v, text.substr(start, i - start));
-        start = i + 1;
+    while (start < text.size()) {
+        start = text.find_first_not_of(separators, start);
+        if (start == std::string_view::npos)
+            break;
+        const size_t end = std::min(text.find_first_of(separators, start), text.size());
+        AppendString(v, text.substr(start, end - start));
+        start = end;
     }
-    AppendString(v, text.substr(start));
     return 1;
 }
 
@@ -129,7 +133,7 @@ SQInteger AttachRegex(HSQUIRRELVM v, std::string_view pattern)
     const char* error = nullptr;
     std::unique_ptr<sqstd::Regex> regex = sqstd::Regex::Compile(pattern, error);
     if (!regex)
-        return sqstd::native::Throw(v, std::string("invalid regular expression: ") + (error ? error : "unknown error"));
+        return sq_throwerror(v, error ? error : "invalid regular expression");
     sq_setinstanceup(v, 1, new ScriptRegexp{std::string(pattern), std::move(regex)});
     sq_setreleasehook(v, 1, ReleaseRegex);
     return 0;
@@ -223,8 +227,9 @@ SQInteger RegexpSearch(HSQUIRRELVM v)
     return 1;
 }
 
-// Each sub-expression as a table of begin and end; a group that took no part
-// in the match gets -1 for both.
+// Each sub-expression as a table of begin and end. A group that took no
+// part in the match, or matched nothing, gets begin = end = 0, as scripts
+// written for the reference library expect.
 SQInteger RegexpCapture(HSQUIRRELVM v)
 {
     SQSTD_SELF_REGEX(v, regex);
@@ -240,12 +245,26 @@ SQInteger RegexpCapture(HSQUIRRELVM v)
     sq_newarray(v, 0);
     for (int i = 0; i < regex->SubExpressionCount(); ++i) {
         const sqstd::Regex::Span span = regex->SubExpression(i);
-        if (span.begin)
+        if (span.begin && span.end > span.begin)
             PushSpanTable(v, static_cast<SQInteger>(span.begin - base), static_cast<SQInteger>(span.end - base));
         else
-            PushSpanTable(v, -1, -1);
+            PushSpanTable(v, 0, 0);
         sq_arrayappend(v, -2);
     }
+    return 1;
+}
+
+// The number of sub-expressions, the whole match included.
+SQInteger RegexpSubexpcount(HSQUIRRELVM v)
+{
+    SQSTD_SELF_REGEX(v, regex);
+    sq_pushinteger(v, regex->SubExpressionCount());
+    return 1;
+}
+
+SQInteger RegexpTypeof(HSQUIRRELVM v)
+{
+    sq_pushstring(v, "regexp", -1);
     return 1;
 }
 
@@ -264,6 +283,8 @@ const SQRegFunction g_regexpMethods[] = {
     {"search", RegexpSearch, -2, "xsn"},
     {"match", RegexpMatch, 2, "xs"},
     {"capture", RegexpCapture, -2, "xsn"},
+    {"subexpcount", RegexpSubexpcount, 1, "x"},
+    {"_typeof", RegexpTypeof, 1, "x"},
     {"_cloned", RegexpCloned, 2, "xx"},
     {nullptr, nullptr, 0, nullptr},
 };

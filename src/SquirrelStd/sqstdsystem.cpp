@@ -76,11 +76,10 @@ SQInteger Date(HSQUIRRELVM v)
             return sq_throwerror(v, "invalid parameter: a time is expected");
         seconds = given;
     }
+    // 'u' asks for universal time; any other format is local time.
     SQInteger format = 'l';
     if (top >= 3 && !sqstd::native::GetInteger(v, 3, format))
         return sq_throwerror(v, "invalid format");
-    if (format != 'l' && format != 'u')
-        return sq_throwerror(v, "invalid format: 'l' or 'u' is expected");
     sqstd::CalendarTime date;
     if (!sqstd::CalendarTime::FromTime(seconds, format == 'u', date))
         return sq_throwerror(v, "crt api failure");

@@ -78,7 +78,7 @@ TEST(SqstdFormatter, ConversionsFlagsWidthsAndPrecisions)
         {"%.3g", FormatValue::OfFloat(3.14159), "3.14"},
         {"%#g", FormatValue::OfFloat(1.0), "1.00000"},
         {"%010.4f", FormatValue::OfFloat(3.14159), "00003.1416"},
-        {"%100d", FormatValue::OfInteger(1), nullptr},
+        {"%0099d", FormatValue::OfInteger(1), nullptr},
     };
     for (const Case& c : cases) {
         const Outcome outcome = Format(c.format, {c.argument});
@@ -86,7 +86,7 @@ TEST(SqstdFormatter, ConversionsFlagsWidthsAndPrecisions)
         if (c.expected)
             EXPECT_EQ(outcome.text, c.expected) << c.format;
         else
-            EXPECT_EQ(outcome.text, std::string(99, ' ') + "1") << c.format;
+            EXPECT_EQ(outcome.text, std::string(98, '0') + "1") << c.format;
     }
 }
 
@@ -112,47 +112,61 @@ TEST(SqstdFormatter, StringsKeepZeroBytes)
     EXPECT_EQ(Format("%c", {FormatValue::OfInteger(0)}).text, std::string(1, '\0'));
 }
 
-TEST(SqstdFormatter, FaultsAreReportedNotPrinted)
+// The texts are the reference library's, misspellings included: scripts and
+// logs match on them.
+TEST(SqstdFormatter, FaultsAreReportedWithTheReferenceTexts)
 {
     struct Fault {
-        const char* format;
+        std::string format;
         std::vector<FormatValue> arguments;
+        const char* error;
     };
+    const char* const notEnough = "not enough paramters for the given format string";
     const Fault faults[] = {
-        {"%d", {}},
-        {"%s %s", {FormatValue::OfString("one")}},
-        {"%d", {FormatValue::OfString("12")}},
-        {"%x", {FormatValue{}}},
-        {"%c", {FormatValue::OfString("a")}},
-        {"%f", {FormatValue::OfString("1.0")}},
-        {"%s", {FormatValue::OfInteger(1)}},
-        {"%s", {FormatValue{}}},
-        {"%*d", {FormatValue::OfInteger(5), FormatValue::OfInteger(1)}},
-        {"%.*f", {FormatValue::OfInteger(2), FormatValue::OfFloat(1.0)}},
-        {"%q", {FormatValue::OfInteger(1)}},
-        {"%ld", {FormatValue::OfInteger(1)}},
-        {"%n", {FormatValue::OfInteger(1)}},
-        {"%p", {FormatValue::OfInteger(1)}},
-        {"abc%", {FormatValue::OfInteger(1)}},
-        {"%5", {FormatValue::OfInteger(1)}},
-        {"%10000d", {FormatValue::OfInteger(1)}},
-        {"%.99999f", {FormatValue::OfFloat(1.0)}},
-        {"%99999999999999999999d", {FormatValue::OfInteger(1)}},
+        {"%d", {}, notEnough},
+        {"%s %s", {FormatValue::OfString("one")}, notEnough},
+        {"abc%", {}, notEnough},
+        {"%100d", {}, notEnough},
+        {"abc%", {FormatValue::OfInteger(1)}, "invalid format"},
+        {"%5", {FormatValue::OfInteger(1)}, "invalid format"},
+        {"%d", {FormatValue::OfString("12")}, "integer expected for the specified format"},
+        {"%x", {FormatValue{}}, "integer expected for the specified format"},
+        {"%c", {FormatValue::OfString("a")}, "integer expected for the specified format"},
+        {"%f", {FormatValue::OfString("1.0")}, "float expected for the specified format"},
+        {"%g", {FormatValue{}}, "float expected for the specified format"},
+        {"%s", {FormatValue::OfInteger(1)}, "string expected for the specified format"},
+        {"%s", {FormatValue::OfFloat(1.5)}, "string expected for the specified format"},
+        {"%s", {FormatValue{}}, "string expected for the specified format"},
+        {"%*d", {FormatValue::OfInteger(5), FormatValue::OfInteger(1)}, "invalid format"},
+        {"%.*f", {FormatValue::OfInteger(2), FormatValue::OfFloat(1.0)}, "invalid format"},
+        {"%q", {FormatValue::OfInteger(1)}, "invalid format"},
+        {"%ld", {FormatValue::OfInteger(1)}, "invalid format"},
+        {"%n", {FormatValue::OfInteger(1)}, "invalid format"},
+        {"%p", {FormatValue::OfInteger(1)}, "invalid format"},
+        {"%F", {FormatValue::OfFloat(1.0)}, "invalid format"},
+        {"%5%", {FormatValue::OfInteger(1)}, "invalid format"},
+        {"%100d", {FormatValue::OfInteger(1)}, "width format too long"},
+        {"%99999999999999999999d", {FormatValue::OfInteger(1)}, "width format too long"},
+        {"%.100f", {FormatValue::OfFloat(1.0)}, "precision format too long"},
+        {"%1.999f", {FormatValue::OfFloat(1.0)}, "precision format too long"},
+        {"%" + std::string(19, '-') + "99d", {FormatValue::OfInteger(1)}, "format too long"},
     };
     for (const Fault& fault : faults) {
         const Outcome outcome = Format(fault.format, fault.arguments);
         EXPECT_FALSE(outcome.ok) << fault.format;
-        EXPECT_FALSE(outcome.error.empty()) << fault.format;
+        EXPECT_EQ(outcome.error, fault.error) << fault.format;
     }
+    // Twenty characters of flags, width and precision are still a format.
+    EXPECT_TRUE(Format("%" + std::string(18, '-') + "99d", {FormatValue::OfInteger(1)}).ok);
 }
 
 TEST(SqstdFormatter, LargestWidthAndPrecisionAreMeasuredNotOverrun)
 {
-    const Outcome wide = Format("%9999.9999f", {FormatValue::OfFloat(-123.0)});
+    const Outcome wide = Format("%99.99f", {FormatValue::OfFloat(-1e30)});
     ASSERT_TRUE(wide.ok) << wide.error;
-    EXPECT_EQ(wide.text.size(), 4u + 1u + 9999u);
-    const Outcome padded = Format("%-9999s|", {FormatValue::OfString("x")});
-    EXPECT_EQ(padded.text.size(), 10000u);
+    EXPECT_EQ(wide.text.size(), 32u + 1u + 99u);
+    const Outcome padded = Format("%-99s|", {FormatValue::OfString("x")});
+    EXPECT_EQ(padded.text.size(), 100u);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <span>
 #include <string>
 
 namespace {
@@ -37,6 +38,14 @@ struct SearchCase {
     long end;
 };
 
+void ExpectSearches(std::span<const SearchCase> cases)
+{
+    for (const SearchCase& c : cases) {
+        const auto found = Find(c.pattern, c.subject);
+        EXPECT_EQ(found, std::make_pair(c.begin, c.end)) << "pattern " << c.pattern << " on " << c.subject;
+    }
+}
+
 TEST(SqstdRegex, SearchFindsTheFirstLongestMatch)
 {
     const SearchCase cases[] = {
@@ -58,7 +67,8 @@ TEST(SqstdRegex, SearchFindsTheFirstLongestMatch)
         {"[a-c]+", "xxbcaz", 2, 5},
         {"[^a-c]+", "abxyzc", 2, 5},
         {"[-a]+", "b-a-b", 1, 4},
-        {"[a-]+", "b-a-b", 1, 4},
+        {"[a-z-]+", "B-a-b", 1, 5},
+        {"[a-]x]+", "b]x", 2, 3},
         {"[\\]]", "a]b", 1, 2},
         {"[\\d_]+", "ab1_2c", 2, 5},
         {"\\d+", "abc 123 d", 4, 7},
@@ -77,10 +87,8 @@ TEST(SqstdRegex, SearchFindsTheFirstLongestMatch)
         {"\\C", "\x01\x02q", 2, 3},
         {"\\l+", "ABcdE", 2, 4},
         {"\\u+", "abCDe", 2, 4},
-        {"\\t\\n\\r\\f", "x\t\n\r\fy", 1, 5},
+        {"\\t\\n\\r\\f\\v", "x\t\n\r\f\vy", 1, 6},
         {"\\.\\*\\(", "a.*(b", 1, 4},
-        {"\\bcat\\b", "concat cat", 7, 10},
-        {"\\Bcat", "cat concat", 7, 10},
         {"(a|ab)(c|bcd)(d*)", "abcd", 0, 4},
         {"(a*)*b", "aab", 0, 3},
         {"(a?)*$", "aa", 0, 2},
@@ -91,11 +99,21 @@ TEST(SqstdRegex, SearchFindsTheFirstLongestMatch)
         {"[a-c][^a-c]", "abcd", 2, 4},
         {"", "abc", 0, 0},
         {"a|", "b", 0, 0},
+        // "^" anchors only at the start of an alternative or group; repeat
+        // characters with nothing to repeat are literals.
+        {"a^b", "xa^b", 1, 4},
+        {"x|^b", "ab", -1, -1},
+        {"(^b)", "b", 0, 1},
+        {"*a", "b*a", 1, 3},
+        {"+", "a+b", 1, 2},
+        {"a|*", "b*", 1, 2},
+        {"a*?", "aa?", 0, 3},
+        {"a{2}{", "aa{", 0, 3},
+        {"[z-a]", "za", -1, -1},
+        {"[a-\\d]+", "xbcd", 1, 4},
+        {"a{2,1}", "aaa", -1, -1},
     };
-    for (const SearchCase& c : cases) {
-        const auto found = Find(c.pattern, c.subject);
-        EXPECT_EQ(found, std::make_pair(c.begin, c.end)) << "pattern " << c.pattern << " on " << c.subject;
-    }
+    ExpectSearches(cases);
 }
 
 TEST(SqstdRegex, CapturesReportEachGroupOfTheMatch)
@@ -138,6 +156,8 @@ TEST(SqstdRegex, RepeatedGroupCapturesItsLastIteration)
     EXPECT_EQ(regex->SubExpression(1).begin - subject.data(), 3);
     EXPECT_EQ(regex->SubExpression(1).end - subject.data(), 4);
     EXPECT_EQ(CompileOrFail("(?:a)(b)")->SubExpressionCount(), 2);
+    EXPECT_EQ(CompileOrFail("a")->SubExpressionCount(), 1);
+    EXPECT_EQ(CompileOrFail("((a)(b))|(c)")->SubExpressionCount(), 5);
 }
 
 TEST(SqstdRegex, MatchRequiresTheWholeSubject)
@@ -193,17 +213,79 @@ TEST(SqstdRegex, ZeroBytesAreOrdinaryCharacters)
     EXPECT_EQ(begin - subject.data(), 2);
 }
 
-TEST(SqstdRegex, MalformedPatternsAreRefusedWithAReason)
+// The word boundary of the reference library looks at white space only: it
+// holds at the start before a non-space, at the end after a non-space, and
+// wherever the character at the position and the next one differ in being
+// white space (so at the last letter of a word that a space follows, not
+// after it).
+TEST(SqstdRegex, WordBoundariesAreThoseOfTheReferenceLibrary)
 {
-    const char* patterns[] = {
-        "(",     "(ab",   "a)",    ")",      "[abc",   "[]",     "[^]",   "*a",   "+",    "?",
-        "a**",   "a+?",   "{2}",   "a{",     "a{x}",   "a{2",    "a{2,1}", "a{70000}", "\\",
-        "[z-a]", "[a-\\d]", "(?:a", "a|*",   "[a\\",
+    const SearchCase cases[] = {
+        {"\\bcat", "cat", 0, 3},
+        {"cat\\b", "cat", 0, 3},
+        {"\\bcat\\b", "concat cat", -1, -1},
+        {"\\bcat\\b", "cat dog", 0, 3},
+        {"\\bcat", "a cat", -1, -1},
+        {" \\bcat", "a cat", -1, -1},
+        {"ca\\bt", "cat ", 0, 3},
+        {"ca\\bt", "cat", -1, -1},
+        {"ca\\bt", "cats", -1, -1},
+        {"\\b", " ab", 0, 0},
+        {"\\b", "  ab", 1, 1},
+        {"\\b ", "ab ", 2, 3},
+        {"\\Bcat", "cat concat", 7, 10},
+        {"a\\B", "ab", 0, 1},
+        {"\\b", "", 0, 0},
+        {"x\\b", "x!", -1, -1},
+        {"[\\b]", "abc", 1, 2},
     };
-    for (const char* pattern : patterns) {
+    ExpectSearches(cases);
+}
+
+TEST(SqstdRegex, MalformedPatternsAreRefusedWithTheReferenceTexts)
+{
+    struct Fault {
+        std::string pattern;
+        const char* error;
+    };
+    const Fault faults[] = {
+        {"[]", "empty class"},
+        {"[^]", "empty class"},
+        {"(", "expected paren"},
+        {"(ab", "expected paren"},
+        {"(?a)", "expected paren"},
+        {"(?:a", "expected paren"},
+        {"a{2,3", "expected paren"},
+        {"a{2,x}", "expected paren"},
+        {"(a**)", "expected paren"},
+        {"a)", "unexpected character"},
+        {")", "unexpected character"},
+        {"a**", "unexpected character"},
+        {"a+*", "unexpected character"},
+        {"a?+", "unexpected character"},
+        {"[abc", "letter expected"},
+        {"[a-]", "letter expected"},
+        {"[a-", "letter expected"},
+        {"[a\\", "letter expected"},
+        {"\\", "letter expected"},
+        {"a\tb", "letter expected"},
+        {"[a\tb]", "letter expected"},
+        {"caf\xc3\xa9", "letter expected"},
+        {std::string("a\0b", 3), "letter expected"},
+        {"[\\d-z]", "cannot use character classes in ranges"},
+        {"[\\w-]", "cannot use character classes in ranges"},
+        {"a{x}", "number expected"},
+        {"a{", "number expected"},
+        {"a{,3}", "number expected"},
+        {"a{3", ", or } expected"},
+        {"a{3x}", ", or } expected"},
+        {"a{1234567890}", "overflow in numeric constant"},
+        {"a{70000}", "overflow in numeric constant"},
+    };
+    for (const Fault& fault : faults) {
         const char* error = nullptr;
-        EXPECT_EQ(Regex::Compile(pattern, error), nullptr) << pattern;
-        EXPECT_NE(error, nullptr) << pattern;
+        EXPECT_EQ(Regex::Compile(fault.pattern, error), nullptr) << fault.pattern;
+        EXPECT_STREQ(error, fault.error) << fault.pattern;
     }
 }
 

@@ -66,8 +66,14 @@ c.seek(0);
 print(format("%08x %02x\n", c.readn('i'), c.readn('b')));
 c.resize(2);
 print(c.len() + " " + c.tell() + "\n");
+// a larger size leaves the length as it is; writes lengthen a blob
 c.resize(6);
+print(c.len() + " " + c.tell() + "\n");
+c.resize(0x7fffffff);
+c.seek(0, 'e');
+c.writen(0, 'i');
 print(c.len() + " " + c[5] + " " + c.tell() + "\n");
+c.seek(2);
 
 // whole blobs in and out of a stream
 local d = blob();
@@ -79,13 +85,12 @@ local e = c.readblob(3);
 print(typeof e + " " + e.len() + " " + c.tell() + "\n");
 c.seek(4);
 print(c.readblob(100).len() + " " + c.tell() + "\n");
-print(c.readblob(0).len() + "\n");
 
-// byte access and iteration
+// byte access and iteration; a float index is truncated
 e[0] = 0x1ff;
 e[1] = -1;
-e[2] = 65;
-print(e[0] + " " + e[1] + " " + e[2] + "\n");
+e[2.7] = 65.9;
+print(e[0] + " " + e[1] + " " + e[2] + " " + e[1.5] + "\n");
 foreach (i, v in e)
     print(i + ":" + v + " ");
 print("\n");
@@ -116,23 +121,35 @@ print(p.len() + " " + p[0] + "\n");
 
 tryit("negative size", function() { blob(-1); });
 fails("size of wrong type", function() { blob("a"); });
+// A bad index is the machine's own missing-index error.
 tryit("index past the end", function() { local x = blob(2); x[2] = 1; });
 tryit("negative index", function() { local x = blob(2); return x[-1]; });
+tryit("float index past the end", function() { local x = blob(2); return x[2.5]; });
+tryit("string index", function() { local x = blob(2); return x["nothing"]; });
 tryit("unknown member", function() { local x = blob(2); return x.nothing; });
-tryit("seek past the end", function() { local x = blob(2); x.seek(3); });
-tryit("seek before the start", function() { local x = blob(2); x.seek(-1, 'c'); });
+tryit("null index", function() { local x = blob(2); return x[null]; });
+tryit("value of a string", function() { local x = blob(2); x[0] = "a"; });
+// seek answers 0 when it moved and -1, leaving the pointer, when it could not
+tryit("seek to the end", function() { local x = blob(2); print(x.seek(2) + " " + x.tell() + " "); });
+tryit("seek past the end", function() { local x = blob(2); x.seek(1); print(x.seek(3) + " " + x.tell() + " "); });
+tryit("seek before the start", function() { local x = blob(2); print(x.seek(-1, 'c') + " "); });
+tryit("seek past the end from the end", function() { local x = blob(2); print(x.seek(1, 'e') + " "); });
 tryit("bad origin", function() { local x = blob(2); x.seek(0, 'z'); });
 tryit("read past the end", function() { local x = blob(2); x.readn('i'); });
 tryit("bad read format", function() { local x = blob(2); x.readn('q'); });
 tryit("bad write format", function() { local x = blob(2); x.writen(1, 'q'); });
 fails("write of a string", function() { local x = blob(2); x.writen("1", 'i'); });
 tryit("readblob at the end", function() { local x = blob(0); x.readblob(4); });
+tryit("readblob of nothing", function() { local x = blob(2); x.readblob(0); });
 tryit("readblob negative", function() { local x = blob(2); x.readblob(-1); });
 fails("writeblob of a string", function() { local x = blob(2); x.writeblob("text"); });
+tryit("writeblob of another object", function() { local x = blob(2); x.writeblob(regexp("a")); });
 tryit("resize negative", function() { local x = blob(2); x.resize(-5); });
-tryit("resize too large", function() { local x = blob(2); x.resize(0x7fffffff); });
 tryit("constructed twice", function() { local x = blob(2); x.constructor(3); });
 tryit("method of another object", function() { blob.len.call(regexp("a")); });
+tryit("blob method of another object", function() { blob.swap2.call(regexp("a")); });
+tryit("blob without a buffer", function() { blob.instance().len(); });
+tryit("blob method without a buffer", function() { blob.instance().resize(1); });
 fails("constructor on a table", function() { blob.constructor.call({}, 4); });
 tryit("constructor on another class", function() { blob.constructor.call(regexp("a"), 4); });
 tryit("cloned by hand", function() { local x = blob(1); x._cloned(blob(2)); });

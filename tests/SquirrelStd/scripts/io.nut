@@ -52,6 +52,7 @@ print(f.len() + " " + ((f.flush()) != null) + "\n");
 tryit("read past the end", function() : (f) { f.readn('i'); });
 tryit("readblob at the end", function() : (f) { f.readblob(4); });
 tryit("bad origin", function() : (f) { f.seek(0, 'x'); });
+tryit("seek before the start", function() : (f) { print(f.seek(-1) + " " + f.seek(0) + " "); });
 tryit("bad read format", function() : (f) { f.readn('z'); });
 fails("writeblob of a number", function() : (f) { f.writeblob(1); });
 f = null;
@@ -75,6 +76,12 @@ local env = { marker = "this of the caller" };
 print(dofile.call(env, script) + " ");
 print(env.viaDofile + "\n");
 
+// a file that begins like a UTF-8 byte order mark must be one
+writetext(script, "\xef\xbbreturn 1;");
+tryit("broken byte order mark", function() : (script) { loadfile(script); });
+writetext(script, "\xef\xbb");
+tryit("truncated byte order mark", function() : (script) { dofile(script); });
+
 local compiled = base + ".cnut";
 // compile errors: without raiseerror nothing is printed, with it the
 // compiler error handler prints the line first
@@ -88,7 +95,9 @@ tryit("open a missing file", function() : (base) { file(base + ".missing", "r");
 tryit("bad mode", function() : (base) { file(base, "q"); });
 tryit("mode with a command", function() : (base) { file(base, "r; ls"); });
 tryit("no mode", function() : (base) { file(base); });
-fails("path of a number", function() { file(1, "r"); });
+tryit("path of a number", function() { file(1, "r"); });
+tryit("mode of a number", function() : (base) { file(base, 1); });
+tryit("serialise a native function", function() : (compiled) { writeclosuretofile(compiled, print); });
 tryit("write to a missing folder", function() { writeclosuretofile("/nonexistent_sqstd_dir/x.cnut", function() {}); });
 fails("serialise a string", function() : (compiled) { writeclosuretofile(compiled, "text"); });
 tryit("constructor on a blob", function() : (base) { file.constructor.call(blob(1), base, "r"); });
@@ -99,7 +108,7 @@ stdout.writen('o', 'b');
 stdout.writen('k', 'b');
 stdout.writen('\n', 'b');
 stdout.flush();
-print(typeof stdin + " " + typeof stdout + " " + typeof stderr + "\n");
+print(typeof stdin + " " + typeof stdout + " " + typeof stderr + " " + typeof file(base, "r") + "\n");
 
 remove(script);
 remove(base);

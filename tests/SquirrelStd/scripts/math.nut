@@ -49,6 +49,15 @@ local fromFloat = rand();
 srand(2);
 print((fromFloat == rand()) + "\n");
 
+// sqrt(-1) is a NaN and compares as on the reference machine: greater than
+// any other number, either way round, and equal to itself.
+local nan = sqrt(-1);
+print(nan + " " + log(0) + " " + (nan == nan) + " " + (nan == sqrt(-1)) + " " + (nan != nan) + " " + (nan == 1.0) + " " + (nan == 1) + "\n");
+foreach (other in [1.0, 1, -1.0, 0, 1.0e30])
+    print((nan < other) + " " + (nan <= other) + " " + (nan > other) + " " + (nan >= other) + " | " +
+          (other < nan) + " " + (other <= nan) + " " + (other > nan) + " " + (other >= nan) + "\n");
+print((nan > 1.5) + " " + (nan < 1.5) + " " + (nan <= nan) + " " + (nan < nan) + "\n");
+
 fails("sqrt of a string", function() { sqrt("x"); });
 fails("sin without argument", function() { sin(); });
 fails("pow with one argument", function() { pow(1); });

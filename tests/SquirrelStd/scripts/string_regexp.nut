@@ -61,8 +61,19 @@ showsearch(@"\x+", "zz0fAg");
 showsearch(@"\a+", "12abC3");
 showsearch(@"\l+", "ABcdE");
 showsearch(@"\u+", "abCDe");
+// Word boundaries look at white space, at the position and the character
+// after it.
 showsearch(@"\bcat\b", "concat cat");
+showsearch(@"\bcat\b", "cat dog");
+showsearch(@"\bcat", "a cat");
+showsearch(@"cat\b", "a cat");
+showsearch(@"ca\bt", "cat ");
+showsearch(@"\b", "  ab");
+showsearch(@"x\b", "x!");
 showsearch(@"\Bcat", "cat concat");
+showsearch(@"\p+", "ab;,.c");
+showsearch(@"[\p]+", "a!?b");
+showsearch(@"\P+", ";;a b;");
 showsearch(@"\.\*", "a.*b");
 showsearch("\\t", "a\tb");
 showsearch("xyz", "abc");
@@ -72,23 +83,26 @@ showsearch("", "abc", 3);
 
 print(regexp("[0-9]+").match("123") + " " + regexp("[0-9]+").match("12a") + " " + regexp("a|ab").match("ab") + "\n");
 
-// groups that take no part in the match report -1
+// groups that take no part in the match, or match nothing, report 0 and 0
 local groups = regexp("(a)|(b)").capture("xb");
 foreach (i, g in groups)
+    print(i + ": " + g.begin + " " + g.end + "\n");
+foreach (i, g in regexp("x(y*)z").capture("axz"))
     print(i + ": " + g.begin + " " + g.end + "\n");
 print((regexp("z(a)").capture("abc") == null) + "\n");
 local again = regexp(@"(\d)");
 print(again.capture("a1b2", 2)[1].begin + "\n");
+print(regexp("a").subexpcount() + " " + regexp("(a)(?:b)((c)|d)").subexpcount() + " " + typeof again + "\n");
 
-tryit("unclosed group", function() { regexp("(ab"); });
-tryit("unopened group", function() { regexp("ab)"); });
-tryit("unclosed class", function() { regexp("[ab"); });
-tryit("empty class", function() { regexp("[]"); });
-tryit("nothing to repeat", function() { regexp("*a"); });
-tryit("double repeat", function() { regexp("a**"); });
-tryit("bad repeat range", function() { regexp("a{3,1}"); });
-tryit("bad class range", function() { regexp("[z-a]"); });
-tryit("trailing backslash", function() { regexp("ab\\"); });
+// bad patterns, with the reference library's texts
+foreach (pattern in ["(ab", "ab)", "(?a)", "a{2,3", "[ab", "[a-]", "[]", "[^]", "a**", "a+*", "ab\\", "a\tb",
+                     @"[\d-z]", "a{x}", "a{3", "a{3x}", "a{1234567890}"])
+    tryit("pattern " + pattern, function() : (pattern) { regexp(pattern); });
+// accepted as the reference library accepts them
+showsearch("*a", "b*a");
+showsearch("a^b", "a^b");
+showsearch("[z-a]", "za");
+showsearch("a{3,1}", "aaa");
 fails("pattern of a number", function() { regexp(1); });
 tryit("start past the end", function() { regexp("a").search("abc", 4); });
 tryit("negative start", function() { regexp("a").capture("abc", -1); });

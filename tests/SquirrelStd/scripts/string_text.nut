@@ -29,12 +29,15 @@ function show(a) {
 
 print("[" + strip("  a b \t\n") + "][" + lstrip("  a ") + "][" + rstrip("  a ") + "]\n");
 print("[" + strip("") + "][" + strip(" \t\r\n ") + "][" + lstrip("x") + "][" + rstrip("x") + "]\n");
+// Runs of separators, and separators at either end, give no empty pieces.
 show(split("1.2-3;4/5", ".-/;"));
-show(split("a,,b,", ","));
-show(split(",a", ","));
-show(split("abc", ""));
-show(split("abc", "xyz"));
+show(split("a,b,,c,", ","));
+show(split(",lead", ","));
 show(split("", ","));
+show(split(",,,", ","));
+show(split(" ; a;; b ;", "; "));
+show(split("abc", "xyz"));
+tryit("split with no separators", function() { split("abc", ""); });
 
 fails("strip of a number", function() { strip(1); });
 fails("lstrip without argument", function() { lstrip(); });

@@ -50,7 +50,12 @@ remove(path + ".moved");
 tryit("remove twice", function() : (path) { remove(path + ".moved"); });
 tryit("rename a missing file", function() : (path) { rename(path, path + ".other"); });
 
-tryit("date with a bad format", function() { date(0, 'x'); });
+// any format other than 'u' is local time
+tryit("date with another format", function() {
+    local other = date(1234567890, 'x');
+    local here = date(1234567890);
+    if (other.hour != here.hour || other.day != here.day || other.min != here.min) throw "differs";
+});
 fails("date of a string", function() { date("today"); });
 fails("getenv of a number", function() { getenv(1); });
 fails("system without command", function() { system(); });
