@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "mrl/FileInfo.h"
 #include "mrl/LogManager.h"
 #include "mrl/ObjectManager.h"
 #include "mrl/ObjectRegistry.h"
@@ -23,6 +24,18 @@ LevelManager::~LevelManager() = default;
 void LevelManager::Shutdown() {
   mrl::ObjectManager::Instance().Destroy(mrl::Hash(sDefaultCameraName));
   mDefaultCamera = nullptr;
+}
+
+void LevelManager::Load(const std::string& name) {
+  // "intro", "intro.xml" and "sub/intro.nut" all name levels/intro.xml.
+  const std::string baseName = mrl::FileInfo(name).GetNameWithoutExtension();
+  Unload();
+  OnLevelBeginLoad.Fire(baseName.c_str());
+}
+
+void LevelManager::Unload() {
+  mrl::ObjectManager::Instance().GetGroups().DestroyObjectsInList(mrl::Hash("Type_LevelObject"));
+  MRL_LOG(mrl::LOG_NONE) << "Level unloaded.";
 }
 
 void LevelManager::ReportMissingType(const char* type) {

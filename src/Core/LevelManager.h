@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+
+#include "mrl/Delegate.h"
 #include "mrl/DrawableGameComponent.h"
 #include "mrl/Hash.h"
 
@@ -20,6 +23,17 @@ class LevelManager : public mrl::DrawableGameComponent {
  public:
   explicit LevelManager(mrl::Game& game);
   ~LevelManager() override;
+
+  // Fired with the level's base name when a load starts, before any object
+  // of the level is made.
+  DelegateList<const char*> OnLevelBeginLoad;
+
+  // Starts loading "levels/<base name>.xml": unloads the current level and
+  // fires OnLevelBeginLoad. Reading the file and building the level arrive
+  // with the level work.
+  void Load(const std::string& name);
+  // Destroys every object of the group "Type_LevelObject".
+  void Unload();
 
   // Destroys the default camera object.
   void Shutdown() override;
