@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "Tools/PooledScriptClass.h"
 #include "Tools/ScriptEngine.h"
 #include "mrl/Colour.h"
 #include "mrl/Hash.h"
@@ -18,22 +19,6 @@
 namespace tvk {
 
 namespace {
-
-constexpr std::size_t kScriptPoolSize = 1024;
-
-template <class T>
-using ScriptObjectPool = bind::FixedPool<T, kScriptPoolSize>;
-
-// A pooled value class with its default construction and "set", which copies
-// another value of the same class into the receiver.
-template <class T>
-bind::Class<T> PooledClass(const bind::Table& space, const char* name) {
-  bind::Class<T> scriptClass(space, name);
-  scriptClass.template UseStorage<ScriptObjectPool<T>>()
-      .template Ctor<>()
-      .Func("set", [](T& self, const T& other) { self = other; });
-  return scriptClass;
-}
 
 float SquaredDistance(const mrl::Vector3f& self, const mrl::Vector3f& other) {
   return self.DistanceSquared(other);

@@ -1,0 +1,76 @@
+#pragma once
+// Comparisons of quaternions, vectors and matrices within a tolerance; the
+// log capture of the script tests catches the level-4 lines of degenerate input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "Math/Quaternion.h"
+#include "../Tools/ScriptTestSupport.h"
+#include "mrl/Matrix4.h"
+#include "mrl/Vector3.h"
+
+namespace tvk {
+inline void PrintTo(const Quaternion& q, std::ostream* out) {
+  *out << "(" << q.w << ", " << q.x << ", " << q.y << ", " << q.z << ")";
+}
+}  // namespace tvk
+
+namespace mrl {
+inline void PrintTo(const Vector3f& v, std::ostream* out) { *out << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
+}  // namespace mrl
+
+namespace tvk::test {
+
+constexpr float kTolerance = 1e-5f;
+
+inline bool IsFinite(const Quaternion& q) {
+  return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+}
+
+inline ::testing::AssertionResult Near(const Quaternion& actual, const Quaternion& expected,
+                                       float tolerance = kTolerance) {
+  const Quaternion difference = actual - expected;
+  if (IsFinite(actual) && std::fabs(difference.w) <= tolerance && std::fabs(difference.x) <= tolerance &&
+      std::fabs(difference.y) <= tolerance && std::fabs(difference.z) <= tolerance) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << ::testing::PrintToString(actual) << " is not "
+                                       << ::testing::PrintToString(expected);
+}
+
+// The same rotation: q or −q.
+inline ::testing::AssertionResult SameRotation(const Quaternion& actual, const Quaternion& expected) {
+  if (Near(actual, expected) || Near(actual, -expected)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << ::testing::PrintToString(actual) << " is not ±"
+                                       << ::testing::PrintToString(expected);
+}
+
+inline ::testing::AssertionResult Near(const mrl::Vector3f& actual, const mrl::Vector3f& expected,
+                                       float tolerance = kTolerance) {
+  const mrl::Vector3f difference = actual - expected;
+  if (std::fabs(difference.x) <= tolerance && std::fabs(difference.y) <= tolerance &&
+      std::fabs(difference.z) <= tolerance) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << ::testing::PrintToString(actual) << " is not "
+                                       << ::testing::PrintToString(expected);
+}
+
+inline ::testing::AssertionResult Near(const mrl::Matrix4& actual, const mrl::Matrix4& expected,
+                                       float tolerance = kTolerance) {
+  for (unsigned row = 0; row < 4; ++row) {
+    for (unsigned column = 0; column < 4; ++column) {
+      const float value = actual[row][column];
+      if (!std::isfinite(value) || std::fabs(value - expected[row][column]) > tolerance) {
+        return ::testing::AssertionFailure() << "row " << row << ", value " << column << ": " << value
+                                             << " is not " << expected[row][column];
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace tvk::test
