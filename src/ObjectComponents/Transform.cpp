@@ -1,10 +1,6 @@
 #include "ObjectComponents/Transform.h"
 
-#include <cfloat>
-#include <cmath>
-
 #include "ObjectComponents/ComponentPattern.h"
-#include "mrl/LogManager.h"
 #include "vlm/Xml/Element.h"
 #include "vlm/util/XMLTools.h"
 
@@ -72,15 +68,6 @@ Transform::Axes Transform::GetAxes(const Quaternion& q) {
               {xz2 + wy2, yz2 - wx2, 1.0f - (xx2 + yy2)}};
 }
 
-Quaternion Transform::GetNormalisedOrientation(const Quaternion& orientation) {
-  const float length = std::sqrt(orientation.w * orientation.w + orientation.x * orientation.x +
-                                 orientation.y * orientation.y + orientation.z * orientation.z);
-  if (length > FLT_EPSILON) return orientation.GetNormalised();
-  MRL_LOG(mrl::LOG_WARNING) << "An orientation of length " << length
-                            << " cannot be normalised; the identity is used in its place.";
-  return Quaternion();
-}
-
 void Transform::UpdateWorldMatrix() {
   const Axes axes = GetAxes(mOrientation);
   mWorldMatrix = MatrixFromRows(axes.x * mScale.x, axes.y * mScale.y, axes.z * mScale.z, mPosition);
@@ -104,11 +91,11 @@ mrl::Matrix4 Transform::MakeViewFromAxes(const Axes& axes, const mrl::Vector3<fl
 }
 
 mrl::Matrix4 Transform::MakeViewMatrix(const Quaternion& orientation, const mrl::Vector3<float>& position) {
-  return MakeViewFromAxes(GetAxes(GetNormalisedOrientation(orientation)), position);
+  return MakeViewFromAxes(GetAxes(orientation.GetNormalised()), position);
 }
 
 mrl::Matrix4 Transform::MakeCameraWorldMatrix(const Quaternion& orientation, const mrl::Vector3<float>& position) {
-  const Axes axes = GetAxes(GetNormalisedOrientation(orientation));
+  const Axes axes = GetAxes(orientation.GetNormalised());
   return MatrixFromRows(axes.x, axes.y, -axes.z, position);
 }
 

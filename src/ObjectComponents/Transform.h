@@ -53,16 +53,14 @@ class Transform final : public vlm::XMLObjectComponent, public Cache {
   mrl::Vector3<float> GetForwardVector() const;
 
   static Axes GetAxes(const Quaternion& orientation);
-  // A unit copy of the orientation. One whose length is not above
-  // FLT_EPSILON cannot be normalised: it gives the identity, with a level-4
-  // log line, so no NaN reaches the matrices built from it.
-  static Quaternion GetNormalisedOrientation(const Quaternion& orientation);
 
   // The inverse of the rigid transform whose rows are the unit axes and the
   // position: the transposed rotation, then -(axis · position).
   static mrl::Matrix4 MakeViewFromAxes(const Axes& axes, const mrl::Vector3<float>& position);
   // The inverse of the unscaled world matrix of a camera at the position
-  // with the (normalised copy of the) orientation.
+  // with the (normalised copy of the) orientation. An orientation too short
+  // to normalise counts as the identity (logged by the quaternion), so no
+  // NaN reaches the matrices.
   static mrl::Matrix4 MakeViewMatrix(const Quaternion& orientation, const mrl::Vector3<float>& position);
   // The unscaled world matrix of a camera, its third axis pointing along the
   // direction of view (a camera looks along its negative Z axis).

@@ -1,6 +1,5 @@
 #include "ObjectComponents/Type_Camera.h"
 
-#include <cfloat>
 #include <cmath>
 #include <numbers>
 
@@ -93,7 +92,7 @@ void Type_Camera::UpdateProjectionMatrix() {
                               << " give no projection; the previous one is kept.";
     return;
   }
-  mFrustum.SetPerspective(n, r, mCurFOV, aspect);
+  //FRUSTUM mFrustum.SetPerspective(n, r, mCurFOV, aspect);
   const float halfAngle = static_cast<float>(mCurFOV * std::numbers::pi / 180.0 * 0.5);
   const float f = 1.0f / std::tan(halfAngle);
   mProjection = mrl::Matrix4::ZERO;
@@ -109,16 +108,11 @@ void Type_Camera::UpdateViewMatrix() {
   if (mViewValid) return;
   Transform* transform = FindTransform();
   if (!transform) return;
-  Quaternion& orientation = transform->mOrientation;
-  const float length = std::sqrt(orientation.w * orientation.w + orientation.x * orientation.x +
-                                 orientation.y * orientation.y + orientation.z * orientation.z);
-  if (length > FLT_EPSILON)
-    orientation.Normalise();
-  else
-    MRL_LOG(mrl::LOG_WARNING) << "Camera of " << mObject->GetName().GetText()
-                              << ": its orientation has no length; the view is that of the identity.";
-  // A zero orientation has the identity's axes, so the matrices stay finite.
-  const Transform::Axes axes = Transform::GetAxes(orientation);
+  // Normalised in place; one too short to normalise is kept (and logged by
+  // the quaternion): a zero orientation has the identity's axes, so the
+  // matrices stay finite.
+  transform->mOrientation.Normalise();
+  const Transform::Axes axes = Transform::GetAxes(transform->mOrientation);
   mView = Transform::MakeViewFromAxes(axes, transform->mPosition);
   mWorld = mrl::Matrix4::FromRows({axes.x.x, axes.x.y, axes.x.z, 0.0f}, {axes.y.x, axes.y.y, axes.y.z, 0.0f},
                                   {axes.z.x, axes.z.y, axes.z.z, 0.0f},
