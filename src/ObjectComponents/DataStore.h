@@ -20,6 +20,7 @@ class DataStore final : public vlm::XMLObjectComponent {
   struct RelativeVector {
     mrl::Vector3<float> vector;
     bool relative = false;
+    bool operator==(const RelativeVector&) const = default;
   };
 
   // The value of one entry; its index is the entry's type tag (0 bool,
