@@ -73,4 +73,20 @@ inline ::testing::AssertionResult Near(const mrl::Matrix4& actual, const mrl::Ma
   return ::testing::AssertionSuccess();
 }
 
+// Cases of a table carry a `name`: it names the test and is what a failure
+// prints instead of the case's bytes. A file whose cases live in an unnamed
+// namespace says `using test::PrintTo;` there, so that the printer finds it.
+template <class Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
+struct CaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    return info.param.name;
+  }
+};
+
 }  // namespace tvk::test

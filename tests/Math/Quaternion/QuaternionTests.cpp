@@ -12,6 +12,8 @@
 namespace tvk::test {
 namespace {
 
+using test::PrintTo;
+
 constexpr float kPi = std::numbers::pi_v<float>;
 const mrl::Vector3f kAxisX{1, 0, 0};
 const mrl::Vector3f kAxisY{0, 1, 0};
@@ -127,8 +129,6 @@ struct LookAtCase {
   mrl::Vector3f up;
 };
 
-void PrintTo(const LookAtCase& c, std::ostream* out) { *out << c.name; }
-
 class LookAtTest : public ::testing::TestWithParam<LookAtCase> {};
 
 // Every look-at gives a unit rotation whose −Z axis points at the target and
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // cannot help; another up is taken.
                       LookAtCase{"StraightUpUpOpposite", {0, 0, 0}, {0, 5, 0}, {0, 1, 0}},
                       LookAtCase{"AlongZUp", {0, 0, 4}, {0, 0, 0}, {0, 0, 1}}),
-    [](const ::testing::TestParamInfo<LookAtCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(QuaternionTest, LookAtAlongNegativeZWithUpYIsTheIdentity) {
   EXPECT_TRUE(SameRotation(Quaternion::CreateLookAt({1, 2, 8}, {1, 2, 3}, kAxisY), Quaternion::IDENTITY));
