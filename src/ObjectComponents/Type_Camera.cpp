@@ -92,7 +92,7 @@ void Type_Camera::UpdateProjectionMatrix() {
                               << " give no projection; the previous one is kept.";
     return;
   }
-  //FRUSTUM mFrustum.SetPerspective(n, r, mCurFOV, aspect);
+  mFrustum.SetPerspective(n, r, mCurFOV, aspect);
   const float halfAngle = static_cast<float>(mCurFOV * std::numbers::pi / 180.0 * 0.5);
   const float f = 1.0f / std::tan(halfAngle);
   mProjection = mrl::Matrix4::ZERO;

@@ -1,6 +1,6 @@
 #pragma once
 #include "Core/Cache.h"
-//FRUSTUM #include "Math/Frustum.h"
+#include "Math/Frustum.h"
 #include "Math/Quaternion.h"
 #include "mrl/Matrix4.h"
 #include "mrl/Vector3.h"
@@ -86,7 +86,7 @@ class Type_Camera final : public vlm::XMLObjectComponent, public Cache {
   float mCurFarPlane = 100.0f;
   mrl::Vector3<float> mCurUp{0.0f, 1.0f, 0.0f};
 
-  //FRUSTUM Frustum mFrustum;
+  Frustum mFrustum;
   mrl::Matrix4 mView;
   mrl::Matrix4 mWorld;
   mrl::Matrix4 mProjection = mrl::Matrix4::IDENTITY;
