@@ -50,6 +50,10 @@ class LevelManager : public mrl::DrawableGameComponent {
  private:
   static void ReportMissingType(const char* type);
 
+  // Until levels set the grid, the default one: 32 squares of size 1.
+  static constexpr float sDefaultGridHalfExtent = 16.0f;
+  static constexpr float sDefaultCameraHeight = 5.0f;
+
   OC::Type_Camera* mDefaultCamera = nullptr;
 };
 

@@ -6,6 +6,7 @@
 
 #include "ComponentFixture.h"
 #include "Core/CacheManager.h"
+#include "Core/LevelManager.h"
 #include "Graphics/SceneManager.h"
 #include "ObjectComponents/Transform.h"
 #include "ObjectComponents/Type_Camera.h"
@@ -281,6 +282,29 @@ TEST_F(CameraTest, ACameraWithoutATransformSaysSoAndStaysInert) {
   EXPECT_EQ(camera->GetPosition(), mrl::Vector3<float>(0, 0, 0));
   ExpectFinite(camera->GetViewProjectionMatrix());
   EXPECT_EQ(camera->LookAt({1, 0, 0}), Quaternion());
+}
+
+TEST_F(CameraTest, TheLevelManagersDefaultCameraLooksAtTheOriginAndOutlivesUnloads) {
+  auto* levels = mrl::Services::Get<LevelManager>();
+  levels->CreateDefaultCamera();
+  OC::Type_Camera* camera = levels->GetDefaultCamera();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->mObject->GetName().GetText(), "OBJ_DefaultCamera");
+  EXPECT_TRUE(camera->IsInitialised());
+  EXPECT_EQ(camera->mCurFOV, 45.0f);
+  EXPECT_EQ(camera->mCurNearPlane, 0.1f);
+  EXPECT_EQ(camera->mCurFarPlane, 500.0f);
+  EXPECT_EQ(camera->GetPosition(), mrl::Vector3<float>(0, 5, 16));
+  const mrl::Vector3<float> back = camera->GetBackVector();
+  const mrl::Vector3<float> expected = mrl::Vector3<float>(0, 5, 16).GetNormalised();
+  EXPECT_NEAR(back.y, expected.y, 1e-5f);
+  EXPECT_NEAR(back.z, expected.z, 1e-5f);
+  levels->CreateDefaultCamera();
+  EXPECT_EQ(levels->GetDefaultCamera(), camera) << "made once";
+  levels->Unload();
+  EXPECT_NE(mrl::ObjectManager::Instance().Get(mrl::Hash("OBJ_DefaultCamera")), nullptr);
+  levels->Shutdown();
+  EXPECT_EQ(mrl::ObjectManager::Instance().Get(mrl::Hash("OBJ_DefaultCamera")), nullptr);
 }
 
 }  // namespace
