@@ -15,51 +15,31 @@ namespace tvk::OC {
 
 namespace {
 
-// How each type of entry is named in log lines and in XML.
+// How each type of entry is named in log lines and in XML, by type tag.
+struct EntryTypeNames {
+  const char* setName;
+  const char* readName;
+  const char* element;
+};
+
+constexpr EntryTypeNames kEntryTypes[std::variant_size_v<DataStore::DataEntry>] = {
+    {"bool", "bool", "Boolean"},           {"mrl::Real", "mrl::Real", "Float32"}, {"mrl::Int32", "mrl::Int32", "Int32"},
+    {"mrl::Uint32", "mrl::Uint32", "Uint32"}, {"Vector3", "Vector3f", "Vector3"},   {"Colour", "Colour", "Colour"},
+    {"mrl::String", "mrl::String", "String"},
+};
+
+template <class T, size_t Index = 0>
+constexpr size_t TypeTagOf() {
+  if constexpr (std::is_same_v<std::variant_alternative_t<Index, DataStore::DataEntry>, T>)
+    return Index;
+  else
+    return TypeTagOf<T, Index + 1>();
+}
+
 template <class T>
-struct EntryType;
-template <>
-struct EntryType<bool> {
-  static constexpr const char* sSetName = "bool";
-  static constexpr const char* sReadName = "bool";
-  static constexpr const char* sElement = "Boolean";
-};
-template <>
-struct EntryType<float> {
-  static constexpr const char* sSetName = "mrl::Real";
-  static constexpr const char* sReadName = "mrl::Real";
-  static constexpr const char* sElement = "Float32";
-};
-template <>
-struct EntryType<mrl::Int32> {
-  static constexpr const char* sSetName = "mrl::Int32";
-  static constexpr const char* sReadName = "mrl::Int32";
-  static constexpr const char* sElement = "Int32";
-};
-template <>
-struct EntryType<mrl::Uint32> {
-  static constexpr const char* sSetName = "mrl::Uint32";
-  static constexpr const char* sReadName = "mrl::Uint32";
-  static constexpr const char* sElement = "Uint32";
-};
-template <>
-struct EntryType<DataStore::RelativeVector> {
-  static constexpr const char* sSetName = "Vector3";
-  static constexpr const char* sReadName = "Vector3f";
-  static constexpr const char* sElement = "Vector3";
-};
-template <>
-struct EntryType<mrl::Colour> {
-  static constexpr const char* sSetName = "Colour";
-  static constexpr const char* sReadName = "Colour";
-  static constexpr const char* sElement = "Colour";
-};
-template <>
-struct EntryType<std::string> {
-  static constexpr const char* sSetName = "mrl::String";
-  static constexpr const char* sReadName = "mrl::String";
-  static constexpr const char* sElement = "String";
-};
+constexpr const EntryTypeNames& NamesOf() {
+  return kEntryTypes[TypeTagOf<T>()];
+}
 
 constexpr const char* kRelativeField = "Relative";
 
@@ -82,7 +62,7 @@ void WriteEntry(vlm::xml::Element& parent, const std::string& name, const DataSt
   std::visit(
       [&](const auto& value) {
         using T = std::decay_t<decltype(value)>;
-        vlm::xml::Element element = parent.AppendElement(EntryType<T>::sElement);
+        vlm::xml::Element element = parent.AppendElement(NamesOf<T>().element);
         element.SetAttribute(vlm::XMLTools::sNameAttribute, name);
         if constexpr (std::is_same_v<T, DataStore::RelativeVector>) {
           vlm::XMLTools::SaveFields(element, value.vector);
@@ -209,8 +189,8 @@ namespace {
 // of that name. Text that is not a number is logged and skipped.
 template <class T>
 void ReadScalarEntries(const vlm::xml::Element& parent, std::unordered_map<mrl::Hash, DataStore::DataEntry>& data) {
-  for (vlm::xml::Element element = parent.FirstChildElement(EntryType<T>::sElement); element;
-       element = element.NextSiblingElement(EntryType<T>::sElement)) {
+  for (vlm::xml::Element element = parent.FirstChildElement(NamesOf<T>().element); element;
+       element = element.NextSiblingElement(NamesOf<T>().element)) {
     std::string name;
     if (!EntryName(element, name)) continue;
     if (!element.HasText()) {
@@ -221,7 +201,7 @@ void ReadScalarEntries(const vlm::xml::Element& parent, std::unordered_map<mrl::
     if constexpr (std::is_same_v<T, bool>) {
       value = Lowered(element.GetText()) == "true";
     } else if (!vlm::xml::ParseText(element.GetText(), value)) {
-      vlm::XMLTools::ReportSkipped(element, std::string("its text is not a ") + EntryType<T>::sElement);
+      vlm::XMLTools::ReportSkipped(element, std::string("its text is not a ") + NamesOf<T>().element);
       continue;
     }
     data.insert_or_assign(mrl::Hash(name), DataStore::DataEntry(value));
@@ -306,7 +286,7 @@ void DataStore::Set(const char* name, const T& value) {
   auto found = mData.find(mrl::Hash(name));
   if (found == mData.end()) return LogMissing(name);
   if (!std::holds_alternative<T>(found->second)) {
-    MRL_LOG(mrl::LOG_ERROR) << "Invalid data type. " << EntryType<T>::sSetName << " expected.";
+    MRL_LOG(mrl::LOG_ERROR) << "Invalid data type. " << NamesOf<T>().setName << " expected.";
     return;
   }
   found->second = value;
@@ -331,7 +311,7 @@ T DataStore::Read(const char* name, T fallback) const {
     return fallback;
   }
   if (!std::holds_alternative<T>(found->second)) {
-    MRL_LOG(mrl::LOG_ERROR) << "Invalid data type: " << name << " is not a " << EntryType<T>::sReadName << "!";
+    MRL_LOG(mrl::LOG_ERROR) << "Invalid data type: " << name << " is not a " << NamesOf<T>().readName << "!";
     return fallback;
   }
   return std::get<T>(found->second);

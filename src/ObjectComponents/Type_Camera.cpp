@@ -172,24 +172,26 @@ Quaternion Type_Camera::LookAt(const mrl::Vector3<float>& target) {
   return transform->mOrientation;
 }
 
+// The XML members in their order: the visitor is called with each name and
+// described value.
+template <class Camera, class Visit>
+void VisitMembers(Camera& camera, Visit visit) {
+  visit("FOV", camera.mFOV);
+  visit("NearPlane", camera.mNearPlane);
+  visit("FarPlane", camera.mFarPlane);
+  visit("Up", camera.mUp);
+  visit("Target", camera.mTarget);
+  visit("SetActive", camera.mSetActive);
+}
+
 void Type_Camera::WriteMembers(vlm::xml::Element& element) const {
-  using namespace vlm::XMLTools;
-  const MemberWriter writer{this, element};
-  SaveValue(SaveValue(SaveValue(SaveValue(SaveValue(SaveValue(writer, "FOV", mFOV), "NearPlane", mNearPlane),
-                                          "FarPlane", mFarPlane),
-                                "Up", mUp),
-                      "Target", mTarget),
-            "SetActive", mSetActive);
+  const vlm::XMLTools::MemberWriter writer{this, element};
+  VisitMembers(*this, [&writer](const char* name, const auto& value) { vlm::XMLTools::SaveValue(writer, name, value); });
 }
 
 void Type_Camera::ReadMembers(const vlm::xml::Element& element) {
-  using namespace vlm::XMLTools;
-  const MemberReader reader{this, element};
-  LoadValue(LoadValue(LoadValue(LoadValue(LoadValue(LoadValue(reader, "FOV", mFOV), "NearPlane", mNearPlane),
-                                          "FarPlane", mFarPlane),
-                                "Up", mUp),
-                      "Target", mTarget),
-            "SetActive", mSetActive);
+  const vlm::XMLTools::MemberReader reader{this, element};
+  VisitMembers(*this, [&reader](const char* name, auto& value) { vlm::XMLTools::LoadValue(reader, name, value); });
 }
 
 void Type_Camera::Serialise(const mrl::FileInfo& file) const {
