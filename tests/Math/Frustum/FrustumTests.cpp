@@ -291,6 +291,26 @@ std::string Canonical(const std::string& text) {
   return document.ToString();
 }
 
+// A frustum read from the members of the text's root element.
+Frustum ReadFrom(const std::string& text) {
+  vlm::xml::Document document;
+  document.Parse(text);
+  const vlm::xml::Element root = document.FirstChildElement();
+  Frustum frustum;
+  frustum.Deserialise(&root);
+  return frustum;
+}
+
+// The four parameters, and the perspective recomputed from them.
+void ExpectParameters(const Frustum& frustum, float nearPlane, float farPlane, float fov, float aspect) {
+  EXPECT_FLOAT_EQ(frustum.mNearPlane, nearPlane);
+  EXPECT_FLOAT_EQ(frustum.mFarPlane, farPlane);
+  EXPECT_FLOAT_EQ(frustum.mFOV, fov);
+  EXPECT_FLOAT_EQ(frustum.mAspectRatio, aspect);
+  const Frustum expected(nearPlane, farPlane, fov, aspect);
+  for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(frustum.mLocalCorners[i], expected.mLocalCorners[i]) << i;
+}
+
 TEST(FrustumXmlTest, WritesFourMembersWithTheAspectRatioInAVector3Element) {
   vlm::xml::Document document;
   vlm::xml::Element root = document.AppendElement("Camera");
@@ -299,35 +319,17 @@ TEST(FrustumXmlTest, WritesFourMembersWithTheAspectRatioInAVector3Element) {
 }
 
 TEST(FrustumXmlTest, ReadsTheMembersAndRecomputesThePerspective) {
-  vlm::xml::Document document;
-  document.Parse(kMembersText);
-  const vlm::xml::Element root = document.FirstChildElement();
-  Frustum frustum;
-  frustum.Deserialise(&root);
-  EXPECT_FLOAT_EQ(frustum.mFOV, 75);
-  EXPECT_FLOAT_EQ(frustum.mNearPlane, 0.25f);
-  EXPECT_FLOAT_EQ(frustum.mFarPlane, 500);
-  EXPECT_FLOAT_EQ(frustum.mAspectRatio, 1.5f);
-  const Frustum expected(0.25f, 500, 75, 1.5f);
-  for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(frustum.mLocalCorners[i], expected.mLocalCorners[i]) << i;
+  ExpectParameters(ReadFrom(kMembersText), 0.25f, 500, 75, 1.5f);
 }
 
 TEST(FrustumXmlTest, MissingOrMistypedMembersKeepTheirValuesAndThePerspectiveIsRecomputed) {
   // The aspect ratio as a real vector (children, no text) is not read, nor a
   // FarPlane of another element type; the FOV text does not parse.
-  vlm::xml::Document document;
-  document.Parse(
+  const Frustum frustum = ReadFrom(
       "<Camera><Float32 name=\"FOV\">wide</Float32><Float32 name=\"NearPlane\">2</Float32>"
       "<Vector3 name=\"AspectRatio\"><Float32 name=\"X\">3</Float32></Vector3>"
       "<Int32 name=\"FarPlane\">9</Int32></Camera>");
-  const vlm::xml::Element root = document.FirstChildElement();
-  Frustum frustum;
-  frustum.Deserialise(&root);
-  EXPECT_FLOAT_EQ(frustum.mFOV, 45);
-  EXPECT_FLOAT_EQ(frustum.mNearPlane, 2);
-  EXPECT_FLOAT_EQ(frustum.mFarPlane, 1);
-  EXPECT_FLOAT_EQ(frustum.mAspectRatio, 1);
-  EXPECT_TRUE(Near(frustum.mLocalCorners[4], Frustum(2, 1, 45, 1).mLocalCorners[4]));
+  ExpectParameters(frustum, 2, 1, 45, 1);
 }
 
 class FrustumFileTest : public ::testing::Test {
@@ -351,11 +353,7 @@ TEST_F(FrustumFileTest, RoundTripThroughAFrustumFile) {
 
   Frustum read;
   read.Deserialise(File("camera.xml"));
-  EXPECT_FLOAT_EQ(read.mNearPlane, 0.5f);
-  EXPECT_FLOAT_EQ(read.mFarPlane, 250);
-  EXPECT_FLOAT_EQ(read.mFOV, 70);
-  EXPECT_FLOAT_EQ(read.mAspectRatio, 1.25f);
-  EXPECT_NEAR(read.mNearHeight, Frustum(0.5f, 250, 70, 1.25f).mNearHeight, 1e-6);
+  ExpectParameters(read, 0.5f, 250, 70, 1.25f);
 }
 
 TEST_F(FrustumFileTest, BrokenOrMissingFileIsLoggedAndTheFrustumKeepsItsValues) {
@@ -369,9 +367,7 @@ TEST_F(FrustumFileTest, BrokenOrMissingFileIsLoggedAndTheFrustumKeepsItsValues) 
     Frustum frustum(1, 20, 60, 2);
     frustum.Deserialise(File(name));
     EXPECT_TRUE(log.Contains("", mrl::LOG_ERROR));
-    EXPECT_FLOAT_EQ(frustum.mFOV, 60);
-    EXPECT_FLOAT_EQ(frustum.mFarPlane, 20);
-    EXPECT_NEAR(frustum.mFarHeight, Frustum(1, 20, 60, 2).mFarHeight, 1e-5);
+    ExpectParameters(frustum, 1, 20, 60, 2);
   }
 }
 
