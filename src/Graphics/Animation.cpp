@@ -12,10 +12,13 @@ constexpr size_t kKeyBytes = 32;
 constexpr size_t kCountBytes = 4;
 
 // A count read from the file, limited to what the bytes left can hold, so
-// that a damaged count cannot make us allocate without bound.
-mrl::Uint32 CappedCount(FileReader& file, mrl::Uint32 count, size_t bytesEach, const char* what, const char* path) {
+// that a damaged count cannot make us allocate without bound. A count that
+// had to be cut marks the file as damaged.
+mrl::Uint32 CappedCount(FileReader& file, mrl::Uint32 count, size_t bytesEach, const char* what, const char* path,
+                        bool& damaged) {
   const size_t fits = file.BytesLeft() / bytesEach;
   if (count <= fits) return count;
+  damaged = true;
   MRL_LOG(mrl::LOG_WARNING) << path << ": the " << what << " count " << count << " is more than the file holds; "
                             << fits << " read.";
   return static_cast<mrl::Uint32>(fits);
@@ -73,13 +76,18 @@ void Animation::Read(FileReader& file, const char* path) {
   file.Read(&mDuration, sizeof mDuration);
   mrl::Uint32 trackCount = 0;
   file.Read(&trackCount, sizeof trackCount);
-  mTracks.resize(CappedCount(file, trackCount, kCountBytes, "track", path));
+  // After a cut count the bytes that follow are not what they claim to be:
+  // what was read whole is kept and nothing more is read.
+  bool damaged = false;
+  mTracks.resize(CappedCount(file, trackCount, kCountBytes, "track", path, damaged));
   for (Track& track : mTracks) {
     mrl::Uint32 keyCount = 0;
     file.Read(&keyCount, sizeof keyCount);
-    track.resize(CappedCount(file, keyCount, kKeyBytes, "key", path));
+    track.resize(CappedCount(file, keyCount, kKeyBytes, "key", path, damaged));
     for (Key& key : track) ReadKey(file, key);
+    if (damaged) return;
   }
+  if (damaged) return;
   ReadCorner(file, mBox.mMin);
   ReadCorner(file, mBox.mMax);
 }
