@@ -1,5 +1,6 @@
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -185,12 +186,13 @@ class ProgramParamTest : public ShaderTest {
  protected:
   void SetUp() override {
     ShaderTest::SetUp();
+    mProgram = std::make_unique<ShaderProgram>("Params");  // needs the context
     ASSERT_TRUE(Load(mVertex, "params.vert", kVertexDeclaringPositionFirst, false));
     ASSERT_TRUE(Load(mFragment, "params.frag", kFragment, true));
-    mProgram.AttachShader(&mVertex);
-    mProgram.AttachShader(&mFragment);
-    ASSERT_TRUE(mProgram.Link());
-    glUseProgram(mProgram.mProgram);
+    mProgram->AttachShader(&mVertex);
+    mProgram->AttachShader(&mFragment);
+    ASSERT_TRUE(mProgram->Link());
+    glUseProgram(mProgram->mProgram);
   }
   void TearDown() override {
     glUseProgram(0);
@@ -199,24 +201,24 @@ class ProgramParamTest : public ShaderTest {
 
   std::vector<float> Floats(const char* name, size_t count) {
     std::vector<float> values(count, -1.0f);
-    glGetUniformfv(mProgram.mProgram, glGetUniformLocation(mProgram.mProgram, name), values.data());
+    glGetUniformfv(mProgram->mProgram, glGetUniformLocation(mProgram->mProgram, name), values.data());
     return values;
   }
   GLint Int(const char* name) {
     GLint value = -1;
-    glGetUniformiv(mProgram.mProgram, glGetUniformLocation(mProgram.mProgram, name), &value);
+    glGetUniformiv(mProgram->mProgram, glGetUniformLocation(mProgram->mProgram, name), &value);
     return value;
   }
 
   Shader mVertex;
   Shader mFragment;
-  ShaderProgram mProgram{"Params"};
+  std::unique_ptr<ShaderProgram> mProgram;
 };
 
 TEST_F(ProgramParamTest, AnUnregisteredNameIsLoggedAndSetsNothing) {
   LogCapture log;
-  mProgram.SetParam("uFloat", 2.5f);
-  mProgram.SetParam("uFoo", 1.0f);
+  mProgram->SetParam("uFloat", 2.5f);
+  mProgram->SetParam("uFoo", 1.0f);
   EXPECT_EQ(Floats("uFloat", 1)[0], 0.0f);
   const auto lines = log.Matching("Program param: uFoo not defined.");
   ASSERT_EQ(lines.size(), 1u);
@@ -224,29 +226,29 @@ TEST_F(ProgramParamTest, AnUnregisteredNameIsLoggedAndSetsNothing) {
   EXPECT_EQ(log.Matching("Program param: uFloat not defined.").size(), 1u);
 
   log.Clear();
-  mProgram.AddParam("uFloat");
-  mProgram.SetParam("uFloat", 2.5f);
+  mProgram->AddParam("uFloat");
+  mProgram->SetParam("uFloat", 2.5f);
   EXPECT_EQ(Floats("uFloat", 1)[0], 2.5f);
   EXPECT_TRUE(log.Messages().empty());
 }
 
 TEST_F(ProgramParamTest, EverySetterReadsBackThroughGLGetUniform) {
   for (const char* name : {"uFloat", "uInt", "uUnit", "uVec2", "uVec3", "uVec4", "uColour", "uMat3", "uBones"}) {
-    mProgram.AddParam(name);
+    mProgram->AddParam(name);
   }
-  mProgram.AddParam("uFloat");  // a second registration changes nothing
-  EXPECT_EQ(mProgram.mLocations.Size(), 9u);
+  mProgram->AddParam("uFloat");  // a second registration changes nothing
+  EXPECT_EQ(mProgram->mLocations.Size(), 9u);
   LogCapture log;
-  mProgram.SetParam("uFloat", 0.75f);
-  mProgram.SetParam("uInt", 1);
-  mProgram.SetParam("uUnit", 3u);
-  mProgram.SetParam("uVec2", mrl::Vector2f{1, 2});
-  mProgram.SetParam("uVec3", mrl::Vector3f{3, 4, 5});
-  mProgram.SetParam("uVec4", mrl::Vector4f{6, 7, 8, 9});
-  mProgram.SetParam("uColour", mrl::Colour{0.1f, 0.2f, 0.3f, 0.4f});
-  mProgram.SetParam("uMat3", std::array<float, 9>{1, 2, 3, 4, 5, 6, 7, 8, 9});
+  mProgram->SetParam("uFloat", 0.75f);
+  mProgram->SetParam("uInt", 1);
+  mProgram->SetParam("uUnit", 3u);
+  mProgram->SetParam("uVec2", mrl::Vector2f{1, 2});
+  mProgram->SetParam("uVec3", mrl::Vector3f{3, 4, 5});
+  mProgram->SetParam("uVec4", mrl::Vector4f{6, 7, 8, 9});
+  mProgram->SetParam("uColour", mrl::Colour{0.1f, 0.2f, 0.3f, 0.4f});
+  mProgram->SetParam("uMat3", std::array<float, 9>{1, 2, 3, 4, 5, 6, 7, 8, 9});
   mrl::Matrix4 bones[2] = {mrl::Matrix4::Translation(1, 2, 3), mrl::Matrix4::Scaling(4)};
-  mProgram.SetParam("uBones", bones, 2);
+  mProgram->SetParam("uBones", bones, 2);
   EXPECT_TRUE(log.Messages().empty());
 
   EXPECT_EQ(Floats("uFloat", 1), std::vector<float>{0.75f});
@@ -264,16 +266,16 @@ TEST_F(ProgramParamTest, EverySetterReadsBackThroughGLGetUniform) {
 }
 
 TEST_F(ProgramParamTest, DisableAttributeActsOnlyOnARegisteredName) {
-  mProgram.mLocations.Insert(mrl::HashFunction<0>::Generate("in_Weights"), 3);
+  mProgram->mLocations.Insert(mrl::HashFunction<0>::Generate("in_Weights"), 3);
   glEnableVertexAttribArray(3);
   glEnableVertexAttribArray(4);
   LogCapture log;
-  mProgram.DisableAttribute("in_Index");  // never registered
+  mProgram->DisableAttribute("in_Index");  // never registered
   EXPECT_TRUE(log.Contains("in_Index", mrl::LOG_ERROR));
   GLint enabled = 0;
   glGetVertexAttribiv(4, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
   EXPECT_EQ(enabled, 1);
-  mProgram.DisableAttribute("in_Weights");
+  mProgram->DisableAttribute("in_Weights");
   glGetVertexAttribiv(3, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
   EXPECT_EQ(enabled, 0);
   glDisableVertexAttribArray(4);

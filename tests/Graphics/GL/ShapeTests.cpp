@@ -116,12 +116,14 @@ class ShapeDrawTest : public ShapeTest {
     mFrame->AttachTexture(0, *mTarget);
     mFrame->Bind();
     glViewport(0, 0, kSize, kSize);
-    ASSERT_TRUE(mProgram.IsLinked());
+    mProgram = std::make_unique<test::ColourProgram>();
+    ASSERT_TRUE(mProgram->IsLinked());
   }
   void TearDown() override {
     glUseProgram(0);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
+    mProgram.reset();
     mFrame->Unbind();
     mFrame.reset();
     mTarget.reset();
@@ -151,14 +153,14 @@ class ShapeDrawTest : public ShapeTest {
     } else {
       glDisable(GL_CULL_FACE);
     }
-    mProgram.Use({1, 1, 1, 1});
+    mProgram->Use({1, 1, 1, 1});
     draw();
     return test::ReadDepth(0, 0, kSize, kSize);
   }
 
   std::unique_ptr<Texture> mTarget;
   std::unique_ptr<FrameBuffer> mFrame;
-  test::ColourProgram mProgram;
+  std::unique_ptr<test::ColourProgram> mProgram;
 };
 
 struct VolumeCase {
@@ -208,7 +210,7 @@ class QuadTest : public ShapeDrawTest, public ::testing::WithParamInterface<Quad
 
 TEST_P(QuadTest, CoversTheScreenAndUnbindsItsBuffer) {
   mFrame->Clear(0, 0, 0, 0);
-  mProgram.Use({0, 1, 0, 1});
+  mProgram->Use({0, 1, 0, 1});
   glVertexAttrib4f(2, 7, 7, 7, 7);  // to see whether attribute 2 was touched
   GLint enabledBefore2 = 1;
   glGetVertexAttribiv(2, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabledBefore2);
