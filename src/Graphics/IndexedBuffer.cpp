@@ -10,13 +10,7 @@ void IndexedBuffer::Release() {
 }
 
 void IndexedBuffer::Bind(bool on) {
-  if (on) {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer);
-    sBoundElementBuffer = mIndexBuffer;
-  } else if (sBoundElementBuffer == mIndexBuffer) {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    sBoundElementBuffer = 0;
-  }
+  BindRecorded(GL_ELEMENT_ARRAY_BUFFER, sBoundElementBuffer, mIndexBuffer, on);
   VertexBuffer::Bind(on);
 }
 

@@ -67,8 +67,7 @@ void Shapes::Shutdown() {
 
 void Shapes::DrawFullScreenQuad(bool withTexCoords) {
   if (sQuad.mBuffer == 0) return;
-  glBindBuffer(GL_ARRAY_BUFFER, sQuad.mBuffer);
-  VertexBuffer::sBoundArrayBuffer = sQuad.mBuffer;
+  sQuad.Bind(true);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kQuadStride, nullptr);
   glEnableVertexAttribArray(0);
   if (withTexCoords) {

@@ -17,15 +17,17 @@ void VertexBuffer::DeleteBuffer(GLuint& buffer) {
 
 void VertexBuffer::Release() { DeleteBuffer(mBuffer); }
 
-void VertexBuffer::Bind(bool on) {
+void VertexBuffer::BindRecorded(GLenum target, GLuint& record, GLuint buffer, bool on) {
   if (on) {
-    glBindBuffer(GL_ARRAY_BUFFER, mBuffer);
-    sBoundArrayBuffer = mBuffer;
-  } else if (sBoundArrayBuffer == mBuffer) {
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    sBoundArrayBuffer = 0;
+    glBindBuffer(target, buffer);
+    record = buffer;
+  } else if (record == buffer) {
+    glBindBuffer(target, 0);
+    record = 0;
   }
 }
+
+void VertexBuffer::Bind(bool on) { BindRecorded(GL_ARRAY_BUFFER, sBoundArrayBuffer, mBuffer, on); }
 
 void VertexBuffer::Draw() { DrawArrays(GL_TRIANGLES); }
 

@@ -42,6 +42,9 @@ class VertexBuffer {
 
  protected:
   void DrawArrays(GLenum mode);
+  // On: binds the buffer to the target and records it. Off: binds 0 and
+  // records 0, only while the record names the buffer.
+  static void BindRecorded(GLenum target, GLuint& record, GLuint buffer, bool on);
   // Deletes a GL buffer and zeroes its name; at exit, when no GL context is
   // current any more, only forgets the name.
   static void DeleteBuffer(GLuint& buffer);
