@@ -1,5 +1,9 @@
 #include "Graphics/GraphicsManager.h"
 
+#include <GL/glew.h>
+#include <IL/il.h>
+#include <IL/ilu.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -24,5 +28,26 @@ void GraphicsManager::Draw(const mrl::GameTime&) {
   std::this_thread::sleep_until(mNextFrame);
   mNextFrame = std::max(mNextFrame, Clock::now() - sFrameTime) + sFrameTime;
 }
+
+void GraphicsManager::SetTexture2D(bool enable) {
+  if (enable == mTexture2D) return;
+  if (enable) {
+    glEnable(GL_TEXTURE_2D);
+  } else {
+    glDisable(GL_TEXTURE_2D);
+  }
+  mTexture2D = enable;
+}
+
+void GraphicsManager::StartImageLibrary() {
+  ilInit();
+  iluInit();
+  ilEnable(IL_ORIGIN_SET);
+  ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
+  ilEnable(IL_TYPE_SET);
+  ilTypeFunc(IL_UNSIGNED_BYTE);
+}
+
+void GraphicsManager::ShutdownImageLibrary() { ilShutDown(); }
 
 }  // namespace tvk

@@ -35,6 +35,18 @@ class GraphicsManager : public mrl::DrawableGameComponent {
   // Shadow filtering quality, 0 to 2.
   int mShadowQuality = 2;
 
+  // Render-state cache: the GL state last requested, so that a request for
+  // the state in force makes no GL call. Public: the texture code reads it.
+  bool mTexture2D = false;
+
+  // glEnable or glDisable of GL_TEXTURE_2D, only on a change.
+  void SetTexture2D(bool enable);
+
+  // DevIL and ILU: images load with their first row at the bottom and as
+  // unsigned bytes. Started before any texture loads, shut down after.
+  static void StartImageLibrary();
+  static void ShutdownImageLibrary();
+
  private:
   using Clock = std::chrono::steady_clock;
   static constexpr Clock::duration sFrameTime = std::chrono::microseconds(16667);

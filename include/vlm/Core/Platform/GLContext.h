@@ -33,6 +33,10 @@ class GLContext {
   // What the display actually gave (call while current).
   Attributes QueryAttributes() const;
 
+  // Whether any OpenGL context is current on this thread (none at exit,
+  // once the window's context is gone).
+  static bool HasCurrent();
+
   // The address of an OpenGL entry point, for the function loader.
   static void* GetProcAddress(const char* name);
 

@@ -90,6 +90,8 @@ GLContext::Attributes GLContext::QueryAttributes() const {
   return attributes;
 }
 
+bool GLContext::HasCurrent() { return SDL_GL_GetCurrentContext() != nullptr; }
+
 void* GLContext::GetProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
 
 }  // namespace vlm::platform

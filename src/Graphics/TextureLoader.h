@@ -1,0 +1,20 @@
+#pragma once
+// Loads image files through DevIL into textures. DevIL must have been
+// started (GraphicsManager::StartImageLibrary).
+#include <string>
+
+#include "Graphics/TextureDesc.h"
+
+namespace tvk {
+
+class Texture;
+
+class TextureLoader {
+ public:
+  // The image converted to 8-bit RGB, or RGBA when it has alpha, and
+  // uploaded as described; the description receives the image's size and
+  // formats. Null, after a level-8 line, when the image does not load.
+  static Texture* Load(const std::string& path, TextureDesc& desc);
+};
+
+}  // namespace tvk
