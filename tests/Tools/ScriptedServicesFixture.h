@@ -6,10 +6,7 @@
 // folder (the working directory while a test runs) for script files. Nothing
 // else runs: a Tick updates only what the test adds to the game.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -32,13 +29,7 @@ namespace tvk::test {
 class ScriptedServicesFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    mPreviousFolder = std::filesystem::current_path();
-    mFolder = std::filesystem::temp_directory_path() /
-              ("tvk_scripted_services_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(mFolder);
-    std::filesystem::create_directories(mFolder);
-    std::filesystem::current_path(mFolder);
+    mScratch = std::make_unique<ScratchFolder>("tvk_scripted_services");
     mrl::FileSystem::Instance().ClearResources();
 
     mGame = std::make_unique<mrl::Game>("ScriptedServicesTest");
@@ -89,17 +80,11 @@ class ScriptedServicesFixture : public ::testing::Test {
     mScripts.reset();
     mGame.reset();
     mrl::FileSystem::Instance().ClearResources();
-    std::filesystem::current_path(mPreviousFolder);
-    std::filesystem::remove_all(mFolder);
+    mScratch.reset();
   }
 
   // A script file registered under a resource id.
-  void AddScript(const std::string& id, const std::string& text) {
-    const std::filesystem::path path = mFolder / "scripts" / (id + ".nut");
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-    mrl::FileSystem::Instance().AddResource(mrl::Hash(id), path.string());
-  }
+  void AddScript(const std::string& id, const std::string& text) { mScratch->AddScript(id, text); }
 
   // What the scripts appended to the root array "calls", joined by commas;
   // emptied afterwards.
@@ -112,8 +97,7 @@ class ScriptedServicesFixture : public ::testing::Test {
   // One frame of the bare game: its update and draw passes.
   void Tick(double seconds) { mGame->Tick(seconds); }
 
-  std::filesystem::path mPreviousFolder;
-  std::filesystem::path mFolder;
+  std::unique_ptr<ScratchFolder> mScratch;
   std::unique_ptr<mrl::Game> mGame;
   std::unique_ptr<ScriptManager> mScripts;
   std::unique_ptr<LevelManager> mLevels;
