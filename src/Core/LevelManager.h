@@ -27,6 +27,10 @@ class LevelManager : public mrl::DrawableGameComponent {
   // Fired with the level's base name when a load starts, before any object
   // of the level is made.
   DelegateList<const char*> OnLevelBeginLoad;
+  // Fired with the level name once every object of the level is initialised.
+  DelegateList<const char*> OnLevelLoad;
+  // Fired when a loaded level is unloaded, before its objects are destroyed.
+  DelegateList<> OnLevelUnload;
 
   // Starts loading "levels/<base name>.xml": unloads the current level and
   // fires OnLevelBeginLoad. Reading the file and building the level arrive
