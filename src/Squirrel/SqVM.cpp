@@ -42,8 +42,8 @@ void SQVM::raiseValue(const SQObjectPtr& err)
 void SQVM::checkNativeStack()
 {
     char marker;
-    if (nativeStackLimit && &marker < nativeStackLimit) raise("native stack overflow");
-    if (executeDepth > kMaxExecuteDepth) raise("stack overflow (too many nested native calls)");
+    char* limit = shared->nativeStackLimit;
+    if ((limit && &marker < limit) || shared->nativeDepth > kMaxExecuteDepth) raise("Native stack overflow");
 }
 
 int32_t SQVM::currentLine(const SQCallFrame& f) const
@@ -307,15 +307,11 @@ bool SQVM::callValue(const SQObjectPtr& fnIn, int32_t nargs, int32_t base, SQObj
     }
     case OT_NATIVECLOSURE: {
         checkNativeStack();
-        ++executeDepth;
         bool ok;
-        try {
+        {
+            NativeLevel level(this);
             ok = callNative(fn._unVal.pNativeClosure, base, nargs, result);
-        } catch (...) {
-            --executeDepth;
-            throw;
         }
-        --executeDepth;
         if (!ok) {
             // A native asked to suspend the VM from outside the interpreter loop.
             suspendValue = result;
@@ -365,12 +361,7 @@ bool SQVM::apiCall(const SQObjectPtr& fn, int32_t nargs, int32_t base, SQObjectP
     int32_t savedEntry = apiEntryFrame;
     bool savedRaise = apiRaiseError;
     bool savedNotified = errorNotified;
-    char* savedLimit = nativeStackLimit;
-    if (executeDepth == 0) {
-        char marker;
-        uintptr_t here = reinterpret_cast<uintptr_t>(&marker);
-        nativeStackLimit = reinterpret_cast<char*>(here > kNativeStackBudget ? here - kNativeStackBudget : 0);
-    }
+    char* savedLimit = markNativeStackLimit();
     apiEntryFrame = static_cast<int32_t>(frames.size());
     apiRaiseError = raiseError;
     errorNotified = false;
@@ -410,8 +401,19 @@ bool SQVM::apiCall(const SQObjectPtr& fn, int32_t nargs, int32_t base, SQObjectP
     apiEntryFrame = savedEntry;
     apiRaiseError = savedRaise;
     errorNotified = savedNotified;
-    nativeStackLimit = savedLimit;
+    shared->nativeStackLimit = savedLimit;
     return ok;
+}
+
+char* SQVM::markNativeStackLimit()
+{
+    char* saved = shared->nativeStackLimit;
+    if (shared->nativeDepth == 0) {
+        char marker;
+        uintptr_t here = reinterpret_cast<uintptr_t>(&marker);
+        shared->nativeStackLimit = reinterpret_cast<char*>(here > kNativeStackBudget ? here - kNativeStackBudget : 0);
+    }
+    return saved;
 }
 
 void SQVM::pushGeneratorFrame(SQGenerator* g, int32_t resultTarget, bool stopOnReturn)
@@ -472,6 +474,7 @@ bool SQVM::wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError
     vmState = SQ_VMSTATE_RUNNING;
     int32_t savedEntry = apiEntryFrame;
     bool savedRaise = apiRaiseError;
+    char* savedLimit = markNativeStackLimit();
     apiEntryFrame = 0;
     apiRaiseError = raiseError;
     errorNotified = false;
@@ -491,6 +494,7 @@ bool SQVM::wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError
     }
     apiEntryFrame = savedEntry;
     apiRaiseError = savedRaise;
+    shared->nativeStackLimit = savedLimit;
     return ok;
 }
 
@@ -503,14 +507,10 @@ SQ_FORCEINLINE static void loadSlot(SQObjectPtr& dest, const SQObjectPtr& v)
 
 SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
 {
-    ++executeDepth;
-    struct DepthRestore {
-        int32_t& d;
-        ~DepthRestore() { --d; }
-    } depthRestore{executeDepth};
-    if (executeDepth > kMaxExecuteDepth) {
+    NativeLevel level(this);
+    if (shared->nativeDepth > kMaxExecuteDepth) {
         popFrameCleanup(entryFrame);
-        raise("stack overflow (too many nested calls)");
+        raise("Native stack overflow");
     }
     SQCallFrame* f;
     const SQInstruction* ip;

@@ -578,3 +578,32 @@ TEST_F(SquirrelBytecode, DamagedStreamsEndInErrors)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SquirrelApi, NestedThreadsGeneratorsAndCallsStopAtTheNativeStackGuard)
+{
+    // Every thread, generator and native call runs on the one native stack:
+    // the guard must count them all, whichever thread they run in.
+    const struct {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"function f() { newthread(f).call() }\nf()", "Native stack overflow"},
+        {"function f() { local t = newthread(function() { f() }); t.call() }\nf()", "Native stack overflow"},
+        {"function h() { h.call(this) }\nh()", "Native stack overflow"},
+        {"function k() { newthread(function() { foreach (x in (function() { yield k() })()) {} }).call() }\nk()",
+         "Native stack overflow"},
+        // resume runs the generator as a frame of the same loop: the frame limit.
+        {"function g() { yield resume g() }\nresume g()", "stack overflow"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(run(c.script)) << c.script;
+        EXPECT_EQ(lastError(), c.error) << c.script;
+    }
+    // The machine stays usable afterwards.
+    EXPECT_TRUE(run("function f(n) { return n == 0 ? 0 : newthread(f).call(n - 1) + 1 }\nprint(f(20))"));
+    EXPECT_EQ(printed, "20");
+}
+
+} // namespace
