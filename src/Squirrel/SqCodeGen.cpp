@@ -23,6 +23,9 @@ size_t SqCodeGen::emit(SQOpcode op, int a, int b, int32_t c)
     SQInstruction i;
     i.op = op;
     i.a = static_cast<uint8_t>(a);
+    // A literal index too large for the 16-bit operand must never wrap
+    // around to another literal; the callers keep wider indexes in c.
+    if (b < 0 || b > 0xffff) error("too many literals", line_);
     i.b = static_cast<uint16_t>(b);
     i.c = c;
     fs_->proto->code.push_back(i);
@@ -973,7 +976,14 @@ void SqCodeGen::assign(const SqNode* n, int target)
         int obj = exprAny(lhs->kids[0].get());
         int v = exprAny(rhs);
         line_ = n->line;
-        emit(OP_SETKS, obj, stringConst(lhs->str), v);
+        int k = stringConst(lhs->str);
+        if (k > 0xffff) {
+            int key = allocReg();
+            emit(OP_LOAD, key, 0, k);
+            emit(OP_SET, obj, key, v);
+        } else {
+            emit(OP_SETKS, obj, k, v);
+        }
         if (target >= 0 && target != v) emit(OP_MOVE, target, v, 0);
         freeTo(top);
         return;
@@ -1102,7 +1112,7 @@ void SqCodeGen::functionLiteral(const SqNode* n, int target)
         exprTo(d.get(), r);
     }
     line_ = n->line;
-    emit(OP_CLOSURE, target, idx, first);
+    emit(OP_CLOSURE, target, first, idx);
 }
 
 void SqCodeGen::classLiteral(const SqNode* n, int target)

@@ -1177,10 +1177,10 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     NEXT();
                 }
                 CASE(OP_CLOSURE) {
-                    SQFunctionProto* p = f->proto->functions[i.b]._unVal.pFunctionProto;
+                    SQFunctionProto* p = f->proto->functions[static_cast<size_t>(i.c)]._unVal.pFunctionProto;
                     SQClosure* c = new SQClosure(shared, p);
                     SQObjectPtr cl(OT_CLOSURE, c);
-                    int32_t first = i.c;
+                    int32_t first = i.b;
                     for (size_t n = 0; n < p->outerNames.size(); ++n) c->outers.push_back(R[first++]);
                     for (uint32_t n = 0; n < p->nDefaults; ++n) c->defaults.push_back(R[first++]);
                     R[i.a] = std::move(cl);

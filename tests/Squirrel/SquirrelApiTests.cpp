@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -604,6 +605,32 @@ TEST_F(SquirrelApi, NestedThreadsGeneratorsAndCallsStopAtTheNativeStackGuard)
     // The machine stays usable afterwards.
     EXPECT_TRUE(run("function f(n) { return n == 0 ? 0 : newthread(f).call(n - 1) + 1 }\nprint(f(20))"));
     EXPECT_EQ(printed, "20");
+}
+
+// Source of count one-line functions fN() { return N } and a call of the last.
+std::string manyFunctions(int count)
+{
+    std::string source;
+    for (int n = 0; n < count; ++n) source += "function f" + std::to_string(n) + "() { return " + std::to_string(n) + " }\n";
+    return source + "print(f" + std::to_string(count - 1) + "() + \" \" + f4463() + \" \" + f0())\n";
+}
+
+TEST_F(SquirrelApi, SeventyThousandFunctionsInOneFunctionKeepTheirOwnIndexes)
+{
+    ASSERT_TRUE(run(manyFunctions(70000))) << lastError();
+    EXPECT_EQ(printed, "69999 4463 0");
+}
+
+TEST_F(SquirrelApi, SeventyThousandMemberNamesInOneFunctionKeepTheirOwnLiterals)
+{
+    // t.kN = N uses the literal of kN as its key; past 65535 literals it
+    // must not wrap around to another key.
+    std::string source = "local t = {}\n";
+    for (int n = 0; n < 70000; ++n) source += "t.k" + std::to_string(n) + " <- null\n";
+    for (int n = 0; n < 70000; ++n) source += "t.k" + std::to_string(n) + " = " + std::to_string(n) + "\n";
+    source += "print(t.k69999 + \" \" + t.k4463 + \" \" + t.len())\n";
+    ASSERT_TRUE(run(source)) << lastError();
+    EXPECT_EQ(printed, "69999 4463 70000");
 }
 
 } // namespace
