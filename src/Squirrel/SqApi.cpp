@@ -351,7 +351,7 @@ SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger* i)
 {
     SQObjectPtr& o = stackAt(v, idx);
     if (o._type == OT_INTEGER || o._type == OT_BOOL) *i = o._unVal.nInteger;
-    else if (o._type == OT_FLOAT) *i = static_cast<SQInteger>(o._unVal.fFloat);
+    else if (o._type == OT_FLOAT) *i = sqFloatToInt(o._unVal.fFloat);
     else return fail(v, "wrong argument type");
     return SQ_OK;
 }
@@ -992,7 +992,7 @@ SQBool sq_objtobool(HSQOBJECT* o) { return o->_type == OT_BOOL && o->_unVal.nInt
 SQInteger sq_objtointeger(HSQOBJECT* o)
 {
     if (o->_type == OT_INTEGER) return o->_unVal.nInteger;
-    if (o->_type == OT_FLOAT) return static_cast<SQInteger>(o->_unVal.fFloat);
+    if (o->_type == OT_FLOAT) return sqFloatToInt(o->_unVal.fFloat);
     return 0;
 }
 SQFloat sq_objtofloat(HSQOBJECT* o)

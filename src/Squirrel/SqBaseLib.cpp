@@ -181,18 +181,10 @@ SQInteger number_tofloat(HSQUIRRELVM v)
     return pushValue(v, SQObjectPtr(static_cast<SQFloat>(o._unVal.nInteger)));
 }
 
-SQInteger floatToInt(SQFloat f)
-{
-    if (std::isnan(f)) return 0;
-    if (f >= 2147483647.0f) return INT32_MAX;
-    if (f <= -2147483648.0f) return INT32_MIN;
-    return static_cast<SQInteger>(f);
-}
-
 SQInteger number_tointeger(HSQUIRRELVM v)
 {
     SQObjectPtr& o = arg(v, 1);
-    if (o._type == OT_FLOAT) return pushValue(v, SQObjectPtr(floatToInt(o._unVal.fFloat)));
+    if (o._type == OT_FLOAT) return pushValue(v, SQObjectPtr(sqFloatToInt(o._unVal.fFloat)));
     return pushValue(v, SQObjectPtr(o._unVal.nInteger));
 }
 
@@ -204,7 +196,7 @@ SQInteger any_tostring(HSQUIRRELVM v)
 SQInteger number_tochar(HSQUIRRELVM v)
 {
     SQObjectPtr& o = arg(v, 1);
-    SQInteger c = o._type == OT_FLOAT ? floatToInt(o._unVal.fFloat) : o._unVal.nInteger;
+    SQInteger c = o._type == OT_FLOAT ? sqFloatToInt(o._unVal.fFloat) : o._unVal.nInteger;
     char ch = static_cast<char>(c);
     return pushValue(v, v->shared->strObj(&ch, 1));
 }

@@ -1324,7 +1324,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     const SQObjectPtr& idx = R[i.b];
                     SQInteger n;
                     if (idx._type == OT_INTEGER) n = idx._unVal.nInteger;
-                    else if (idx._type == OT_FLOAT) n = static_cast<SQInteger>(idx._unVal.fFloat);
+                    else if (idx._type == OT_FLOAT) n = sqFloatToInt(idx._unVal.fFloat);
                     else {
                         SAVEIP();
                         raise("indexing 'vargv' with " + std::string(sqTypeName(idx._type)));

@@ -111,7 +111,7 @@ bool SQVM::get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& des
     }
     case OT_ARRAY: {
         if (key._type & SQOBJECT_NUMERIC) {
-            SQInteger idx = key._type == OT_INTEGER ? key._unVal.nInteger : static_cast<SQInteger>(key._unVal.fFloat);
+            SQInteger idx = sqNumberToInt(key);
             SQArray* a = self._unVal.pArray;
             if (idx >= 0 && idx < a->size()) {
                 dest = deref(a->values[static_cast<size_t>(idx)]);
@@ -123,7 +123,7 @@ bool SQVM::get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& des
     }
     case OT_STRING: {
         if (key._type & SQOBJECT_NUMERIC) {
-            SQInteger idx = key._type == OT_INTEGER ? key._unVal.nInteger : static_cast<SQInteger>(key._unVal.fFloat);
+            SQInteger idx = sqNumberToInt(key);
             SQString* s = self._unVal.pString;
             if (idx >= 0 && idx < s->len) {
                 dest.setInteger(static_cast<SQInteger>(static_cast<signed char>(s->chars()[idx])));
@@ -195,10 +195,11 @@ bool SQVM::set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPt
         break;
     }
     case OT_ARRAY: {
-        if (!(key._type & SQOBJECT_NUMERIC)) raise("indexing array with " + std::string(sqTypeName(key._type)));
-        SQInteger idx = key._type == OT_INTEGER ? key._unVal.nInteger : static_cast<SQInteger>(key._unVal.fFloat);
+        // A key that is no number or out of range fails like a missing key.
+        if (!(key._type & SQOBJECT_NUMERIC)) return false;
+        SQInteger idx = sqNumberToInt(key);
         SQArray* a = self._unVal.pArray;
-        if (idx < 0 || idx >= a->size()) raise("index out of range");
+        if (idx < 0 || idx >= a->size()) return false;
         a->values[static_cast<size_t>(idx)] = val;
         return true;
     }

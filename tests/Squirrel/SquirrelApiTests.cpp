@@ -633,4 +633,25 @@ TEST_F(SquirrelApi, SeventyThousandMemberNamesInOneFunctionKeepTheirOwnLiterals)
     EXPECT_EQ(printed, "69999 4463 70000");
 }
 
+TEST_F(SquirrelApi, FloatsOutsideTheIntegerRangeConvertToTheNearestInteger)
+{
+    const struct {
+        SQFloat value;
+        SQInteger expected;
+    } cases[] = {
+        {3.0e9f, INT32_MAX}, {1.0e23f, INT32_MAX}, {-3.0e9f, INT32_MIN}, {-1.0e23f, INT32_MIN},
+        {-7.9f, -7},         {2147483520.0f, 2147483520},              {std::nanf(""), INT32_MIN},
+    };
+    for (const auto& c : cases) {
+        sq_pushfloat(v, c.value);
+        SQInteger i = 0;
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_getinteger(v, -1, &i)));
+        EXPECT_EQ(i, c.expected) << c.value;
+        HSQOBJECT o;
+        sq_getstackobj(v, -1, &o);
+        EXPECT_EQ(sq_objtointeger(&o), c.expected) << c.value;
+        sq_pop(v, 1);
+    }
+}
+
 } // namespace
