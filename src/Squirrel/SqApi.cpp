@@ -706,6 +706,7 @@ SQRESULT sq_arrayappend(HSQUIRRELVM v, SQInteger idx)
 {
     SQArray* a = arrayAt(v, idx);
     if (!a) return fail(v, "the object is not an array");
+    if (!a->canGrow()) return fail(v, kSqArrayTooBig);
     a->values.push_back(stackAt(v, -1));
     v->pop(1);
     return SQ_OK;
@@ -727,7 +728,7 @@ SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize)
     SQArray* a = arrayAt(v, idx);
     if (!a) return fail(v, "the object is not an array");
     if (newsize < 0) return fail(v, "negative size");
-    if (newsize > kSqMaxArraySize) return fail(v, "array too big");
+    if (newsize > kSqMaxArraySize) return fail(v, kSqArrayTooBig);
     return guarded(v, [&] { a->values.resize(static_cast<size_t>(newsize)); });
 }
 
@@ -754,6 +755,7 @@ SQRESULT sq_arrayinsert(HSQUIRRELVM v, SQInteger idx, SQInteger destpos)
     SQArray* a = arrayAt(v, idx);
     if (!a) return fail(v, "the object is not an array");
     if (destpos < 0 || destpos > a->size()) return fail(v, "index out of range");
+    if (!a->canGrow()) return fail(v, kSqArrayTooBig);
     a->values.insert(a->values.begin() + destpos, stackAt(v, -1));
     v->pop(1);
     return SQ_OK;

@@ -10,7 +10,9 @@
 // without a native call.
 SQInteger sqArrayAppend(HSQUIRRELVM v)
 {
-    v->stack[static_cast<size_t>(v->stackBase)]._unVal.pArray->values.push_back(v->stack[static_cast<size_t>(v->stackBase + 1)]);
+    SQArray* a = v->stack[static_cast<size_t>(v->stackBase)]._unVal.pArray;
+    if (!a->canGrow()) return sq_throwerror(v, kSqArrayTooBig);
+    a->values.push_back(v->stack[static_cast<size_t>(v->stackBase + 1)]);
     return 0;
 }
 
@@ -61,7 +63,7 @@ SQInteger base_array(HSQUIRRELVM v)
 {
     SQInteger size;
     if (SQ_FAILED(sq_getinteger(v, 2, &size)) || size < 0) return sq_throwerror(v, "invalid size");
-    if (size > kSqMaxArraySize) return sq_throwerror(v, "array too big");
+    if (size > kSqMaxArraySize) return sq_throwerror(v, kSqArrayTooBig);
     return protect(v, [&]() -> SQInteger {
         SQArray* a = SQArray::create(v->shared, 0);
         SQObjectPtr o(OT_ARRAY, a);
@@ -328,6 +330,7 @@ SQInteger array_extend(HSQUIRRELVM v)
 {
     if (arg(v, 2)._type != OT_ARRAY) return sq_throwerror(v, "array expected");
     std::vector<SQObjectPtr> items = arg(v, 2)._unVal.pArray->values;
+    if (!selfArray(v)->canGrow(static_cast<SQInteger>(items.size()))) return sq_throwerror(v, kSqArrayTooBig);
     for (SQObjectPtr& o : items) selfArray(v)->values.push_back(o);
     return pushValue(v, arg(v, 1));
 }
@@ -354,6 +357,7 @@ SQInteger array_insert(HSQUIRRELVM v)
     if (SQ_FAILED(sq_getinteger(v, 2, &idx))) return sq_throwerror(v, "integer expected");
     SQArray* a = selfArray(v);
     if (idx < 0 || idx > a->size()) return sq_throwerror(v, "index out of range");
+    if (!a->canGrow()) return sq_throwerror(v, kSqArrayTooBig);
     a->values.insert(a->values.begin() + idx, arg(v, 3));
     return 0;
 }
@@ -373,7 +377,7 @@ SQInteger array_resize(HSQUIRRELVM v)
 {
     SQInteger size;
     if (SQ_FAILED(sq_getinteger(v, 2, &size)) || size < 0) return sq_throwerror(v, "invalid size");
-    if (size > kSqMaxArraySize) return sq_throwerror(v, "array too big");
+    if (size > kSqMaxArraySize) return sq_throwerror(v, kSqArrayTooBig);
     SQObjectPtr fill;
     if (nargs(v) > 2) fill = arg(v, 3);
     return protect(v, [&]() -> SQInteger {

@@ -1073,7 +1073,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     if (callee._type == OT_NATIVECLOSURE && callee._unVal.pNativeClosure->function == sqArrayAppend &&
                         nargs == 2 && R[i.a + 1]._type == OT_ARRAY && callee._unVal.pNativeClosure->env._type == OT_NULL) {
                         // array.append(x) without a native frame
-                        R[i.a + 1]._unVal.pArray->values.push_back(R[i.a + 2]);
+                        SQArray* a = R[i.a + 1]._unVal.pArray;
+                        if (!a->canGrow()) raise(kSqArrayTooBig);
+                        a->values.push_back(R[i.a + 2]);
                     } else if (callee._type == OT_NATIVECLOSURE) {
                         if (!callNative(callee._unVal.pNativeClosure, argBase, nargs, res)) {
                             // suspend() from this thread's top-level loop
@@ -1173,7 +1175,12 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         SAVEIP();
                         raise("append to a non-array");
                     }
-                    R[i.a]._unVal.pArray->values.push_back(R[i.b]);
+                    SQArray* a = R[i.a]._unVal.pArray;
+                    if (!a->canGrow()) {
+                        SAVEIP();
+                        raise(kSqArrayTooBig);
+                    }
+                    a->values.push_back(R[i.b]);
                     NEXT();
                 }
                 CASE(OP_CLOSURE) {

@@ -654,4 +654,28 @@ TEST_F(SquirrelApi, FloatsOutsideTheIntegerRangeConvertToTheNearestInteger)
     }
 }
 
+TEST_F(SquirrelApi, ArraysStopGrowingAtTheSizeLimit)
+{
+    // 1 << 24 elements: the limit itself is allowed, one more is refused by
+    // every way an array grows.
+    ASSERT_TRUE(run("big <- array(16777216)"));
+    const char* growths[] = {"big.append(1)", "big.push(1)", "big.insert(0, 1)", "big.extend([1])",
+                             "big.resize(16777217)"};
+    for (const char* growth : growths) {
+        EXPECT_FALSE(run(growth)) << growth;
+        EXPECT_EQ(lastError(), "array too big") << growth;
+    }
+    sq_pushroottable(v);
+    sq_pushstring(v, "big", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    sq_pushinteger(v, 1);
+    EXPECT_TRUE(SQ_FAILED(sq_arrayappend(v, -2)));
+    EXPECT_TRUE(SQ_FAILED(sq_arrayinsert(v, -2, 0)));
+    sq_pop(v, 1);
+    EXPECT_EQ(sq_getsize(v, -1), 16777216);
+    sq_pop(v, 2);
+    EXPECT_TRUE(run("big.pop(); big.append(2); print(big.len() + \" \" + big.top()); big = null"));
+    EXPECT_EQ(printed, "16777216 2");
+}
+
 } // namespace
