@@ -56,6 +56,18 @@ int SqCodeGen::findLocal(const std::string& name) const
     return -1;
 }
 
+bool SqCodeGen::isReadOnly(const SqNode* lhs) const
+{
+    SQObjectPtr c;
+    if (lhs->kind == SqNodeKind::Ident) {
+        for (size_t i = fs_->locals.size(); i-- > 0;) {
+            if (fs_->locals[i].name == lhs->str) return fs_->locals[i].freeVariable;
+        }
+        return findConst(lhs->str, c);
+    }
+    return lhs->kind == SqNodeKind::Member && constOf(lhs, c);
+}
+
 void SqCodeGen::declareLocal(const std::string& name, int reg)
 {
     fs_->locals.push_back({name, reg, static_cast<uint32_t>(pc())});
@@ -154,6 +166,7 @@ SQFunctionProto* SqCodeGen::compileFunction(const SqFunctionDef& def)
     for (const std::string& name : def.outerNames) {
         p->outerNames.push_back(name);
         declareLocal(name, static_cast<int>(fs_->locals.size()));
+        fs_->locals.back().freeVariable = true;
     }
     if (fs_->locals.size() > static_cast<size_t>(kMaxRegisters)) error("too many parameters", def.line);
     for (const SqNodePtr& s : def.body->kids) statement(s.get());
@@ -947,6 +960,7 @@ void SqCodeGen::assign(const SqNode* n, int target)
     const SqNode* lhs = n->kids[0].get();
     const SqNode* rhs = n->kids[1].get();
     int top = fs_->freeReg;
+    if (isReadOnly(lhs)) error("free variables cannot be modified", n->line);
     if (lhs->kind == SqNodeKind::Ident) {
         int r = findLocal(lhs->str);
         if (r >= 0) {
@@ -961,8 +975,6 @@ void SqCodeGen::assign(const SqNode* n, int target)
             freeTo(top);
             return;
         }
-        SQObjectPtr c;
-        if (findConst(lhs->str, c)) error("can't assign to a constant", n->line);
         int v = exprAny(rhs);
         line_ = n->line;
         emit(OP_SETK, v, 0, stringConst(lhs->str));
@@ -970,8 +982,6 @@ void SqCodeGen::assign(const SqNode* n, int target)
         freeTo(top);
         return;
     }
-    SQObjectPtr c;
-    if (lhs->kind == SqNodeKind::Member && constOf(lhs, c)) error("can't assign to a constant", n->line);
     if (lhs->kind == SqNodeKind::Member) {
         int obj = exprAny(lhs->kids[0].get());
         int v = exprAny(rhs);
@@ -1003,8 +1013,9 @@ void SqCodeGen::newSlot(const SqNode* n, int target)
     int top = fs_->freeReg;
     int obj;
     int key;
+    if (isReadOnly(lhs)) error("free variables cannot be modified", n->line);
     if (lhs->kind == SqNodeKind::Ident) {
-        if (findLocal(lhs->str) >= 0) error("can't use '<-' on a local variable", n->line);
+        if (findLocal(lhs->str) >= 0) error("can't 'create' a local slot", n->line);
         obj = 0;
         key = allocReg();
         emit(OP_LOAD, key, 0, stringConst(lhs->str));
@@ -1023,6 +1034,17 @@ void SqCodeGen::compoundAssign(const SqNode* n, int target)
     const SqNode* lhs = n->kids[0].get();
     SQOpcode op = arithOp(n->op);
     int top = fs_->freeReg;
+    if (isReadOnly(lhs)) {
+        // A free variable or constant: the result goes to a temporary only.
+        int cur = allocReg();
+        exprTo(lhs, cur);
+        int v = exprAny(n->kids[1].get());
+        line_ = n->line;
+        emit(op, cur, cur, v);
+        if (target >= 0) emit(OP_MOVE, target, cur, 0);
+        freeTo(top);
+        return;
+    }
     if (lhs->kind == SqNodeKind::Ident) {
         int r = findLocal(lhs->str);
         if (r >= 0) {
@@ -1036,8 +1058,6 @@ void SqCodeGen::compoundAssign(const SqNode* n, int target)
             freeTo(top);
             return;
         }
-        SQObjectPtr c;
-        if (findConst(lhs->str, c)) error("can't assign to a constant", n->line);
         int cur = allocReg();
         emit(OP_GETK, cur, 0, stringConst(lhs->str));
         int v = exprAny(n->kids[1].get());
@@ -1064,6 +1084,16 @@ void SqCodeGen::incDec(const SqNode* n, int target, bool post)
 {
     const SqNode* lhs = n->kids[0].get();
     int top = fs_->freeReg;
+    if (isReadOnly(lhs)) {
+        // A free variable or constant: the result goes to a temporary only.
+        int cur = allocReg();
+        exprTo(lhs, cur);
+        int nv = allocReg();
+        emit(OP_INC, nv, cur, n->op);
+        if (target >= 0) emit(OP_MOVE, target, post ? cur : nv, 0);
+        freeTo(top);
+        return;
+    }
     if (lhs->kind == SqNodeKind::Ident) {
         int r = findLocal(lhs->str);
         if (r >= 0) {
@@ -1072,8 +1102,6 @@ void SqCodeGen::incDec(const SqNode* n, int target, bool post)
             if (!post && target >= 0 && target != r) emit(OP_MOVE, target, r, 0);
             return;
         }
-        SQObjectPtr c;
-        if (findConst(lhs->str, c)) error("can't assign to a constant", n->line);
         int cur = allocReg();
         emit(OP_GETK, cur, 0, stringConst(lhs->str));
         int nv = allocReg();

@@ -20,6 +20,7 @@ private:
         std::string name;
         int reg;
         uint32_t startPc;
+        bool freeVariable = false; // a read-only copy of a captured value
     };
     struct Loop {
         std::vector<size_t> breaks;
@@ -50,6 +51,8 @@ private:
     void freeTo(int reg) { fs_->freeReg = reg; }
     int localTop() const { return fs_->locals.empty() ? 0 : fs_->locals.back().reg + 1; }
     int findLocal(const std::string& name) const;
+    // Whether lhs names a free variable or a constant, which no assignment changes.
+    bool isReadOnly(const SqNode* lhs) const;
     void declareLocal(const std::string& name, int reg);
     void closeScope(size_t localsCount);
     int stringConst(const std::string& s);

@@ -229,15 +229,36 @@ TEST_F(SquirrelApi, CompileErrorsAreReported)
 {
     static std::string compileError;
     static SQInteger compileLine;
-    sq_setcompilererrorhandler(v, [](HSQUIRRELVM, const SQChar* desc, const SQChar*, SQInteger line, SQInteger) {
+    static SQInteger compileColumn;
+    sq_setcompilererrorhandler(v, [](HSQUIRRELVM, const SQChar* desc, const SQChar*, SQInteger line, SQInteger column) {
         compileError = desc;
         compileLine = line;
+        compileColumn = column;
     });
-    const char* bad = "local a = 1\nlocal = 2";
-    EXPECT_TRUE(SQ_FAILED(sq_compilebuffer(v, bad, static_cast<SQInteger>(std::strlen(bad)), "bad", SQTrue)));
-    EXPECT_EQ(compileError, "expected IDENTIFIER");
-    EXPECT_EQ(compileLine, 2);
-    EXPECT_EQ(sq_gettop(v), 0);
+    // Line and column are where the lexer reads: one past the token the
+    // parser stopped at. The first line counts columns from 0, the others
+    // from 1; a newline inside a block comment does not restart the count.
+    const struct {
+        const char* source;
+        const char* error;
+        SQInteger line;
+        SQInteger column;
+    } cases[] = {
+        {"local a = 1\nlocal = 2", "expected 'IDENTIFIER'", 2, 8},
+        {"local y = 2 3", "end of statement expected (; or lf)", 1, 13},
+        {"\nlocal y = 2 3", "end of statement expected (; or lf)", 2, 14},
+        {"/* a\nb */ local y = 2 3", "end of statement expected (; or lf)", 2, 23},
+        {"local x = 1e3", "invalid numeric format", 1, 11},
+        {"local t = {\n a = 1 b\n", "expected '='", 3, 1},
+    };
+    for (const auto& c : cases) {
+        compileError.clear();
+        EXPECT_TRUE(SQ_FAILED(sq_compilebuffer(v, c.source, static_cast<SQInteger>(std::strlen(c.source)), "bad", SQTrue)));
+        EXPECT_EQ(compileError, c.error) << c.source;
+        EXPECT_EQ(compileLine, c.line) << c.source;
+        EXPECT_EQ(compileColumn, c.column) << c.source;
+        EXPECT_EQ(sq_gettop(v), 0);
+    }
 }
 
 int releasedCount = 0;
