@@ -134,7 +134,7 @@ SQInteger base_getstackinfos(HSQUIRRELVM v)
 {
     SQInteger level;
     if (SQ_FAILED(sq_getinteger(v, 2, &level))) return sq_throwerror(v, "integer expected");
-    level += 1; // skip this native
+    // Level 0 is this function itself, 1 the function that called it.
     SQStackInfos si;
     if (SQ_FAILED(sq_stackinfos(v, level, &si))) {
         sq_pushnull(v);
@@ -297,6 +297,16 @@ SQInteger table_rawset(HSQUIRRELVM v)
     return pushValue(v, arg(v, 1));
 }
 
+// A class's rawset adds the member without consulting _newmember, so that
+// _newmember itself can add it.
+SQInteger class_rawset(HSQUIRRELVM v)
+{
+    return protect(v, [&]() -> SQInteger {
+        v->newSlot(arg(v, 1), arg(v, 2), arg(v, 3), false, true);
+        return pushValue(v, arg(v, 1));
+    });
+}
+
 SQInteger table_rawdelete(HSQUIRRELVM v)
 {
     SQObjectPtr out;
@@ -442,13 +452,13 @@ SQInteger closure_call(HSQUIRRELVM v)
     // call(this, args...): the closure is at 1, this and args follow.
     SQInteger n = nargs(v);
     if (n < 2) return sq_throwerror(v, "wrong number of parameters");
+    // Like acall and a thread's wakeup, call reports an error to the error
+    // handler even when a try further up catches it.
     SQObjectPtr fn = arg(v, 1);
-    return protect(v, [&]() -> SQInteger {
-        int32_t base = v->absIndex(2);
-        SQObjectPtr result;
-        v->callValue(fn, n - 1, base, result);
-        return pushValue(v, result);
-    });
+    int32_t base = v->absIndex(2);
+    SQObjectPtr result;
+    if (!v->apiCall(fn, n - 1, base, result, true)) return SQ_ERROR;
+    return pushValue(v, result);
 }
 
 SQInteger closure_pcall(HSQUIRRELVM v)
@@ -471,14 +481,8 @@ SQInteger arrayCall(HSQUIRRELVM v, bool protectedCall)
     int32_t base = v->top;
     for (SQObjectPtr& o : items) v->push(o);
     SQObjectPtr result;
-    if (protectedCall) {
-        if (!v->apiCall(fn, static_cast<int32_t>(items.size()), base, result, false)) return SQ_ERROR;
-        return pushValue(v, result);
-    }
-    return protect(v, [&]() -> SQInteger {
-        v->callValue(fn, static_cast<int32_t>(items.size()), base, result);
-        return pushValue(v, result);
-    });
+    if (!v->apiCall(fn, static_cast<int32_t>(items.size()), base, result, !protectedCall)) return SQ_ERROR;
+    return pushValue(v, result);
 }
 SQInteger closure_acall(HSQUIRRELVM v) { return arrayCall(v, false); }
 SQInteger closure_pacall(HSQUIRRELVM v) { return arrayCall(v, true); }
@@ -539,7 +543,8 @@ SQInteger thread_call(HSQUIRRELVM v)
     SQObjectPtr result;
     bool suspended = false;
     t->vmState = SQ_VMSTATE_RUNNING;
-    bool ok = t->apiCall(fn, static_cast<int32_t>(n), base, result, v->apiRaiseError, &suspended);
+    // An error inside the thread goes back to the caller unreported.
+    bool ok = t->apiCall(fn, static_cast<int32_t>(n), base, result, false, &suspended);
     if (ok && suspended) {
         t->vmState = SQ_VMSTATE_SUSPENDED;
         result = t->suspendValue;
@@ -555,7 +560,7 @@ SQInteger thread_wakeup(HSQUIRRELVM v)
     SQObjectPtr value;
     if (nargs(v) > 1) value = arg(v, 2);
     SQObjectPtr result;
-    bool ok = t->wakeup(value, result, v->apiRaiseError);
+    bool ok = t->wakeup(value, result, true);
     if (ok && t->vmState == SQ_VMSTATE_SUSPENDED) result = t->suspendValue;
     return threadResult(v, t, ok, result);
 }
@@ -654,7 +659,8 @@ const SQRegFunction kClosure[] = {
 
 const SQRegFunction kClass[] = {
     {"getattributes", callOnSelf<sq_getattributes>, 2, "y."}, {"setattributes", callOnSelf<sq_setattributes>, 3, "y.."},
-    {"rawin", any_rawin, 2, "y"},                    {"weakref", any_weakref, 1, nullptr},
+    {"rawin", any_rawin, 2, "y"},                    {"rawset", class_rawset, 3, "y"},
+    {"weakref", any_weakref, 1, nullptr},
     {"tostring", any_tostring, 1, nullptr},          {"instance", callOnSelf<sq_createinstance>, 1, "y"},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -214,6 +214,8 @@ inline SQInteger wrapMul(SQInteger a, SQInteger b)
 }
 inline SQInteger wrapNeg(SQInteger a) { return static_cast<SQInteger>(0u - static_cast<uint32_t>(a)); }
 
+inline bool sqIsFunction(const SQObject& o) { return o._type == OT_CLOSURE || o._type == OT_NATIVECLOSURE; }
+
 // The one float-to-integer conversion of the machine: a plain cast of an
 // out-of-range float is undefined behaviour. Values past the integer range
 // saturate; NaN gives the smallest integer, as the processor's own

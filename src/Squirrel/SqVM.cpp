@@ -581,7 +581,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     }
                     SAVEIP();
                     SQObjectPtr selfCopy = self;
-                    if (get(selfCopy, key, tmp)) {
+                    // A method called on the class itself (no instance) does
+                    // not see the class's fields as bare names.
+                    if (get(selfCopy, key, tmp) && !(selfCopy._type == OT_CLASS && !sqIsFunction(tmp))) {
                         RELOAD();
                         R[i.a] = std::move(tmp);
                         NEXT();
@@ -946,12 +948,13 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 CASE(OP_INSTANCEOF) {
                     const SQObjectPtr& x = R[i.b];
                     const SQObjectPtr& y = R[i.c];
-                    if (y._type != OT_CLASS) {
+                    if (y._type != OT_CLASS || x._type != OT_INSTANCE) {
+                        // The right operand's type comes first in the message.
                         SAVEIP();
-                        raise("cannot apply instanceof between a " + std::string(sqTypeName(x._type)) + " and a " +
-                              sqTypeName(y._type));
+                        raise("cannot apply instanceof between a " + std::string(sqTypeName(y._type)) + " and a " +
+                              sqTypeName(x._type));
                     }
-                    R[i.a].setBool(x._type == OT_INSTANCE && x._unVal.pInstance->instanceOf(y._unVal.pClass));
+                    R[i.a].setBool(x._unVal.pInstance->instanceOf(y._unVal.pClass));
                     NEXT();
                 }
                 CASE(OP_IN) {
@@ -1229,7 +1232,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         else R[i.a].setNull();
                     } else {
                         SAVEIP();
-                        raise("the index 'parent' does not exist");
+                        raise(std::string("the ") + sqTypeName(o._type) + " type doesn't have a parent slot");
                     }
                     NEXT();
                 }

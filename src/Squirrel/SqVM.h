@@ -126,6 +126,10 @@ struct SQVM : public SQCollectable {
     bool getMetaMethod(const SQObjectPtr& self, SQMetaMethod mm, SQObjectPtr& closure);
     // Calls metamethod closure with this=self and args; returns its result.
     SQObjectPtr callMeta(const SQObjectPtr& closure, const SQObjectPtr& self, int nargs, const SQObjectPtr* args);
+    // callMeta for metamethods whose failure the caller replaces: false when
+    // the metamethod threw (its error is dropped, the error handler not run).
+    bool tryCallMeta(const SQObjectPtr& closure, const SQObjectPtr& self, int nargs, const SQObjectPtr* args,
+                     SQObjectPtr& result);
     SQTable* defaultDelegate(SQObjectType t);
     SQObjectPtr createClass(const SQObjectPtr& base, const SQObjectPtr& attrs);
     SQObjectPtr createInstanceAndConstruct(SQClass* c, int32_t nargs, int32_t base);

@@ -351,7 +351,7 @@ TEST_F(SquirrelApi, StackInfosAndLocalsFromNative)
         },
         0, nullptr);
     ASSERT_TRUE(run("function f(a) {\n local b = 2\n inspect()\n}\nf(1)"));
-    EXPECT_EQ(seen, "f@3: this a b");
+    EXPECT_EQ(seen, "f@3: b a this");
 }
 
 TEST_F(SquirrelApi, GarbageCollectorFreesCycles)

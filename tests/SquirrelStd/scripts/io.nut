@@ -72,7 +72,7 @@ writetext(script, "\xef\xbb\xbfreturn \"bom skipped\";");
 print(dofile(script) + "\n");
 writetext(script, "viaDofile <- this.marker; return null;");
 local env = { marker = "this of the caller" };
-print(dofile.call(env, script) + " ");
+print(dofile.pcall(env, script) + " ");
 print(env.viaDofile + "\n");
 
 local compiled = base + ".cnut";
@@ -91,7 +91,7 @@ tryit("no mode", function() : (base) { file(base); });
 fails("path of a number", function() { file(1, "r"); });
 tryit("write to a missing folder", function() { writeclosuretofile("/nonexistent_sqstd_dir/x.cnut", function() {}); });
 fails("serialise a string", function() : (compiled) { writeclosuretofile(compiled, "text"); });
-tryit("constructor on a blob", function() : (base) { file.constructor.call(blob(1), base, "r"); });
+tryit("constructor on a blob", function() : (base) { file.constructor.pcall(blob(1), base, "r"); });
 tryit("a clone has no stream", function() : (base) { (clone file(base, "r")).len(); });
 tryit("constructed twice", function() : (base) { local g = file(base, "r"); g.constructor(base, "r"); });
 
