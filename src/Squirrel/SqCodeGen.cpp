@@ -45,6 +45,7 @@ int SqCodeGen::allocReg()
     int r = fs_->freeReg++;
     if (fs_->freeReg > kMaxRegisters) error("too many local variables or temporaries", line_);
     if (fs_->freeReg > fs_->maxReg) fs_->maxReg = fs_->freeReg;
+    if (fs_->freeReg > fs_->statementHigh) fs_->statementHigh = fs_->freeReg;
     return r;
 }
 
@@ -181,6 +182,20 @@ SQFunctionProto* SqCodeGen::compileFunction(const SqFunctionDef& def)
 
 // ---------------------------------------------------------------- statements
 
+void SqCodeGen::statementClearingTemporaries(const SqNode* n)
+{
+    fs_->statementHigh = fs_->freeReg;
+    if (n->kind == SqNodeKind::ExprStmt) exprDiscard(n->kids[0].get());
+    else localStatement(n);
+    // A call releases its function, this and argument registers (placed
+    // just above the statement's result) when it returns; values that other
+    // instructions consumed stay behind above them.
+    int from = fs_->freeReg;
+    if (n->kids.size() == 1 && n->kids[0] && n->kids[0]->kind == SqNodeKind::Call)
+        from += 1 + static_cast<int>(n->kids[0]->kids.size());
+    if (fs_->statementHigh > from) emit(OP_LOADNULLS, from, 0, fs_->statementHigh - from);
+}
+
 void SqCodeGen::statement(const SqNode* n)
 {
     if (!n) return;
@@ -193,8 +208,8 @@ void SqCodeGen::statement(const SqNode* n)
     switch (n->kind) {
     case SqNodeKind::Block: block(n); break;
     case SqNodeKind::Empty: break;
-    case SqNodeKind::ExprStmt: exprDiscard(n->kids[0].get()); break;
-    case SqNodeKind::Local: localStatement(n); break;
+    case SqNodeKind::ExprStmt:
+    case SqNodeKind::Local: statementClearingTemporaries(n); break;
     case SqNodeKind::If: ifStatement(n); break;
     case SqNodeKind::While: whileStatement(n); break;
     case SqNodeKind::DoWhile: doWhileStatement(n); break;

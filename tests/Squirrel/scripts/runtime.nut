@@ -94,3 +94,27 @@ foreach (value in [1, 1.5, 1.0e6, true, "s", null, {}, [], A, A(), function() {}
 class BadString { function _tostring() { return 5 } }
 class ThrowingString { function _tostring() { throw "no" } }
 print(form(BadString()) + " " + form(ThrowingString()) + "\n")
+
+// Weak references answer null as soon as the last strong reference goes,
+// and for values kept only by a cycle after collectgarbage().
+class Node { other = null }
+function weakTests() {
+    foreach (make in [function() { return {} }, function() { return [] }, function() { return Node() }]) {
+        local value = make()
+        local weak = value.weakref()
+        local kind = typeof weak.ref()
+        value = null
+        print(kind + " gone: " + (weak.ref() == null) + "\n")
+    }
+    local first = Node()
+    local second = Node()
+    first.other = second
+    second.other = first
+    local weak = first.weakref()
+    first = null
+    second = null
+    local before = weak.ref() == null
+    local freed = collectgarbage()
+    print("cycle gone: " + before + " " + (weak.ref() == null) + " " + freed + "\n")
+}
+weakTests()
