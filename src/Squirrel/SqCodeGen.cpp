@@ -191,9 +191,37 @@ void SqCodeGen::statementClearingTemporaries(const SqNode* n)
     // just above the statement's result) when it returns; values that other
     // instructions consumed stay behind above them.
     int from = fs_->freeReg;
-    if (n->kids.size() == 1 && n->kids[0] && n->kids[0]->kind == SqNodeKind::Call)
-        from += 1 + static_cast<int>(n->kids[0]->kids.size());
-    if (fs_->statementHigh > from) emit(OP_LOADNULLS, from, 0, fs_->statementHigh - from);
+    bool objects = false;
+    for (const SqNodePtr& k : n->kids) {
+        if (!k) continue;
+        if (k->kind == SqNodeKind::Call) {
+            if (n->kids.size() == 1) from += 1 + static_cast<int>(k->kids.size());
+            for (const SqNodePtr& part : k->kids) objects = objects || readsObjects(part.get());
+        } else {
+            objects = objects || readsObjects(k.get());
+        }
+    }
+    if (objects && fs_->statementHigh > from) emit(OP_LOADNULLS, from, 0, fs_->statementHigh - from);
+}
+
+bool SqCodeGen::readsObjects(const SqNode* n) const
+{
+    // Whether evaluating n may put a value other than a local's or a
+    // literal into a temporary; arithmetic on locals and literals does not.
+    if (!n) return false;
+    switch (n->kind) {
+    case SqNodeKind::Ident: return findLocal(n->str) < 0;
+    case SqNodeKind::RootIdent: case SqNodeKind::Member: case SqNodeKind::Index: case SqNodeKind::Call:
+    case SqNodeKind::Table: case SqNodeKind::Array: case SqNodeKind::Function: case SqNodeKind::Class:
+    case SqNodeKind::Delegate: case SqNodeKind::Clone: case SqNodeKind::Resume: case SqNodeKind::Vargv:
+    case SqNodeKind::Parent:
+        return true;
+    default: break;
+    }
+    for (const SqNodePtr& k : n->kids) {
+        if (readsObjects(k.get())) return true;
+    }
+    return false;
 }
 
 void SqCodeGen::statement(const SqNode* n)

@@ -56,6 +56,7 @@ private:
     // temporaries it left holding values, so that no stale copy keeps an
     // object alive (weak references and the cycle collector see through it).
     void statementClearingTemporaries(const SqNode* n);
+    bool readsObjects(const SqNode* n) const;
     // Whether lhs names a free variable or a constant, which no assignment changes.
     bool isReadOnly(const SqNode* lhs) const;
     void declareLocal(const std::string& name, int reg);
