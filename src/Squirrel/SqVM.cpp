@@ -1024,7 +1024,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         for (size_t k = 0; k < nOuters; ++k) args[i.b + k] = c->outers[k];
                         int32_t resultTarget = i.c < 0 ? -1 : f->base + i.c;
                         SQCallFrame& nf = frames.push();
-                        nf.closure.set(OT_CLOSURE, c);
+                        nf.closure._type = OT_CLOSURE; // borrowed from R[i.a]
+                        nf.closure._unVal.pClosure = c;
+                        nf.borrowedClosure = true;
                         nf.proto = p;
                         nf.ip = p->code.data();
                         nf.base = argBase;

@@ -602,7 +602,9 @@ bool SQVM::foreachStep(SQObjectPtr* R, int a)
 void SQVM::visitRefs(void (*visit)(SQObject&, void*), void* ctx)
 {
     for (SQObjectPtr& v : stack) visit(v, ctx);
-    for (SQCallFrame& f : frames) visit(f.closure, ctx);
+    for (SQCallFrame& f : frames) {
+        if (!f.borrowedClosure) visit(f.closure, ctx); // a borrowed one is counted in its register
+    }
     for (SQObjectPtr& v : vargs) visit(v, ctx);
     visit(rootTable, ctx);
     visit(lastError, ctx);
