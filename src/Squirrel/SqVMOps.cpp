@@ -191,9 +191,14 @@ bool SQVM::get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& des
     }
     if (raw) return false;
     if (self._type == OT_TABLE || self._type == OT_INSTANCE || self._type == OT_USERDATA) {
-        // A throwing _get means the key is missing: its message is dropped.
+        // A script _get that throws means the key is missing: its message is
+        // dropped. A native one (a host binding) keeps its own error text.
         SQObjectPtr mm;
-        if (getMetaMethod(self, MT_GET, mm)) return tryCallMeta(mm, self, 1, &key, dest);
+        if (getMetaMethod(self, MT_GET, mm)) {
+            if (mm._type != OT_NATIVECLOSURE) return tryCallMeta(mm, self, 1, &key, dest);
+            dest = callMeta(mm, self, 1, &key);
+            return true;
+        }
     }
     return false;
 }
@@ -244,10 +249,13 @@ bool SQVM::set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPt
     if (raw) return false;
     SQObjectPtr mm;
     if (getMetaMethod(self, MT_SET, mm)) {
-        // A throwing _set fails like a missing key: its message is dropped.
+        // A script _set that throws fails like a missing key; a native one
+        // (a host binding) keeps its own error text.
         SQObjectPtr args[2] = {key, val};
         SQObjectPtr ignored;
-        return tryCallMeta(mm, self, 2, args, ignored);
+        if (mm._type != OT_NATIVECLOSURE) return tryCallMeta(mm, self, 2, args, ignored);
+        callMeta(mm, self, 2, args);
+        return true;
     }
     return false;
 }
