@@ -351,7 +351,7 @@ SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger* i)
 {
     SQObjectPtr& o = stackAt(v, idx);
     if (o._type == OT_INTEGER || o._type == OT_BOOL) *i = o._unVal.nInteger;
-    else if (o._type == OT_FLOAT) *i = static_cast<SQInteger>(o._unVal.fFloat);
+    else if (o._type == OT_FLOAT) *i = sqFloatToInt(o._unVal.fFloat);
     else return fail(v, "wrong argument type");
     return SQ_OK;
 }
@@ -706,6 +706,7 @@ SQRESULT sq_arrayappend(HSQUIRRELVM v, SQInteger idx)
 {
     SQArray* a = arrayAt(v, idx);
     if (!a) return fail(v, "the object is not an array");
+    if (!a->canGrow()) return fail(v, kSqArrayTooBig);
     a->values.push_back(stackAt(v, -1));
     v->pop(1);
     return SQ_OK;
@@ -727,7 +728,7 @@ SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize)
     SQArray* a = arrayAt(v, idx);
     if (!a) return fail(v, "the object is not an array");
     if (newsize < 0) return fail(v, "negative size");
-    if (newsize > kSqMaxArraySize) return fail(v, "array too big");
+    if (newsize > kSqMaxArraySize) return fail(v, kSqArrayTooBig);
     return guarded(v, [&] { a->values.resize(static_cast<size_t>(newsize)); });
 }
 
@@ -754,6 +755,7 @@ SQRESULT sq_arrayinsert(HSQUIRRELVM v, SQInteger idx, SQInteger destpos)
     SQArray* a = arrayAt(v, idx);
     if (!a) return fail(v, "the object is not an array");
     if (destpos < 0 || destpos > a->size()) return fail(v, "index out of range");
+    if (!a->canGrow()) return fail(v, kSqArrayTooBig);
     a->values.insert(a->values.begin() + destpos, stackAt(v, -1));
     v->pop(1);
     return SQ_OK;
@@ -913,33 +915,36 @@ const SQChar* sq_getlocal(HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInte
     if (level >= v->frames.size()) return nullptr;
     SQCallFrame& f = v->frames[v->frames.size() - 1 - level];
     if (!f.proto) return nullptr;
-    uint32_t pc = static_cast<uint32_t>(f.ip - f.proto->code.data());
+    const SQFunctionProto& p = *f.proto;
+    uint32_t pc = static_cast<uint32_t>(f.ip - p.code.data());
     pc = pc > 0 ? pc - 1 : 0;
-    // Parameters and free variables first, then the locals live at pc.
-    SQUnsignedInteger n = nseq;
-    size_t fixed = f.proto->paramNames.size() + f.proto->outerNames.size();
-    const std::string* name = nullptr;
-    uint32_t reg = 0;
-    if (n < fixed) {
-        name = n < f.proto->paramNames.size() ? &f.proto->paramNames[n] : &f.proto->outerNames[n - f.proto->paramNames.size()];
-        reg = static_cast<uint32_t>(n);
-    } else {
-        n -= static_cast<SQUnsignedInteger>(fixed);
-        for (const SQLocalVarInfo& l : f.proto->locals) {
-            if (l.reg < fixed || l.name.empty() || l.name[0] == '@') continue;
-            if (pc >= l.startPc && pc < l.endPc) {
-                if (n == 0) {
-                    name = &l.name;
-                    reg = l.reg;
-                    break;
-                }
-                --n;
-            }
-        }
+    // The order scripts see: free variables as declared, then the locals
+    // live at pc and the parameters, latest declared first, ending with this.
+    size_t nParams = p.paramNames.size();
+    size_t fixed = nParams + p.outerNames.size();
+    if (nseq < p.outerNames.size()) {
+        v->push(v->stack[static_cast<size_t>(f.base) + nParams + nseq]);
+        return p.outerNames[nseq].c_str();
     }
-    if (!name) return nullptr;
-    v->push(v->stack[static_cast<size_t>(f.base) + reg]);
-    return name->c_str();
+    SQUnsignedInteger n = nseq - p.outerNames.size();
+    std::vector<const SQLocalVarInfo*> live;
+    for (const SQLocalVarInfo& l : p.locals) {
+        if (l.reg < fixed || l.name.empty() || l.name[0] == '@') continue;
+        if (pc >= l.startPc && pc < l.endPc) live.push_back(&l);
+    }
+    if (n < live.size()) {
+        std::stable_sort(live.begin(), live.end(), [](const SQLocalVarInfo* a, const SQLocalVarInfo* b) {
+            return a->startPc != b->startPc ? a->startPc > b->startPc : a->reg > b->reg;
+        });
+        const SQLocalVarInfo& l = *live[n];
+        v->push(v->stack[static_cast<size_t>(f.base) + l.reg]);
+        return l.name.c_str();
+    }
+    n -= live.size();
+    if (n >= nParams) return nullptr;
+    size_t param = nParams - 1 - n;
+    v->push(v->stack[static_cast<size_t>(f.base) + param]);
+    return p.paramNames[param].c_str();
 }
 
 SQRESULT sq_throwerror(HSQUIRRELVM v, const SQChar* err)
@@ -992,7 +997,7 @@ SQBool sq_objtobool(HSQOBJECT* o) { return o->_type == OT_BOOL && o->_unVal.nInt
 SQInteger sq_objtointeger(HSQOBJECT* o)
 {
     if (o->_type == OT_INTEGER) return o->_unVal.nInteger;
-    if (o->_type == OT_FLOAT) return static_cast<SQInteger>(o->_unVal.fFloat);
+    if (o->_type == OT_FLOAT) return sqFloatToInt(o->_unVal.fFloat);
     return 0;
 }
 SQFloat sq_objtofloat(HSQOBJECT* o)

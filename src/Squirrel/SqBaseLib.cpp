@@ -11,7 +11,9 @@
 // without a native call.
 SQInteger sqArrayAppend(HSQUIRRELVM v)
 {
-    v->stack[static_cast<size_t>(v->stackBase)]._unVal.pArray->values.push_back(v->stack[static_cast<size_t>(v->stackBase + 1)]);
+    SQArray* a = v->stack[static_cast<size_t>(v->stackBase)]._unVal.pArray;
+    if (!a->canGrow()) return sq_throwerror(v, kSqArrayTooBig);
+    a->values.push_back(v->stack[static_cast<size_t>(v->stackBase + 1)]);
     return 0;
 }
 
@@ -62,7 +64,7 @@ SQInteger base_array(HSQUIRRELVM v)
 {
     SQInteger size;
     if (SQ_FAILED(sq_getinteger(v, 2, &size)) || size < 0) return sq_throwerror(v, "invalid size");
-    if (size > kSqMaxArraySize) return sq_throwerror(v, "array too big");
+    if (size > kSqMaxArraySize) return sq_throwerror(v, kSqArrayTooBig);
     return protect(v, [&]() -> SQInteger {
         SQArray* a = SQArray::create(v->shared, 0);
         SQObjectPtr o(OT_ARRAY, a);
@@ -133,7 +135,7 @@ SQInteger base_getstackinfos(HSQUIRRELVM v)
 {
     SQInteger level;
     if (SQ_FAILED(sq_getinteger(v, 2, &level))) return sq_throwerror(v, "integer expected");
-    level += 1; // skip this native
+    // Level 0 is this function itself, 1 the function that called it.
     SQStackInfos si;
     if (SQ_FAILED(sq_stackinfos(v, level, &si))) {
         sq_pushnull(v);
@@ -182,18 +184,10 @@ SQInteger number_tofloat(HSQUIRRELVM v)
     return pushValue(v, SQObjectPtr(static_cast<SQFloat>(o._unVal.nInteger)));
 }
 
-SQInteger floatToInt(SQFloat f)
-{
-    if (std::isnan(f)) return 0;
-    if (f >= 2147483647.0f) return INT32_MAX;
-    if (f <= -2147483648.0f) return INT32_MIN;
-    return static_cast<SQInteger>(f);
-}
-
 SQInteger number_tointeger(HSQUIRRELVM v)
 {
     SQObjectPtr& o = arg(v, 1);
-    if (o._type == OT_FLOAT) return pushValue(v, SQObjectPtr(floatToInt(o._unVal.fFloat)));
+    if (o._type == OT_FLOAT) return pushValue(v, SQObjectPtr(sqFloatToInt(o._unVal.fFloat)));
     return pushValue(v, SQObjectPtr(o._unVal.nInteger));
 }
 
@@ -205,7 +199,7 @@ SQInteger any_tostring(HSQUIRRELVM v)
 SQInteger number_tochar(HSQUIRRELVM v)
 {
     SQObjectPtr& o = arg(v, 1);
-    SQInteger c = o._type == OT_FLOAT ? floatToInt(o._unVal.fFloat) : o._unVal.nInteger;
+    SQInteger c = o._type == OT_FLOAT ? sqFloatToInt(o._unVal.fFloat) : o._unVal.nInteger;
     char ch = static_cast<char>(c);
     return pushValue(v, v->shared->strObj(&ch, 1));
 }
@@ -243,7 +237,7 @@ SQInteger string_tointeger(HSQUIRRELVM v)
 {
     SQObjectPtr n;
     if (!stringToNumber(arg(v, 1)._unVal.pString, n)) return sq_throwerror(v, "cannot convert the string");
-    if (n._type == OT_FLOAT) return pushValue(v, SQObjectPtr(floatToInt(n._unVal.fFloat)));
+    if (n._type == OT_FLOAT) return pushValue(v, SQObjectPtr(sqFloatToInt(n._unVal.fFloat)));
     return pushValue(v, n);
 }
 
@@ -325,6 +319,16 @@ SQInteger table_rawset(HSQUIRRELVM v)
     return pushValue(v, arg(v, 1));
 }
 
+// A class's rawset adds the member without consulting _newmember, so that
+// _newmember itself can add it.
+SQInteger class_rawset(HSQUIRRELVM v)
+{
+    return protect(v, [&]() -> SQInteger {
+        v->newSlot(arg(v, 1), arg(v, 2), arg(v, 3), false, true);
+        return pushValue(v, arg(v, 1));
+    });
+}
+
 SQInteger table_rawdelete(HSQUIRRELVM v)
 {
     SQObjectPtr out;
@@ -358,6 +362,7 @@ SQInteger array_extend(HSQUIRRELVM v)
 {
     if (arg(v, 2)._type != OT_ARRAY) return sq_throwerror(v, "array expected");
     std::vector<SQObjectPtr> items = arg(v, 2)._unVal.pArray->values;
+    if (!selfArray(v)->canGrow(static_cast<SQInteger>(items.size()))) return sq_throwerror(v, kSqArrayTooBig);
     for (SQObjectPtr& o : items) selfArray(v)->values.push_back(o);
     return pushValue(v, arg(v, 1));
 }
@@ -384,6 +389,7 @@ SQInteger array_insert(HSQUIRRELVM v)
     if (SQ_FAILED(sq_getinteger(v, 2, &idx))) return sq_throwerror(v, "integer expected");
     SQArray* a = selfArray(v);
     if (idx < 0 || idx > a->size()) return sq_throwerror(v, "index out of range");
+    if (!a->canGrow()) return sq_throwerror(v, kSqArrayTooBig);
     a->values.insert(a->values.begin() + idx, arg(v, 3));
     return 0;
 }
@@ -403,7 +409,7 @@ SQInteger array_resize(HSQUIRRELVM v)
 {
     SQInteger size;
     if (SQ_FAILED(sq_getinteger(v, 2, &size)) || size < 0) return sq_throwerror(v, "invalid size");
-    if (size > kSqMaxArraySize) return sq_throwerror(v, "array too big");
+    if (size > kSqMaxArraySize) return sq_throwerror(v, kSqArrayTooBig);
     SQObjectPtr fill;
     if (nargs(v) > 2) fill = arg(v, 3);
     return protect(v, [&]() -> SQInteger {
@@ -477,13 +483,13 @@ SQInteger closure_call(HSQUIRRELVM v)
     // call(this, args...): the closure is at 1, this and args follow.
     SQInteger n = nargs(v);
     if (n < 2) return sq_throwerror(v, "wrong number of parameters");
+    // Like acall and a thread's wakeup, call reports an error to the error
+    // handler even when a try further up catches it.
     SQObjectPtr fn = arg(v, 1);
-    return protect(v, [&]() -> SQInteger {
-        int32_t base = v->absIndex(2);
-        SQObjectPtr result;
-        v->callValue(fn, n - 1, base, result);
-        return pushValue(v, result);
-    });
+    int32_t base = v->absIndex(2);
+    SQObjectPtr result;
+    if (!v->apiCall(fn, n - 1, base, result, true)) return SQ_ERROR;
+    return pushValue(v, result);
 }
 
 SQInteger closure_pcall(HSQUIRRELVM v)
@@ -506,14 +512,8 @@ SQInteger arrayCall(HSQUIRRELVM v, bool protectedCall)
     int32_t base = v->top;
     for (SQObjectPtr& o : items) v->push(o);
     SQObjectPtr result;
-    if (protectedCall) {
-        if (!v->apiCall(fn, static_cast<int32_t>(items.size()), base, result, false)) return SQ_ERROR;
-        return pushValue(v, result);
-    }
-    return protect(v, [&]() -> SQInteger {
-        v->callValue(fn, static_cast<int32_t>(items.size()), base, result);
-        return pushValue(v, result);
-    });
+    if (!v->apiCall(fn, static_cast<int32_t>(items.size()), base, result, !protectedCall)) return SQ_ERROR;
+    return pushValue(v, result);
 }
 SQInteger closure_acall(HSQUIRRELVM v) { return arrayCall(v, false); }
 SQInteger closure_pacall(HSQUIRRELVM v) { return arrayCall(v, true); }
@@ -574,7 +574,8 @@ SQInteger thread_call(HSQUIRRELVM v)
     SQObjectPtr result;
     bool suspended = false;
     t->vmState = SQ_VMSTATE_RUNNING;
-    bool ok = t->apiCall(fn, static_cast<int32_t>(n), base, result, v->apiRaiseError, &suspended);
+    // An error inside the thread goes back to the caller unreported.
+    bool ok = t->apiCall(fn, static_cast<int32_t>(n), base, result, false, &suspended);
     if (ok && suspended) {
         t->vmState = SQ_VMSTATE_SUSPENDED;
         result = t->suspendValue;
@@ -590,7 +591,7 @@ SQInteger thread_wakeup(HSQUIRRELVM v)
     SQObjectPtr value;
     if (nargs(v) > 1) value = arg(v, 2);
     SQObjectPtr result;
-    bool ok = t->wakeup(value, result, v->apiRaiseError);
+    bool ok = t->wakeup(value, result, true);
     if (ok && t->vmState == SQ_VMSTATE_SUSPENDED) result = t->suspendValue;
     return threadResult(v, t, ok, result);
 }
@@ -689,7 +690,8 @@ const SQRegFunction kClosure[] = {
 
 const SQRegFunction kClass[] = {
     {"getattributes", callOnSelf<sq_getattributes>, 2, "y."}, {"setattributes", callOnSelf<sq_setattributes>, 3, "y.."},
-    {"rawin", any_rawin, 2, "y"},                    {"weakref", any_weakref, 1, nullptr},
+    {"rawin", any_rawin, 2, "y"},                    {"rawset", class_rawset, 3, "y"},
+    {"weakref", any_weakref, 1, nullptr},
     {"tostring", any_tostring, 1, nullptr},          {"instance", callOnSelf<sq_createinstance>, 1, "y"},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -11,7 +11,7 @@ namespace {
 
 constexpr char kMagic[4] = {'S', 'Q', 'V', 'M'};
 // Raise when the instruction set or the layout below changes.
-constexpr uint32_t kFormatVersion = 1;
+constexpr uint32_t kFormatVersion = 2;
 constexpr uint32_t kMaxRegisters = 250;
 constexpr uint32_t kMaxCount = 1u << 22;        // entries of any one list
 constexpr uint32_t kMaxStringBytes = 1u << 24;  // bytes of any one string
@@ -277,7 +277,7 @@ Shape shapeOf(uint8_t op)
     case OP_CALL: return {kReg, kNone, kResult};
     case OP_TAILCALL: return {kReg, kNone, kNone};
     case OP_PREPCALLK: return {kReg, kReg, kLit};
-    case OP_CLOSURE: return {kReg, kFunc, kNone};
+    case OP_CLOSURE: return {kReg, kNone, kFunc};
     case OP_CLASS: return {kReg, kRegOrNo, kRegOrNo};
     case OP_POPTRAP: case OP_LINE: return {kNone, kNone, kNone};
     case OP_ADDK: case OP_SUBK: case OP_MULK: case OP_DIVK: case OP_MODK: case OP_BANDK: case OP_BORK:
@@ -325,9 +325,9 @@ bool extraOk(const SQFunctionProto& p, const SQInstruction& i)
     case OP_POPTRAP: return i.c >= 0;
     case OP_INC: return i.c == 1 || i.c == -1;
     case OP_CLOSURE: {
-        const SQFunctionProto& f = *p.functions[i.b]._unVal.pFunctionProto;
-        int64_t last = int64_t(i.c) + int64_t(f.outerNames.size()) + f.nDefaults;
-        return i.c >= 0 && last <= regs;
+        const SQFunctionProto& f = *p.functions[size_t(i.c)]._unVal.pFunctionProto;
+        int64_t last = int64_t(i.b) + int64_t(f.outerNames.size()) + f.nDefaults;
+        return last <= regs;
     }
     default: return true;
     }

@@ -23,6 +23,9 @@ size_t SqCodeGen::emit(SQOpcode op, int a, int b, int32_t c)
     SQInstruction i;
     i.op = op;
     i.a = static_cast<uint8_t>(a);
+    // A literal index too large for the 16-bit operand must never wrap
+    // around to another literal; the callers keep wider indexes in c.
+    if (b < 0 || b > 0xffff) error("too many literals", line_);
     i.b = static_cast<uint16_t>(b);
     i.c = c;
     fs_->proto->code.push_back(i);
@@ -42,6 +45,7 @@ int SqCodeGen::allocReg()
     int r = fs_->freeReg++;
     if (fs_->freeReg > kMaxRegisters) error("too many local variables or temporaries", line_);
     if (fs_->freeReg > fs_->maxReg) fs_->maxReg = fs_->freeReg;
+    if (fs_->freeReg > fs_->statementHigh) fs_->statementHigh = fs_->freeReg;
     return r;
 }
 
@@ -51,6 +55,18 @@ int SqCodeGen::findLocal(const std::string& name) const
         if (fs_->locals[i].name == name) return fs_->locals[i].reg;
     }
     return -1;
+}
+
+bool SqCodeGen::isReadOnly(const SqNode* lhs) const
+{
+    SQObjectPtr c;
+    if (lhs->kind == SqNodeKind::Ident) {
+        for (size_t i = fs_->locals.size(); i-- > 0;) {
+            if (fs_->locals[i].name == lhs->str) return fs_->locals[i].freeVariable;
+        }
+        return findConst(lhs->str, c);
+    }
+    return lhs->kind == SqNodeKind::Member && constOf(lhs, c);
 }
 
 void SqCodeGen::declareLocal(const std::string& name, int reg)
@@ -151,6 +167,7 @@ SQFunctionProto* SqCodeGen::compileFunction(const SqFunctionDef& def)
     for (const std::string& name : def.outerNames) {
         p->outerNames.push_back(name);
         declareLocal(name, static_cast<int>(fs_->locals.size()));
+        fs_->locals.back().freeVariable = true;
     }
     if (fs_->locals.size() > static_cast<size_t>(kMaxRegisters)) error("too many parameters", def.line);
     for (const SqNodePtr& s : def.body->kids) statement(s.get());
@@ -165,6 +182,48 @@ SQFunctionProto* SqCodeGen::compileFunction(const SqFunctionDef& def)
 
 // ---------------------------------------------------------------- statements
 
+void SqCodeGen::statementClearingTemporaries(const SqNode* n)
+{
+    fs_->statementHigh = fs_->freeReg;
+    if (n->kind == SqNodeKind::ExprStmt) exprDiscard(n->kids[0].get());
+    else localStatement(n);
+    // A call releases its function, this and argument registers (placed
+    // just above the statement's result) when it returns; values that other
+    // instructions consumed stay behind above them.
+    int from = fs_->freeReg;
+    bool objects = false;
+    for (const SqNodePtr& k : n->kids) {
+        if (!k) continue;
+        if (k->kind == SqNodeKind::Call) {
+            if (n->kids.size() == 1) from += 1 + static_cast<int>(k->kids.size());
+            for (const SqNodePtr& part : k->kids) objects = objects || readsObjects(part.get());
+        } else {
+            objects = objects || readsObjects(k.get());
+        }
+    }
+    if (objects && fs_->statementHigh > from) emit(OP_LOADNULLS, from, 0, fs_->statementHigh - from);
+}
+
+bool SqCodeGen::readsObjects(const SqNode* n) const
+{
+    // Whether evaluating n may put a value other than a local's or a
+    // literal into a temporary; arithmetic on locals and literals does not.
+    if (!n) return false;
+    switch (n->kind) {
+    case SqNodeKind::Ident: return findLocal(n->str) < 0;
+    case SqNodeKind::RootIdent: case SqNodeKind::Member: case SqNodeKind::Index: case SqNodeKind::Call:
+    case SqNodeKind::Table: case SqNodeKind::Array: case SqNodeKind::Function: case SqNodeKind::Class:
+    case SqNodeKind::Delegate: case SqNodeKind::Clone: case SqNodeKind::Resume: case SqNodeKind::Vargv:
+    case SqNodeKind::Parent:
+        return true;
+    default: break;
+    }
+    for (const SqNodePtr& k : n->kids) {
+        if (readsObjects(k.get())) return true;
+    }
+    return false;
+}
+
 void SqCodeGen::statement(const SqNode* n)
 {
     if (!n) return;
@@ -177,8 +236,8 @@ void SqCodeGen::statement(const SqNode* n)
     switch (n->kind) {
     case SqNodeKind::Block: block(n); break;
     case SqNodeKind::Empty: break;
-    case SqNodeKind::ExprStmt: exprDiscard(n->kids[0].get()); break;
-    case SqNodeKind::Local: localStatement(n); break;
+    case SqNodeKind::ExprStmt:
+    case SqNodeKind::Local: statementClearingTemporaries(n); break;
     case SqNodeKind::If: ifStatement(n); break;
     case SqNodeKind::While: whileStatement(n); break;
     case SqNodeKind::DoWhile: doWhileStatement(n); break;
@@ -944,6 +1003,7 @@ void SqCodeGen::assign(const SqNode* n, int target)
     const SqNode* lhs = n->kids[0].get();
     const SqNode* rhs = n->kids[1].get();
     int top = fs_->freeReg;
+    if (isReadOnly(lhs)) error("free variables cannot be modified", n->line);
     if (lhs->kind == SqNodeKind::Ident) {
         int r = findLocal(lhs->str);
         if (r >= 0) {
@@ -958,8 +1018,6 @@ void SqCodeGen::assign(const SqNode* n, int target)
             freeTo(top);
             return;
         }
-        SQObjectPtr c;
-        if (findConst(lhs->str, c)) error("can't assign to a constant", n->line);
         int v = exprAny(rhs);
         line_ = n->line;
         emit(OP_SETK, v, 0, stringConst(lhs->str));
@@ -967,13 +1025,18 @@ void SqCodeGen::assign(const SqNode* n, int target)
         freeTo(top);
         return;
     }
-    SQObjectPtr c;
-    if (lhs->kind == SqNodeKind::Member && constOf(lhs, c)) error("can't assign to a constant", n->line);
     if (lhs->kind == SqNodeKind::Member) {
         int obj = exprAny(lhs->kids[0].get());
         int v = exprAny(rhs);
         line_ = n->line;
-        emit(OP_SETKS, obj, stringConst(lhs->str), v);
+        int k = stringConst(lhs->str);
+        if (k > 0xffff) {
+            int key = allocReg();
+            emit(OP_LOAD, key, 0, k);
+            emit(OP_SET, obj, key, v);
+        } else {
+            emit(OP_SETKS, obj, k, v);
+        }
         if (target >= 0 && target != v) emit(OP_MOVE, target, v, 0);
         freeTo(top);
         return;
@@ -993,8 +1056,9 @@ void SqCodeGen::newSlot(const SqNode* n, int target)
     int top = fs_->freeReg;
     int obj;
     int key;
+    if (isReadOnly(lhs)) error("free variables cannot be modified", n->line);
     if (lhs->kind == SqNodeKind::Ident) {
-        if (findLocal(lhs->str) >= 0) error("can't use '<-' on a local variable", n->line);
+        if (findLocal(lhs->str) >= 0) error("can't 'create' a local slot", n->line);
         obj = 0;
         key = allocReg();
         emit(OP_LOAD, key, 0, stringConst(lhs->str));
@@ -1013,6 +1077,17 @@ void SqCodeGen::compoundAssign(const SqNode* n, int target)
     const SqNode* lhs = n->kids[0].get();
     SQOpcode op = arithOp(n->op);
     int top = fs_->freeReg;
+    if (isReadOnly(lhs)) {
+        // A free variable or constant: the result goes to a temporary only.
+        int cur = allocReg();
+        exprTo(lhs, cur);
+        int v = exprAny(n->kids[1].get());
+        line_ = n->line;
+        emit(op, cur, cur, v);
+        if (target >= 0) emit(OP_MOVE, target, cur, 0);
+        freeTo(top);
+        return;
+    }
     if (lhs->kind == SqNodeKind::Ident) {
         int r = findLocal(lhs->str);
         if (r >= 0) {
@@ -1026,8 +1101,6 @@ void SqCodeGen::compoundAssign(const SqNode* n, int target)
             freeTo(top);
             return;
         }
-        SQObjectPtr c;
-        if (findConst(lhs->str, c)) error("can't assign to a constant", n->line);
         int cur = allocReg();
         emit(OP_GETK, cur, 0, stringConst(lhs->str));
         int v = exprAny(n->kids[1].get());
@@ -1054,6 +1127,16 @@ void SqCodeGen::incDec(const SqNode* n, int target, bool post)
 {
     const SqNode* lhs = n->kids[0].get();
     int top = fs_->freeReg;
+    if (isReadOnly(lhs)) {
+        // A free variable or constant: the result goes to a temporary only.
+        int cur = allocReg();
+        exprTo(lhs, cur);
+        int nv = allocReg();
+        emit(OP_INC, nv, cur, n->op);
+        if (target >= 0) emit(OP_MOVE, target, post ? cur : nv, 0);
+        freeTo(top);
+        return;
+    }
     if (lhs->kind == SqNodeKind::Ident) {
         int r = findLocal(lhs->str);
         if (r >= 0) {
@@ -1062,8 +1145,6 @@ void SqCodeGen::incDec(const SqNode* n, int target, bool post)
             if (!post && target >= 0 && target != r) emit(OP_MOVE, target, r, 0);
             return;
         }
-        SQObjectPtr c;
-        if (findConst(lhs->str, c)) error("can't assign to a constant", n->line);
         int cur = allocReg();
         emit(OP_GETK, cur, 0, stringConst(lhs->str));
         int nv = allocReg();
@@ -1102,7 +1183,7 @@ void SqCodeGen::functionLiteral(const SqNode* n, int target)
         exprTo(d.get(), r);
     }
     line_ = n->line;
-    emit(OP_CLOSURE, target, idx, first);
+    emit(OP_CLOSURE, target, first, idx);
 }
 
 void SqCodeGen::classLiteral(const SqNode* n, int target)

@@ -20,6 +20,7 @@ private:
         std::string name;
         int reg;
         uint32_t startPc;
+        bool freeVariable = false; // a read-only copy of a captured value
     };
     struct Loop {
         std::vector<size_t> breaks;
@@ -32,6 +33,7 @@ private:
         std::vector<Local> locals;
         int freeReg = 0;
         int maxReg = 0;
+        int statementHigh = 0; // highest register the current statement used
         std::vector<Loop> loops;
         int trapDepth = 0;
         int lastLineMark = -1; // line of the last OP_LINE
@@ -50,6 +52,13 @@ private:
     void freeTo(int reg) { fs_->freeReg = reg; }
     int localTop() const { return fs_->locals.empty() ? 0 : fs_->locals.back().reg + 1; }
     int findLocal(const std::string& name) const;
+    // Compiles an expression statement or local declaration, then clears the
+    // temporaries it left holding values, so that no stale copy keeps an
+    // object alive (weak references and the cycle collector see through it).
+    void statementClearingTemporaries(const SqNode* n);
+    bool readsObjects(const SqNode* n) const;
+    // Whether lhs names a free variable or a constant, which no assignment changes.
+    bool isReadOnly(const SqNode* lhs) const;
     void declareLocal(const std::string& name, int reg);
     void closeScope(size_t localsCount);
     int stringConst(const std::string& s);

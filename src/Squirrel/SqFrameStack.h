@@ -22,6 +22,9 @@ struct SQCallFrame {
     int32_t nVargs;
     int32_t trapsBase;
     bool stopOnReturn;
+    // The closure reference is not counted: the caller's register of the
+    // called function holds it for as long as the frame lives.
+    bool borrowedClosure = false;
     SQGenerator* generator;
 };
 
@@ -46,7 +49,17 @@ public:
         if (count_ == capacity_) grow();
         return data_[count_++];
     }
-    SQ_FORCEINLINE void pop_back() { data_[--count_].closure.setNull(); }
+    SQ_FORCEINLINE void pop_back()
+    {
+        SQCallFrame& f = data_[--count_];
+        if (f.borrowedClosure) {
+            f.closure._type = OT_NULL;
+            f.closure._unVal.pUserPointer = nullptr;
+            f.borrowedClosure = false;
+        } else {
+            f.closure.setNull();
+        }
+    }
     void resize(size_t n)
     {
         while (count_ > n) pop_back();

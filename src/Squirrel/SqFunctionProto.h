@@ -27,7 +27,7 @@
 //   RETURN return b ? R[a] : null;
 //   NEWTABLE R[a] = {} (c size hint); NEWARRAY R[a] = [] (c size hint);
 //   APPEND R[a].append(R[b]);
-//   CLOSURE R[a] = closure of nested function b, free variables from R[c ..];
+//   CLOSURE R[a] = closure of nested function c, free variables from R[b ..];
 //   CLASS R[a] = class extends R[b] (0xffff none), attributes R[c] (0xffff none);
 //   DELEGATE R[a] = delegate R[b] : R[c]; GETPARENT R[a] = R[b].parent;
 //   FOREACH R[a] container, R[a+1] state, R[a+2] key,

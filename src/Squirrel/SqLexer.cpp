@@ -23,7 +23,10 @@ const std::unordered_map<std::string, int>& keywords()
 }
 } // namespace
 
-SQLexer::SQLexer(SQLEXREADFUNC read, SQUserPointer up) : read_(read), up_(up) { advance(); curColumn_ = 1; }
+// Columns count as scripts written for this language expect them: the first
+// line counts from 0, every line started by a newline between tokens from 1,
+// and newlines inside block comments and verbatim strings do not restart it.
+SQLexer::SQLexer(SQLEXREADFUNC read, SQUserPointer up) : read_(read), up_(up) { advance(); curColumn_ = 0; }
 
 void SQLexer::advance()
 {
@@ -77,10 +80,7 @@ int SQLexer::next()
                         }
                         continue;
                     }
-                    if (current_ == '\n') {
-                        ++curLine_;
-                        curColumn_ = 0;
-                    }
+                    if (current_ == '\n') ++curLine_;
                     advance();
                 }
                 continue;
@@ -199,11 +199,12 @@ int SQLexer::readNumber()
         advance();
         if (current_ == 'x' || current_ == 'X') {
             advance();
-            if (!std::isxdigit(current_)) {
-                fail("expected hex digits after '0x'");
-                return token;
-            }
+            int count = 0;
             while (std::isxdigit(current_)) {
+                if (++count > 8) {
+                    fail("too many digits for an Hex number");
+                    return token;
+                }
                 int d = std::isdigit(current_) ? current_ - '0' : (std::tolower(current_) - 'a' + 10);
                 value = value * 16u + static_cast<uint32_t>(d);
                 advance();
@@ -255,6 +256,11 @@ int SQLexer::readNumber()
         floatValue = static_cast<SQFloat>(std::strtod(digits.c_str(), nullptr));
         return TK_FLOAT;
     }
+    if (current_ == 'e' || current_ == 'E') {
+        // An exponent needs a '.' before it.
+        fail("invalid numeric format");
+        return token;
+    }
     for (char ch : digits) value = value * 10u + static_cast<uint32_t>(ch - '0');
     intValue = static_cast<SQInteger>(value);
     return TK_INTEGER;
@@ -284,7 +290,6 @@ int SQLexer::readString(int delimiter, bool verbatim)
                 return token;
             }
             ++curLine_;
-            curColumn_ = 0;
         }
         if (current_ == '\\' && !verbatim) {
             advance();

@@ -32,6 +32,9 @@ public:
     int prevLine = 1;     // line where the previous token ended
     bool error = false;
     std::string errorText;
+    // Where the lexer is reading: the position a compile error reports.
+    int readingLine() const { return curLine_; }
+    int readingColumn() const { return curColumn_; }
 
 private:
     void advance();

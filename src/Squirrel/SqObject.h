@@ -213,3 +213,21 @@ inline SQInteger wrapMul(SQInteger a, SQInteger b)
     return static_cast<SQInteger>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 inline SQInteger wrapNeg(SQInteger a) { return static_cast<SQInteger>(0u - static_cast<uint32_t>(a)); }
+
+inline bool sqIsFunction(const SQObject& o) { return o._type == OT_CLOSURE || o._type == OT_NATIVECLOSURE; }
+
+// The one float-to-integer conversion of the machine: a plain cast of an
+// out-of-range float is undefined behaviour. Values past the integer range
+// saturate; NaN gives the smallest integer, as the processor's own
+// conversion does.
+inline SQInteger sqFloatToInt(SQFloat f)
+{
+    if (!(f == f) || f <= -2147483648.0f) return INT32_MIN;
+    if (f >= 2147483647.0f) return INT32_MAX;
+    return static_cast<SQInteger>(f);
+}
+// An integer or float value as an integer (callers check the type).
+inline SQInteger sqNumberToInt(const SQObject& o)
+{
+    return o._type == OT_INTEGER ? o._unVal.nInteger : sqFloatToInt(o._unVal.fFloat);
+}

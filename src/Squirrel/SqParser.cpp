@@ -5,7 +5,7 @@
 
 SqParser::SqParser(SQSharedState* ss, SQLEXREADFUNC read, SQUserPointer up) : ss_(ss), lex_(read, up) {}
 
-void SqParser::error(const std::string& msg) { throw SqCompileError{msg, lex_.line, lex_.column}; }
+void SqParser::error(const std::string& msg) { throw SqCompileError{msg, lex_.readingLine(), lex_.readingColumn()}; }
 
 void SqParser::next()
 {
@@ -24,7 +24,7 @@ static std::string tokenName(int tk)
 {
     if (tk < 256 && tk > 0) return std::string("'") + static_cast<char>(tk) + "'";
     switch (tk) {
-    case TK_IDENTIFIER: return "IDENTIFIER";
+    case TK_IDENTIFIER: return "'IDENTIFIER'";
     case TK_EOF: return "end of file";
     default: return "token";
     }
@@ -43,18 +43,19 @@ std::shared_ptr<SqFunctionDef> SqParser::parseProgram()
 {
     auto main = std::make_shared<SqFunctionDef>();
     main->name = "main";
-    main->varParams = true;
+    // The chunk takes only this: more arguments are "wrong number of parameters".
+    main->varParams = false;
     funcStack_.push_back(main.get());
     next();
     auto block = node(SqNodeKind::Block);
-    parseStatements(block->kids, false);
+    parseStatements(block->kids, false, true);
     if (lex_.token != TK_EOF) error("unexpected '}'");
     main->body = std::move(block);
     funcStack_.pop_back();
     return main;
 }
 
-void SqParser::parseStatements(std::vector<SqNodePtr>& out, bool inSwitch)
+void SqParser::parseStatements(std::vector<SqNodePtr>& out, bool inSwitch, bool topLevel)
 {
     while (lex_.token != TK_EOF && lex_.token != '}') {
         if (inSwitch && (lex_.token == TK_CASE || lex_.token == TK_DEFAULT)) break;
@@ -65,7 +66,9 @@ void SqParser::parseStatements(std::vector<SqNodePtr>& out, bool inSwitch)
         if (lex_.token == ';') {
             int semicolonLine = lex_.line;
             next();
-            if (quirk && lex_.line == semicolonLine && lex_.token != '}' && lex_.token != TK_EOF)
+            // Only the chunk's own statements refuse more code after "};" on
+            // one line; inside any block it compiles.
+            if (topLevel && quirk && lex_.line == semicolonLine && lex_.token != '}' && lex_.token != TK_EOF)
                 error("end of statement expected (; or lf)");
             continue;
         }
@@ -189,9 +192,9 @@ SqNodePtr SqParser::parseLocal()
 {
     auto l = node(SqNodeKind::Local);
     next();
-    if (lex_.token == TK_FUNCTION) error("expected IDENTIFIER");
+    if (lex_.token == TK_FUNCTION) error("expected 'IDENTIFIER'");
     while (true) {
-        if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+        if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
         l->names.push_back(lex_.text);
         next();
         if (accept('=')) l->kids.push_back(parseAssignment());
@@ -262,11 +265,11 @@ SqNodePtr SqParser::parseForeach()
     auto f = node(SqNodeKind::Foreach);
     next();
     expect('(', "'('");
-    if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+    if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
     std::string first = lex_.text;
     next();
     if (accept(',')) {
-        if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+        if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
         f->names = std::vector<std::string>{first, lex_.text};
         next();
     } else {
@@ -315,7 +318,7 @@ SqNodePtr SqParser::parseTry()
     t->kids.push_back(parseStatementOrEmpty());
     expect(TK_CATCH, "'catch'");
     expect('(', "'('");
-    if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+    if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
     t->names.push_back(lex_.text);
     next();
     expect(')', "')'");
@@ -327,14 +330,14 @@ SqNodePtr SqParser::parseFunctionStatement()
 {
     int line = lex_.line;
     next();
-    if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+    if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
     // function a::b::c() -> a.b.c <- function
     SqNodePtr target = std::make_unique<SqNode>(SqNodeKind::Ident, line);
     target->str = lex_.text;
     std::string name = lex_.text;
     next();
     while (accept(TK_DOUBLE_COLON)) {
-        if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+        if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
         auto m = std::make_unique<SqNode>(SqNodeKind::Member, line);
         m->kids.push_back(std::move(target));
         m->str = lex_.text;
@@ -366,7 +369,7 @@ std::shared_ptr<SqFunctionDef> SqParser::parseFunctionRest(const std::string& na
             if (lex_.token != ')') error("expected ')'");
             break;
         }
-        if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+        if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
         f->params.push_back(lex_.text);
         next();
         if (accept('=')) {
@@ -381,7 +384,7 @@ std::shared_ptr<SqFunctionDef> SqParser::parseFunctionRest(const std::string& na
     if (accept(':')) {
         expect('(', "'('");
         while (lex_.token != ')') {
-            if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+            if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
             auto v = node(SqNodeKind::Ident);
             v->str = lex_.text;
             f->outerNames.push_back(lex_.text);
@@ -411,13 +414,13 @@ SqNodePtr SqParser::parseClassStatement()
     int line = lex_.line;
     next();
     // class a.b.c extends base { }
-    if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+    if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
     SqNodePtr target = std::make_unique<SqNode>(SqNodeKind::Ident, line);
     target->str = lex_.text;
     next();
     while (lex_.token == '.' || lex_.token == TK_DOUBLE_COLON) {
         next();
-        if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+        if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
         auto m = std::make_unique<SqNode>(SqNodeKind::Member, line);
         m->kids.push_back(std::move(target));
         m->str = lex_.text;
@@ -441,7 +444,7 @@ SqNodePtr SqParser::parseClassStatement()
 SqNodePtr SqParser::parseIdentifierKey()
 {
     // IDENTIFIER as a member's string key
-    if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+    if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
     auto key = node(SqNodeKind::String);
     key->str = lex_.text;
     next();
@@ -522,8 +525,8 @@ SQObjectPtr SqParser::parseScalarLiteral()
     SQObjectPtr v;
     if (lex_.token == TK_INTEGER) v = SQObjectPtr(negative ? wrapNeg(lex_.intValue) : lex_.intValue);
     else if (lex_.token == TK_FLOAT) v = SQObjectPtr(negative ? -lex_.floatValue : lex_.floatValue);
-    else if (lex_.token == TK_STRING_LITERAL && !negative) v = ss_->strObj(lex_.text.data(), static_cast<SQInteger>(lex_.text.size()));
-    else if (lex_.token == TK_TRUE || lex_.token == TK_FALSE) v = SQObjectPtr::fromBool(lex_.token == TK_TRUE);
+    else if (negative) error("scalar expected : integer,float");
+    else if (lex_.token == TK_STRING_LITERAL) v = ss_->strObj(lex_.text.data(), static_cast<SQInteger>(lex_.text.size()));
     else error("scalar expected : integer,float or string");
     next();
     return v;
@@ -532,7 +535,7 @@ SQObjectPtr SqParser::parseScalarLiteral()
 void SqParser::parseConst()
 {
     next();
-    if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+    if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
     SQObjectPtr name = ss_->strObj(lex_.text.data(), static_cast<SQInteger>(lex_.text.size()));
     next();
     expect('=', "'='");
@@ -543,7 +546,7 @@ void SqParser::parseConst()
 void SqParser::parseEnum()
 {
     next();
-    if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+    if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
     SQObjectPtr name = ss_->strObj(lex_.text.data(), static_cast<SQInteger>(lex_.text.size()));
     next();
     expect('{', "'{'");
@@ -551,13 +554,14 @@ void SqParser::parseEnum()
     SQObjectPtr table(OT_TABLE, t);
     SQInteger position = 0;
     while (lex_.token != '}') {
-        if (lex_.token != TK_IDENTIFIER) error("expected IDENTIFIER");
+        if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
         SQObjectPtr key = ss_->strObj(lex_.text.data(), static_cast<SQInteger>(lex_.text.size()));
         next();
-        SQObjectPtr value(position);
+        // The implicit counter counts only the members without a value.
+        SQObjectPtr value;
         if (accept('=')) value = parseScalarLiteral();
+        else value = SQObjectPtr(position++);
         t->newSlot(key, value);
-        ++position;
         accept(',');
     }
     next();
@@ -742,7 +746,7 @@ SqNodePtr SqParser::parsePostfix(SqNodePtr e)
                 e = std::move(p);
                 break;
             }
-            if (lex_.token != TK_IDENTIFIER && lex_.token != TK_CONSTRUCTOR) error("expected IDENTIFIER");
+            if (lex_.token != TK_IDENTIFIER && lex_.token != TK_CONSTRUCTOR) error("expected 'IDENTIFIER'");
             auto m = std::make_unique<SqNode>(SqNodeKind::Member, line);
             m->str = lex_.token == TK_CONSTRUCTOR ? "constructor" : lex_.text;
             m->kids.push_back(std::move(e));
@@ -837,7 +841,7 @@ SqNodePtr SqParser::parsePrimary()
     }
     case TK_DOUBLE_COLON: {
         next();
-        if (lex_.token != TK_IDENTIFIER && lex_.token != TK_CONSTRUCTOR) error("expected IDENTIFIER");
+        if (lex_.token != TK_IDENTIFIER && lex_.token != TK_CONSTRUCTOR) error("expected 'IDENTIFIER'");
         auto n = std::make_unique<SqNode>(SqNodeKind::RootIdent, line);
         n->str = lex_.token == TK_CONSTRUCTOR ? "constructor" : lex_.text;
         next();
@@ -873,7 +877,7 @@ SqNodePtr SqParser::parsePrimary()
         d->kids.push_back(parseAssignment());
         return d;
     }
-    case TK_EOF: error("unexpected end of file");
+    case TK_EOF: error("expression expected");
     default: error("expression expected");
     }
 }
@@ -893,7 +897,7 @@ SqNodePtr SqParser::parseTable()
             expect('=', "'='");
             m.value = parseAssignment();
         } else {
-            if (lex_.token != TK_IDENTIFIER && lex_.token != TK_CONSTRUCTOR) error("expected IDENTIFIER");
+            if (lex_.token != TK_IDENTIFIER && lex_.token != TK_CONSTRUCTOR) error("expected 'IDENTIFIER'");
             m.key = node(SqNodeKind::String);
             m.key->str = lex_.token == TK_CONSTRUCTOR ? "constructor" : lex_.text;
             next();

@@ -32,7 +32,7 @@ private:
     SqNodePtr node(SqNodeKind k) { return std::make_unique<SqNode>(k, lex_.line); }
 
     SqNodePtr parseBlock();
-    void parseStatements(std::vector<SqNodePtr>& out, bool inSwitch);
+    void parseStatements(std::vector<SqNodePtr>& out, bool inSwitch, bool topLevel = false);
     SqNodePtr parseStatement(bool& braceQuirk);
     SqNodePtr parseStatementOrEmpty();
     SqNodePtr parseLocal();

@@ -26,6 +26,12 @@ struct SQSharedState {
     SQCOMPILERERROR compilerErrorHandler = nullptr;
     bool debugInfo = false; // compile line events for the debug hook
     bool notifyAllExceptions = false;
+    // Re-entries of the interpreter and of native functions on the one native
+    // stack that every thread, generator and native call of this state runs
+    // on, and the lowest address that stack may reach (set by the outermost
+    // entry). Kept here so that a new thread cannot start its guard afresh.
+    int32_t nativeDepth = 0;
+    char* nativeStackLimit = nullptr;
     std::vector<SQChar> scratch;
     std::unordered_map<SQRefCounted*, uint32_t> apiRefs;
 

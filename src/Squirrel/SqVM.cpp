@@ -43,8 +43,8 @@ void SQVM::raiseValue(const SQObjectPtr& err)
 void SQVM::checkNativeStack()
 {
     char marker;
-    if (nativeStackLimit && &marker < nativeStackLimit) raise("native stack overflow");
-    if (executeDepth > kMaxExecuteDepth) raise("stack overflow (too many nested native calls)");
+    char* limit = shared->nativeStackLimit;
+    if ((limit && &marker < limit) || shared->nativeDepth > kMaxExecuteDepth) raise("Native stack overflow");
 }
 
 int32_t SQVM::currentLine(const SQCallFrame& f) const
@@ -308,15 +308,11 @@ bool SQVM::callValue(const SQObjectPtr& fnIn, int32_t nargs, int32_t base, SQObj
     }
     case OT_NATIVECLOSURE: {
         checkNativeStack();
-        ++executeDepth;
         bool ok;
-        try {
+        {
+            NativeLevel level(this);
             ok = callNative(fn._unVal.pNativeClosure, base, nargs, result);
-        } catch (...) {
-            --executeDepth;
-            throw;
         }
-        --executeDepth;
         if (!ok) {
             // A native asked to suspend the VM from outside the interpreter loop.
             suspendValue = result;
@@ -366,12 +362,7 @@ bool SQVM::apiCall(const SQObjectPtr& fn, int32_t nargs, int32_t base, SQObjectP
     int32_t savedEntry = apiEntryFrame;
     bool savedRaise = apiRaiseError;
     bool savedNotified = errorNotified;
-    char* savedLimit = nativeStackLimit;
-    if (executeDepth == 0) {
-        char marker;
-        uintptr_t here = reinterpret_cast<uintptr_t>(&marker);
-        nativeStackLimit = reinterpret_cast<char*>(here > kNativeStackBudget ? here - kNativeStackBudget : 0);
-    }
+    char* savedLimit = markNativeStackLimit();
     apiEntryFrame = static_cast<int32_t>(frames.size());
     apiRaiseError = raiseError;
     errorNotified = false;
@@ -411,8 +402,19 @@ bool SQVM::apiCall(const SQObjectPtr& fn, int32_t nargs, int32_t base, SQObjectP
     apiEntryFrame = savedEntry;
     apiRaiseError = savedRaise;
     errorNotified = savedNotified;
-    nativeStackLimit = savedLimit;
+    shared->nativeStackLimit = savedLimit;
     return ok;
+}
+
+char* SQVM::markNativeStackLimit()
+{
+    char* saved = shared->nativeStackLimit;
+    if (shared->nativeDepth == 0) {
+        char marker;
+        uintptr_t here = reinterpret_cast<uintptr_t>(&marker);
+        shared->nativeStackLimit = reinterpret_cast<char*>(here > kNativeStackBudget ? here - kNativeStackBudget : 0);
+    }
+    return saved;
 }
 
 void SQVM::pushGeneratorFrame(SQGenerator* g, int32_t resultTarget, bool stopOnReturn)
@@ -473,6 +475,7 @@ bool SQVM::wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError
     vmState = SQ_VMSTATE_RUNNING;
     int32_t savedEntry = apiEntryFrame;
     bool savedRaise = apiRaiseError;
+    char* savedLimit = markNativeStackLimit();
     apiEntryFrame = 0;
     apiRaiseError = raiseError;
     errorNotified = false;
@@ -492,6 +495,7 @@ bool SQVM::wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError
     }
     apiEntryFrame = savedEntry;
     apiRaiseError = savedRaise;
+    shared->nativeStackLimit = savedLimit;
     return ok;
 }
 
@@ -504,14 +508,10 @@ SQ_FORCEINLINE static void loadSlot(SQObjectPtr& dest, const SQObjectPtr& v)
 
 SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
 {
-    ++executeDepth;
-    struct DepthRestore {
-        int32_t& d;
-        ~DepthRestore() { --d; }
-    } depthRestore{executeDepth};
-    if (executeDepth > kMaxExecuteDepth) {
+    NativeLevel level(this);
+    if (shared->nativeDepth > kMaxExecuteDepth) {
         popFrameCleanup(entryFrame);
-        raise("stack overflow (too many nested calls)");
+        raise("Native stack overflow");
     }
     SQCallFrame* f;
     const SQInstruction* ip;
@@ -582,7 +582,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     }
                     SAVEIP();
                     SQObjectPtr selfCopy = self;
-                    if (get(selfCopy, key, tmp)) {
+                    // A method called on the class itself (no instance) does
+                    // not see the class's fields as bare names.
+                    if (get(selfCopy, key, tmp) && !(selfCopy._type == OT_CLASS && !sqIsFunction(tmp))) {
                         RELOAD();
                         R[i.a] = std::move(tmp);
                         NEXT();
@@ -947,12 +949,13 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 CASE(OP_INSTANCEOF) {
                     const SQObjectPtr& x = R[i.b];
                     const SQObjectPtr& y = R[i.c];
-                    if (y._type != OT_CLASS) {
+                    if (y._type != OT_CLASS || x._type != OT_INSTANCE) {
+                        // The right operand's type comes first in the message.
                         SAVEIP();
-                        raise("cannot apply instanceof between a " + std::string(sqTypeName(x._type)) + " and a " +
-                              sqTypeName(y._type));
+                        raise("cannot apply instanceof between a " + std::string(sqTypeName(y._type)) + " and a " +
+                              sqTypeName(x._type));
                     }
-                    R[i.a].setBool(x._type == OT_INSTANCE && x._unVal.pInstance->instanceOf(y._unVal.pClass));
+                    R[i.a].setBool(x._unVal.pInstance->instanceOf(y._unVal.pClass));
                     NEXT();
                 }
                 CASE(OP_IN) {
@@ -1022,7 +1025,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         for (size_t k = 0; k < nOuters; ++k) args[i.b + k] = c->outers[k];
                         int32_t resultTarget = i.c < 0 ? -1 : f->base + i.c;
                         SQCallFrame& nf = frames.push();
-                        nf.closure.set(OT_CLOSURE, c);
+                        nf.closure._type = OT_CLOSURE; // borrowed from R[i.a]
+                        nf.closure._unVal.pClosure = c;
+                        nf.borrowedClosure = true;
                         nf.proto = p;
                         nf.ip = p->code.data();
                         nf.base = argBase;
@@ -1074,7 +1079,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     if (callee._type == OT_NATIVECLOSURE && callee._unVal.pNativeClosure->function == sqArrayAppend &&
                         nargs == 2 && R[i.a + 1]._type == OT_ARRAY && callee._unVal.pNativeClosure->env._type == OT_NULL) {
                         // array.append(x) without a native frame
-                        R[i.a + 1]._unVal.pArray->values.push_back(R[i.a + 2]);
+                        SQArray* a = R[i.a + 1]._unVal.pArray;
+                        if (!a->canGrow()) raise(kSqArrayTooBig);
+                        a->values.push_back(R[i.a + 2]);
                     } else if (callee._type == OT_NATIVECLOSURE) {
                         if (!callNative(callee._unVal.pNativeClosure, argBase, nargs, res)) {
                             // suspend() from this thread's top-level loop
@@ -1174,14 +1181,19 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         SAVEIP();
                         raise("append to a non-array");
                     }
-                    R[i.a]._unVal.pArray->values.push_back(R[i.b]);
+                    SQArray* a = R[i.a]._unVal.pArray;
+                    if (!a->canGrow()) {
+                        SAVEIP();
+                        raise(kSqArrayTooBig);
+                    }
+                    a->values.push_back(R[i.b]);
                     NEXT();
                 }
                 CASE(OP_CLOSURE) {
-                    SQFunctionProto* p = f->proto->functions[i.b]._unVal.pFunctionProto;
+                    SQFunctionProto* p = f->proto->functions[static_cast<size_t>(i.c)]._unVal.pFunctionProto;
                     SQClosure* c = new SQClosure(shared, p);
                     SQObjectPtr cl(OT_CLOSURE, c);
-                    int32_t first = i.c;
+                    int32_t first = i.b;
                     for (size_t n = 0; n < p->outerNames.size(); ++n) c->outers.push_back(R[first++]);
                     for (uint32_t n = 0; n < p->nDefaults; ++n) c->defaults.push_back(R[first++]);
                     R[i.a] = std::move(cl);
@@ -1223,7 +1235,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         else R[i.a].setNull();
                     } else {
                         SAVEIP();
-                        raise("the index 'parent' does not exist");
+                        raise(std::string("the ") + sqTypeName(o._type) + " type doesn't have a parent slot");
                     }
                     NEXT();
                 }
@@ -1325,7 +1337,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     const SQObjectPtr& idx = R[i.b];
                     SQInteger n;
                     if (idx._type == OT_INTEGER) n = idx._unVal.nInteger;
-                    else if (idx._type == OT_FLOAT) n = static_cast<SQInteger>(idx._unVal.fFloat);
+                    else if (idx._type == OT_FLOAT) n = sqFloatToInt(idx._unVal.fFloat);
                     else {
                         SAVEIP();
                         raise("indexing 'vargv' with " + std::string(sqTypeName(idx._type)));

@@ -37,6 +37,8 @@ struct SQVM : public SQCollectable {
     SQObjectPtr lastError;
     SQUserPointer foreignPtr = nullptr;
     SQInteger vmState = SQ_VMSTATE_IDLE;
+    // Interpreter and native re-entries of this thread (suspend needs the
+    // thread's own loop outermost); the limit counts shared->nativeDepth.
     int32_t executeDepth = 0;
     int32_t suspendTarget = -1;
     SQObjectPtr suspendValue;
@@ -44,7 +46,6 @@ struct SQVM : public SQCollectable {
     int32_t apiEntryFrame = 0;
     bool apiRaiseError = false;
     bool errorNotified = false;
-    char* nativeStackLimit = nullptr;
     // sq_wakeupvm asked to throw lastError where the thread resumes.
     bool throwOnResume = false;
     bool inDebugHook = false;
@@ -125,6 +126,10 @@ struct SQVM : public SQCollectable {
     bool getMetaMethod(const SQObjectPtr& self, SQMetaMethod mm, SQObjectPtr& closure);
     // Calls metamethod closure with this=self and args; returns its result.
     SQObjectPtr callMeta(const SQObjectPtr& closure, const SQObjectPtr& self, int nargs, const SQObjectPtr* args);
+    // callMeta for metamethods whose failure the caller replaces: false when
+    // the metamethod threw (its error is dropped, the error handler not run).
+    bool tryCallMeta(const SQObjectPtr& closure, const SQObjectPtr& self, int nargs, const SQObjectPtr* args,
+                     SQObjectPtr& result);
     SQTable* defaultDelegate(SQObjectType t);
     SQObjectPtr createClass(const SQObjectPtr& base, const SQObjectPtr& attrs);
     SQObjectPtr createInstanceAndConstruct(SQClass* c, int32_t nargs, int32_t base);
@@ -139,6 +144,25 @@ struct SQVM : public SQCollectable {
     void clearStackRange(int32_t from, int32_t to);
     bool foreachStep(SQObjectPtr* R, int a);
     void checkNativeStack();
+    // The outermost entry on the native stack fixes how deep it may grow;
+    // returns the previous limit for the caller to restore.
+    char* markNativeStackLimit();
+    // Counts one more level of native re-entry for this thread and its state.
+    struct NativeLevel {
+        SQVM* vm;
+        explicit NativeLevel(SQVM* v) : vm(v)
+        {
+            ++vm->executeDepth;
+            ++vm->shared->nativeDepth;
+        }
+        ~NativeLevel()
+        {
+            --vm->executeDepth;
+            --vm->shared->nativeDepth;
+        }
+        NativeLevel(const NativeLevel&) = delete;
+        NativeLevel& operator=(const NativeLevel&) = delete;
+    };
 
     // ---- debug info
     int32_t currentLine(const SQCallFrame& f) const;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 SQObjectPtr sqMakeString(SQVM* v, const std::string& s)
 {
@@ -20,16 +21,22 @@ static SQObjectPtr deref(const SQObjectPtr& v)
 
 std::string SQVM::describeKey(const SQObjectPtr& key)
 {
+    // Values in messages: strings raw, numbers in full, other values by
+    // their type name, each cut to 50 characters.
+    std::string text;
     switch (key._type) {
-    case OT_STRING: return std::string(key._unVal.pString->chars(), static_cast<size_t>(key._unVal.pString->len));
-    case OT_INTEGER: return std::to_string(key._unVal.nInteger);
+    case OT_STRING: text.assign(key._unVal.pString->chars(), static_cast<size_t>(key._unVal.pString->len)); break;
+    case OT_INTEGER: text = std::to_string(key._unVal.nInteger); break;
     case OT_FLOAT: {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%g", static_cast<double>(key._unVal.fFloat));
-        return buf;
+        std::snprintf(buf, sizeof buf, "%.14g", static_cast<double>(key._unVal.fFloat));
+        text = buf;
+        break;
     }
-    default: return sqTypeName(key._type);
+    default: text = sqTypeName(key._type); break;
     }
+    if (text.size() > 50) text.resize(50);
+    return text;
 }
 
 SQTable* SQVM::defaultDelegate(SQObjectType t)
@@ -92,6 +99,25 @@ SQObjectPtr SQVM::callMeta(const SQObjectPtr& closure, const SQObjectPtr& self, 
     return result;
 }
 
+bool SQVM::tryCallMeta(const SQObjectPtr& closure, const SQObjectPtr& self, int nargs, const SQObjectPtr* args,
+                       SQObjectPtr& result)
+{
+    SQObjectPtr savedError = lastError;
+    bool savedRaise = apiRaiseError;
+    bool savedNotified = errorNotified;
+    apiRaiseError = false; // the metamethod's own error is not reported
+    bool ok = true;
+    try {
+        result = callMeta(closure, self, nargs, args);
+    } catch (SQScriptError&) {
+        ok = false;
+    }
+    apiRaiseError = savedRaise;
+    errorNotified = savedNotified;
+    lastError = savedError;
+    return ok;
+}
+
 bool SQVM::get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest, bool raw)
 {
     switch (self._type) {
@@ -112,7 +138,7 @@ bool SQVM::get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& des
     }
     case OT_ARRAY: {
         if (key._type & SQOBJECT_NUMERIC) {
-            SQInteger idx = key._type == OT_INTEGER ? key._unVal.nInteger : static_cast<SQInteger>(key._unVal.fFloat);
+            SQInteger idx = sqNumberToInt(key);
             SQArray* a = self._unVal.pArray;
             if (idx >= 0 && idx < a->size()) {
                 dest = deref(a->values[static_cast<size_t>(idx)]);
@@ -124,7 +150,7 @@ bool SQVM::get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& des
     }
     case OT_STRING: {
         if (key._type & SQOBJECT_NUMERIC) {
-            SQInteger idx = key._type == OT_INTEGER ? key._unVal.nInteger : static_cast<SQInteger>(key._unVal.fFloat);
+            SQInteger idx = sqNumberToInt(key);
             SQString* s = self._unVal.pString;
             if (idx >= 0 && idx < s->len) {
                 dest.setInteger(static_cast<SQInteger>(static_cast<signed char>(s->chars()[idx])));
@@ -166,8 +192,11 @@ bool SQVM::get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& des
     }
     if (raw) return false;
     if (self._type == OT_TABLE || self._type == OT_INSTANCE || self._type == OT_USERDATA) {
+        // A script _get that throws means the key is missing: its message is
+        // dropped. A native one (a host binding) keeps its own error text.
         SQObjectPtr mm;
         if (getMetaMethod(self, MT_GET, mm)) {
+            if (mm._type != OT_NATIVECLOSURE) return tryCallMeta(mm, self, 1, &key, dest);
             dest = callMeta(mm, self, 1, &key);
             return true;
         }
@@ -196,10 +225,11 @@ bool SQVM::set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPt
         break;
     }
     case OT_ARRAY: {
-        if (!(key._type & SQOBJECT_NUMERIC)) raise("indexing array with " + std::string(sqTypeName(key._type)));
-        SQInteger idx = key._type == OT_INTEGER ? key._unVal.nInteger : static_cast<SQInteger>(key._unVal.fFloat);
+        // A key that is no number or out of range fails like a missing key.
+        if (!(key._type & SQOBJECT_NUMERIC)) return false;
+        SQInteger idx = sqNumberToInt(key);
         SQArray* a = self._unVal.pArray;
-        if (idx < 0 || idx >= a->size()) raise("index out of range");
+        if (idx < 0 || idx >= a->size()) return false;
         a->values[static_cast<size_t>(idx)] = val;
         return true;
     }
@@ -220,7 +250,11 @@ bool SQVM::set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPt
     if (raw) return false;
     SQObjectPtr mm;
     if (getMetaMethod(self, MT_SET, mm)) {
+        // A script _set that throws fails like a missing key; a native one
+        // (a host binding) keeps its own error text.
         SQObjectPtr args[2] = {key, val};
+        SQObjectPtr ignored;
+        if (mm._type != OT_NATIVECLOSURE) return tryCallMeta(mm, self, 2, args, ignored);
         callMeta(mm, self, 2, args);
         return true;
     }
@@ -257,14 +291,14 @@ void SQVM::newSlot(const SQObjectPtr& self, const SQObjectPtr& key, const SQObje
 
 bool SQVM::deleteSlot(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& out, bool raw)
 {
-    if (self._type != OT_TABLE) {
-        raise("cannot delete a slot from " + std::string(sqTypeName(self._type)));
-    }
+    if (self._type != OT_TABLE && self._type != OT_INSTANCE && self._type != OT_USERDATA)
+        raise(std::string("attempt to delete a slot from a ") + sqTypeName(self._type));
     SQObjectPtr mm;
     if (!raw && getMetaMethod(self, MT_DELSLOT, mm)) {
         out = callMeta(mm, self, 1, &key);
         return true;
     }
+    if (self._type != OT_TABLE) raise(std::string("cannot delete a slot from ") + sqTypeName(self._type));
     SQTable* t = self._unVal.pTable;
     SQObjectPtr* v = t->find(key);
     if (!v) {
@@ -369,23 +403,30 @@ SQInteger SQVM::compare(const SQObjectPtr& a, const SQObjectPtr& b)
             return a._unVal.nInteger < b._unVal.nInteger ? -1 : (a._unVal.nInteger > b._unVal.nInteger ? 1 : 0);
         return sqCompareFloats(toFloat(a), toFloat(b));
     }
-    if (a._type == OT_STRING && b._type == OT_STRING) {
+    if (a._type != b._type) {
+        // null orders before any value of another type; nothing else mixes.
+        if (a._type == OT_NULL) return -1;
+        if (b._type == OT_NULL) return 1;
+        raise("comparsion between '" + describeKey(a) + "' and '" + describeKey(b) + "'");
+    }
+    if (a._type == OT_STRING) {
         int r = std::strcmp(a._unVal.pString->chars(), b._unVal.pString->chars());
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
     }
     if (a._type == OT_TABLE || a._type == OT_INSTANCE || a._type == OT_USERDATA) {
-        SQObjectPtr mm;
-        if (getMetaMethod(a, MT_CMP, mm)) {
-            SQObjectPtr r = callMeta(mm, a, 1, &b);
-            if (r._type == OT_INTEGER) return r._unVal.nInteger;
-            if (r._type == OT_FLOAT) return r._unVal.fFloat < 0 ? -1 : (r._unVal.fFloat > 0 ? 1 : 0);
-            raise("_cmp must return an integer");
+        // _cmp answers for two values of its own type; a throwing _cmp is
+        // ignored and the values are ordered by identity.
+        SQObjectPtr mm, r;
+        if (getMetaMethod(a, MT_CMP, mm) && tryCallMeta(mm, a, 1, &b, r)) {
+            if (r._type != OT_INTEGER) raise("comparsion between '" + describeKey(a) + "' and '" + describeKey(b) + "'");
+            return r._unVal.nInteger < 0 ? -1 : (r._unVal.nInteger > 0 ? 1 : 0);
         }
     }
-    if (a._type == b._type && a._type != OT_NULL && a._type != OT_BOOL) {
-        if (a._unVal.pUserPointer == b._unVal.pUserPointer) return 0;
-    }
-    raise(std::string("comparsion between '") + describeKey(a) + "' and '" + describeKey(b) + "'");
+    if (a._type == OT_BOOL || a._type == OT_NULL)
+        return a._unVal.nInteger < b._unVal.nInteger ? -1 : (a._unVal.nInteger > b._unVal.nInteger ? 1 : 0);
+    std::less<const void*> before;
+    if (before(a._unVal.pUserPointer, b._unVal.pUserPointer)) return -1;
+    return before(b._unVal.pUserPointer, a._unVal.pUserPointer) ? 1 : 0;
 }
 
 bool SQVM::equals(const SQObjectPtr& a, const SQObjectPtr& b)
@@ -414,24 +455,18 @@ SQObjectPtr SQVM::toString(const SQObjectPtr& o)
     case OT_INTEGER: std::snprintf(buf, sizeof buf, "%d", o._unVal.nInteger); return sqMakeString(this, buf);
     case OT_FLOAT: std::snprintf(buf, sizeof buf, "%g", static_cast<double>(o._unVal.fFloat)); return sqMakeString(this, buf);
     case OT_BOOL: return sqMakeString(this, o._unVal.nInteger ? "true" : "false");
-    case OT_NULL: return sqMakeString(this, "null");
+    case OT_NULL: return sqMakeString(this, "(null : 0x(nil))");
     case OT_TABLE:
     case OT_INSTANCE:
     case OT_USERDATA: {
-        SQObjectPtr mm;
-        if (getMetaMethod(o, MT_TOSTRING, mm)) {
-            SQObjectPtr r = callMeta(mm, o, 0, nullptr);
-            if (r._type == OT_STRING) return r;
-            raise("_tostring must return a string");
-        }
+        // A _tostring that throws or gives no string leaves the default form.
+        SQObjectPtr mm, r;
+        if (getMetaMethod(o, MT_TOSTRING, mm) && tryCallMeta(mm, o, 0, nullptr, r) && r._type == OT_STRING) return r;
         break;
     }
     default: break;
     }
-    const char* name = sqTypeName(o._type);
-    if (o._type == OT_CLOSURE) name = "closure";
-    if (o._type == OT_NATIVECLOSURE) name = "native closure";
-    return sqMakeString(this, pointerText(name, o._unVal.pUserPointer));
+    return sqMakeString(this, pointerText(sqTypeName(o._type), o._unVal.pUserPointer));
 }
 
 SQObjectPtr SQVM::typeOf(const SQObjectPtr& o)
@@ -455,13 +490,7 @@ SQObjectPtr SQVM::cloneValue(const SQObjectPtr& o)
         return result;
     }
     case OT_INSTANCE: result = SQObjectPtr(OT_INSTANCE, o._unVal.pInstance->clone()); break;
-    case OT_USERDATA:
-    case OT_CLASS:
-    case OT_CLOSURE:
-    case OT_NATIVECLOSURE:
-    case OT_GENERATOR:
-    case OT_THREAD: raise(std::string("cannot clone ") + sqTypeName(o._type));
-    default: return o;
+    default: raise(std::string("cloning a ") + sqTypeName(o._type));
     }
     SQObjectPtr mm;
     if (getMetaMethod(result, MT_CLONED, mm)) callMeta(mm, result, 1, &o);
@@ -581,7 +610,9 @@ bool SQVM::foreachStep(SQObjectPtr* R, int a)
 void SQVM::visitRefs(void (*visit)(SQObject&, void*), void* ctx)
 {
     for (SQObjectPtr& v : stack) visit(v, ctx);
-    for (SQCallFrame& f : frames) visit(f.closure, ctx);
+    for (SQCallFrame& f : frames) {
+        if (!f.borrowedClosure) visit(f.closure, ctx); // a borrowed one is counted in its register
+    }
     for (SQObjectPtr& v : vargs) visit(v, ctx);
     visit(rootTable, ctx);
     visit(lastError, ctx);

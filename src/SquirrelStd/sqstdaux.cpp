@@ -66,10 +66,14 @@ void PrintLocal(HSQUIRRELVM v, SQPRINTFUNCTION print, const SQChar* name)
     }
 }
 
+// Locals of the 9 innermost frames only.
+constexpr SQInteger LastLocalsLevel = 9;
+
 void PrintLocals(HSQUIRRELVM v, SQPRINTFUNCTION print)
 {
     SQStackInfos info{};
-    for (SQInteger level = FirstScriptLevel; SQ_SUCCEEDED(sq_stackinfos(v, level, &info)); ++level) {
+    for (SQInteger level = FirstScriptLevel; level <= LastLocalsLevel && SQ_SUCCEEDED(sq_stackinfos(v, level, &info));
+         ++level) {
         const SQUnsignedInteger unsignedLevel = static_cast<SQUnsignedInteger>(level);
         SQUnsignedInteger seq = 0;
         while (const SQChar* name = sq_getlocal(v, unsignedLevel, seq)) {

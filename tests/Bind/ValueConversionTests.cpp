@@ -47,7 +47,7 @@ TEST_F(BindValueTest, ArgumentsConvertByTheRules) {
       {"echostring(\"abc\")", "abc"},
       {"echostring(12)", "12"},
       {"echostring(true)", "true"},
-      {"echostring(null)", "null"},
+      {"echostring(null)", "(null : 0x(nil))"},
       {"echotext(34)", "34"},
   };
   for (const Converted& c : cases) {

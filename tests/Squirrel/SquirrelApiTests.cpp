@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -228,15 +229,36 @@ TEST_F(SquirrelApi, CompileErrorsAreReported)
 {
     static std::string compileError;
     static SQInteger compileLine;
-    sq_setcompilererrorhandler(v, [](HSQUIRRELVM, const SQChar* desc, const SQChar*, SQInteger line, SQInteger) {
+    static SQInteger compileColumn;
+    sq_setcompilererrorhandler(v, [](HSQUIRRELVM, const SQChar* desc, const SQChar*, SQInteger line, SQInteger column) {
         compileError = desc;
         compileLine = line;
+        compileColumn = column;
     });
-    const char* bad = "local a = 1\nlocal = 2";
-    EXPECT_TRUE(SQ_FAILED(sq_compilebuffer(v, bad, static_cast<SQInteger>(std::strlen(bad)), "bad", SQTrue)));
-    EXPECT_EQ(compileError, "expected IDENTIFIER");
-    EXPECT_EQ(compileLine, 2);
-    EXPECT_EQ(sq_gettop(v), 0);
+    // Line and column are where the lexer reads: one past the token the
+    // parser stopped at. The first line counts columns from 0, the others
+    // from 1; a newline inside a block comment does not restart the count.
+    const struct {
+        const char* source;
+        const char* error;
+        SQInteger line;
+        SQInteger column;
+    } cases[] = {
+        {"local a = 1\nlocal = 2", "expected 'IDENTIFIER'", 2, 8},
+        {"local y = 2 3", "end of statement expected (; or lf)", 1, 13},
+        {"\nlocal y = 2 3", "end of statement expected (; or lf)", 2, 14},
+        {"/* a\nb */ local y = 2 3", "end of statement expected (; or lf)", 2, 23},
+        {"local x = 1e3", "invalid numeric format", 1, 11},
+        {"local t = {\n a = 1 b\n", "expected '='", 3, 1},
+    };
+    for (const auto& c : cases) {
+        compileError.clear();
+        EXPECT_TRUE(SQ_FAILED(sq_compilebuffer(v, c.source, static_cast<SQInteger>(std::strlen(c.source)), "bad", SQTrue)));
+        EXPECT_EQ(compileError, c.error) << c.source;
+        EXPECT_EQ(compileLine, c.line) << c.source;
+        EXPECT_EQ(compileColumn, c.column) << c.source;
+        EXPECT_EQ(sq_gettop(v), 0);
+    }
 }
 
 int releasedCount = 0;
@@ -329,7 +351,7 @@ TEST_F(SquirrelApi, StackInfosAndLocalsFromNative)
         },
         0, nullptr);
     ASSERT_TRUE(run("function f(a) {\n local b = 2\n inspect()\n}\nf(1)"));
-    EXPECT_EQ(seen, "f@3: this a b");
+    EXPECT_EQ(seen, "f@3: b a this");
 }
 
 TEST_F(SquirrelApi, GarbageCollectorFreesCycles)
@@ -575,6 +597,106 @@ TEST_F(SquirrelBytecode, DamagedStreamsEndInErrors)
         if (readBack(damaged)) sq_pop(v, 1);
         EXPECT_EQ(sq_gettop(v), top);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SquirrelApi, NestedThreadsGeneratorsAndCallsStopAtTheNativeStackGuard)
+{
+    // Every thread, generator and native call runs on the one native stack:
+    // the guard must count them all, whichever thread they run in.
+    const struct {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"function f() { newthread(f).call() }\nf()", "Native stack overflow"},
+        {"function f() { local t = newthread(function() { f() }); t.call() }\nf()", "Native stack overflow"},
+        {"function h() { h.call(this) }\nh()", "Native stack overflow"},
+        {"function k() { newthread(function() { foreach (x in (function() { yield k() })()) {} }).call() }\nk()",
+         "Native stack overflow"},
+        // resume runs the generator as a frame of the same loop: the frame limit.
+        {"function g() { yield resume g() }\nresume g()", "stack overflow"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(run(c.script)) << c.script;
+        EXPECT_EQ(lastError(), c.error) << c.script;
+    }
+    // The machine stays usable afterwards.
+    EXPECT_TRUE(run("function f(n) { return n == 0 ? 0 : newthread(f).call(n - 1) + 1 }\nprint(f(20))"));
+    EXPECT_EQ(printed, "20");
+}
+
+// Source of count one-line functions fN() { return N } and a call of the last.
+std::string manyFunctions(int count)
+{
+    std::string source;
+    for (int n = 0; n < count; ++n) source += "function f" + std::to_string(n) + "() { return " + std::to_string(n) + " }\n";
+    return source + "print(f" + std::to_string(count - 1) + "() + \" \" + f4463() + \" \" + f0())\n";
+}
+
+TEST_F(SquirrelApi, SeventyThousandFunctionsInOneFunctionKeepTheirOwnIndexes)
+{
+    ASSERT_TRUE(run(manyFunctions(70000))) << lastError();
+    EXPECT_EQ(printed, "69999 4463 0");
+}
+
+TEST_F(SquirrelApi, SeventyThousandMemberNamesInOneFunctionKeepTheirOwnLiterals)
+{
+    // t.kN = N uses the literal of kN as its key; past 65535 literals it
+    // must not wrap around to another key.
+    std::string source = "local t = {}\n";
+    for (int n = 0; n < 70000; ++n) source += "t.k" + std::to_string(n) + " <- null\n";
+    for (int n = 0; n < 70000; ++n) source += "t.k" + std::to_string(n) + " = " + std::to_string(n) + "\n";
+    source += "print(t.k69999 + \" \" + t.k4463 + \" \" + t.len())\n";
+    ASSERT_TRUE(run(source)) << lastError();
+    EXPECT_EQ(printed, "69999 4463 70000");
+}
+
+TEST_F(SquirrelApi, FloatsOutsideTheIntegerRangeConvertToTheNearestInteger)
+{
+    const struct {
+        SQFloat value;
+        SQInteger expected;
+    } cases[] = {
+        {3.0e9f, INT32_MAX}, {1.0e23f, INT32_MAX}, {-3.0e9f, INT32_MIN}, {-1.0e23f, INT32_MIN},
+        {-7.9f, -7},         {2147483520.0f, 2147483520},              {std::nanf(""), INT32_MIN},
+    };
+    for (const auto& c : cases) {
+        sq_pushfloat(v, c.value);
+        SQInteger i = 0;
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_getinteger(v, -1, &i)));
+        EXPECT_EQ(i, c.expected) << c.value;
+        HSQOBJECT o;
+        sq_getstackobj(v, -1, &o);
+        EXPECT_EQ(sq_objtointeger(&o), c.expected) << c.value;
+        sq_pop(v, 1);
+    }
+}
+
+TEST_F(SquirrelApi, ArraysStopGrowingAtTheSizeLimit)
+{
+    // 1 << 24 elements: the limit itself is allowed, one more is refused by
+    // every way an array grows.
+    ASSERT_TRUE(run("big <- array(16777216)"));
+    const char* growths[] = {"big.append(1)", "big.push(1)", "big.insert(0, 1)", "big.extend([1])",
+                             "big.resize(16777217)"};
+    for (const char* growth : growths) {
+        EXPECT_FALSE(run(growth)) << growth;
+        EXPECT_EQ(lastError(), "array too big") << growth;
+    }
+    sq_pushroottable(v);
+    sq_pushstring(v, "big", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    sq_pushinteger(v, 1);
+    EXPECT_TRUE(SQ_FAILED(sq_arrayappend(v, -2)));
+    EXPECT_TRUE(SQ_FAILED(sq_arrayinsert(v, -2, 0)));
+    sq_pop(v, 1);
+    EXPECT_EQ(sq_getsize(v, -1), 16777216);
+    sq_pop(v, 2);
+    EXPECT_TRUE(run("big.pop(); big.append(2); print(big.len() + \" \" + big.top()); big = null"));
+    EXPECT_EQ(printed, "16777216 2");
 }
 
 } // namespace

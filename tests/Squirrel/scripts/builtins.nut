@@ -15,7 +15,7 @@ local t = { x = 1 };
 t.rawset("y", 2);
 print(t.rawget("y") + " " + t.rawin("x") + " " + t.len() + "\n");
 print(type(t) + " " + typeof compilestring("return 1")() + "\n");
-local info = getstackinfos(0);
+local info = getstackinfos(1);
 print(info.func + " " + info.line + "\n");
 print(_intsize_ + " " + _floatsize_ + " " + _charsize_ + "\n");
 assert(1);

@@ -69,13 +69,13 @@ class V {
     constructor(v) { x = v; }
     function _add(o) { return V(x + o); }
     function _mul(o) { return V(x * o); }
-    function _cmp(o) { return x - o; }
+    function _cmp(o) { return x - o.x; }
 }
 local v = V(4) + 1;
-print(v.x + " " + (V(2) * 3).x + " " + (V(5) < 6) + " " + (V(5) > 6) + "\n");
+print(v.x + " " + (V(2) * 3).x + " " + (V(5) < V(6)) + " " + (V(5) > V(6)) + "\n");
 n = 0;
 local w = V(0);
-while (w < 3) { w = w + 1; n++; }
+while (w < V(3)) { w = w + 1; n++; }
 print("metamethod loop " + n + "\n");
 const STEP = 2;
 local sum = 0;

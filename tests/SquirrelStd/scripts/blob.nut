@@ -146,12 +146,12 @@ fails("writeblob of a string", function() { local x = blob(2); x.writeblob("text
 tryit("writeblob of another object", function() { local x = blob(2); x.writeblob(regexp("a")); });
 tryit("resize negative", function() { local x = blob(2); x.resize(-5); });
 tryit("constructed twice", function() { local x = blob(2); x.constructor(3); });
-tryit("method of another object", function() { blob.len.call(regexp("a")); });
-tryit("blob method of another object", function() { blob.swap2.call(regexp("a")); });
+tryit("method of another object", function() { blob.len.pcall(regexp("a")); });
+tryit("blob method of another object", function() { blob.swap2.pcall(regexp("a")); });
 tryit("blob without a buffer", function() { blob.instance().len(); });
 tryit("blob method without a buffer", function() { blob.instance().resize(1); });
-fails("constructor on a table", function() { blob.constructor.call({}, 4); });
-tryit("constructor on another class", function() { blob.constructor.call(regexp("a"), 4); });
+fails("constructor on a table", function() { blob.constructor.pcall({}, 4); });
+tryit("constructor on another class", function() { blob.constructor.pcall(regexp("a"), 4); });
 tryit("cloned by hand", function() { local x = blob(1); x._cloned(blob(2)); });
 tryit("clone of a clone", function() { local x = clone clone blob(3); return x.len() == 3 ? null : x; });
 fails("castf2i of a string", function() { castf2i("1"); });

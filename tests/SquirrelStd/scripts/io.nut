@@ -73,7 +73,7 @@ writetext(script, "\xef\xbb\xbfreturn \"bom skipped\";");
 print(dofile(script) + "\n");
 writetext(script, "viaDofile <- this.marker; return null;");
 local env = { marker = "this of the caller" };
-print(dofile.call(env, script) + " ");
+print(dofile.pcall(env, script) + " ");
 print(env.viaDofile + "\n");
 
 // a file that begins like a UTF-8 byte order mark must be one
@@ -100,7 +100,7 @@ tryit("mode of a number", function() : (base) { file(base, 1); });
 tryit("serialise a native function", function() : (compiled) { writeclosuretofile(compiled, print); });
 tryit("write to a missing folder", function() { writeclosuretofile("/nonexistent_sqstd_dir/x.cnut", function() {}); });
 fails("serialise a string", function() : (compiled) { writeclosuretofile(compiled, "text"); });
-tryit("constructor on a blob", function() : (base) { file.constructor.call(blob(1), base, "r"); });
+tryit("constructor on a blob", function() : (base) { file.constructor.pcall(blob(1), base, "r"); });
 tryit("a clone has no stream", function() : (base) { (clone file(base, "r")).len(); });
 tryit("constructed twice", function() : (base) { local g = file(base, "r"); g.constructor(base, "r"); });
 

@@ -111,8 +111,8 @@ fails("match without argument", function() { regexp("a").match(); });
 local nested = "";
 for (local i = 0; i < 200; i++)
     nested = "(" + nested + ")";
-tryit("method of another object", function() { regexp("a").match.call(blob(1), "a"); });
-fails("constructor on a table", function() { regexp.constructor.call({}, "a"); });
+tryit("method of another object", function() { regexp("a").match.pcall(blob(1), "a"); });
+fails("constructor on a table", function() { regexp.constructor.pcall({}, "a"); });
 tryit("constructed twice", function() { regexp("a").constructor("b"); });
 tryit("a clone matches alike", function() { if (!(clone regexp("a+")).match("aa")) throw "no match"; });
 tryit("cloned by hand", function() { regexp("a")._cloned(regexp("b")); });
