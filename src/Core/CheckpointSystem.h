@@ -1,7 +1,15 @@
 #pragma once
+#include <unordered_set>
+
+#include "mrl/Delegate.h"
 #include "mrl/DrawableGameComponent.h"
+#include "mrl/Types.h"
 
 namespace tvk {
+
+namespace OC {
+class Type_Checkpointable;
+}
 
 // Saves the checkpointable objects of the current level to numbered
 // checkpoint files and restores them, over several frames in its draw. It
@@ -12,6 +20,18 @@ class CheckpointSystem : public mrl::DrawableGameComponent {
  public:
   explicit CheckpointSystem(mrl::Game& game);
   ~CheckpointSystem() override;
+
+  // Fired with the level name and the slot before a restore starts.
+  DelegateList<const char*, mrl::Uint32> OnCheckpointBeginLoad;
+
+  // The components whose objects checkpoints keep; each registers while
+  // it is initialised. Registering twice keeps one entry.
+  void RegisterCheckpointable(OC::Type_Checkpointable* checkpointable);
+  void UnregisterCheckpointable(OC::Type_Checkpointable* checkpointable);
+  bool IsRegistered(const OC::Type_Checkpointable* checkpointable) const;
+
+ private:
+  std::unordered_set<OC::Type_Checkpointable*> mCheckpointables;
 };
 
 }  // namespace tvk

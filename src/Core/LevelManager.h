@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+
+#include "mrl/Delegate.h"
 #include "mrl/DrawableGameComponent.h"
 #include "mrl/Hash.h"
 
@@ -21,6 +24,17 @@ class LevelManager : public mrl::DrawableGameComponent {
   explicit LevelManager(mrl::Game& game);
   ~LevelManager() override;
 
+  // Fired with the level's base name when a load starts, before any object
+  // of the level is made.
+  DelegateList<const char*> OnLevelBeginLoad;
+
+  // Starts loading "levels/<base name>.xml": unloads the current level and
+  // fires OnLevelBeginLoad. Reading the file and building the level arrive
+  // with the level work.
+  void Load(const std::string& name);
+  // Destroys every object of the group "Type_LevelObject".
+  void Unload();
+
   // Destroys the default camera object.
   void Shutdown() override;
 
@@ -35,6 +49,10 @@ class LevelManager : public mrl::DrawableGameComponent {
 
  private:
   static void ReportMissingType(const char* type);
+
+  // Until levels set the grid, the default one: 32 squares of size 1.
+  static constexpr float sDefaultGridHalfExtent = 16.0f;
+  static constexpr float sDefaultCameraHeight = 5.0f;
 
   OC::Type_Camera* mDefaultCamera = nullptr;
 };

@@ -3,6 +3,10 @@
 
 #include "mrl/DrawableGameComponent.h"
 
+namespace vlm {
+struct GameWindowSettings;
+}
+
 namespace tvk {
 
 // The OpenGL device: each frame it first presents the image the previous
@@ -14,8 +18,16 @@ class GraphicsManager : public mrl::DrawableGameComponent {
   explicit GraphicsManager(mrl::Game& game);
   ~GraphicsManager() override;
 
+  // Keeps the game window's settings, whose aspect ratio the cameras use.
+  void Initialise() override;
   // Until frames are presented, holds the loop to the display's pace.
   void Draw(const mrl::GameTime& gameTime) override;
+
+  // The aspect ratio of the window's settings; 0 before there are any.
+  float GetAspectRatio() const;
+
+  // The settings of the game window, from Initialise on; null before.
+  const vlm::GameWindowSettings* mWindowSettings = nullptr;
 
   float mGamma = 1.0f;
   // Show the frames-per-second line; the game toggles it on Ctrl+R.

@@ -23,6 +23,8 @@ class Node {
   bool operator==(const Node& other) const { return mNode == other.mNode; }
 
   NodeType GetType() const;
+  // The line of the node in the file it was read from; 0 when unknown.
+  int GetRow() const;
   // The element's tag name, a text node's text, a comment's content.
   std::string Value() const;
   // The same node as an element; null when it is none.

@@ -44,6 +44,10 @@ struct MemberTraits {
 
 inline constexpr const char* sNameAttribute = "name";
 
+// Logs at level 4 that the element could not be read and was skipped,
+// naming the file being read (ReadSource) and the element's line.
+void ReportSkipped(const xml::Element& element, const std::string& reason);
+
 // The element of one member, appended to the parent after its children.
 template <typename T>
 void WriteMember(xml::Element& parent, const char* typeName, const std::string& name, const T& value) {
@@ -72,7 +76,9 @@ struct TextMember {
   static constexpr const char* sTypeName = Name.text;
   static void Write(xml::Element& element, const T& value) { element.SetText(xml::FormatText(value)); }
   static bool Accepts(const xml::Element& element) { return element.HasText(); }
-  static void Read(const xml::Element& element, T& value) { xml::ParseText(element.GetText(), value); }
+  static void Read(const xml::Element& element, T& value) {
+    if (!xml::ParseText(element.GetText(), value)) ReportSkipped(element, "its text is not a " + std::string(Name.text));
+  }
 };
 
 // "true" or "false"; read in any case; any other word leaves the flag.
@@ -83,8 +89,12 @@ struct BooleanMember {
   static void Read(const xml::Element& element, bool& value) {
     std::string text = element.GetText();
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (text == "true") value = true;
-    if (text == "false") value = false;
+    if (text == "true")
+      value = true;
+    else if (text == "false")
+      value = false;
+    else
+      ReportSkipped(element, "its text is neither true nor false");
   }
 };
 
@@ -120,6 +130,8 @@ struct EnumMember {
     long long number = 0;
     if (xml::ParseText(element.GetText(), number) && std::in_range<Underlying>(number))
       value = static_cast<E>(static_cast<Underlying>(number));
+    else
+      ReportSkipped(element, "its text is not a " + std::string(Name.text));
   }
 };
 

@@ -7,8 +7,10 @@
 // A serialiser writes or reads its members as one chain:
 //   MemberWriter writer{this, element};
 //   SaveValue(SaveValue(writer, "Title", mTitle), "Style", mStyle);
-// The member functions never throw and never log; the file functions catch
-// the XML layer's exceptions and log them.
+// The member functions never throw; text that does not read as the member's
+// type is logged at level 4 (with the file of the ReadSource that is open)
+// and leaves the member. The file functions catch the XML layer's exceptions
+// and log them.
 #include <functional>
 #include <string>
 
@@ -16,6 +18,23 @@
 #include "vlm/util/XMLMemberTraits.h"
 
 namespace vlm::XMLTools {
+
+// Names the file being read while it lives, for the lines that report what
+// could not be read; sources nest, the innermost one counts.
+class ReadSource {
+ public:
+  explicit ReadSource(std::string path);
+  ~ReadSource();
+  ReadSource(const ReadSource&) = delete;
+  ReadSource& operator=(const ReadSource&) = delete;
+
+  // The innermost open source; empty when none is open.
+  static const std::string& Current();
+
+ private:
+  std::string mPath;
+  const ReadSource* mOuter;
+};
 
 // A serialisation in progress: the object being written and the element its
 // members are appended to.

@@ -14,6 +14,7 @@
 #include "vlm/Xml/Document.h"
 #include "vlm/Xml/Element.h"
 #include "vlm/Xml/Exception.h"
+#include "vlm/util/XMLTools.h"
 
 namespace vlm {
 
@@ -177,6 +178,7 @@ void ReadObjectFile(XMLObject& object, const mrl::FileInfo& file, TemplateChain&
   try {
     xml::Document document;
     document.LoadFile(file.GetPath());
+    const XMLTools::ReadSource source(file.GetPath());
     ReadObjectElement(object, document.RequireFirstChildElement(XMLObject::sObjectTagName), chain);
   } catch (const xml::Exception& error) {
     mrl::LogLine(mrl::LOG_ERROR, kLogSource, kReadLogLine) << error.what();
@@ -194,7 +196,10 @@ void ReadComponentElement(XMLObject& object, const xml::Element& element) {
   mrl::ObjectComponent* component = components.Get(mrl::Hash(type));
   // The table logs a type that the registry does not know.
   if (!component) component = components.AddUninitialised(mrl::Hash(type), mrl::Hash(resource));
-  if (!component) return;
+  if (!component) {
+    XMLTools::ReportSkipped(element, "no component of the type " + type + " could be made");
+    return;
+  }
 
   if (HasChildElement(element))
     if (auto* serialisable = dynamic_cast<XMLSerialisable*>(component)) serialisable->Deserialise(&element);

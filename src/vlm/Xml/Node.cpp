@@ -33,6 +33,8 @@ NodeType Node::GetType() const {
   }
 }
 
+int Node::GetRow() const { return mNode ? mNode->Row() : 0; }
+
 std::string Node::Value() const { return Get()->ValueStr(); }
 
 Element Node::ToElement() const { return Element(mNode ? mNode->ToElement() : nullptr); }

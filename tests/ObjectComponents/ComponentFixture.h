@@ -1,0 +1,96 @@
+#pragma once
+// A game with its services (not initialised: no window) in a scratch
+// folder, and helpers that build objects from XML text and run scripts on
+// them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "../Tools/ScriptTestSupport.h"
+#include "Core/ProjectGame.h"
+#include "Graphics/GraphicsManager.h"
+#include "mrl/FileSystem.h"
+#include "mrl/ObjectManager.h"
+#include "mrl/Services.h"
+#include "vlm/Core/GameWindowSettings.h"
+#include "vlm/Xml/Document.h"
+#include "vlm/Xml/Element.h"
+#include "vlm/util/XMLObject.h"
+
+namespace tvk::test {
+
+class ComponentFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mPreviousFolder = std::filesystem::current_path();
+    mFolder = std::filesystem::temp_directory_path() /
+              ("tvk_components_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(mFolder);
+    std::filesystem::create_directories(mFolder);
+    std::filesystem::current_path(mFolder);
+    mGame = std::make_unique<ProjectGame>();
+    mrl::FileSystem::Instance().ClearResources();
+    // The cameras read the window's aspect ratio through the graphics manager.
+    mWindowSettings.AspectRatio = 2.0f;
+    mrl::Services::Get<GraphicsManager>()->mWindowSettings = &mWindowSettings;
+  }
+  void TearDown() override {
+    for (const char* slot : {"_obj", "_cmp", "_other", "_result"}) bind::Table::Root(VM()).DeleteSlot(slot);
+    mrl::ObjectManager::Instance().DestroyAll();
+    mGame.reset();
+    mrl::FileSystem::Instance().ClearResources();
+    std::filesystem::current_path(mPreviousFolder);
+    std::filesystem::remove_all(mFolder);
+  }
+
+  // Writes the file (relative to the scratch folder) and returns its path.
+  std::string Write(const std::string& relativePath, const std::string& text) {
+    const std::filesystem::path path = mFolder / relativePath;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+    return path.string();
+  }
+
+  // An uninitialised object read from the text of an "Object" element.
+  static mrl::Object* Read(const std::string& name, const std::string& objectXml) {
+    mrl::Object* object = mrl::ObjectManager::Instance().CreateUninitialised<vlm::XMLObject>(mrl::Hash(name));
+    if (!object) return nullptr;
+    vlm::xml::Document document;
+    document.Parse(objectXml);
+    const vlm::xml::Element element = document.RequireFirstChildElement("Object");
+    dynamic_cast<vlm::XMLObject&>(*object).Deserialise(&element);
+    return object;
+  }
+
+  // The same, initialised.
+  static mrl::Object* Make(const std::string& name, const std::string& objectXml = "<Object/>") {
+    mrl::Object* object = Read(name, objectXml);
+    if (object) mrl::ObjectManager::Instance().InitialiseObject(object);
+    return object;
+  }
+
+  // The object as the text of an "Object" element.
+  static std::string Written(const mrl::Object& object) {
+    vlm::xml::Document document;
+    vlm::xml::Element root = document.AppendElement("Object");
+    dynamic_cast<const vlm::XMLObject&>(object).Serialise(&root);
+    return document.ToString();
+  }
+
+  // Hands the object to scripts as the root slot "_obj".
+  static void Expose(mrl::Object* object, const char* slot = "_obj") {
+    bind::Table::Root(VM()).SetValue(slot, object);
+  }
+
+  std::filesystem::path mPreviousFolder;
+  std::filesystem::path mFolder;
+  std::unique_ptr<ProjectGame> mGame;
+  vlm::GameWindowSettings mWindowSettings;
+};
+
+}  // namespace tvk::test
