@@ -113,7 +113,8 @@ BTTask* BTLibrary::GetTree(const std::string& name) {
     MRL_LOG(mrl::LOG_ERROR) << "No behaviour tree named \"" << name << "\".";
     return nullptr;
   }
-  Script* common = mScriptManager ? mScriptManager->Load(mrl::Hash(kCommonScript)) : nullptr;
+  ScriptManager* scripts = mrl::Services::Get<ScriptManager>();
+  Script* common = scripts ? scripts->Load(mrl::Hash(kCommonScript)) : nullptr;
   if (!common) return archetype->Clone();
   const std::shared_ptr<Script> keep = common->Share();
   const mrl::ObjectManager::EventWalkScope walk;
