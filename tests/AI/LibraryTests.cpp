@@ -176,27 +176,20 @@ TEST_F(LibraryTest, StartUpRunsResourcesThenFoldersThenArchetypesInOrder) {
   EXPECT_FALSE(log.Matching("c1.nut").empty());
 }
 
-constexpr const char* kSameNameA = R"(
-function CreateTree(name) {
-  local root = _btlib.createtask("BTSelector");
-  root.SetTagBit(1);
-  _btlib.addtree("Same", root);
-})";
-
-constexpr const char* kSameNameB = R"(
-function CreateTree(name) {
-  local root = _btlib.createtask("BTSequence");
-  root.SetTagBit(2);
-  _btlib.addtree("Same", root);
-})";
+// An archetype file that stores a root of the class, tagged with the bit,
+// under the name "Same".
+std::string SameNameArchetype(const char* className, int bit) {
+  return std::string("function CreateTree(name) { local root = _btlib.createtask(\"") + className +
+         "\"); root.SetTagBit(" + std::to_string(bit) + "); _btlib.addtree(\"Same\", root); }";
+}
 
 TEST_F(LibraryTest, ArchetypesOfOneNameKeepTheFirstListedAndDamagedFilesLoadTheRest) {
   LogCapture log;
   AddCommonScripts(StandardCloneArchetype(), kActions, kConditions);
   mrl::FileSystem::Instance().ClearResources();  // the tags resource goes missing
   AddScript("SCT_BT_Common", "bt/Common.nut", StandardCloneArchetype());
-  WriteScript("archetypes/a.nut", kSameNameA);
-  WriteScript("archetypes/b.nut", kSameNameB);
+  WriteScript("archetypes/a.nut", SameNameArchetype("BTSelector", 1));
+  WriteScript("archetypes/b.nut", SameNameArchetype("BTSequence", 2));
   WriteScript("archetypes/c.nut", "// builds nothing\n");
   WriteScript("archetypes/d.nut", "function CreateTree(name) { _btlib.addtree(name, _btlib.createtask(\"BTSelector\")); }");
   WriteScript("archetypes/e.nut", "function CreateTree(name) { syntax error here");
