@@ -25,6 +25,8 @@ class Node {
   NodeType GetType() const;
   // The element's tag name, a text node's text, a comment's content.
   std::string Value() const;
+  // The line of the source text the node was parsed from; 0 when unknown.
+  int Row() const;
   // The same node as an element; null when it is none.
   Element ToElement() const;
 

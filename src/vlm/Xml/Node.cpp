@@ -35,6 +35,8 @@ NodeType Node::GetType() const {
 
 std::string Node::Value() const { return Get()->ValueStr(); }
 
+int Node::Row() const { return mNode ? mNode->Row() : 0; }
+
 Element Node::ToElement() const { return Element(mNode ? mNode->ToElement() : nullptr); }
 
 Node Node::FirstChild() const { return Node(Get()->FirstChild()); }
