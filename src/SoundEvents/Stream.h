@@ -13,7 +13,8 @@ namespace snd {
 // whole. Loops by seeking: the whole file, or the sustain region until key-off.
 class Stream {
  public:
-  static constexpr int sChunkFrames = 4096;
+  // Four chunks of 2048 frames keep key-off latency under a fifth of a second.
+  static constexpr int sChunkFrames = 2048;
 
   Stream() = default;
   ~Stream();
