@@ -102,3 +102,26 @@ TEST_F(ProjectTest, NestedGroupsFormPathsAndOneFileIsPickedPerStart) {
 
 }  // namespace
 }  // namespace snd::test
+
+namespace snd::test {
+namespace {
+
+// The game's own project loads without a fault and every event in it sounds.
+TEST_F(ProjectTest, GameProjectLoadsCleanAndEveryEventSounds) {
+  mEvents->SetMediaPath(TVK_GAME_DIR "/sounds");
+  ASSERT_EQ(mEvents->Load("Tavik.xml", mProject), Result::Ok);
+  EXPECT_TRUE(mLog->GetMessages().empty()) << mLog->GetMessages().front().text;
+  for (const char* path : {"SOUND/click", "SOUND/drone", "MUSIC/theme", "AMBIENT/hum", "EMITTER/machine"}) {
+    Event event = Get(path);
+    EventParameter volume;
+    ASSERT_EQ(event.GetParameter("PARAM_GlobalVolume", volume), Result::Ok) << path;
+    volume.SetValue(1.0f);
+    event.Start();
+    EXPECT_GT(Rms(Render(0.2)), 0.01) << path;
+    event.Stop(true);
+    event.Release();
+  }
+}
+
+}  // namespace
+}  // namespace snd::test
