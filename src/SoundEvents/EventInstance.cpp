@@ -25,6 +25,8 @@ bool EventInstance::AcquireSource() {
   alGenSources(1, &source);
   if (alGetError() != AL_NO_ERROR) return false;
   mSource = source;
+  mAppliedGain = -1.0f;
+  mAppliedPitch = -1.0f;
   return true;
 }
 
@@ -75,7 +77,7 @@ Result EventInstance::Start() {
   mFade = 1.0f;
   ApplyGain();
   ApplyPitch();
-  Apply3D();
+  ApplyPlacement();
   if (!mPaused) alSourcePlay(mSource);
   return Result::Ok;
 }
@@ -160,18 +162,23 @@ float EventInstance::EffectFactor(ParameterEffect effect) const {
 void EventInstance::ApplyGain() {
   if (!mSource) return;
   mSystem.MakeCurrent();
-  const float gain = mDescription.volume * EffectFactor(ParameterEffect::Volume) * mFade;
-  alSourcef(mSource, AL_GAIN, std::max(0.0f, gain));
+  const float gain = std::max(0.0f, mDescription.volume * EffectFactor(ParameterEffect::Volume) * mFade);
+  if (gain == mAppliedGain) return;
+  mAppliedGain = gain;
+  alSourcef(mSource, AL_GAIN, gain);
 }
 
 void EventInstance::ApplyPitch() {
   if (!mSource) return;
   mSystem.MakeCurrent();
-  const float pitch = mDescription.pitch * EffectFactor(ParameterEffect::Pitch);
-  alSourcef(mSource, AL_PITCH, std::max(0.01f, pitch));
+  const float pitch = std::max(0.01f, mDescription.pitch * EffectFactor(ParameterEffect::Pitch));
+  if (pitch == mAppliedPitch) return;
+  mAppliedPitch = pitch;
+  alSourcef(mSource, AL_PITCH, pitch);
 }
 
-void EventInstance::Apply3D() {
+// Everything about the source's place that does not change while it plays.
+void EventInstance::ApplyPlacement() {
   if (!mSource) return;
   mSystem.MakeCurrent();
   if (!mDescription.is3D) {
@@ -182,11 +189,26 @@ void EventInstance::Apply3D() {
     return;
   }
   alSourcei(mSource, AL_SOURCE_RELATIVE, AL_FALSE);
-  alSource3f(mSource, AL_POSITION, mPosition.x, mPosition.y, mPosition.z);
-  alSource3f(mSource, AL_VELOCITY, mVelocity.x, mVelocity.y, mVelocity.z);
   alSourcef(mSource, AL_REFERENCE_DISTANCE, mDescription.minDistance);
   alSourcef(mSource, AL_MAX_DISTANCE, mDescription.maxDistance);
   alSourcef(mSource, AL_ROLLOFF_FACTOR, mDescription.rolloff * mSystem.GetRolloffScale());
+  mAppliedPosition = mPosition;
+  mAppliedVelocity = mVelocity;
+  alSource3f(mSource, AL_POSITION, mPosition.x, mPosition.y, mPosition.z);
+  alSource3f(mSource, AL_VELOCITY, mVelocity.x, mVelocity.y, mVelocity.z);
+}
+
+void EventInstance::Apply3D() {
+  if (!mSource || !mDescription.is3D) return;
+  const auto same = [](const Vector& a, const Vector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+  const bool moved = !same(mPosition, mAppliedPosition);
+  const bool sped = !same(mVelocity, mAppliedVelocity);
+  if (!moved && !sped) return;
+  mSystem.MakeCurrent();
+  if (moved) alSource3f(mSource, AL_POSITION, mPosition.x, mPosition.y, mPosition.z);
+  if (sped) alSource3f(mSource, AL_VELOCITY, mVelocity.x, mVelocity.y, mVelocity.z);
+  mAppliedPosition = mPosition;
+  mAppliedVelocity = mVelocity;
 }
 
 void EventInstance::Update(float dt) {

@@ -48,6 +48,7 @@ class EventInstance {
   bool AttachSound();
   void ApplyGain();
   void ApplyPitch();
+  void ApplyPlacement();
   void Apply3D();
   float EffectFactor(ParameterEffect effect) const;
 
@@ -66,6 +67,12 @@ class EventInstance {
   Vector mPosition;
   Vector mVelocity;
   Vector mOrientation;
+  // What the source was last given: OpenAL calls lock the mixer, and the
+  // game re-applies every value every frame, mostly unchanged.
+  float mAppliedGain = -1.0f;
+  float mAppliedPitch = -1.0f;
+  Vector mAppliedPosition;
+  Vector mAppliedVelocity;
 };
 
 }  // namespace snd
