@@ -160,21 +160,19 @@ float EventInstance::EffectFactor(ParameterEffect effect) const {
 }
 
 void EventInstance::ApplyGain() {
-  if (!mSource) return;
-  mSystem.MakeCurrent();
-  const float gain = std::max(0.0f, mDescription.volume * EffectFactor(ParameterEffect::Volume) * mFade);
-  if (gain == mAppliedGain) return;
-  mAppliedGain = gain;
-  alSourcef(mSource, AL_GAIN, gain);
+  ApplyFactor(AL_GAIN, std::max(0.0f, mDescription.volume * EffectFactor(ParameterEffect::Volume) * mFade),
+              mAppliedGain);
 }
 
 void EventInstance::ApplyPitch() {
-  if (!mSource) return;
+  ApplyFactor(AL_PITCH, std::max(0.01f, mDescription.pitch * EffectFactor(ParameterEffect::Pitch)), mAppliedPitch);
+}
+
+void EventInstance::ApplyFactor(int property, float value, float& applied) {
+  if (!mSource || value == applied) return;
+  applied = value;
   mSystem.MakeCurrent();
-  const float pitch = std::max(0.01f, mDescription.pitch * EffectFactor(ParameterEffect::Pitch));
-  if (pitch == mAppliedPitch) return;
-  mAppliedPitch = pitch;
-  alSourcef(mSource, AL_PITCH, pitch);
+  alSourcef(mSource, property, value);
 }
 
 // Everything about the source's place that does not change while it plays.

@@ -48,6 +48,8 @@ class EventInstance {
   bool AttachSound();
   void ApplyGain();
   void ApplyPitch();
+  // Hands a gain or pitch to the source unless it already has it.
+  void ApplyFactor(int property, float value, float& applied);
   void ApplyPlacement();
   void Apply3D();
   float EffectFactor(ParameterEffect effect) const;

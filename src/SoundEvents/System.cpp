@@ -32,13 +32,19 @@ Result System::GetDriverCaps(int, SpeakerMode& mode) const {
 Result System::SetSpeakerMode(SpeakerMode) { return Result::Ok; }
 
 Result System::Set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale) {
+  mDopplerScale = std::max(0.0f, dopplerScale);
+  mDistanceFactor = std::max(0.0001f, distanceFactor);
   mRolloffScale = std::max(0.0f, rolloffScale);
-  if (!IsOpen()) return Result::Ok;
-  MakeCurrent();
-  alDopplerFactor(std::max(0.0f, dopplerScale));
-  // The speed of sound is given in world units: 343.3 m/s times units per metre.
-  alSpeedOfSound(343.3f * std::max(0.0001f, distanceFactor));
+  Apply3DSettings();
   return Result::Ok;
+}
+
+void System::Apply3DSettings() const {
+  if (!IsOpen()) return;
+  MakeCurrent();
+  alDopplerFactor(mDopplerScale);
+  // The speed of sound is given in world units: 343.3 m/s times units per metre.
+  alSpeedOfSound(343.3f * mDistanceFactor);
 }
 
 Result System::RenderLoopback(float* interleavedStereo, int frames) {
@@ -50,30 +56,25 @@ Result System::RenderLoopback(float* interleavedStereo, int frames) {
 
 bool System::OpenLoopback(int maxVoices) {
   mDevice = alcLoopbackOpenDeviceSOFT(nullptr);
-  if (!mDevice) return false;
   const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
                                ALC_FREQUENCY, sSampleRate, ALC_HRTF_SOFT, ALC_FALSE,
                                ALC_MONO_SOURCES, maxVoices, ALC_STEREO_SOURCES, maxVoices, 0};
-  mContext = alcCreateContext(mDevice, attributes);
-  if (!mContext) {
-    alcCloseDevice(mDevice);
-    mDevice = nullptr;
-    return false;
-  }
-  return true;
+  return CreateContext(attributes);
 }
 
 bool System::OpenDefault(int maxVoices) {
   mDevice = alcOpenDevice(nullptr);
-  if (!mDevice) return false;
   const ALCint attributes[] = {ALC_MONO_SOURCES, maxVoices, ALC_STEREO_SOURCES, maxVoices, 0};
+  return CreateContext(attributes);
+}
+
+bool System::CreateContext(const int* attributes) {
+  if (!mDevice) return false;
   mContext = alcCreateContext(mDevice, attributes);
-  if (!mContext) {
-    alcCloseDevice(mDevice);
-    mDevice = nullptr;
-    return false;
-  }
-  return true;
+  if (mContext) return true;
+  alcCloseDevice(mDevice);
+  mDevice = nullptr;
+  return false;
 }
 
 bool System::Open(int maxVoices) {
@@ -96,6 +97,7 @@ bool System::Open(int maxVoices) {
   }
   MakeCurrent();
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+  Apply3DSettings();
   mRenderedFrames = 0;
   mOpenedAt = std::chrono::steady_clock::now();
   return true;

@@ -51,11 +51,16 @@ class System {
  private:
   bool OpenLoopback(int maxVoices);
   bool OpenDefault(int maxVoices);
+  // Creates the context on mDevice; closes the device when that fails.
+  bool CreateContext(const int* attributes);
+  void Apply3DSettings() const;
 
   Output mOutput = Output::Default;
   Output mOpenedAs = Output::Default;
   ALCdevice_struct* mDevice = nullptr;
   ALCcontext_struct* mContext = nullptr;
+  float mDopplerScale = 1.0f;
+  float mDistanceFactor = 1.0f;
   float mRolloffScale = 1.0f;
   int64_t mRenderedFrames = 0;
   std::chrono::steady_clock::time_point mOpenedAt;
