@@ -34,6 +34,9 @@ class System {
   // floats (2 × frames values). Other outputs answer EventFailed.
   Result RenderLoopback(float* interleavedStereo, int frames);
   int GetSampleRate() const { return sSampleRate; }
+  // The event system owns and closes the device; this is for callers that
+  // release the system object after the event system, and does nothing.
+  Result Release() { return Result::Ok; }
 
   // Used by the event system.
   bool Open(int maxVoices);
