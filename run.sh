@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the game on the sample game folder.
+# Installs what is missing, builds the optimised game and its crash reporter
+# in build-release/ (a tree of its own: never the sanitizer build of
+# test.sh), and runs the game on the sample game folder.
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, limits the build jobs (default: one
+# per processor).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
-cmake -S . -B build
-cmake --build build -j"$(nproc)" --target tvk
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVK_SANITIZE=OFF -DTVK_TESTS=OFF
+cmake --build build-release --target tvk reporter
 cd game
-exec ../build/bin/tvk "$@"
+exec ../build-release/bin/tvk "$@"

@@ -7,18 +7,27 @@ function(tvk_add_subdirectory_if_present dir)
 endfunction()
 
 # tvk_add_gtest(NAME SOURCES a.cpp b.cpp LIBS x y [USES_DISPLAY])
-# A GoogleTest executable registered with CTest. Tests that open a window get
-# the DISPLAY that test.sh provides; with USES_DISPLAY they also take the
-# display one at a time, since the pointer and focus of one X display are
-# shared by every window on it.
+# A GoogleTest executable registered with CTest, one ctest test per case, each
+# run through the test tree's launcher (TVK_TEST_LAUNCHER, see
+# tests/CMakeLists.txt). Tests that open a window get the private display of
+# the test_display fixture; with USES_DISPLAY they also take it one at a time,
+# since the pointer and focus of one X display are shared by every window on
+# it.
 function(tvk_add_gtest name)
   cmake_parse_arguments(ARG "USES_DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-  set(properties ENVIRONMENT "TVK_TEST=1")
+  set(launcher ${TVK_TEST_LAUNCHER})
+  set(properties "")
   if(ARG_USES_DISPLAY)
-    list(APPEND properties RESOURCE_LOCK display)
+    list(APPEND launcher --display)
+    list(APPEND properties RESOURCE_LOCK display FIXTURES_REQUIRED test_display)
   endif()
+  # GoogleTest's discovery puts this property before the program, both when
+  # it lists the cases and in every test it registers: the only hook for a
+  # launcher this CMake offers (it is not limited to cross builds while the
+  # project asks for a CMake older than 3.28).
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${launcher})
   include(GoogleTest)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
