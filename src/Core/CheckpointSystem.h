@@ -23,6 +23,13 @@ class CheckpointSystem : public mrl::DrawableGameComponent {
 
   // Fired with the level name and the slot before a restore starts.
   DelegateList<const char*, mrl::Uint32> OnCheckpointBeginLoad;
+  // Fired with the level name and the slot once a restore has finished.
+  DelegateList<const char*, mrl::Uint32> OnCheckpointLoad;
+  // Fired when a save is scheduled, frames before it is written.
+  DelegateList<> OnCheckpointScheduledSave;
+  // Fired with the level name and the slot before and after a save.
+  DelegateList<const char*, mrl::Uint32> OnCheckpointBeginSave;
+  DelegateList<const char*, mrl::Uint32> OnCheckpointSave;
 
   // The components whose objects checkpoints keep; each registers while
   // it is initialised. Registering twice keeps one entry.

@@ -1,4 +1,5 @@
 #pragma once
+#include "mrl/Delegate.h"
 #include "mrl/GameComponent.h"
 
 namespace tvk {
@@ -10,6 +11,10 @@ class ScriptedEventSystem : public mrl::GameComponent {
  public:
   explicit ScriptedEventSystem(mrl::Game& game);
   ~ScriptedEventSystem() override;
+
+  // Fired when a cut scene takes player input away, and when it gives it back.
+  DelegateList<> OnInputPaused;
+  DelegateList<> OnInputUnpaused;
 };
 
 }  // namespace tvk

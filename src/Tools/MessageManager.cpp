@@ -1,9 +1,124 @@
 #include "Tools/MessageManager.h"
 
+#include "Core/CheckpointSystem.h"
+#include "Core/LevelManager.h"
+#include "mrl/ObjectManager.h"
+#include "mrl/Services.h"
+
 namespace tvk {
 
 MessageManager::MessageManager(mrl::Game& game) : mrl::GameComponent(game) {}
 
-MessageManager::~MessageManager() = default;
+MessageManager::~MessageManager() {
+  // A game that never shut down still leaves no delegate behind, as long as
+  // the services it hooked are still the registered ones.
+  if (mLevels && mLevels != mrl::Services::Get<LevelManager>()) mLevels = nullptr;
+  if (mCheckpoints && mCheckpoints != mrl::Services::Get<CheckpointSystem>()) mCheckpoints = nullptr;
+  Unhook();
+}
+
+void MessageManager::Initialise() {
+  mrl::GameComponent::Initialise();
+  Hook(mrl::Services::Get<LevelManager>(), mrl::Services::Get<CheckpointSystem>());
+}
+
+void MessageManager::Shutdown() {
+  Unhook();
+  mReceivers.clear();
+  mrl::GameComponent::Shutdown();
+}
+
+void MessageManager::Hook(LevelManager* levels, CheckpointSystem* checkpoints) {
+  Unhook();
+  mLevels = levels;
+  mCheckpoints = checkpoints;
+  if (mLevels) {
+    mLevels->OnLevelBeginLoad.Add<MessageManager, &MessageManager::OnLevelBeginLoad>(this);
+    mLevels->OnLevelLoad.Add<MessageManager, &MessageManager::OnLevelLoad>(this);
+    mLevels->OnLevelUnload.Add<MessageManager, &MessageManager::OnLevelUnload>(this);
+  }
+  if (mCheckpoints) {
+    mCheckpoints->OnCheckpointBeginLoad.Add<MessageManager, &MessageManager::OnCheckpointBeginLoad>(this);
+    mCheckpoints->OnCheckpointLoad.Add<MessageManager, &MessageManager::OnCheckpointLoad>(this);
+  }
+}
+
+void MessageManager::Unhook() {
+  if (mLevels) {
+    mLevels->OnLevelBeginLoad.Remove<MessageManager, &MessageManager::OnLevelBeginLoad>(this);
+    mLevels->OnLevelLoad.Remove<MessageManager, &MessageManager::OnLevelLoad>(this);
+    mLevels->OnLevelUnload.Remove<MessageManager, &MessageManager::OnLevelUnload>(this);
+  }
+  if (mCheckpoints) {
+    mCheckpoints->OnCheckpointBeginLoad.Remove<MessageManager, &MessageManager::OnCheckpointBeginLoad>(this);
+    mCheckpoints->OnCheckpointLoad.Remove<MessageManager, &MessageManager::OnCheckpointLoad>(this);
+  }
+  mLevels = nullptr;
+  mCheckpoints = nullptr;
+}
+
+void MessageManager::Send(mrl::Uint32 id, const std::string& first, const std::string& second, float delay) {
+  mQueue.push_back(PendingMessage{id, first, second, delay});
+}
+
+void MessageManager::SendNow(mrl::Uint32 id, const std::string& first, const std::string& second) {
+  ReceiverList* receivers = FindReceivers(id);
+  if (!receivers) return;
+  const mrl::ObjectManager::EventWalkScope walk;
+  receivers->Fire(id, first, second);
+}
+
+void MessageManager::Clear(mrl::Uint32 id) {
+  for (Queue::iterator message = mQueue.begin(); message != mQueue.end();)
+    message = message->id == id ? Erase(message) : std::next(message);
+}
+
+void MessageManager::ClearQueue() {
+  mQueue.clear();
+  mWalkNext = mQueue.end();
+}
+
+MessageManager::Queue::iterator MessageManager::Erase(Queue::iterator message) {
+  const bool walkWouldVisitIt = message == mWalkNext;
+  const Queue::iterator next = mQueue.erase(message);
+  if (walkWouldVisitIt) mWalkNext = next;
+  return next;
+}
+
+MessageManager::ReceiverList& MessageManager::GetReceivers(mrl::Uint32 id) {
+  std::unique_ptr<ReceiverList>& receivers = mReceivers[id];
+  if (!receivers) receivers = std::make_unique<ReceiverList>();
+  return *receivers;
+}
+
+MessageManager::ReceiverList* MessageManager::FindReceivers(mrl::Uint32 id) const {
+  const auto found = mReceivers.find(id);
+  return found == mReceivers.end() ? nullptr : found->second.get();
+}
+
+void MessageManager::Update(const mrl::GameTime& gameTime) {
+  const float elapsed = static_cast<float>(gameTime.GetElapsedSeconds());
+  // Objects a receiver destroys stay valid memory until the walk ends.
+  const mrl::ObjectManager::EventWalkScope walk;
+  // Messages sent meanwhile join the walk while it has not passed the end.
+  for (mWalkNext = mQueue.begin(); mWalkNext != mQueue.end();) {
+    const Queue::iterator message = mWalkNext++;
+    message->delay = static_cast<float>(static_cast<double>(message->delay) - static_cast<double>(elapsed));
+    if (message->delay <= 0.0f) Deliver(message);
+  }
+}
+
+void MessageManager::Deliver(Queue::iterator message) {
+  Queue due;
+  due.splice(due.end(), mQueue, message);
+  const PendingMessage& delivered = due.front();
+  if (ReceiverList* receivers = FindReceivers(delivered.id)) receivers->Fire(delivered.id, delivered.first, delivered.second);
+}
+
+void MessageManager::OnLevelBeginLoad(const char*) { ClearQueue(); }
+void MessageManager::OnLevelLoad(const char*) { ClearQueue(); }
+void MessageManager::OnLevelUnload() { ClearQueue(); }
+void MessageManager::OnCheckpointBeginLoad(const char*, mrl::Uint32) { ClearQueue(); }
+void MessageManager::OnCheckpointLoad(const char*, mrl::Uint32) { ClearQueue(); }
 
 }  // namespace tvk
