@@ -4,6 +4,7 @@
 
 #include "Core/GlobalLighting.h"
 #include "Core/PauseSystem.h"
+#include "Core/ScriptState.h"
 #include "Graphics/RenderPassManager.h"
 #include "Graphics/SceneManager.h"
 #include "Math/Quaternion.h"
@@ -188,8 +189,11 @@ void LevelManager::FinishBuild() {
 
 void LevelManager::StartLevelScriptStates() {
   mLevelScriptStates.clear();
+  mrl::GameStateManager& states = mrl::GameStateManager::Instance();
   for (const std::shared_ptr<Script>& script : mLevelScripts) {
+    // The id is the script's path, of any length.
     std::string name = sLevelScriptStatePrefix + script->GetId().GetText();
+    states.AddPersistentNow(mrl::Hash(name), new ScriptState(script.get()));
     mLevelScriptStates.push_back(std::move(name));
   }
 }
@@ -203,11 +207,13 @@ void LevelManager::StopLevelScriptStates() {
 
 void LevelManager::Unload() {
   if (!mLevelName.empty()) {
-    StopLevelScriptStates();
+    // The level scripts hear the unload while their objects still exist,
+    // and stop before the objects go.
     {
       const mrl::ObjectManager::EventWalkScope walk;
       OnLevelUnload.Fire();
     }
+    StopLevelScriptStates();
     mLevelName.clear();
     mFloorPosition = {};
   }

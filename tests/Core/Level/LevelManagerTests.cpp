@@ -14,6 +14,8 @@
 #include "Graphics/RenderPassManager.h"
 #include "ObjectComponents/Transform.h"
 #include "ObjectComponents/Type_Nosave.h"
+#include "Core/ScriptState.h"
+#include "mrl/GameStateManager.h"
 #include "mrl/GameTime.h"
 #include "mrl/ObjectManager.h"
 #include "mrl/Services.h"
@@ -51,12 +53,16 @@ class LevelManagerTest : public ComponentFixture {
     mLevels->OnLevelLoad.Add<EventLog, &EventLog::Load>(&mEvents);
     mLevels->OnLevelUnload.Add<EventLog, &EventLog::Unload>(&mEvents);
     GlobalLighting::Current() = GlobalLighting();
+    // What the script manager binds when the game initialises.
+    bind::Table::Root(VM()).SetValue("_levels", mLevels);
   }
   void TearDown() override {
     mLevels->OnLevelBeginLoad.Remove<EventLog, &EventLog::BeginLoad>(&mEvents);
     mLevels->OnLevelLoad.Remove<EventLog, &EventLog::Load>(&mEvents);
     mLevels->OnLevelUnload.Remove<EventLog, &EventLog::Unload>(&mEvents);
     mLevels->Unload();
+    mrl::GameStateManager::Instance().Clear();
+    bind::Table::Root(VM()).DeleteSlot("_levels");
     ComponentFixture::TearDown();
   }
 
@@ -326,6 +332,49 @@ TEST_F(LevelManagerTest, ThePropertiesAreCheckedAsTheyAreRead) {
     }
     FinishBuild();
   }
+}
+
+TEST_F(LevelManagerTest, LevelScriptsRunAsPersistentStatesWhileTheLevelIsLoaded) {
+  WriteLevel("scripted", 1, "", "<Scripts><Script>act</Script><Script>missing.nut</Script></Scripts>");
+  WriteLevel("plain", 0);
+  Write("levels/scripts/scripted/act.nut", R"(
+    ::g_runs <- ("g_runs" in getroottable()) ? g_runs + 1 : 1;
+    if (!("g_calls" in getroottable())) ::g_calls <- [];
+    function Activate(state) { g_calls.append("activate:" + g_runs); state.reglevelunload(); }
+    function Deactivate(state) { g_calls.append("deactivate:" + g_runs); }
+    function OnLevelUnload(state) { g_calls.append("unload:" + g_runs); }
+  )");
+  mLevels->Load("scripted");
+  EXPECT_EQ(mLevels->GetLevelScriptCount(), 1u);
+  FinishBuild();
+  const std::string stateName = "LEVEL_SCRIPT_STATE_levels/scripts/scripted/act.nut";
+  EXPECT_EQ(mLevels->GetLevelScriptStateNames(), std::vector<std::string>{stateName});
+  mrl::GameStateManager& states = mrl::GameStateManager::Instance();
+  auto* state = dynamic_cast<ScriptState*>(states.GetPersistent(mrl::Hash(stateName)));
+  ASSERT_NE(state, nullptr);
+  mPause->set(PauseSystem::SCRIPT_STATES);
+  EXPECT_FALSE(state->IsRunning());
+  mPause->unset(PauseSystem::SCRIPT_STATES);
+  EXPECT_TRUE(state->IsRunning());
+
+  // Heard after the state's own delegate: the objects must still be there.
+  struct Watcher {
+    bool objectAlive = false;
+    void Unload() { objectAlive = mrl::ObjectManager::Instance().Get(mrl::Hash("obj0")) != nullptr; }
+  } watcher;
+  mLevels->OnLevelUnload.Add<Watcher, &Watcher::Unload>(&watcher);
+  mLevels->Load("plain");
+  mLevels->OnLevelUnload.Remove<Watcher, &Watcher::Unload>(&watcher);
+  EXPECT_TRUE(watcher.objectAlive);
+  EXPECT_EQ(states.GetPersistent(mrl::Hash(stateName)), nullptr);
+  const int activateRun = Evaluate<int>("g_runs") - 2;
+  EXPECT_EQ(JoinArray("g_calls"), "activate:" + std::to_string(activateRun) + ",unload:" +
+                                      std::to_string(activateRun + 1) + ",deactivate:" +
+                                      std::to_string(activateRun + 2));
+  // A level without "Scripts" keeps the scripts, which start again with it.
+  FinishBuild();
+  EXPECT_EQ(mLevels->GetLevelScriptStateNames(), std::vector<std::string>{stateName});
+  for (const char* slot : {"g_runs", "g_calls"}) bind::Table::Root(VM()).DeleteSlot(slot);
 }
 
 // The sample level, and copies of it cut short or with damaged parts.

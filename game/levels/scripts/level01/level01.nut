@@ -7,6 +7,7 @@ if (!("g_level01" in getroottable())) {
 
 function Activate(state) {
   g_level01.activations++;
+  state.reglevelunload();
   print("level01: the level script is running.");
   // Evening falls over the first minute.
   _levels.transitionlights("dusk", 60.0);
