@@ -58,6 +58,14 @@ void LevelManager::Shutdown() {
   mDefaultCamera = nullptr;
 }
 
+OC::Type_Camera* LevelManager::GetDefaultCamera() const {
+  // Looked up by name: a script may have destroyed the camera object.
+  if (!mDefaultCamera) return nullptr;
+  const mrl::Object* object = mrl::ObjectManager::Instance().Get(mrl::Hash(sDefaultCameraName));
+  if (!object || object->IsDestroying()) return nullptr;
+  return object->GetComponents().Get<OC::Type_Camera>();
+}
+
 // ---------------------------------------------------------------- loading
 
 void LevelManager::Load(const std::string& name) {
@@ -148,7 +156,6 @@ void LevelManager::StartBuild(const std::string&) {
   mEnabled = false;
   mVisible = true;
   mBuildState = sBuildCountdownFirst;
-  mTransition.Stop();
   GlobalLighting::Current().SetFrom(mProperties);
 }
 
@@ -172,9 +179,10 @@ void LevelManager::Draw(const mrl::GameTime&) {
 void LevelManager::FinishBuild() {
   if (RenderPassManager* passes = mrl::Services::Get<RenderPassManager>()) passes->mVisible = true;
   SceneManager* scene = mrl::Services::Get<SceneManager>();
-  if (mDefaultCamera && scene && !scene->GetActiveCamera()) {
-    mDefaultCamera->UpdateProjectionMatrix();
-    scene->SetActiveCamera(mDefaultCamera);
+  OC::Type_Camera* camera = GetDefaultCamera();
+  if (camera && scene && !scene->GetActiveCamera()) {
+    camera->UpdateProjectionMatrix();
+    scene->SetActiveCamera(camera);
   }
   {
     const mrl::ObjectManager::EventWalkScope walk;

@@ -88,7 +88,9 @@ class LevelManager : public mrl::DrawableGameComponent {
   const std::string& GetCurrentLevel() const { return mLevelName; }
   mrl::Vector3<float>& GetFloorPosition() { return mFloorPosition; }
   const LevelProperties& GetProperties() const { return mProperties; }
-  OC::Type_Camera* GetDefaultCamera() const { return mDefaultCamera; }
+  // The camera of "OBJ_DefaultCamera" while that object lives; null before
+  // it is created and after it is destroyed.
+  OC::Type_Camera* GetDefaultCamera() const;
   int32_t GetBuildState() const { return mBuildState; }
   bool IsBuilding() const { return mBuildState != sBuildIdle; }
   const TimeSlicedObjectBuild& GetBuild() const { return mBuild; }

@@ -12,7 +12,9 @@
 #include "Core/OCUpdateDrawHandler.h"
 #include "Core/PauseSystem.h"
 #include "Graphics/RenderPassManager.h"
+#include "Graphics/SceneManager.h"
 #include "ObjectComponents/Transform.h"
+#include "ObjectComponents/Type_LevelObject.h"
 #include "ObjectComponents/Type_Nosave.h"
 #include "Core/ScriptState.h"
 #include "mrl/GameStateManager.h"
@@ -29,6 +31,12 @@ struct EventLog {
   void BeginLoad(const char* name) { events.push_back(std::string("begin:") + name); }
   void Load(const char* name) { events.push_back(std::string("load:") + name); }
   void Unload() { events.push_back("unload"); }
+};
+
+// Whether the level's first object still existed when the unload was heard.
+struct UnloadWatcher {
+  bool objectAlive = false;
+  void Unload() { objectAlive = mrl::ObjectManager::Instance().Get(mrl::Hash("obj0")) != nullptr; }
 };
 
 std::string ObjectXml(const std::string& name, float x) {
@@ -113,6 +121,8 @@ TEST_F(LevelManagerTest, EveryFormOfTheNameReadsTheSameFile) {
 }
 
 TEST_F(LevelManagerTest, AMissingLevelStillBuildsEmptyAndFiresBothLoadEvents) {
+  mLevels->CreateDefaultCamera();
+  ASSERT_NE(mLevels->GetDefaultCamera(), nullptr);
   mLevels->Load("nowhere");
   EXPECT_TRUE(mLog.Contains("Level levels/nowhere.xml does not exist.", mrl::LOG_ERROR));
   FinishBuild();
@@ -120,6 +130,9 @@ TEST_F(LevelManagerTest, AMissingLevelStillBuildsEmptyAndFiresBothLoadEvents) {
   EXPECT_EQ(mLevels->GetCurrentLevel(), "");
   EXPECT_TRUE(AllPausesLifted());
   EXPECT_TRUE(mrl::Services::Get<OCUpdateDrawHandler>()->mEnabled);
+  // The default camera survives the unload and looks at the scene.
+  EXPECT_EQ(mrl::Services::Get<SceneManager>()->GetActiveCamera(), mLevels->GetDefaultCamera());
+  EXPECT_NE(mLevels->GetDefaultCamera(), nullptr);
 }
 
 TEST_F(LevelManagerTest, TheBuildRunsOverFramesInItsOrder) {
@@ -178,20 +191,17 @@ TEST_F(LevelManagerTest, UnloadFiresBeforeTheObjectsGoAndEventsComeInOrder) {
   WriteLevel("b", 1);
   mLevels->Load("a");
   FinishBuild();
-  struct Watcher {
-    bool objectAlive = false;
-    void Unload() { objectAlive = mrl::ObjectManager::Instance().Get(mrl::Hash("obj0")) != nullptr; }
-  } watcher;
-  mLevels->OnLevelUnload.Add<Watcher, &Watcher::Unload>(&watcher);
+  UnloadWatcher watcher;
+  mLevels->OnLevelUnload.Add<UnloadWatcher, &UnloadWatcher::Unload>(&watcher);
   mLevels->Load("b");
   FinishBuild();
-  mLevels->OnLevelUnload.Remove<Watcher, &Watcher::Unload>(&watcher);
+  mLevels->OnLevelUnload.Remove<UnloadWatcher, &UnloadWatcher::Unload>(&watcher);
   EXPECT_TRUE(watcher.objectAlive);
   EXPECT_EQ(mEvents.events, (std::vector<std::string>{"begin:a", "load:a", "unload", "begin:b", "load:b"}));
 }
 
 TEST_F(LevelManagerTest, SaveAsThenLoadRoundTripsPropertiesAndObjects) {
-  WriteLevel("source", 3,
+  WriteLevel("source", 4,
              "<Uint32 name=\"GridWidth\">10</Uint32><Uint32 name=\"GridHeight\">12</Uint32>"
              "<Float32 name=\"SquareSize\">2</Float32>"
              "<Colour name=\"AmbientIntensity\">0.25</Colour>"
@@ -216,9 +226,11 @@ TEST_F(LevelManagerTest, SaveAsThenLoadRoundTripsPropertiesAndObjects) {
   ASSERT_TRUE(Exists("obj0"));
   EXPECT_FALSE(Exists("obj1"));
   EXPECT_FALSE(Exists("obj2"));
-  const auto* transform = objects.Get(mrl::Hash("obj0"))->GetComponents().Get<OC::Transform>();
+  ASSERT_TRUE(Exists("obj3"));
+  const auto* transform = objects.Get(mrl::Hash("obj3"))->GetComponents().Get<OC::Transform>();
   ASSERT_NE(transform, nullptr);
-  EXPECT_EQ(transform->mPosition, (mrl::Vector3<float>{0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(transform->mPosition, (mrl::Vector3<float>{3.0f, 0.0f, 0.0f}));
+  EXPECT_NE(objects.Get(mrl::Hash("obj3"))->GetComponents().Get<OC::Type_LevelObject>(), nullptr);
 }
 
 TEST_F(LevelManagerTest, SaveWritesTheLoadedLevelsOwnFileAfterASaveAs) {
@@ -358,13 +370,10 @@ TEST_F(LevelManagerTest, LevelScriptsRunAsPersistentStatesWhileTheLevelIsLoaded)
   EXPECT_TRUE(state->IsRunning());
 
   // Heard after the state's own delegate: the objects must still be there.
-  struct Watcher {
-    bool objectAlive = false;
-    void Unload() { objectAlive = mrl::ObjectManager::Instance().Get(mrl::Hash("obj0")) != nullptr; }
-  } watcher;
-  mLevels->OnLevelUnload.Add<Watcher, &Watcher::Unload>(&watcher);
+  UnloadWatcher watcher;
+  mLevels->OnLevelUnload.Add<UnloadWatcher, &UnloadWatcher::Unload>(&watcher);
   mLevels->Load("plain");
-  mLevels->OnLevelUnload.Remove<Watcher, &Watcher::Unload>(&watcher);
+  mLevels->OnLevelUnload.Remove<UnloadWatcher, &UnloadWatcher::Unload>(&watcher);
   EXPECT_TRUE(watcher.objectAlive);
   EXPECT_EQ(states.GetPersistent(mrl::Hash(stateName)), nullptr);
   const int activateRun = Evaluate<int>("g_runs") - 2;
