@@ -3,19 +3,12 @@
 // folder, and helpers that build objects from XML text and run scripts on
 // them.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
-#include "../Tools/ScriptTestSupport.h"
-#include "Core/ProjectGame.h"
+#include "../Tools/ScriptManager/ScriptManagerFixture.h"
 #include "Graphics/GraphicsManager.h"
-#include "mrl/FileSystem.h"
 #include "mrl/ObjectManager.h"
-#include "mrl/Services.h"
 #include "vlm/Core/GameWindowSettings.h"
 #include "vlm/Xml/Document.h"
 #include "vlm/Xml/Element.h"
@@ -23,18 +16,10 @@
 
 namespace tvk::test {
 
-class ComponentFixture : public ::testing::Test {
+class ComponentFixture : public ScriptManagerFixture {
  protected:
   void SetUp() override {
-    mPreviousFolder = std::filesystem::current_path();
-    mFolder = std::filesystem::temp_directory_path() /
-              ("tvk_components_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(mFolder);
-    std::filesystem::create_directories(mFolder);
-    std::filesystem::current_path(mFolder);
-    mGame = std::make_unique<ProjectGame>();
-    mrl::FileSystem::Instance().ClearResources();
+    ScriptManagerFixture::SetUp();
     // The cameras read the window's aspect ratio through the graphics manager.
     mWindowSettings.AspectRatio = 2.0f;
     mrl::Services::Get<GraphicsManager>()->mWindowSettings = &mWindowSettings;
@@ -42,18 +27,7 @@ class ComponentFixture : public ::testing::Test {
   void TearDown() override {
     for (const char* slot : {"_obj", "_cmp", "_other", "_result"}) bind::Table::Root(VM()).DeleteSlot(slot);
     mrl::ObjectManager::Instance().DestroyAll();
-    mGame.reset();
-    mrl::FileSystem::Instance().ClearResources();
-    std::filesystem::current_path(mPreviousFolder);
-    std::filesystem::remove_all(mFolder);
-  }
-
-  // Writes the file (relative to the scratch folder) and returns its path.
-  std::string Write(const std::string& relativePath, const std::string& text) {
-    const std::filesystem::path path = mFolder / relativePath;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-    return path.string();
+    ScriptManagerFixture::TearDown();
   }
 
   // An uninitialised object read from the text of an "Object" element.
@@ -87,9 +61,6 @@ class ComponentFixture : public ::testing::Test {
     bind::Table::Root(VM()).SetValue(slot, object);
   }
 
-  std::filesystem::path mPreviousFolder;
-  std::filesystem::path mFolder;
-  std::unique_ptr<ProjectGame> mGame;
   vlm::GameWindowSettings mWindowSettings;
 };
 

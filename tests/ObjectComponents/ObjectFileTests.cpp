@@ -151,7 +151,9 @@ TEST_F(ObjectFileTest, DamagedCopiesLoadWhatTheyCanAndNameTheFile) {
     bool namesTheFile = false;
     for (const mrl::LogMessage& message : log.Messages())
       if (message.level >= mrl::LOG_WARNING) namesTheFile = namesTheFile || message.text.find(name) != std::string::npos;
-    if (!log.Matching("skipped").empty() || !log.Matching("rror").empty()) EXPECT_TRUE(namesTheFile);
+    if (!log.Matching("skipped").empty() || !log.Matching("rror").empty()) {
+      EXPECT_TRUE(namesTheFile);
+    }
   }
 }
 

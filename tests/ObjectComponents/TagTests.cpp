@@ -50,7 +50,9 @@ TEST_F(TagTest, EachTagIsAddedAndFoundFromScriptsAndItsGroupHoldsTheObjectOnce) 
     }
     ASSERT_TRUE(RunScript("_other.removecmp(\"" + tag + "\");"));
     EXPECT_TRUE(Evaluate<bool>("_other.get" + tag + "() == null"));
-    if (hasGroup) EXPECT_FALSE(Group(tag.c_str())->Contains(other->GetName()));
+    if (hasGroup) {
+      EXPECT_FALSE(Group(tag.c_str())->Contains(other->GetName()));
+    }
   }
 }
 

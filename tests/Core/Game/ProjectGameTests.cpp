@@ -241,9 +241,12 @@ TEST_F(ProjectGameRunning, PreparesInputTitleAndGoesOnWithoutItsStartUpScripts) 
   EXPECT_FALSE(mGame->IsExiting());
   EXPECT_TRUE(mLog.Log().Contains("SCT_Constants"));
   EXPECT_TRUE(mLog.Log().Contains("SCT_Init"));
-  // Until the camera components exist the default camera is only reported.
-  EXPECT_TRUE(mLog.Log().Contains("Default camera not created", mrl::LOG_WARNING));
-  EXPECT_EQ(mrl::ObjectManager::Instance().Get(mrl::Hash("OBJ_DefaultCamera")), nullptr);
+  // The level manager made its default camera.
+  EXPECT_FALSE(mLog.Log().Contains("Default camera not created", mrl::LOG_WARNING));
+  const mrl::Object* camera = mrl::ObjectManager::Instance().Get(mrl::Hash("OBJ_DefaultCamera"));
+  ASSERT_NE(camera, nullptr);
+  EXPECT_TRUE(camera->IsInitialised());
+  EXPECT_NE(camera->GetComponents().Get(mrl::Hash("Type_Camera")), nullptr);
 }
 
 TEST_F(ProjectGameRunning, CtrlRTogglesTheFramesPerSecondDisplayWhateverElseIsHeld) {
