@@ -1,4 +1,4 @@
-// The script of level01. It runs as a persistent game state while the level
+// The script of level01 (events.nut). It runs as a persistent game state while the level
 // is loaded; every call into it runs this top level first, so it keeps its
 // state in root slots created once.
 if (!("g_level01" in getroottable())) {
