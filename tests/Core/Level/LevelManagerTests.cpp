@@ -18,6 +18,7 @@
 #include "ObjectComponents/Type_Nosave.h"
 #include "Core/ScriptState.h"
 #include "mrl/GameStateManager.h"
+#include "vlm/Input/KeyboardManager.h"
 #include "mrl/GameTime.h"
 #include "mrl/ObjectManager.h"
 #include "mrl/Services.h"
@@ -352,10 +353,14 @@ TEST_F(LevelManagerTest, LevelScriptsRunAsPersistentStatesWhileTheLevelIsLoaded)
   Write("levels/scripts/scripted/act.nut", R"(
     ::g_runs <- ("g_runs" in getroottable()) ? g_runs + 1 : 1;
     if (!("g_calls" in getroottable())) ::g_calls <- [];
-    function Activate(state) { g_calls.append("activate:" + g_runs); state.reglevelunload(); }
+    function Activate(state) { g_calls.append("activate:" + g_runs); state.reglevelunload(); state.regkeyclick(1); }
+    function OnKeyClick(state, key, modifiers) { g_calls.append("key:" + key); }
     function Deactivate(state) { g_calls.append("deactivate:" + g_runs); }
     function OnLevelUnload(state) { g_calls.append("unload:" + g_runs); }
   )");
+  // The input layers the game sets up when it initialises.
+  vlm::KeyboardManager::Filter& keys = mrl::Services::Get<vlm::KeyboardManager>()->GetFilter();
+  if (keys.Size() < vlm::kFilterLayerCount) keys.Resize(vlm::kFilterLayerCount);
   mLevels->Load("scripted");
   EXPECT_EQ(mLevels->GetLevelScriptCount(), 1u);
   FinishBuild();
@@ -364,8 +369,15 @@ TEST_F(LevelManagerTest, LevelScriptsRunAsPersistentStatesWhileTheLevelIsLoaded)
   mrl::GameStateManager& states = mrl::GameStateManager::Instance();
   auto* state = dynamic_cast<ScriptState*>(states.GetPersistent(mrl::Hash(stateName)));
   ASSERT_NE(state, nullptr);
+  // Heard on the layer it registered on, not on another, and not while paused.
+  const auto click = [&keys](size_t layer, int key) {
+    keys.GetLayer(layer).events->OnKeyClick.Fire(static_cast<vlm::Key::Code>(key), 0);
+  };
+  click(0, 10);
+  click(1, 11);
   mPause->set(PauseSystem::SCRIPT_STATES);
   EXPECT_FALSE(state->IsRunning());
+  click(1, 12);
   mPause->unset(PauseSystem::SCRIPT_STATES);
   EXPECT_TRUE(state->IsRunning());
 
@@ -376,10 +388,11 @@ TEST_F(LevelManagerTest, LevelScriptsRunAsPersistentStatesWhileTheLevelIsLoaded)
   mLevels->OnLevelUnload.Remove<UnloadWatcher, &UnloadWatcher::Unload>(&watcher);
   EXPECT_TRUE(watcher.objectAlive);
   EXPECT_EQ(states.GetPersistent(mrl::Hash(stateName)), nullptr);
-  const int activateRun = Evaluate<int>("g_runs") - 2;
-  EXPECT_EQ(JoinArray("g_calls"), "activate:" + std::to_string(activateRun) + ",unload:" +
-                                      std::to_string(activateRun + 1) + ",deactivate:" +
-                                      std::to_string(activateRun + 2));
+  // Every call ran the script's top level first.
+  const int activateRun = Evaluate<int>("g_runs") - 3;
+  EXPECT_EQ(JoinArray("g_calls"), "activate:" + std::to_string(activateRun) + ",key:11,unload:" +
+                                      std::to_string(activateRun + 2) + ",deactivate:" +
+                                      std::to_string(activateRun + 3));
   // A level without "Scripts" keeps the scripts, which start again with it.
   FinishBuild();
   EXPECT_EQ(mLevels->GetLevelScriptStateNames(), std::vector<std::string>{stateName});
