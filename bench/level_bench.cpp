@@ -48,12 +48,14 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(folder);
   WriteLevel("levels/generated.xml", objectCount);
 
-  const Clock::time_point parseStart = Clock::now();
-  {
+  // The best of three parses: the first also warms the file cache.
+  double parseSeconds = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    const Clock::time_point parseStart = Clock::now();
     vlm::xml::Document document;
     document.LoadFile("levels/generated.xml");
+    parseSeconds = std::min(parseSeconds, SecondsSince(parseStart));
   }
-  const double parseSeconds = SecondsSince(parseStart);
 
   tvk::ProjectGame game;
   tvk::LevelManager* levels = mrl::Services::Get<tvk::LevelManager>();
