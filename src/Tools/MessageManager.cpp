@@ -32,29 +32,31 @@ void MessageManager::Hook(LevelManager* levels, CheckpointSystem* checkpoints) {
   Unhook();
   mLevels = levels;
   mCheckpoints = checkpoints;
-  if (mLevels) {
-    mLevels->OnLevelBeginLoad.Add<MessageManager, &MessageManager::OnLevelBeginLoad>(this);
-    mLevels->OnLevelLoad.Add<MessageManager, &MessageManager::OnLevelLoad>(this);
-    mLevels->OnLevelUnload.Add<MessageManager, &MessageManager::OnLevelUnload>(this);
-  }
-  if (mCheckpoints) {
-    mCheckpoints->OnCheckpointBeginLoad.Add<MessageManager, &MessageManager::OnCheckpointBeginLoad>(this);
-    mCheckpoints->OnCheckpointLoad.Add<MessageManager, &MessageManager::OnCheckpointLoad>(this);
-  }
+  Connect(true);
 }
 
 void MessageManager::Unhook() {
-  if (mLevels) {
-    mLevels->OnLevelBeginLoad.Remove<MessageManager, &MessageManager::OnLevelBeginLoad>(this);
-    mLevels->OnLevelLoad.Remove<MessageManager, &MessageManager::OnLevelLoad>(this);
-    mLevels->OnLevelUnload.Remove<MessageManager, &MessageManager::OnLevelUnload>(this);
-  }
-  if (mCheckpoints) {
-    mCheckpoints->OnCheckpointBeginLoad.Remove<MessageManager, &MessageManager::OnCheckpointBeginLoad>(this);
-    mCheckpoints->OnCheckpointLoad.Remove<MessageManager, &MessageManager::OnCheckpointLoad>(this);
-  }
+  Connect(false);
   mLevels = nullptr;
   mCheckpoints = nullptr;
+}
+
+template <auto Handler, typename... Args>
+void MessageManager::Connect(DelegateList<Args...>& event, bool join) {
+  if (join) event.template Add<MessageManager, Handler>(this);
+  else event.template Remove<MessageManager, Handler>(this);
+}
+
+void MessageManager::Connect(bool join) {
+  if (mLevels) {
+    Connect<&MessageManager::OnLevelBeginLoad>(mLevels->OnLevelBeginLoad, join);
+    Connect<&MessageManager::OnLevelLoad>(mLevels->OnLevelLoad, join);
+    Connect<&MessageManager::OnLevelUnload>(mLevels->OnLevelUnload, join);
+  }
+  if (mCheckpoints) {
+    Connect<&MessageManager::OnCheckpointBeginLoad>(mCheckpoints->OnCheckpointBeginLoad, join);
+    Connect<&MessageManager::OnCheckpointLoad>(mCheckpoints->OnCheckpointLoad, join);
+  }
 }
 
 void MessageManager::Send(mrl::Uint32 id, const std::string& first, const std::string& second, float delay) {

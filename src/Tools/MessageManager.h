@@ -74,6 +74,10 @@ class MessageManager : public mrl::GameComponent {
   void OnCheckpointLoad(const char* level, mrl::Uint32 slot);
   void Hook(LevelManager* levels, CheckpointSystem* checkpoints);
   void Unhook();
+  // Adds (join) or removes the handlers on the hooked services' events.
+  void Connect(bool join);
+  template <auto Handler, typename... Args>
+  void Connect(DelegateList<Args...>& event, bool join);
 
   std::unordered_map<mrl::Uint32, std::unique_ptr<ReceiverList>> mReceivers;
   Queue mQueue;

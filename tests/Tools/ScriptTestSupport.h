@@ -2,12 +2,17 @@
 // Helpers shared by the script tests: a log capture and one-line script runs
 // on the engine's machine.
 #include <Bind/Bind.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Tools/ScriptEngine.h"
+#include "mrl/FileSystem.h"
 #include "mrl/LogManager.h"
 
 namespace tvk::test {
@@ -39,6 +44,47 @@ class LogCapture {
 
  private:
   mrl::MemoryLogger* mLogger = nullptr;
+};
+
+// A fresh folder named after the running test, the working directory while
+// it lives; the previous one comes back and the folder goes afterwards.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& prefix)
+      : mPrevious(std::filesystem::current_path()),
+        mPath(std::filesystem::temp_directory_path() /
+              (prefix + "_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    std::filesystem::remove_all(mPath);
+    std::filesystem::create_directories(mPath);
+    std::filesystem::current_path(mPath);
+  }
+  ~ScratchFolder() {
+    std::filesystem::current_path(mPrevious);
+    std::filesystem::remove_all(mPath);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return mPath; }
+
+  // Writes the file (relative to the folder) and returns its path.
+  std::string Write(const std::string& relativePath, const std::string& text) const {
+    const std::filesystem::path path = mPath / relativePath;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+    return path.string();
+  }
+  // A script file "scripts/<id>.nut" registered under the resource id.
+  std::string AddScript(const std::string& id, const std::string& text) const {
+    const std::string path = Write("scripts/" + id + ".nut", text);
+    mrl::FileSystem::Instance().AddResource(mrl::Hash(id), path);
+    return path;
+  }
+
+ private:
+  std::filesystem::path mPrevious;
+  std::filesystem::path mPath;
 };
 
 inline HSQUIRRELVM VM() { return CreateScriptEngine().GetVM(); }

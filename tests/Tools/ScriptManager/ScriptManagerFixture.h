@@ -20,13 +20,8 @@ namespace tvk::test {
 class ScriptManagerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    mPreviousFolder = std::filesystem::current_path();
-    mFolder = std::filesystem::temp_directory_path() /
-              ("tvk_script_manager_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(mFolder);
-    std::filesystem::create_directories(mFolder);
-    std::filesystem::current_path(mFolder);
+    mScratch = std::make_unique<ScratchFolder>("tvk_script_manager");
+    mFolder = mScratch->Path();
     mGame = std::make_unique<ProjectGame>();
     mScripts = mrl::Services::Get<ScriptManager>();
     ASSERT_NE(mScripts, nullptr);
@@ -35,25 +30,17 @@ class ScriptManagerFixture : public ::testing::Test {
   void TearDown() override {
     mGame.reset();
     mrl::FileSystem::Instance().ClearResources();
-    std::filesystem::current_path(mPreviousFolder);
-    std::filesystem::remove_all(mFolder);
+    mScratch.reset();
   }
 
   // Writes the file (relative to the scratch folder) and returns its path.
   std::string Write(const std::string& relativePath, const std::string& text) {
-    const std::filesystem::path path = mFolder / relativePath;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-    return path.string();
+    return mScratch->Write(relativePath, text);
   }
   // A script file registered under a resource id.
-  std::string AddScript(const std::string& id, const std::string& text) {
-    const std::string path = Write("scripts/" + id + ".nut", text);
-    mrl::FileSystem::Instance().AddResource(mrl::Hash(id), path);
-    return path;
-  }
+  std::string AddScript(const std::string& id, const std::string& text) { return mScratch->AddScript(id, text); }
 
-  std::filesystem::path mPreviousFolder;
+  std::unique_ptr<ScratchFolder> mScratch;
   std::filesystem::path mFolder;
   std::unique_ptr<ProjectGame> mGame;
   ScriptManager* mScripts = nullptr;
