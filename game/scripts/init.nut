@@ -8,3 +8,8 @@ print("Start-up: " + resourceCount + " resources, " + g_phys.BitTypes.len() + " 
 if (_game != null) {
   print("The game " + g_game.NAME + " is ready.");
 }
+
+// The first level; it builds over the next frames.
+if (_levels != null) {
+  _levels.load(g_game.FIRST_LEVEL);
+}

@@ -1,0 +1,22 @@
+// The script of level01 (events.nut). It runs as a persistent game state while the level
+// is loaded; every call into it runs this top level first, so it keeps its
+// state in root slots created once.
+if (!("g_level01" in getroottable())) {
+  ::g_level01 <- { activations = 0 };
+}
+
+function Activate(state) {
+  g_level01.activations++;
+  state.reglevelunload();
+  print("level01: the level script is running.");
+  // Evening falls over the first minute.
+  _levels.transitionlights("dusk", 60.0);
+}
+
+function Deactivate(state) {
+  print("level01: the level script stops.");
+}
+
+function OnLevelUnload(state) {
+  print("level01: leaving the level.");
+}

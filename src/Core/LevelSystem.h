@@ -1,0 +1,98 @@
+#pragma once
+#include <unordered_set>
+#include <vector>
+
+#include "Core/LevelGridNode.h"
+#include "mrl/Types.h"
+#include "mrl/Vector2.h"
+#include "mrl/Vector3.h"
+
+namespace mrl {
+class Object;
+}
+
+namespace tvk {
+
+class LevelGridObject;
+
+// The level grid: square cells laid over the ground plane (x and z), centred
+// on the world origin, each holding the grid objects that stand in it, and
+// one path node per cell. The level manager sizes it for each level and
+// re-files the moving grid objects once a frame.
+class LevelSystem {
+ public:
+  using Cell = std::unordered_set<LevelGridObject*>;
+  using ObjectSet = std::unordered_set<LevelGridObject*>;
+  // Whether an object occupies its cell for a path search.
+  using OccupancyTest = bool (*)(mrl::Object*);
+
+  LevelSystem();
+
+  // Replaces the cells and path nodes for the new size and files every
+  // registered grid object again.
+  void Create(mrl::Uint32 width, mrl::Uint32 height, float squareSize);
+
+  void AddGridObject(LevelGridObject* object);
+  void RemoveGridObject(LevelGridObject* object);
+  // Re-files every grid object whose GridUpdate flag was set when it joined.
+  void Update();
+
+  // The cell, or a shared empty cell outside the grid.
+  const Cell& GetCell(mrl::Uint32 column, mrl::Uint32 row) const;
+  // The cell at the position without a range test of its own: positions up
+  // to a square before the grid's near edges count as the first column/row.
+  const Cell& GetCellAt(const mrl::Vector3<float>& position) const;
+  bool GetGridXY(const mrl::Vector3<float>& position, mrl::Uint32& column, mrl::Uint32& row) const;
+  bool GetGridXY(const mrl::Vector3<float>& position, mrl::Vector2<int>& cell) const;
+  bool IsWithinLevel(const mrl::Vector3<float>& position) const;
+  void SnapToCellCenter(mrl::Vector3<float>& position) const;
+
+  // Every grid object in the rectangle of cells between the corners (in any
+  // order, clamped into the grid), both ends included.
+  ObjectSet GetObjectsInArea(const mrl::Vector3<float>& corner, const mrl::Vector3<float>& otherCorner) const;
+  bool IsCellOccupied(mrl::Uint32 column, mrl::Uint32 row, OccupancyTest test) const;
+  // A wall, or a closed door, stands in the cell at the position.
+  bool IsPositionBlocked(const mrl::Vector3<float>& position) const;
+  // The open neighbours: left, right, the row before with its diagonals,
+  // the row after with its diagonals; a diagonal only when both cells beside
+  // it are open. Without a test every cell is open.
+  std::vector<LevelGridNode*> GetOpenNeighbors(mrl::Uint32 column, mrl::Uint32 row, OccupancyTest test);
+  // The centre of the nearest unblocked neighbour of the position's cell.
+  bool GetClosestOpenNeighborPos(const mrl::Vector3<float>& position, mrl::Vector3<float>& result) const;
+
+  mrl::Uint32 GetWidth() const { return mWidth; }
+  mrl::Uint32 GetHeight() const { return mHeight; }
+  float GetSquareSize() const { return mSquareSize; }
+  float GetOriginX() const { return mOriginX; }
+  float GetOriginZ() const { return mOriginZ; }
+  const ObjectSet& GetGridObjects() const { return mGridObjects; }
+  size_t GetMovingCount() const { return mMovingObjects.size(); }
+  const LevelGridNode* GetNode(mrl::Uint32 column, mrl::Uint32 row) const;
+
+ private:
+  // The cell holding the position, or null outside the grid.
+  Cell* FindCell(const mrl::Vector3<float>& position);
+  bool IsInGrid(long long column, long long row) const;
+  size_t IndexOf(mrl::Uint32 column, mrl::Uint32 row) const { return static_cast<size_t>(row) * mWidth + column; }
+  void Enter(LevelGridObject* object);
+  void Leave(LevelGridObject* object, const mrl::Vector3<float>& position);
+  void BuildNodes();
+  bool IsOpen(long long column, long long row, OccupancyTest test) const;
+  static const Cell& EmptyCell();
+  static bool IsBlocking(mrl::Object* object);
+
+  ObjectSet mGridObjects;
+  std::vector<LevelGridObject*> mMovingObjects;
+  mrl::Uint32 mWidth = 32;
+  mrl::Uint32 mHeight = 32;
+  std::vector<Cell> mCells;
+  std::vector<LevelGridNode> mNodes;
+  float mSquareSize = 1.0f;
+  float mHalfSquare = 0.5f;
+  float mWorldSizeX = 32.0f;
+  float mWorldSizeZ = 32.0f;
+  float mOriginX = 16.0f;
+  float mOriginZ = 16.0f;
+};
+
+}  // namespace tvk

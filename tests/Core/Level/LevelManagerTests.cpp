@@ -1,0 +1,517 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../ObjectComponents/ComponentFixture.h"
+#include "Core/GlobalLighting.h"
+#include "Core/LevelManager.h"
+#include "Core/OCUpdateDrawHandler.h"
+#include "Core/PauseSystem.h"
+#include "Graphics/RenderPassManager.h"
+#include "Graphics/SceneManager.h"
+#include "ObjectComponents/Transform.h"
+#include "ObjectComponents/Type_LevelObject.h"
+#include "ObjectComponents/Type_Nosave.h"
+#include "Core/ScriptState.h"
+#include "mrl/GameStateManager.h"
+#include "vlm/Input/KeyboardManager.h"
+#include "mrl/GameTime.h"
+#include "mrl/ObjectManager.h"
+#include "mrl/Services.h"
+
+namespace tvk::test {
+namespace {
+
+// Records the level events in the order they arrive.
+struct EventLog {
+  std::vector<std::string> events;
+  void BeginLoad(const char* name) { events.push_back(std::string("begin:") + name); }
+  void Load(const char* name) { events.push_back(std::string("load:") + name); }
+  void Unload() { events.push_back("unload"); }
+};
+
+// Whether the level's first object still existed when the unload was heard.
+struct UnloadWatcher {
+  bool objectAlive = false;
+  void Unload() { objectAlive = mrl::ObjectManager::Instance().Get(mrl::Hash("obj0")) != nullptr; }
+};
+
+std::string ObjectXml(const std::string& name, float x) {
+  std::ostringstream text;
+  text << "<Object name=\"" << name << "\"><Component type=\"Transform\"><Vector3 name=\"Position\">"
+       << "<Float32 name=\"X\">" << x << "</Float32><Float32 name=\"Y\">0</Float32><Float32 name=\"Z\">0</Float32>"
+       << "</Vector3></Component></Object>";
+  return text.str();
+}
+
+class LevelManagerTest : public ComponentFixture {
+ protected:
+  void SetUp() override {
+    ComponentFixture::SetUp();
+    mLevels = mrl::Services::Get<LevelManager>();
+    mPause = mrl::Services::Get<PauseSystem>();
+    ASSERT_NE(mLevels, nullptr);
+    ASSERT_NE(mPause, nullptr);
+    // Every look at the clock is 0.4 s later: three objects a build step.
+    mLevels->SetBuildClock([this] { return mNow += 0.4; });
+    mLevels->OnLevelBeginLoad.Add<EventLog, &EventLog::BeginLoad>(&mEvents);
+    mLevels->OnLevelLoad.Add<EventLog, &EventLog::Load>(&mEvents);
+    mLevels->OnLevelUnload.Add<EventLog, &EventLog::Unload>(&mEvents);
+    GlobalLighting::Current() = GlobalLighting();
+    // What the script manager binds when the game initialises.
+    bind::Table::Root(VM()).SetValue("_levels", mLevels);
+  }
+  void TearDown() override {
+    mLevels->OnLevelBeginLoad.Remove<EventLog, &EventLog::BeginLoad>(&mEvents);
+    mLevels->OnLevelLoad.Remove<EventLog, &EventLog::Load>(&mEvents);
+    mLevels->OnLevelUnload.Remove<EventLog, &EventLog::Unload>(&mEvents);
+    mLevels->Unload();
+    mrl::GameStateManager::Instance().Clear();
+    bind::Table::Root(VM()).DeleteSlot("_levels");
+    ComponentFixture::TearDown();
+  }
+
+  void WriteLevel(const std::string& name, int objectCount, const std::string& properties = "",
+                  const std::string& extra = "") {
+    std::string objects;
+    for (int i = 0; i < objectCount; ++i) objects += ObjectXml("obj" + std::to_string(i), static_cast<float>(i));
+    Write("levels/" + name + ".xml",
+          "<Level><Properties>" + properties + "</Properties>" + extra + "<Objects>" + objects + "</Objects></Level>");
+  }
+
+  void Frame() { mLevels->Draw(mrl::GameTime(0.0, 1.0 / 60.0)); }
+  // Draws until the build ends; the number of frames it took.
+  int FinishBuild(int limit = 100) {
+    int frames = 0;
+    while (mLevels->IsBuilding() && frames < limit) {
+      Frame();
+      ++frames;
+    }
+    return frames;
+  }
+  int PauseCount(int bit) const { return mPause->GetCount(bit); }
+  bool AllPausesLifted() const {
+    for (int bit = 0; bit < PauseSystem::sBitCount; ++bit)
+      if (PauseCount(bit) != 0) return false;
+    return true;
+  }
+  static bool Exists(const char* name) { return mrl::ObjectManager::Instance().Get(mrl::Hash(name)) != nullptr; }
+
+  LevelManager* mLevels = nullptr;
+  PauseSystem* mPause = nullptr;
+  double mNow = 0.0;
+  EventLog mEvents;
+  LogCapture mLog;
+};
+
+TEST_F(LevelManagerTest, EveryFormOfTheNameReadsTheSameFile) {
+  WriteLevel("intro", 1);
+  for (const char* name : {"intro", "intro.xml", "sub/intro.nut"}) {
+    SCOPED_TRACE(name);
+    mLevels->Load(name);
+    FinishBuild();
+    EXPECT_EQ(mLevels->GetCurrentLevel(), "intro");
+    EXPECT_TRUE(Exists("obj0"));
+  }
+  EXPECT_TRUE(mLevels->LevelExists("x/intro.nut"));
+  EXPECT_FALSE(mLevels->LevelExists("outro"));
+}
+
+TEST_F(LevelManagerTest, AMissingLevelStillBuildsEmptyAndFiresBothLoadEvents) {
+  mLevels->CreateDefaultCamera();
+  ASSERT_NE(mLevels->GetDefaultCamera(), nullptr);
+  mLevels->Load("nowhere");
+  EXPECT_TRUE(mLog.Contains("Level levels/nowhere.xml does not exist.", mrl::LOG_ERROR));
+  FinishBuild();
+  EXPECT_EQ(mEvents.events, (std::vector<std::string>{"begin:nowhere", "load:"}));
+  EXPECT_EQ(mLevels->GetCurrentLevel(), "");
+  EXPECT_TRUE(AllPausesLifted());
+  EXPECT_TRUE(mrl::Services::Get<OCUpdateDrawHandler>()->mEnabled);
+  // The default camera survives the unload and looks at the scene.
+  EXPECT_EQ(mrl::Services::Get<SceneManager>()->GetActiveCamera(), mLevels->GetDefaultCamera());
+  EXPECT_NE(mLevels->GetDefaultCamera(), nullptr);
+}
+
+TEST_F(LevelManagerTest, TheBuildRunsOverFramesInItsOrder) {
+  WriteLevel("five", 5, "<Uint32 name=\"GridWidth\">8</Uint32>");
+  mLevels->Load("five");
+  EXPECT_EQ(PauseCount(0), 1);
+  EXPECT_FALSE(mrl::Services::Get<RenderPassManager>()->mVisible);
+  Frame();  // first countdown frame
+  EXPECT_EQ(mLevels->mSystem.GetWidth(), 32u);
+  Frame();  // second: the grid
+  EXPECT_EQ(mLevels->mSystem.GetWidth(), 8u);
+  EXPECT_EQ(mLevels->GetBuild().GetCreatedCount(), 0u);
+
+  // Three objects a step (the clock moves 0.4 s a look), creation first, then initialisation.
+  const std::vector<std::pair<size_t, size_t>> steps = {{3, 0}, {5, 0}, {5, 3}, {5, 5}};
+  for (const auto& [created, initialised] : steps) {
+    Frame();
+    EXPECT_EQ(mLevels->GetBuild().GetCreatedCount(), created);
+    EXPECT_EQ(mLevels->GetBuild().GetInitialisedCount(), initialised);
+    EXPECT_TRUE(mEvents.events.back().rfind("begin:", 0) == 0) << "OnLevelLoad came early";
+  }
+  EXPECT_EQ(PauseCount(5), 1);
+  Frame();  // the step after the last initialisation finishes
+  EXPECT_EQ(mEvents.events, (std::vector<std::string>{"begin:five", "load:five"}));
+  EXPECT_FALSE(mLevels->IsBuilding());
+  EXPECT_TRUE(AllPausesLifted());
+  EXPECT_TRUE(mrl::Services::Get<RenderPassManager>()->mVisible);
+  EXPECT_TRUE(mLevels->mEnabled);
+  EXPECT_FALSE(mLevels->mVisible);
+  const mrl::ObjectNameList* group =
+      mrl::ObjectManager::Instance().GetGroups().Get(mrl::Hash(LevelManager::sLevelObjectGroup));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->Size(), 5u);
+}
+
+TEST_F(LevelManagerTest, ASecondLoadMidBuildKeepsThePauseCountsBalanced) {
+  WriteLevel("first", 5);
+  WriteLevel("second", 2);
+  // Interrupted in the countdown, during creation and during initialisation.
+  for (int framesBeforeInterrupt : {0, 1, 3, 5}) {
+    SCOPED_TRACE(framesBeforeInterrupt);
+    mLevels->Load("first");
+    for (int i = 0; i < framesBeforeInterrupt; ++i) Frame();
+    mLevels->Load("second");
+    FinishBuild();
+    EXPECT_TRUE(AllPausesLifted());
+    EXPECT_EQ(mLevels->GetCurrentLevel(), "second");
+    // Nothing of the first level survives, initialised or not.
+    EXPECT_FALSE(Exists("obj2"));
+    EXPECT_TRUE(Exists("obj1"));
+  }
+}
+
+TEST_F(LevelManagerTest, UnloadFiresBeforeTheObjectsGoAndEventsComeInOrder) {
+  WriteLevel("a", 1);
+  WriteLevel("b", 1);
+  mLevels->Load("a");
+  FinishBuild();
+  UnloadWatcher watcher;
+  mLevels->OnLevelUnload.Add<UnloadWatcher, &UnloadWatcher::Unload>(&watcher);
+  mLevels->Load("b");
+  FinishBuild();
+  mLevels->OnLevelUnload.Remove<UnloadWatcher, &UnloadWatcher::Unload>(&watcher);
+  EXPECT_TRUE(watcher.objectAlive);
+  EXPECT_EQ(mEvents.events, (std::vector<std::string>{"begin:a", "load:a", "unload", "begin:b", "load:b"}));
+}
+
+TEST_F(LevelManagerTest, SaveAsThenLoadRoundTripsPropertiesAndObjects) {
+  WriteLevel("source", 4,
+             "<Uint32 name=\"GridWidth\">10</Uint32><Uint32 name=\"GridHeight\">12</Uint32>"
+             "<Float32 name=\"SquareSize\">2</Float32>"
+             "<Colour name=\"AmbientIntensity\">0.25</Colour>"
+             "<Vector3 name=\"DirLightDir\"><Float32 name=\"X\">1</Float32></Vector3>");
+  mLevels->Load("source");
+  FinishBuild();
+  // One object that is not saved and one destroyed: both left out.
+  mrl::ObjectManager& objects = mrl::ObjectManager::Instance();
+  objects.Get(mrl::Hash("obj1"))->GetComponents().Add<OC::Type_Nosave>();
+  objects.Destroy(mrl::Hash("obj2"));
+  mLevels->SaveAs("copy");
+  EXPECT_TRUE(mLog.Contains("Level file saved: levels/copy.xml"));
+
+  mLevels->Load("copy");
+  FinishBuild();
+  EXPECT_EQ(mLevels->GetCurrentLevel(), "copy");
+  EXPECT_EQ(mLevels->mSystem.GetWidth(), 10u);
+  EXPECT_EQ(mLevels->mSystem.GetHeight(), 12u);
+  EXPECT_EQ(mLevels->mSystem.GetSquareSize(), 2.0f);
+  EXPECT_EQ(GlobalLighting::Current().AmbientIntensity, 0.25f);
+  EXPECT_EQ(GlobalLighting::Current().DirLightDir, (mrl::Vector3<float>{1.0f, -1.0f, 0.0f}));
+  ASSERT_TRUE(Exists("obj0"));
+  EXPECT_FALSE(Exists("obj1"));
+  EXPECT_FALSE(Exists("obj2"));
+  ASSERT_TRUE(Exists("obj3"));
+  const auto* transform = objects.Get(mrl::Hash("obj3"))->GetComponents().Get<OC::Transform>();
+  ASSERT_NE(transform, nullptr);
+  EXPECT_EQ(transform->mPosition, (mrl::Vector3<float>{3.0f, 0.0f, 0.0f}));
+  EXPECT_NE(objects.Get(mrl::Hash("obj3"))->GetComponents().Get<OC::Type_LevelObject>(), nullptr);
+}
+
+TEST_F(LevelManagerTest, SaveWritesTheLoadedLevelsOwnFileAfterASaveAs) {
+  mLevels->Save();
+  EXPECT_TRUE(mLog.Contains("Level not saved. No previous file loaded.", mrl::LOG_ERROR));
+  WriteLevel("own", 1);
+  mLevels->Load("own");
+  FinishBuild();
+  mLevels->SaveAs("b");
+  EXPECT_EQ(mLevels->GetCurrentLevel(), "own");
+  mLog.Clear();
+  mLevels->Save();
+  EXPECT_TRUE(mLog.Contains("Level file overwritten: levels/own.xml"));
+  EXPECT_TRUE(mLog.Contains("Level file saved: levels/own.xml"));
+}
+
+TEST_F(LevelManagerTest, ALevelWithoutObjectsSavesAndLoadsAgain) {
+  WriteLevel("empty", 0);
+  mLevels->Load("empty");
+  FinishBuild();
+  mLevels->SaveAs("empty2");
+  std::ifstream saved("levels/empty2.xml");
+  const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("<Objects"), std::string::npos);
+  mLog.Clear();
+  mLevels->Load("empty2");
+  FinishBuild();
+  EXPECT_EQ(mLevels->GetCurrentLevel(), "empty2");
+  EXPECT_TRUE(mLog.Matching("Error loading level").empty());
+}
+
+TEST_F(LevelManagerTest, DamagedLevelFilesLoadWhatCanBeLoaded) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* logged;        // a fragment of the line that reports the damage
+    const char* survivor;      // an object that still loads, or null
+    mrl::Uint32 gridWidth;
+  };
+  const std::string good = ObjectXml("good", 1.0f);
+  const std::vector<Case> cases = {
+      {"truncated", "<Level><Properties><Uint32 name=\"GridWidth\">8</Uint32></Properties><Objects>" + good,
+       "Error loading level: damaged", nullptr, 32},
+      {"object without a name", "<Level><Properties/><Objects><Object/>" + good + "</Objects></Level>",
+       "Object without a name skipped (levels/damaged.xml", "good", 32},
+      {"zero grid", "<Level><Properties><Uint32 name=\"GridWidth\">0</Uint32></Properties><Objects>" + good +
+           "</Objects></Level>",
+       "Invalid level grid width. Defaulting to 32.", "good", 32},
+      {"negative grid", "<Level><Properties><Uint32 name=\"GridHeight\">-4</Uint32></Properties><Objects>" + good +
+           "</Objects></Level>",
+       "levels/damaged.xml", "good", 32},
+      {"unknown component", "<Level><Properties/><Objects><Object name=\"good\"><Component type=\"NoSuchThing\"/>"
+                            "</Object></Objects></Level>",
+       "NoSuchThing", "good", 32},
+      {"no properties", "<Level><Objects>" + good + "</Objects></Level>", "Level properties not found in level file.",
+       "good", 32},
+      {"no level element", "<Other/>", "Error loading level: damaged", nullptr, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("levels/damaged.xml", c.text);
+    mLog.Clear();
+    mLevels->Load("damaged");
+    FinishBuild();
+    EXPECT_FALSE(mLog.Matching(c.logged).empty());
+    if (c.survivor) {
+      EXPECT_TRUE(Exists(c.survivor));
+    }
+    EXPECT_EQ(mLevels->mSystem.GetWidth(), c.gridWidth);
+    EXPECT_TRUE(AllPausesLifted());
+  }
+}
+
+TEST_F(LevelManagerTest, ThePropertiesAreCheckedAsTheyAreRead) {
+  struct Case {
+    const char* what;
+    std::string properties;
+    mrl::Uint32 width, height;
+    float square;
+    float ambientIntensity;
+    const char* warning;  // null: none expected
+  };
+  const std::vector<Case> cases = {
+      {"only the width", "<Uint32 name=\"GridWidth\">7</Uint32>", 7, 32, 1.0f, 1.0f, nullptr},
+      {"intensity as Float32 is not found", "<Float32 name=\"AmbientIntensity\">0.5</Float32>", 32, 32, 1.0f, 1.0f,
+       nullptr},
+      {"intensity as Colour", "<Colour name=\"AmbientIntensity\">0.5</Colour>", 32, 32, 1.0f, 0.5f, nullptr},
+      {"zero width", "<Uint32 name=\"GridWidth\">0</Uint32>", 32, 32, 1.0f, 1.0f, "Invalid level grid width."},
+      {"zero height", "<Uint32 name=\"GridHeight\">0</Uint32>", 32, 32, 1.0f, 1.0f, "Invalid level grid height."},
+      {"square too small", "<Float32 name=\"SquareSize\">0.0004</Float32>", 32, 32, 1.0f, 1.0f,
+       "Invalid level square size."},
+      {"smallest square", "<Float32 name=\"SquareSize\">0.00048828125</Float32>", 32, 32, 0.00048828125f, 1.0f,
+       nullptr},
+      {"negative square", "<Float32 name=\"SquareSize\">-2</Float32>", 32, 32, 1.0f, 1.0f,
+       "Invalid level square size."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteLevel("props", 0, c.properties);
+    mLog.Clear();
+    mLevels->Load("props");
+    const LevelProperties& read = mLevels->GetProperties();
+    EXPECT_EQ(read.GridWidth, c.width);
+    EXPECT_EQ(read.GridHeight, c.height);
+    EXPECT_EQ(read.SquareSize, c.square);
+    EXPECT_EQ(read.AmbientIntensity, c.ambientIntensity);
+    EXPECT_EQ(read.AmbientLight, mrl::Colour::WHITE);
+    EXPECT_EQ(mLog.Matching("Invalid level").size(), c.warning ? 1u : 0u);
+    if (c.warning) {
+      EXPECT_FALSE(mLog.Matching(c.warning).empty());
+    }
+    FinishBuild();
+  }
+}
+
+TEST_F(LevelManagerTest, LevelScriptsRunAsPersistentStatesWhileTheLevelIsLoaded) {
+  WriteLevel("scripted", 1, "", "<Scripts><Script>act</Script><Script>missing.nut</Script></Scripts>");
+  WriteLevel("plain", 0);
+  Write("levels/scripts/scripted/act.nut", R"(
+    ::g_runs <- ("g_runs" in getroottable()) ? g_runs + 1 : 1;
+    if (!("g_calls" in getroottable())) ::g_calls <- [];
+    function Activate(state) { g_calls.append("activate:" + g_runs); state.reglevelunload(); state.regkeyclick(1); }
+    function OnKeyClick(state, key, modifiers) { g_calls.append("key:" + key); }
+    function Deactivate(state) { g_calls.append("deactivate:" + g_runs); }
+    function OnLevelUnload(state) { g_calls.append("unload:" + g_runs); }
+  )");
+  // The input layers the game sets up when it initialises.
+  vlm::KeyboardManager::Filter& keys = mrl::Services::Get<vlm::KeyboardManager>()->GetFilter();
+  if (keys.Size() < vlm::kFilterLayerCount) keys.Resize(vlm::kFilterLayerCount);
+  mLevels->Load("scripted");
+  EXPECT_EQ(mLevels->GetLevelScriptCount(), 1u);
+  FinishBuild();
+  const std::string stateName = "LEVEL_SCRIPT_STATE_levels/scripts/scripted/act.nut";
+  EXPECT_EQ(mLevels->GetLevelScriptStateNames(), std::vector<std::string>{stateName});
+  mrl::GameStateManager& states = mrl::GameStateManager::Instance();
+  auto* state = dynamic_cast<ScriptState*>(states.GetPersistent(mrl::Hash(stateName)));
+  ASSERT_NE(state, nullptr);
+  // Heard on the layer it registered on, not on another, and not while paused.
+  const auto click = [&keys](size_t layer, int key) {
+    keys.GetLayer(layer).events->OnKeyClick.Fire(static_cast<vlm::Key::Code>(key), 0);
+  };
+  click(0, 10);
+  click(1, 11);
+  mPause->set(PauseSystem::SCRIPT_STATES);
+  EXPECT_FALSE(state->IsRunning());
+  click(1, 12);
+  mPause->unset(PauseSystem::SCRIPT_STATES);
+  EXPECT_TRUE(state->IsRunning());
+
+  // Heard after the state's own delegate: the objects must still be there.
+  UnloadWatcher watcher;
+  mLevels->OnLevelUnload.Add<UnloadWatcher, &UnloadWatcher::Unload>(&watcher);
+  mLevels->Load("plain");
+  mLevels->OnLevelUnload.Remove<UnloadWatcher, &UnloadWatcher::Unload>(&watcher);
+  EXPECT_TRUE(watcher.objectAlive);
+  EXPECT_EQ(states.GetPersistent(mrl::Hash(stateName)), nullptr);
+  // Every call ran the script's top level first.
+  const int activateRun = Evaluate<int>("g_runs") - 3;
+  EXPECT_EQ(JoinArray("g_calls"), "activate:" + std::to_string(activateRun) + ",key:11,unload:" +
+                                      std::to_string(activateRun + 2) + ",deactivate:" +
+                                      std::to_string(activateRun + 3));
+  // A level without "Scripts" keeps the scripts, which start again with it.
+  FinishBuild();
+  EXPECT_EQ(mLevels->GetLevelScriptStateNames(), std::vector<std::string>{stateName});
+  for (const char* slot : {"g_runs", "g_calls"}) bind::Table::Root(VM()).DeleteSlot(slot);
+}
+
+// The sample level, and copies of it cut short or with damaged parts.
+TEST_F(LevelManagerTest, TheSampleLevelAndDamagedCopiesOfItLoadWithoutHarm) {
+  std::filesystem::copy(std::string(TVK_GAME_DIR) + "/levels", "levels", std::filesystem::copy_options::recursive);
+  std::filesystem::copy(std::string(TVK_GAME_DIR) + "/objects", "objects", std::filesystem::copy_options::recursive);
+  mLevels->Load("level01");
+  FinishBuild();
+  EXPECT_EQ(mLevels->GetCurrentLevel(), "level01");
+  EXPECT_EQ(mLevels->mSystem.GetWidth(), 24u);
+  EXPECT_TRUE(Exists("Wall02"));
+  EXPECT_EQ(mLevels->GetLevelScriptCount(), 1u);
+
+  std::ifstream file("levels/level01.xml");
+  const std::string sample((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<std::string> damaged;
+  for (size_t cut = 0; cut < sample.size(); cut += sample.size() / 17) damaged.push_back(sample.substr(0, cut));
+  const auto replaced = [&sample](const std::string& from, const std::string& to) {
+    std::string text = sample;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+    return text;
+  };
+  damaged.push_back(replaced("name=\"Wall", "nome=\"Wall"));
+  damaged.push_back(replaced("type=\"Type_Wall\"", "type=\"Type_Wol\""));
+  damaged.push_back(replaced(">24<", ">-24<"));
+  damaged.push_back(replaced(">24<", ">0<"));
+  damaged.push_back(replaced("<Float32 name=\"SquareSize\">1", "<Float32 name=\"SquareSize\">x"));
+  for (size_t i = 0; i < damaged.size(); ++i) {
+    SCOPED_TRACE(i);
+    Write("levels/broken.xml", damaged[i]);
+    mLog.Clear();
+    mLevels->Load("broken");
+    FinishBuild();
+    EXPECT_FALSE(mLevels->IsBuilding());
+    EXPECT_TRUE(AllPausesLifted());
+    EXPECT_TRUE(mLevels->mSystem.GetWidth() == 24u || mLevels->mSystem.GetWidth() == 32u);
+    EXPECT_FALSE(mLog.Matching("broken").empty()) << "no line names the damaged file";
+  }
+}
+
+class LightTransitionTest : public LevelManagerTest {
+ protected:
+  void SetUp() override {
+    LevelManagerTest::SetUp();
+    Write("levels/cfg/light_transitions.cfg",
+          "<Transitions>"
+          "<Level name=\"dusk\"><Colour name=\"AmbientLight\"><Float32 name=\"R\">0</Float32>"
+          "<Float32 name=\"G\">0.5</Float32><Float32 name=\"B\">0</Float32><Float32 name=\"A\">1</Float32></Colour>"
+          "<Float32 name=\"DirLightIntensity\">3</Float32>"
+          "<Vector3 name=\"DirLightDir\"><Float32 name=\"X\">0</Float32><Float32 name=\"Y\">0</Float32>"
+          "<Float32 name=\"Z\">4</Float32></Vector3></Level>"
+          "<Level name=\"through-zero\"><Vector3 name=\"DirLightDir\"><Float32 name=\"X\">-1</Float32>"
+          "<Float32 name=\"Y\">0</Float32><Float32 name=\"Z\">0</Float32></Vector3></Level>"
+          "</Transitions>");
+  }
+  void Tick(double seconds) { mLevels->Update(mrl::GameTime(0.0, seconds)); }
+};
+
+TEST_F(LightTransitionTest, HalfTheDurationIsHalfWayWithAUnitDirection) {
+  GlobalLighting::Current().DirLightDir = {1.0f, 0.0f, 0.0f};
+  mLevels->TransitionLights("dusk", 2.0f);
+  Tick(1.0);  // t = 0: the start values
+  Tick(0.5);  // t = 0.5
+  const GlobalLighting& lighting = GlobalLighting::Current();
+  EXPECT_FLOAT_EQ(lighting.AmbientLight.r, 0.5f);
+  EXPECT_FLOAT_EQ(lighting.AmbientLight.g, 0.75f);
+  EXPECT_FLOAT_EQ(lighting.AmbientLight.a, 1.0f);
+  EXPECT_FLOAT_EQ(lighting.DirLightIntensity, 2.0f);
+  EXPECT_FLOAT_EQ(lighting.AmbientIntensity, 1.0f);
+  EXPECT_FLOAT_EQ(lighting.DirLightDir.Length(), 1.0f);
+  EXPECT_FLOAT_EQ(lighting.DirLightDir.x, 0.5f / std::sqrt(0.25f + 4.0f));
+  Tick(1.0);
+  Tick(0.0);  // past the duration: the target, its direction normalised
+  EXPECT_FALSE(mLevels->IsTransitioningLights());
+  EXPECT_EQ(lighting.DirLightDir, (mrl::Vector3<float>{0.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(lighting.DirLightIntensity, 3.0f);
+}
+
+TEST_F(LightTransitionTest, ZeroDurationAppliesTheTargetAtTheNextUpdate) {
+  mLevels->TransitionLights("dusk", 0.0f);
+  EXPECT_EQ(GlobalLighting::Current().DirLightIntensity, 1.0f);
+  Tick(0.016);
+  EXPECT_EQ(GlobalLighting::Current().DirLightIntensity, 3.0f);
+}
+
+TEST_F(LightTransitionTest, ADirectionThroughZeroKeepsTheLastValidOne) {
+  GlobalLighting::Current().DirLightDir = {1.0f, 0.0f, 0.0f};
+  mLevels->TransitionLights("through-zero", 2.0f);
+  Tick(1.0);
+  Tick(1.0);  // t = 0.5: the interpolated direction is zero
+  const mrl::Vector3<float>& direction = GlobalLighting::Current().DirLightDir;
+  EXPECT_FALSE(std::isnan(direction.x));
+  EXPECT_EQ(direction, (mrl::Vector3<float>{1.0f, 0.0f, 0.0f}));
+}
+
+TEST_F(LightTransitionTest, BadFilesAndUnknownPresetsChangeNothing) {
+  const GlobalLighting before = GlobalLighting::Current();
+  mLevels->TransitionLights("nosuchpreset", 0.0f);
+  EXPECT_FALSE(mLevels->IsTransitioningLights());
+  for (const char* text : {"<Transitions><Level name=\"dusk\">", "<Other/>"}) {
+    Write("levels/cfg/light_transitions.cfg", text);
+    mLog.Clear();
+    mLevels->TransitionLights("dusk", 0.0f);
+    Tick(0.1);
+    EXPECT_FALSE(mLevels->IsTransitioningLights());
+    EXPECT_TRUE(mLog.Contains("", mrl::LOG_ERROR));
+    EXPECT_EQ(GlobalLighting::Current().DirLightIntensity, before.DirLightIntensity);
+  }
+  std::filesystem::remove("levels/cfg/light_transitions.cfg");
+  mLog.Clear();
+  mLevels->TransitionLights("dusk", 0.0f);
+  EXPECT_FALSE(mLog.Messages().empty());
+  EXPECT_EQ(mLog.Messages().front().level, mrl::LOG_ERROR);
+}
+
+}  // namespace
+}  // namespace tvk::test

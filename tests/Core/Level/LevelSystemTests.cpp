@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "../../ObjectComponents/ComponentFixture.h"
+#include "Core/LevelGridObject.h"
+#include "Core/LevelSystem.h"
+#include "ObjectComponents/Type_Wall.h"
+
+namespace tvk::test {
+namespace {
+
+// A grid object standing in for the grid-object component: a position the
+// test moves and an owner the occupancy tests look at.
+struct TestGridObject : LevelGridObject {
+  explicit TestGridObject(mrl::Vector3<float> at, mrl::Object* owner = nullptr, bool moves = false) {
+    position = at;
+    mPosition = &position;
+    mOwner = owner;
+    mGridUpdate = moves;
+  }
+  mrl::Vector3<float> position;
+};
+
+bool IsWall(mrl::Object* object) { return object->GetComponents().Get<OC::Type_Wall>() != nullptr; }
+
+using Cells = std::vector<std::pair<mrl::Uint32, mrl::Uint32>>;
+
+Cells CellsOf(const std::vector<LevelGridNode*>& nodes) {
+  Cells cells;
+  for (const LevelGridNode* node : nodes) cells.emplace_back(node->mColumn, node->mRow);
+  return cells;
+}
+
+class LevelSystemTest : public ComponentFixture {
+ protected:
+  // A 4 x 4 grid of unit squares: origin 2, cell (c, r) centred at (c - 1.5, r - 1.5).
+  void SetUp() override {
+    ComponentFixture::SetUp();
+    mGrid.Create(4, 4, 1.0f);
+  }
+  void TearDown() override {
+    for (auto& object : mObjects) mGrid.RemoveGridObject(object.get());
+    mObjects.clear();
+    ComponentFixture::TearDown();
+  }
+  static mrl::Vector3<float> CentreOf(int column, int row) {
+    return {static_cast<float>(column) - 1.5f, 0.0f, static_cast<float>(row) - 1.5f};
+  }
+  TestGridObject* Place(mrl::Vector3<float> at, mrl::Object* owner = nullptr, bool moves = false) {
+    mObjects.push_back(std::make_unique<TestGridObject>(at, owner, moves));
+    mGrid.AddGridObject(mObjects.back().get());
+    return mObjects.back().get();
+  }
+  void PlaceWall(int column, int row) {
+    static int count = 0;
+    mrl::Object* wall = Make("Wall" + std::to_string(++count), "<Object><Component type=\"Type_Wall\"/></Object>");
+    ASSERT_NE(wall, nullptr);
+    Place(CentreOf(column, row), wall);
+  }
+
+  LevelSystem mGrid;
+  std::vector<std::unique_ptr<TestGridObject>> mObjects;
+};
+
+TEST_F(LevelSystemTest, NeighboursComeInTheirOrderAndDiagonalsNeedBothSidesOpen) {
+  struct Case {
+    const char* what;
+    mrl::Uint32 column, row;
+    Cells walls;
+    Cells expected;
+  };
+  const std::vector<Case> cases = {
+      {"open middle cell", 1, 1, {}, {{0, 1}, {2, 1}, {1, 0}, {0, 0}, {2, 0}, {1, 2}, {0, 2}, {2, 2}}},
+      {"corner cell", 0, 0, {}, {{1, 0}, {0, 1}, {1, 1}}},
+      {"far corner", 3, 3, {}, {{2, 3}, {3, 2}, {2, 2}}},
+      {"wall on the left hides both left diagonals", 1, 1, {{0, 1}}, {{2, 1}, {1, 0}, {2, 0}, {1, 2}, {2, 2}}},
+      {"wall above hides its row's diagonals", 1, 1, {{1, 0}}, {{0, 1}, {2, 1}, {1, 2}, {0, 2}, {2, 2}}},
+      {"wall on a diagonal", 1, 1, {{2, 2}}, {{0, 1}, {2, 1}, {1, 0}, {0, 0}, {2, 0}, {1, 2}, {0, 2}}},
+      {"outside the grid", 4, 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto& object : mObjects) mGrid.RemoveGridObject(object.get());
+    mObjects.clear();
+    for (const auto& [column, row] : c.walls) PlaceWall(static_cast<int>(column), static_cast<int>(row));
+    EXPECT_EQ(CellsOf(mGrid.GetOpenNeighbors(c.column, c.row, &IsWall)), c.expected);
+  }
+  // Without a test every cell is open, walls included.
+  EXPECT_EQ(mGrid.GetOpenNeighbors(1, 1, nullptr).size(), 8u);
+}
+
+TEST_F(LevelSystemTest, PositionsMapToCellsWithTheEdgeRules) {
+  struct Case {
+    const char* what;
+    mrl::Vector3<float> position;
+    bool inGrid;
+    int column, row;  // of GetGridXY when in the grid
+    bool cellAtFound;  // whether GetCellAt finds a real cell (the object placed in (0,0))
+  };
+  Place(CentreOf(0, 0));
+  const std::vector<Case> cases = {
+      {"near corner", {-2.0f, 0.0f, -2.0f}, true, 0, 0, true},
+      {"height ignored", {-1.5f, 99.0f, -1.5f}, true, 0, 0, true},
+      {"far edge is outside", {2.0f, 0.0f, 0.0f}, false, 0, 0, false},
+      {"just before the near edge", {-2.5f, 0.0f, -2.5f}, false, 0, 0, true},
+      {"a square before the near edge", {-3.0f, 0.0f, -1.5f}, false, 0, 0, false},
+      {"last cell", {1.99f, 0.0f, 1.99f}, true, 3, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mrl::Vector2<int> cell{-1, -1};
+    EXPECT_EQ(mGrid.GetGridXY(c.position, cell), c.inGrid);
+    if (c.inGrid) {
+      EXPECT_EQ(std::make_pair(cell.x, cell.y), std::make_pair(c.column, c.row));
+    }
+    EXPECT_EQ(mGrid.GetCellAt(c.position).size(), c.cellAtFound ? 1u : 0u);
+  }
+  EXPECT_TRUE(mGrid.GetCell(4, 0).empty());
+  EXPECT_TRUE(mGrid.IsWithinLevel({1.9f, 0.0f, -1.9f}));
+  EXPECT_FALSE(mGrid.IsWithinLevel({2.0f, 0.0f, 0.0f}));
+}
+
+TEST_F(LevelSystemTest, AreaQueriesClampIntoTheGrid) {
+  TestGridObject* a = Place(CentreOf(0, 0));
+  TestGridObject* b = Place(CentreOf(3, 0));
+  TestGridObject* c = Place(CentreOf(1, 2));
+  EXPECT_EQ(mGrid.GetObjectsInArea({0.9f, 0.0f, 0.9f}, {-5.0f, 0.0f, -5.0f}), (LevelSystem::ObjectSet{a, c}));
+  // Both corners beyond the right edge: the last column.
+  EXPECT_EQ(mGrid.GetObjectsInArea({9.0f, 0.0f, -9.0f}, {8.0f, 0.0f, 9.0f}), (LevelSystem::ObjectSet{b}));
+  // Just before the near edge counts as the first column and row.
+  EXPECT_EQ(mGrid.GetObjectsInArea({-2.5f, 0.0f, -2.5f}, {-2.5f, 0.0f, -2.5f}), (LevelSystem::ObjectSet{a}));
+}
+
+TEST_F(LevelSystemTest, MovingObjectsFollowTheirPositionAndOthersStay) {
+  TestGridObject* moving = Place(CentreOf(0, 0), nullptr, true);
+  TestGridObject* still = Place(CentreOf(0, 0));
+  moving->position = CentreOf(2, 3);
+  still->position = CentreOf(2, 3);
+  mGrid.Update();
+  EXPECT_EQ(mGrid.GetCell(2, 3), (LevelSystem::Cell{moving}));
+  EXPECT_EQ(mGrid.GetCell(0, 0), (LevelSystem::Cell{still}));
+  // A new grid size keeps the objects and files them again.
+  mGrid.Create(8, 8, 1.0f);
+  EXPECT_EQ(mGrid.GetCell(4, 5).size(), 2u);
+  EXPECT_EQ(mGrid.GetNode(6, 7)->mCentre, (mrl::Vector3<float>{2.5f, 0.0f, 3.5f}));
+}
+
+TEST_F(LevelSystemTest, RemovalLeavesNothingBehindEvenAfterTheFlagChanged) {
+  TestGridObject* moving = Place(CentreOf(1, 1), nullptr, true);
+  TestGridObject* still = Place(CentreOf(1, 1), nullptr, false);
+  moving->mGridUpdate = false;
+  still->mGridUpdate = true;
+  mGrid.RemoveGridObject(moving);
+  mGrid.RemoveGridObject(still);
+  EXPECT_EQ(mGrid.GetMovingCount(), 0u);
+  EXPECT_TRUE(mGrid.GetGridObjects().empty());
+  EXPECT_TRUE(mGrid.GetCell(1, 1).empty());
+  mGrid.Update();  // would touch the removed object if it were still listed
+}
+
+TEST_F(LevelSystemTest, ClosestOpenNeighbourSkipsWallsAndPrefersTheEarlierOnTies) {
+  mrl::Vector3<float> found;
+  // From the centre of (1, 1) all four straight neighbours are equally near: (1, 0) comes first.
+  ASSERT_TRUE(mGrid.GetClosestOpenNeighborPos(CentreOf(1, 1), found));
+  EXPECT_EQ(found, CentreOf(1, 0));
+  PlaceWall(1, 0);
+  ASSERT_TRUE(mGrid.GetClosestOpenNeighborPos(CentreOf(1, 1), found));
+  EXPECT_EQ(found, CentreOf(2, 1));
+  EXPECT_TRUE(mGrid.IsPositionBlocked(CentreOf(1, 0)));
+  EXPECT_FALSE(mGrid.GetClosestOpenNeighborPos({5.0f, 0.0f, 0.0f}, found));
+}
+
+TEST_F(LevelSystemTest, SnapPutsPositionsOnCellCentresInsideTheGrid) {
+  mrl::Vector3<float> position{0.2f, 7.0f, -9.0f};
+  mGrid.SnapToCellCenter(position);
+  EXPECT_EQ(position, (mrl::Vector3<float>{0.5f, 7.0f, -1.5f}));
+  position = {9.0f, 0.0f, 1.99f};
+  mGrid.SnapToCellCenter(position);
+  EXPECT_EQ(position, (mrl::Vector3<float>{1.5f, 0.0f, 1.5f}));
+}
+
+TEST_F(LevelSystemTest, ScriptsReachTheGridQueries) {
+  bind::Table::Root(VM()).SetValue("_grid", &mGrid);
+  ASSERT_TRUE(RunScript(R"(
+    function v(x, z) { local p = mrl.Vector3f(); p.X = x; p.Z = z; return p; }
+    local cell = mrl.Vector2i();
+    local open = mrl.Vector3f();
+    _list <- [_grid.GetGridXY(v(1.5, -1.5), cell), cell.X, cell.Y,
+              _grid.checkvalid(v(40, 0)), _grid.ispositionblocked(v(0, 0)),
+              _grid.GetClosestOpenNeighborPos(v(0.5, 0.5), open), open.Z];
+  )"));
+  EXPECT_EQ(JoinArray("_list"), "true,3,0,false,false,true,-0.5");
+  bind::Table::Root(VM()).DeleteSlot("_grid");
+  bind::Table::Root(VM()).DeleteSlot("_list");
+}
+
+}  // namespace
+}  // namespace tvk::test
