@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct TickCase {
   std::vector<int> statuses;
   std::string journal;
 };
+
+// Test listings name a case by its name, not by its bytes.
+void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
 
 class TickTable : public ::testing::TestWithParam<TickCase> {};
 
