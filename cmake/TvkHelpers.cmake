@@ -61,3 +61,17 @@ function(tvk_add_gtest_per_folder)
     target_compile_definitions(${name} PRIVATE TVK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   endforeach()
 endfunction()
+
+# tvk_add_game_gtest(name)
+# One test executable from every .cpp of the current folder, linked with the
+# whole game code, with the folder on its include path and the sample game
+# folder in TVK_GAME_DIR.
+function(tvk_add_game_gtest name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  tvk_add_gtest(${name} SOURCES ${sources} LIBS tvkgame)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE TVK_GAME_DIR="${PROJECT_SOURCE_DIR}/game")
+endfunction()
