@@ -229,7 +229,9 @@ TEST_F(ScriptExtensionTest, MessagesReachOnMessageAndUnregEventsReleasesEverySlo
                 "_ext.reglevelload(\"SCT_Events\"); _ext.regkeyclick(\"SCT_Events\");");
   mMessages->SendNow(5, "one", "two");
   mMessages->SendNow(6, "not", "this");
-  EXPECT_EQ(TakeCalls(), "listener OnMessage 5 one two");
+  mMouse->OnWindowMouseDown(3, 4, vlm::Mouse::Right);
+  mMouse->OnWindowMouseUp(3, 4, vlm::Mouse::Right);
+  EXPECT_EQ(TakeCalls(), "listener OnMessage 5 one two,listener OnMouseClick 3 4 2");
   WithExtension(object, "_ext.unregmessage(\"SCT_Events\", 99);");
   mMessages->SendNow(5, "still", "here");
   EXPECT_EQ(TakeCalls(), "listener OnMessage 5 still here");
