@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../Tools/ScriptedServicesFixture.h"
+#include "ComponentFixture.h"
 #include "Core/OCUpdateDrawHandler.h"
 #include "ObjectComponents/ScriptExtension.h"
 #include "Tools/Script.h"
@@ -75,13 +76,8 @@ class ScriptExtensionTest : public ScriptedServicesFixture {
     std::string xml = "<Object><Component type=\"ScriptExtension\">";
     for (const std::string& id : scripts) xml += "<Script>" + id + "</Script>";
     xml += "</Component></Object>";
-    mrl::Object* object = mrl::ObjectManager::Instance().CreateUninitialised<vlm::XMLObject>(mrl::Hash(name));
-    if (!object) return nullptr;
-    vlm::xml::Document document;
-    document.Parse(xml);
-    const vlm::xml::Element element = document.RequireFirstChildElement("Object");
-    dynamic_cast<vlm::XMLObject&>(*object).Deserialise(&element);
-    mrl::ObjectManager::Instance().InitialiseObject(object);
+    mrl::Object* object = ReadObject(name, xml);
+    if (object) mrl::ObjectManager::Instance().InitialiseObject(object);
     return object;
   }
 
