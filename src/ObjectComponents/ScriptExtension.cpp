@@ -299,12 +299,6 @@ bind::Table ObjectTables() {
   return bind::Table(bind::Table::Root(vm).GetSlot("g_root"));
 }
 
-bool IsSameValue(const bind::Object& first, const bind::Object& second) {
-  const HSQOBJECT& a = first.GetHandle();
-  const HSQOBJECT& b = second.GetHandle();
-  return a._type == b._type && a._unVal.pRefCounted == b._unVal.pRefCounted;
-}
-
 bool Contains(const ScriptExtension::ScriptSet& scripts, const Script* script) {
   return std::any_of(scripts.begin(), scripts.end(),
                      [script](const std::shared_ptr<Script>& held) { return held.get() == script; });
@@ -388,22 +382,34 @@ void ScriptExtension::OnObjectRenamed(const mrl::Hash& oldName, const mrl::Hash&
   tables.SetValue(newName.GetText().c_str(), table);
 }
 
+// Works on the machine's stack directly: it runs once per script and event,
+// every frame for the update slots.
 template <typename... Args>
 void ScriptExtension::CallScriptEvent(Script& script, const char* function, const Args&... arguments) {
   HSQUIRRELVM vm = CreateScriptEngine().GetVM();
   if (!vm) return;
-  const std::shared_ptr<Script> held = script.Share();  // the script may unload itself
   bind::StackGuard guard(vm);
-  const bind::Table root = bind::Table::Root(vm);
-  const bind::Object before = root.GetSlot(function);
+  const SQInteger root = sq_gettop(vm) + 1;
+  sq_pushroottable(vm);
+  // The function before the run stays on the stack, so that its closure
+  // cannot be freed and its address taken by the new one.
+  sq_pushstring(vm, function, -1);
+  if (SQ_FAILED(sq_get(vm, root))) sq_pushnull(vm);
   script.Run();
+  sq_pushstring(vm, function, -1);
+  if (SQ_FAILED(sq_get(vm, root))) return;
   // Each run makes its functions anew; a function the run did not replace
   // was left by another script and is not this script's to call.
-  const bind::Object after = root.GetSlot(function);
-  if (after.IsNull() || IsSameValue(before, after)) return;
-  const bind::Function found(root, function);
-  if (found.IsNull()) return;
-  found.Execute(mObject, arguments...);
+  HSQOBJECT before, after;
+  sq_getstackobj(vm, root + 1, &before);
+  sq_getstackobj(vm, root + 2, &after);
+  const bool sameValue = sq_type(before) == sq_type(after) && before._unVal.pRefCounted == after._unVal.pRefCounted;
+  if (sq_type(after) == OT_NULL || sameValue) return;
+  sq_push(vm, root);
+  std::string error;
+  if (!bind::Value<mrl::Object*>::Push(vm, mObject, error)) return;
+  if (!(bind::Value<std::decay_t<Args>>::Push(vm, arguments, error) && ...)) return;
+  sq_call(vm, static_cast<SQInteger>(sizeof...(Args)) + 2, SQFalse, SQTrue);
 }
 
 template <typename... Args>
