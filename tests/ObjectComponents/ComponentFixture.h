@@ -16,6 +16,17 @@
 
 namespace tvk::test {
 
+// An uninitialised object read from the text of an "Object" element.
+inline mrl::Object* ReadObject(const std::string& name, const std::string& objectXml) {
+  mrl::Object* object = mrl::ObjectManager::Instance().CreateUninitialised<vlm::XMLObject>(mrl::Hash(name));
+  if (!object) return nullptr;
+  vlm::xml::Document document;
+  document.Parse(objectXml);
+  const vlm::xml::Element element = document.RequireFirstChildElement("Object");
+  dynamic_cast<vlm::XMLObject&>(*object).Deserialise(&element);
+  return object;
+}
+
 class ComponentFixture : public ScriptManagerFixture {
  protected:
   void SetUp() override {
@@ -31,15 +42,7 @@ class ComponentFixture : public ScriptManagerFixture {
   }
 
   // An uninitialised object read from the text of an "Object" element.
-  static mrl::Object* Read(const std::string& name, const std::string& objectXml) {
-    mrl::Object* object = mrl::ObjectManager::Instance().CreateUninitialised<vlm::XMLObject>(mrl::Hash(name));
-    if (!object) return nullptr;
-    vlm::xml::Document document;
-    document.Parse(objectXml);
-    const vlm::xml::Element element = document.RequireFirstChildElement("Object");
-    dynamic_cast<vlm::XMLObject&>(*object).Deserialise(&element);
-    return object;
-  }
+  static mrl::Object* Read(const std::string& name, const std::string& objectXml) { return ReadObject(name, objectXml); }
 
   // The same, initialised.
   static mrl::Object* Make(const std::string& name, const std::string& objectXml = "<Object/>") {
