@@ -16,6 +16,7 @@
 #include "Core/PauseSystem.h"
 #include "Core/ScriptState.h"
 #include "ObjectComponents/Transform.h"
+#include "mrl/FileSystem.h"
 #include "mrl/GameStateManager.h"
 #include "mrl/GameTime.h"
 #include "mrl/ObjectManager.h"
@@ -96,10 +97,13 @@ class CheckpointSystemTest : public ComponentFixture {
     if (withNosave) objects += ObjectXml("nosave", 50.0f, kCheckpointable + kNosave);
     Write("levels/" + name + ".xml", "<Level><Properties/>" + extra + "<Objects>" + objects + "</Objects></Level>");
     mLevels->Load(name);
-    for (int frames = 0; mLevels->IsBuilding() && frames < 1000; ++frames) mLevels->Draw(mrl::GameTime(0.0, 0.016));
+    BuildLevel();
     mEvents.events.clear();
   }
 
+  void BuildLevel() {
+    for (int frames = 0; mLevels->IsBuilding() && frames < 1000; ++frames) mLevels->Draw(mrl::GameTime(0.0, 0.016));
+  }
   void Draw() { mCheckpoints->Draw(mrl::GameTime(0.0, 0.016)); }
   int FinishRestore() {
     int frames = 0;
@@ -294,7 +298,7 @@ TEST_F(CheckpointSystemTest, AFailedSaveKeepsThePreviousFileOfTheSlot) {
   ASSERT_GT(previous.size(), 4096u);
   // Back at slot 0, so that slot 1 can be written again, from a changed state.
   mLevels->Load("intro");
-  for (int frames = 0; mLevels->IsBuilding() && frames < 1000; ++frames) mLevels->Draw(mrl::GameTime(0.0, 0.016));
+  BuildLevel();
   SetX("cp5", 555.0f);
 
   // A child process writes slot 1 with files limited to 1 KiB, as a full
@@ -330,6 +334,25 @@ TEST_F(CheckpointSystemTest, AFailedSaveKeepsThePreviousFileOfTheSlot) {
   FinishRestore();
   EXPECT_EQ(X("cp5"), 5.0f);
   EXPECT_FALSE(mLog.Contains("Unable to load checkpoint file"));
+}
+
+TEST_F(CheckpointSystemTest, TheSampleLevelWritesSlotsZeroAndOne) {
+  std::filesystem::copy(std::string(TVK_GAME_DIR) + "/levels", "levels", std::filesystem::copy_options::recursive);
+  std::filesystem::copy(std::string(TVK_GAME_DIR) + "/objects", "objects", std::filesystem::copy_options::recursive);
+  // What the game's resource definitions say of the crate template.
+  mrl::FileSystem::Instance().AddResource(mrl::Hash("OBJ_Crate"), "objects/Crate.xml");
+  mLevels->Load("level01");
+  BuildLevel();
+  EXPECT_TRUE(std::filesystem::exists(SlotFile(0)));
+  EXPECT_EQ(SlotFile(0).filename(), "level01.0");
+  // Its checkpoint script asked for slot 1 when it started.
+  EXPECT_EQ(mCheckpoints->GetSaveCountdown(), CheckpointSystem::sSaveCountdownFrames);
+  for (int i = 0; i < 3; ++i) Draw();
+  ASSERT_TRUE(std::filesystem::exists(SlotFile(1)));
+  const std::string text = ReadWhole(SlotFile(1));
+  EXPECT_NE(text.find("name=\"Crate01\""), std::string::npos);
+  EXPECT_NE(text.find("name=\"Crate02\""), std::string::npos);
+  EXPECT_EQ(text.find("Wall01"), std::string::npos);
 }
 
 TEST(CheckpointFileName, ALevelNameNeverLeavesTheCheckpointFolder) {
