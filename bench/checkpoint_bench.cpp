@@ -46,14 +46,18 @@ int main(int argc, char** argv) {
   levels->Load("generated");
   while (levels->IsBuilding()) levels->Draw(kFrame);
 
-  // The save: the frame that writes the slot.
-  checkpoints->Save(1);
-  checkpoints->Draw(kFrame);
-  checkpoints->Draw(kFrame);
-  const Clock::time_point saveStart = Clock::now();
-  checkpoints->Draw(kFrame);
-  const double saveSeconds = SecondsSince(saveStart);
-  const std::string path = checkpoints->SlotPath(1);
+  // The save: the frame that writes the slot, the best of three slots, as
+  // the XML library's times below are.
+  double saveSeconds = 1e9;
+  for (mrl::Uint32 slot = 1; slot <= 3; ++slot) {
+    checkpoints->Save(slot);
+    checkpoints->Draw(kFrame);
+    checkpoints->Draw(kFrame);
+    const Clock::time_point saveStart = Clock::now();
+    checkpoints->Draw(kFrame);
+    saveSeconds = std::min(saveSeconds, SecondsSince(saveStart));
+  }
+  const std::string path = checkpoints->SlotPath(checkpoints->GetCurrentSlot());
 
   // The restore: from the call to the last frame, countdown frames included.
   const Clock::time_point loadStart = Clock::now();
@@ -68,6 +72,7 @@ int main(int argc, char** argv) {
   // The XML library alone, the best of three each.
   double parseSeconds = 1e9;
   double writeSeconds = 1e9;
+  double durableSeconds = 1e9;
   for (int run = 0; run < 3; ++run) {
     const Clock::time_point parseStart = Clock::now();
     vlm::xml::Document document;
@@ -76,13 +81,18 @@ int main(int argc, char** argv) {
     const Clock::time_point writeStart = Clock::now();
     std::ofstream((folder / "plain.xml").string(), std::ios::binary | std::ios::trunc) << document.ToString();
     writeSeconds = std::min(writeSeconds, SecondsSince(writeStart));
+    // The same, flushed to disk and renamed over the old file, as every
+    // checkpoint is written.
+    const Clock::time_point durableStart = Clock::now();
+    document.SaveFile((folder / "durable.xml").string());
+    durableSeconds = std::min(durableSeconds, SecondsSince(durableStart));
   }
 
   std::printf(
-      "objects %d: save %.4f s vs XML write %.4f s (%.2fx); restore %.4f s over %d frames vs XML parse %.4f s "
-      "(%.2fx)\n",
-      objectCount, saveSeconds, writeSeconds, saveSeconds / writeSeconds, loadSeconds, frames, parseSeconds,
-      loadSeconds / parseSeconds);
+      "objects %d: save %.4f s vs XML write %.4f s (%.2fx; %.4f s, %.2fx, when it too is flushed and renamed); "
+      "restore %.4f s over %d frames vs XML parse %.4f s (%.2fx)\n",
+      objectCount, saveSeconds, writeSeconds, saveSeconds / writeSeconds, durableSeconds, saveSeconds / durableSeconds,
+      loadSeconds, frames, parseSeconds, loadSeconds / parseSeconds);
   checkpoints->Shutdown();
   levels->Unload();
   mrl::ObjectManager::Instance().DestroyAll();

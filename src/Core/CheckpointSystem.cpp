@@ -119,8 +119,11 @@ bool CheckpointSystem::Save(mrl::Uint32 slot) {
   if (slot <= mCurrentSlot) return false;
   mSaveCountdown = sSaveCountdownFrames;
   mScheduledSlot = slot;
-  OnCheckpointScheduledSave.Fire();
   mVisible = true;
+  {
+    const mrl::ObjectManager::EventWalkScope walk;
+    OnCheckpointScheduledSave.Fire();
+  }
   return true;
 }
 
