@@ -6,12 +6,12 @@
 //
 //   build-rel/bin/bench_level [objects]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "GeneratedLevel.h"
 
 #include "Core/LevelManager.h"
 #include "Core/ProjectGame.h"
@@ -22,22 +22,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-void WriteLevel(const std::string& path, int objectCount) {
-  std::ofstream file(path);
-  file << "<Level><Properties><Uint32 name=\"GridWidth\">128</Uint32><Uint32 name=\"GridHeight\">128</Uint32>"
-          "</Properties><Objects>";
-  for (int index = 0; index < objectCount; ++index) {
-    file << "<Object name=\"obj" << index << "\"><Component type=\"Transform\"><Vector3 name=\"Position\">"
-         << "<Float32 name=\"X\">" << index % 100 << "</Float32><Float32 name=\"Y\">0</Float32>"
-         << "<Float32 name=\"Z\">" << index / 100 << "</Float32></Vector3></Component>"
-         << "<Component type=\"Type_Obstacle\"/></Object>";
-  }
-  file << "</Objects></Level>";
-}
+using bench::Clock;
+using bench::SecondsSince;
 
 }  // namespace
 
@@ -46,7 +32,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tvk_level_bench";
   std::filesystem::create_directories(folder / "levels");
   std::filesystem::current_path(folder);
-  WriteLevel("levels/generated.xml", objectCount);
+  bench::WriteGeneratedLevel("levels/generated.xml", objectCount, "Type_Obstacle");
 
   // The best of three parses: the first also warms the file cache.
   double parseSeconds = 1e9;

@@ -1,23 +1,45 @@
 #pragma once
+#include <cstdint>
+#include <string>
 #include <unordered_set>
 
+#include "Core/TimeSlicedObjectBuild.h"
 #include "mrl/Delegate.h"
 #include "mrl/DrawableGameComponent.h"
 #include "mrl/Types.h"
 
+namespace vlm::xml {
+class Document;
+class Element;
+}  // namespace vlm::xml
+
 namespace tvk {
+
+class LevelManager;
 
 namespace OC {
 class Type_Checkpointable;
 }
 
 // Saves the checkpointable objects of the current level to numbered
-// checkpoint files and restores them, over several frames in its draw. It
-// starts with its enabled and visible flags clear: it draws only while a
-// save or a restore is under way.
-// A shell for now: its behaviour arrives with the checkpoints.
+// checkpoint files ("checkpoints/<level>.<slot>" in the per-user folder) and
+// restores them. It starts with its enabled and visible flags clear: it
+// draws only while a save or a restore is under way.
+//
+// Slot 0 is written as soon as a level has loaded. Save(slot) asks for a
+// higher slot, written on the third draw counted from the frame of the call.
+// Load() restores the last slot written or loaded: the whole file is read
+// and checked first, then the checkpointable objects are destroyed and the
+// file's objects built again over the following frames, everything paused.
 class CheckpointSystem : public mrl::DrawableGameComponent {
  public:
+  static constexpr int32_t sRestoreIdle = 0;
+  static constexpr int32_t sRestoreCountdownFirst = 2;
+  static constexpr int32_t sRestoring = INT32_MIN;
+  static constexpr int32_t sSaveCountdownFrames = 3;
+  static constexpr unsigned int sRestorePauseMask = 63;
+  static const char* const sRootTagName;  // "Checkpoint"
+
   explicit CheckpointSystem(mrl::Game& game);
   ~CheckpointSystem() override;
 
@@ -27,18 +49,74 @@ class CheckpointSystem : public mrl::DrawableGameComponent {
   DelegateList<const char*, mrl::Uint32> OnCheckpointLoad;
   // Fired when a save is scheduled, frames before it is written.
   DelegateList<> OnCheckpointScheduledSave;
-  // Fired with the level name and the slot before and after a save.
+  // Fired with the level name and the slot before and after a save (after a
+  // failed one too).
   DelegateList<const char*, mrl::Uint32> OnCheckpointBeginSave;
   DelegateList<const char*, mrl::Uint32> OnCheckpointSave;
+
+  // Hooks the level manager's load event.
+  void Initialise() override;
+  void Shutdown() override;
+  void Update(const mrl::GameTime&) override {}
+  // The save countdown, then the restore countdown and steps.
+  void Draw(const mrl::GameTime& gameTime) override;
+
+  // Schedules a save of a slot above the current one; false otherwise.
+  bool Save(mrl::Uint32 slot);
+  // Restores the current slot; a missing file does nothing, a damaged one
+  // is logged and changes nothing.
+  void Load();
 
   // The components whose objects checkpoints keep; each registers while
   // it is initialised. Registering twice keeps one entry.
   void RegisterCheckpointable(OC::Type_Checkpointable* checkpointable);
   void UnregisterCheckpointable(OC::Type_Checkpointable* checkpointable);
   bool IsRegistered(const OC::Type_Checkpointable* checkpointable) const;
+  size_t GetCheckpointableCount() const { return mCheckpointables.size(); }
+
+  // What the level manager's load event does: slot 0 of that level, written
+  // at once.
+  void OnLevelLoaded(const char* levelName);
+
+  const std::string& GetLevelName() const { return mLevelName; }
+  mrl::Uint32 GetCurrentSlot() const { return mCurrentSlot; }
+  int32_t GetRestoreState() const { return mRestoreState; }
+  bool IsRestoring() const { return mRestoreState != sRestoreIdle; }
+  int32_t GetSaveCountdown() const { return mSaveCountdown; }
+  // The folder of the checkpoint files, ending in "/"; the per-user
+  // "checkpoints/" unless set otherwise.
+  const std::string& GetFolder() const { return mFolder; }
+  void SetFolder(std::string folder);
+  std::string SlotPath(mrl::Uint32 slot) const;
+  void SetRestoreClock(TimeSlicedObjectBuild::Clock clock) { mRestore.SetClock(std::move(clock)); }
+
+  // The file-name part of a level name: what checkpoint file names begin
+  // with, never a path.
+  static std::string FileNamePart(const std::string& levelName);
 
  private:
+  bool WriteSlot(mrl::Uint32 slot);
+  void WriteObjects(vlm::xml::Element& root) const;
+  // Reads and checks the whole file; false, logged, when it is damaged.
+  bool ReadCheckpoint(const std::string& path, vlm::xml::Document& document, vlm::xml::Element& firstObject) const;
+  static bool CheckObject(const vlm::xml::Element& object, std::string& problem);
+  void BeginRestore(vlm::xml::Document document, vlm::xml::Element firstObject, const std::string& path);
+  void DestroyCheckpointables();
+  void RestoreStep();
+  void FinishRestore();
+  void SetLevelScriptStatesPaused(bool paused) const;
+  void UpdateVisible();
+
+  std::string mLevelName;
+  mrl::Uint32 mCurrentSlot = 0;
+  int32_t mRestoreState = sRestoreIdle;
+  LevelManager* mLevels = nullptr;
   std::unordered_set<OC::Type_Checkpointable*> mCheckpointables;
+  // The restored objects and the document they come from.
+  TimeSlicedObjectBuild mRestore;
+  int32_t mSaveCountdown = 0;
+  mrl::Uint32 mScheduledSlot = 0;
+  std::string mFolder;
 };
 
 }  // namespace tvk

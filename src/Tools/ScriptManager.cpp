@@ -10,6 +10,7 @@
 #include "AI/FormationManager.h"
 #include "AI/SenseManager.h"
 #include "Core/CheckpointSystem.h"
+#include "Tools/GameStateManagerSqWrapper.h"
 #include "Core/LatchingSystem.h"
 #include "Core/LevelManager.h"
 #include "Core/OCUpdateDrawHandler.h"
@@ -192,15 +193,15 @@ void ScriptManager::BindServices() {
     return;
   }
   BindServiceToScript("_game", dynamic_cast<ProjectGame*>(GetGamePointer()));
-  // The object-manager and game-state facades are bound once they exist;
-  // until then scripts find null.
+  // The object-manager facade is bound once it exists; until then scripts
+  // find null.
   BindServiceToScript("_objects", nullptr);
   BindServiceToScript("_levels", mrl::Services::Get<LevelManager>());
   BindServiceToScript("_checkpoints", mrl::Services::Get<CheckpointSystem>());
   BindServiceToScript("_mouse", mrl::Services::Get<vlm::MouseManager>());
   BindServiceToScript("_keyboard", mrl::Services::Get<vlm::KeyboardManager>());
   BindServiceToScript("_messages", mrl::Services::Get<MessageManager>());
-  BindServiceToScript("_states", nullptr);
+  BindServiceToScript("_states", &GameStateManagerSqWrapper::Instance());
   BindServiceToScript("_ui", mrl::Services::Get<UIManager>());
   BindServiceToScript("_scripts", this);
   BindServiceToScript("_graphics", mrl::Services::Get<GraphicsManager>());

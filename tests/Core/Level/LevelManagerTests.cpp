@@ -408,7 +408,7 @@ TEST_F(LevelManagerTest, TheSampleLevelAndDamagedCopiesOfItLoadWithoutHarm) {
   EXPECT_EQ(mLevels->GetCurrentLevel(), "level01");
   EXPECT_EQ(mLevels->mSystem.GetWidth(), 24u);
   EXPECT_TRUE(Exists("Wall02"));
-  EXPECT_EQ(mLevels->GetLevelScriptCount(), 1u);
+  EXPECT_EQ(mLevels->GetLevelScriptCount(), 2u);
 
   std::ifstream file("levels/level01.xml");
   const std::string sample((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -40,7 +40,7 @@ TEST_F(ServiceGlobalsTest, EachGlobalRefersToItsServiceAndMissingOnesAreNull) {
   for (const std::string& name : kGlobalsInOrder) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(root.HasSlot(name.c_str()));
-    const bool expectNull = name == "_objects" || name == "_states";
+    const bool expectNull = name == "_objects";
     EXPECT_EQ(root.GetSlot(name.c_str()).IsNull(), expectNull);
   }
   ScriptManager* scripts = nullptr;

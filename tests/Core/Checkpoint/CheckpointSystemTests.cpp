@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../ObjectComponents/ComponentFixture.h"
+#include "Core/CheckpointSystem.h"
+#include "Core/LevelManager.h"
+#include "Core/PauseSystem.h"
+#include "Core/ScriptState.h"
+#include "ObjectComponents/Transform.h"
+#include "mrl/FileSystem.h"
+#include "mrl/GameStateManager.h"
+#include "mrl/GameTime.h"
+#include "mrl/ObjectManager.h"
+#include "mrl/Services.h"
+
+namespace tvk::test {
+namespace {
+
+// The checkpoint events in the order they arrive.
+struct CheckpointEvents {
+  std::vector<std::string> events;
+  void BeginLoad(const char* level, mrl::Uint32 slot) { Add("beginload", level, slot); }
+  void Load(const char* level, mrl::Uint32 slot) { Add("load", level, slot); }
+  void Scheduled() { events.push_back("scheduled"); }
+  void BeginSave(const char* level, mrl::Uint32 slot) { Add("beginsave", level, slot); }
+  void Save(const char* level, mrl::Uint32 slot) { Add("save", level, slot); }
+  void Add(const char* what, const char* level, mrl::Uint32 slot) {
+    events.push_back(std::string(what) + ":" + level + "." + std::to_string(slot));
+  }
+};
+
+std::string ObjectXml(const std::string& name, float x, const std::string& extraComponents) {
+  std::ostringstream text;
+  text << "<Object name=\"" << name << "\"><Component type=\"Transform\"><Vector3 name=\"Position\">"
+       << "<Float32 name=\"X\">" << x << "</Float32><Float32 name=\"Y\">0</Float32><Float32 name=\"Z\">0</Float32>"
+       << "</Vector3></Component>" << extraComponents << "</Object>";
+  return text.str();
+}
+
+const std::string kCheckpointable = "<Component type=\"Type_Checkpointable\"/>";
+const std::string kNosave = "<Component type=\"Type_Nosave\"/>";
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class CheckpointSystemTest : public ComponentFixture {
+ protected:
+  void SetUp() override {
+    ComponentFixture::SetUp();
+    mLevels = mrl::Services::Get<LevelManager>();
+    mCheckpoints = mrl::Services::Get<CheckpointSystem>();
+    mPause = mrl::Services::Get<PauseSystem>();
+    ASSERT_NE(mLevels, nullptr);
+    ASSERT_NE(mCheckpoints, nullptr);
+    mCheckpoints->SetFolder((mFolder / "user" / "checkpoints").string());
+    mCheckpoints->Initialise();
+    mLevels->SetBuildClock([this] { return mNow += 0.4; });
+    mCheckpoints->SetRestoreClock([this] { return mNow += 0.4; });
+    mCheckpoints->OnCheckpointBeginLoad.Add<CheckpointEvents, &CheckpointEvents::BeginLoad>(&mEvents);
+    mCheckpoints->OnCheckpointLoad.Add<CheckpointEvents, &CheckpointEvents::Load>(&mEvents);
+    mCheckpoints->OnCheckpointScheduledSave.Add<CheckpointEvents, &CheckpointEvents::Scheduled>(&mEvents);
+    mCheckpoints->OnCheckpointBeginSave.Add<CheckpointEvents, &CheckpointEvents::BeginSave>(&mEvents);
+    mCheckpoints->OnCheckpointSave.Add<CheckpointEvents, &CheckpointEvents::Save>(&mEvents);
+    bind::Table::Root(VM()).SetValue("_checkpoints", mCheckpoints);
+  }
+  void TearDown() override {
+    mCheckpoints->OnCheckpointBeginLoad.Remove<CheckpointEvents, &CheckpointEvents::BeginLoad>(&mEvents);
+    mCheckpoints->OnCheckpointLoad.Remove<CheckpointEvents, &CheckpointEvents::Load>(&mEvents);
+    mCheckpoints->OnCheckpointScheduledSave.Remove<CheckpointEvents, &CheckpointEvents::Scheduled>(&mEvents);
+    mCheckpoints->OnCheckpointBeginSave.Remove<CheckpointEvents, &CheckpointEvents::BeginSave>(&mEvents);
+    mCheckpoints->OnCheckpointSave.Remove<CheckpointEvents, &CheckpointEvents::Save>(&mEvents);
+    mCheckpoints->Shutdown();
+    mLevels->Unload();
+    mrl::GameStateManager::Instance().Clear();
+    bind::Table::Root(VM()).DeleteSlot("_checkpoints");
+    ComponentFixture::TearDown();
+  }
+
+  // A level of checkpointable objects "cp<i>" at x = i, one plain object
+  // "plain" and, when asked, one checkpointable that is not saved.
+  void LoadLevel(const std::string& name, int checkpointables, bool withNosave = false,
+                 const std::string& extra = "") {
+    std::string objects = ObjectXml("plain", 100.0f, "");
+    for (int i = 0; i < checkpointables; ++i)
+      objects += ObjectXml("cp" + std::to_string(i), static_cast<float>(i), kCheckpointable);
+    if (withNosave) objects += ObjectXml("nosave", 50.0f, kCheckpointable + kNosave);
+    Write("levels/" + name + ".xml", "<Level><Properties/>" + extra + "<Objects>" + objects + "</Objects></Level>");
+    mLevels->Load(name);
+    BuildLevel();
+    mEvents.events.clear();
+  }
+
+  void BuildLevel() {
+    for (int frames = 0; mLevels->IsBuilding() && frames < 1000; ++frames) mLevels->Draw(mrl::GameTime(0.0, 0.016));
+  }
+  void Draw() { mCheckpoints->Draw(mrl::GameTime(0.0, 0.016)); }
+  int FinishRestore() {
+    int frames = 0;
+    while (mCheckpoints->mVisible && frames < 1000) {
+      Draw();
+      ++frames;
+    }
+    return frames;
+  }
+
+  std::filesystem::path SlotFile(mrl::Uint32 slot) const { return mCheckpoints->SlotPath(slot); }
+
+  static OC::Transform* TransformOf(const char* name) {
+    mrl::Object* object = mrl::ObjectManager::Instance().Get(mrl::Hash(name));
+    return object ? object->GetComponents().Get<OC::Transform>() : nullptr;
+  }
+  static float X(const char* name) {
+    const OC::Transform* transform = TransformOf(name);
+    return transform ? transform->mPosition.x : -1.0f;
+  }
+  static void SetX(const char* name, float x) {
+    if (OC::Transform* transform = TransformOf(name)) transform->mPosition.x = x;
+  }
+
+  LevelManager* mLevels = nullptr;
+  CheckpointSystem* mCheckpoints = nullptr;
+  PauseSystem* mPause = nullptr;
+  double mNow = 0.0;
+  CheckpointEvents mEvents;
+  LogCapture mLog;
+};
+
+TEST_F(CheckpointSystemTest, ALevelLoadWritesSlotZeroOfItsCheckpointables) {
+  LoadLevel("intro", 2, true);
+  EXPECT_EQ(mCheckpoints->GetLevelName(), "intro");
+  EXPECT_EQ(mCheckpoints->GetCheckpointableCount(), 3u);
+  ASSERT_TRUE(std::filesystem::exists(SlotFile(0)));
+  EXPECT_EQ(SlotFile(0).filename(), "intro.0");
+  const std::string text = ReadWhole(SlotFile(0));
+  EXPECT_NE(text.find("<Checkpoint>"), std::string::npos);
+  EXPECT_NE(text.find("name=\"cp0\""), std::string::npos);
+  EXPECT_NE(text.find("name=\"cp1\""), std::string::npos);
+  EXPECT_EQ(text.find("plain"), std::string::npos);
+  EXPECT_EQ(text.find("nosave"), std::string::npos);
+  // Written by its owner only.
+  EXPECT_EQ(std::filesystem::status(SlotFile(0)).permissions() & std::filesystem::perms::group_read,
+            std::filesystem::perms::none);
+}
+
+TEST_F(CheckpointSystemTest, SaveCountsThreeDrawsAndKeepsToHigherSlots) {
+  LoadLevel("intro", 1);
+  EXPECT_FALSE(mCheckpoints->Save(0));
+  EXPECT_TRUE(mEvents.events.empty());
+  EXPECT_TRUE(Evaluate<bool>("_checkpoints.save(1)"));
+  EXPECT_EQ(mEvents.events, std::vector<std::string>{"scheduled"});
+  EXPECT_TRUE(mCheckpoints->mVisible);
+  Draw();
+  Draw();
+  // Asked again before the write: accepted, and the countdown starts again.
+  EXPECT_TRUE(mCheckpoints->Save(1));
+  Draw();
+  Draw();
+  EXPECT_FALSE(std::filesystem::exists(SlotFile(1)));
+  Draw();
+  EXPECT_TRUE(std::filesystem::exists(SlotFile(1)));
+  EXPECT_FALSE(mCheckpoints->mVisible);
+  EXPECT_EQ(mCheckpoints->GetCurrentSlot(), 1u);
+  EXPECT_EQ(mEvents.events, (std::vector<std::string>{"scheduled", "scheduled", "beginsave:intro.1", "save:intro.1"}));
+  EXPECT_FALSE(Evaluate<bool>("_checkpoints.save(1)"));
+  EXPECT_FALSE(mCheckpoints->Save(0));
+  EXPECT_TRUE(mCheckpoints->Save(7));
+}
+
+TEST_F(CheckpointSystemTest, LoadRestoresCheckpointablesOverFramesAndLeavesTheRest) {
+  LoadLevel("intro", 4);
+  SetX("cp0", 40.0f);
+  SetX("cp3", 43.0f);
+  SetX("plain", 7.0f);
+  mrl::Object* before = mrl::ObjectManager::Instance().Get(mrl::Hash("cp0"));
+  RunScript("_checkpoints.load();");
+  EXPECT_EQ(mEvents.events, std::vector<std::string>{"beginload:intro.0"});
+  EXPECT_EQ(mPause->GetCount(0), 1);
+  EXPECT_EQ(mCheckpoints->GetRestoreState(), CheckpointSystem::sRestoreCountdownFirst);
+  EXPECT_EQ(mCheckpoints->GetCheckpointableCount(), 0u);
+  EXPECT_EQ(TransformOf("cp0"), nullptr);
+  const int frames = FinishRestore();
+  // Two countdown frames, two creation steps of three and one of one, one
+  // initialisation step, and the finishing one.
+  EXPECT_GE(frames, 5);
+  EXPECT_EQ(mEvents.events, (std::vector<std::string>{"beginload:intro.0", "load:intro.0"}));
+  EXPECT_NE(mrl::ObjectManager::Instance().Get(mrl::Hash("cp0")), before);
+  EXPECT_EQ(X("cp0"), 0.0f);
+  EXPECT_EQ(X("cp3"), 3.0f);
+  EXPECT_EQ(X("plain"), 7.0f);
+  EXPECT_EQ(mCheckpoints->GetCheckpointableCount(), 4u);
+  EXPECT_EQ(mPause->GetCount(0), 0);
+  EXPECT_FALSE(mCheckpoints->IsRestoring());
+  EXPECT_EQ(mCheckpoints->GetCurrentSlot(), 0u);
+}
+
+TEST_F(CheckpointSystemTest, LevelScriptsArePausedWhileARestoreRuns) {
+  Write("levels/scripts/scripted/act.nut", R"(
+    if (!("g_calls" in getroottable())) ::g_calls <- [];
+    function Pause(state) { g_calls.append("pause"); }
+    function Resume(state) { g_calls.append("resume"); }
+  )");
+  LoadLevel("scripted", 1, false, "<Scripts><Script>act</Script></Scripts>");
+  RunScript("g_calls <- [];");
+  mCheckpoints->Load();
+  EXPECT_EQ(JoinArray("g_calls"), "pause");
+  FinishRestore();
+  EXPECT_EQ(JoinArray("g_calls"), "pause,resume");
+}
+
+TEST_F(CheckpointSystemTest, ACheckpointWithoutObjectsLoadsAsNothingToRestore) {
+  LoadLevel("empty", 0, true);
+  EXPECT_EQ(ReadWhole(SlotFile(0)).find("<Object"), std::string::npos);
+  mCheckpoints->Load();
+  FinishRestore();
+  EXPECT_EQ(mEvents.events, (std::vector<std::string>{"beginload:empty.0", "load:empty.0"}));
+  EXPECT_FALSE(mLog.Contains("Unable to load checkpoint file"));
+}
+
+TEST_F(CheckpointSystemTest, ASaveAskedDuringARestoreIsWrittenOnceTheRestoreIsDone) {
+  LoadLevel("intro", 3);
+  mCheckpoints->Load();
+  Draw();
+  Draw();
+  EXPECT_TRUE(mCheckpoints->Save(1));
+  FinishRestore();
+  EXPECT_FALSE(mCheckpoints->IsRestoring());
+  EXPECT_EQ(mCheckpoints->GetCurrentSlot(), 1u);
+  EXPECT_EQ(mEvents.events, (std::vector<std::string>{"beginload:intro.0", "scheduled", "load:intro.0",
+                                                      "beginsave:intro.1", "save:intro.1"}));
+  // The level as restored, every checkpointable in it.
+  const std::string text = ReadWhole(SlotFile(1));
+  for (const char* name : {"cp0", "cp1", "cp2"}) EXPECT_NE(text.find(name), std::string::npos) << name;
+  EXPECT_EQ(mCheckpoints->GetCheckpointableCount(), 3u);
+}
+
+TEST_F(CheckpointSystemTest, AMissingFileMakesLoadDoNothing) {
+  LoadLevel("intro", 1);
+  std::filesystem::remove(SlotFile(0));
+  mCheckpoints->Load();
+  EXPECT_FALSE(mCheckpoints->IsRestoring());
+  EXPECT_TRUE(mEvents.events.empty());
+  EXPECT_EQ(mCheckpoints->GetCheckpointableCount(), 1u);
+}
+
+TEST_F(CheckpointSystemTest, DamagedCopiesChangeNothingAndNameTheFile) {
+  LoadLevel("intro", 3);
+  const std::string good = ReadWhole(SlotFile(0));
+  ASSERT_NE(good.find("cp2"), std::string::npos);
+  std::string unknownType = good;
+  unknownType.replace(unknownType.find("Type_Checkpointable"), 19, "Type_NoSuchThing");
+  std::string nameless = good;
+  nameless.replace(nameless.find("name=\"cp1\""), 10, "nome=\"cp1\"");
+  std::string wrongRoot = good;
+  wrongRoot.replace(wrongRoot.find("Checkpoint"), 10, "Checkpoinx");
+  const std::vector<std::pair<const char*, std::string>> copies = {
+      {"half", good.substr(0, good.size() / 2)},
+      {"last bytes cut", good.substr(0, good.size() - 4)},
+      {"empty", ""},
+      {"garbage", "\x01\x02 not xml <<<"},
+      {"unknown component type", unknownType},
+      {"object without name", nameless},
+      {"other root", wrongRoot},
+  };
+  SetX("cp0", 9.0f);
+  mrl::Object* cp0 = mrl::ObjectManager::Instance().Get(mrl::Hash("cp0"));
+  for (const auto& [what, text] : copies) {
+    SCOPED_TRACE(what);
+    mLog.Clear();
+    mEvents.events.clear();
+    std::ofstream(SlotFile(0), std::ios::binary | std::ios::trunc) << text;
+    mCheckpoints->Load();
+    EXPECT_TRUE(mLog.Contains("Unable to load checkpoint file: " + SlotFile(0).string(), mrl::LOG_ERROR));
+    EXPECT_FALSE(mCheckpoints->IsRestoring());
+    EXPECT_TRUE(mEvents.events.empty());
+    EXPECT_EQ(mrl::ObjectManager::Instance().Get(mrl::Hash("cp0")), cp0);
+    EXPECT_EQ(X("cp0"), 9.0f);
+    EXPECT_EQ(mCheckpoints->GetCheckpointableCount(), 3u);
+    EXPECT_EQ(mPause->GetCount(0), 0);
+  }
+}
+
+TEST_F(CheckpointSystemTest, AFailedSaveKeepsThePreviousFileOfTheSlot) {
+  LoadLevel("intro", 200);
+  ASSERT_TRUE(mCheckpoints->Save(1));
+  for (int i = 0; i < 3; ++i) Draw();
+  const std::string previous = ReadWhole(SlotFile(1));
+  ASSERT_GT(previous.size(), 4096u);
+  // Back at slot 0, so that slot 1 can be written again, from a changed state.
+  mLevels->Load("intro");
+  BuildLevel();
+  SetX("cp5", 555.0f);
+
+  // A child process writes slot 1 with files limited to 1 KiB, as a full
+  // disk would cut it off.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    mEvents.events.clear();
+    bool ok = mCheckpoints->Save(1);
+    for (int i = 0; i < 3; ++i) Draw();
+    ok = ok && mCheckpoints->GetCurrentSlot() == 0 &&
+         mLog.Contains("Unable to save checkpoint file " + SlotFile(1).string(), mrl::LOG_ERROR) &&
+         mEvents.events.back() == "save:intro.1";
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadWhole(SlotFile(1)), previous);
+  // No temporary file is left beside it.
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(SlotFile(1).parent_path())) ++files;
+  EXPECT_EQ(files, 2u);
+
+  // And what slot 1 holds still loads (through slot 0, the current one):
+  // the object comes back where it was saved.
+  std::filesystem::copy_file(SlotFile(1), SlotFile(0), std::filesystem::copy_options::overwrite_existing);
+  mCheckpoints->Load();
+  FinishRestore();
+  EXPECT_EQ(X("cp5"), 5.0f);
+  EXPECT_FALSE(mLog.Contains("Unable to load checkpoint file"));
+}
+
+TEST_F(CheckpointSystemTest, TheSampleLevelWritesSlotsZeroAndOne) {
+  std::filesystem::copy(std::string(TVK_GAME_DIR) + "/levels", "levels", std::filesystem::copy_options::recursive);
+  std::filesystem::copy(std::string(TVK_GAME_DIR) + "/objects", "objects", std::filesystem::copy_options::recursive);
+  // What the game's resource definitions say of the crate template.
+  mrl::FileSystem::Instance().AddResource(mrl::Hash("OBJ_Crate"), "objects/Crate.xml");
+  mLevels->Load("level01");
+  BuildLevel();
+  EXPECT_TRUE(std::filesystem::exists(SlotFile(0)));
+  EXPECT_EQ(SlotFile(0).filename(), "level01.0");
+  // Its checkpoint script asked for slot 1 when it started.
+  EXPECT_EQ(mCheckpoints->GetSaveCountdown(), CheckpointSystem::sSaveCountdownFrames);
+  for (int i = 0; i < 3; ++i) Draw();
+  ASSERT_TRUE(std::filesystem::exists(SlotFile(1)));
+  const std::string text = ReadWhole(SlotFile(1));
+  EXPECT_NE(text.find("name=\"Crate01\""), std::string::npos);
+  EXPECT_NE(text.find("name=\"Crate02\""), std::string::npos);
+  EXPECT_EQ(text.find("Wall01"), std::string::npos);
+}
+
+TEST(CheckpointFileName, ALevelNameNeverLeavesTheCheckpointFolder) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"intro", "intro"}, {"levels/intro", "intro"}, {"../../etc/passwd", "passwd"},
+      {"..", ""},         {"a\\b", "b"},             {"intro.xml", "intro.xml"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(CheckpointSystem::FileNamePart(name), expected) << name;
+}
+
+}  // namespace
+}  // namespace tvk::test
