@@ -1123,7 +1123,13 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         top = savedTop;
                     }
                     RELOAD();
-                    clearStackRange(argBase, argBase + nargs);
+                    // Release the arguments in place; a release may run script
+                    // code that moves the stack, so R is found again after each.
+                    for (int32_t n = 1; n <= nargs; ++n) {
+                        if (R[i.a + n]._type == OT_NULL) continue;
+                        R[i.a + n].setNull();
+                        RELOAD();
+                    }
                     if (i.op == OP_TAILCALL) {
                         tmp = std::move(res);
                         goto doReturn;
