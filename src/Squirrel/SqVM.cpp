@@ -558,7 +558,15 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     NEXT();
                 }
                 CASE(OP_LOADNULLS)
-                    for (int32_t n = 0; n < i.c; ++n) R[i.a + n].setNull();
+                    // Mostly clears temporaries that are already null or plain values.
+                    for (int32_t n = 0; n < i.c; ++n) {
+                        SQObjectPtr& r = R[i.a + n];
+                        if (ISREFCOUNTED(r._type)) r.setNull();
+                        else {
+                            r._type = OT_NULL;
+                            r._unVal.pUserPointer = nullptr;
+                        }
+                    }
                     NEXT();
                 CASE(OP_LOADBOOL) R[i.a].setBool(i.c != 0); NEXT();
                 CASE(OP_LOADROOT) R[i.a] = rootTable; NEXT();
