@@ -558,7 +558,15 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     NEXT();
                 }
                 CASE(OP_LOADNULLS)
-                    for (int32_t n = 0; n < i.c; ++n) R[i.a + n].setNull();
+                    // Mostly clears temporaries that are already null or plain values.
+                    for (int32_t n = 0; n < i.c; ++n) {
+                        SQObjectPtr& r = R[i.a + n];
+                        if (ISREFCOUNTED(r._type)) r.setNull();
+                        else {
+                            r._type = OT_NULL;
+                            r._unVal.pUserPointer = nullptr;
+                        }
+                    }
                     NEXT();
                 CASE(OP_LOADBOOL) R[i.a].setBool(i.c != 0); NEXT();
                 CASE(OP_LOADROOT) R[i.a] = rootTable; NEXT();
@@ -813,7 +821,24 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     if (eq != (i.op == OP_JEQK)) ip += i.c;
                     NEXT();
                 }
-                CASE(OP_JLTK) CASE(OP_JLEK) CASE(OP_JGTK) CASE(OP_JGEK) {
+                // Each ordering jump tests two integers with its own operator;
+                // every other pair takes the shared path below.
+#define SQ_INT_COMPARE_JUMP(opcode, rhs, cmpOp, slowPath)                                       \
+    CASE(opcode)                                                                               \
+    {                                                                                          \
+        const SQObjectPtr& x = R[i.a];                                                         \
+        const SQObjectPtr& y = rhs;                                                            \
+        if (x._type == OT_INTEGER && y._type == OT_INTEGER) {                                  \
+            if (!(x._unVal.nInteger cmpOp y._unVal.nInteger)) ip += i.c;                       \
+            NEXT();                                                                            \
+        }                                                                                      \
+        goto slowPath;                                                                         \
+    }
+                SQ_INT_COMPARE_JUMP(OP_JLTK, K[i.b], <, compareJumpK)
+                SQ_INT_COMPARE_JUMP(OP_JLEK, K[i.b], <=, compareJumpK)
+                SQ_INT_COMPARE_JUMP(OP_JGTK, K[i.b], >, compareJumpK)
+                SQ_INT_COMPARE_JUMP(OP_JGEK, K[i.b], >=, compareJumpK)
+                compareJumpK: {
                     const SQObjectPtr& x = R[i.a];
                     const SQObjectPtr& y = K[i.b];
                     SQInteger cmp;
@@ -893,7 +918,12 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     if (eq != (i.op == OP_JEQ)) ip += i.c;
                     NEXT();
                 }
-                CASE(OP_JLT) CASE(OP_JLE) CASE(OP_JGT) CASE(OP_JGE) {
+                SQ_INT_COMPARE_JUMP(OP_JLT, R[i.b], <, compareJump)
+                SQ_INT_COMPARE_JUMP(OP_JLE, R[i.b], <=, compareJump)
+                SQ_INT_COMPARE_JUMP(OP_JGT, R[i.b], >, compareJump)
+                SQ_INT_COMPARE_JUMP(OP_JGE, R[i.b], >=, compareJump)
+#undef SQ_INT_COMPARE_JUMP
+                compareJump: {
                     const SQObjectPtr& x = R[i.a];
                     const SQObjectPtr& y = R[i.b];
                     SQInteger cmp;
@@ -1101,7 +1131,13 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         top = savedTop;
                     }
                     RELOAD();
-                    clearStackRange(argBase, argBase + nargs);
+                    // Release the arguments in place; a release may run script
+                    // code that moves the stack, so R is found again after each.
+                    for (int32_t n = 1; n <= nargs; ++n) {
+                        if (R[i.a + n]._type == OT_NULL) continue;
+                        R[i.a + n].setNull();
+                        RELOAD();
+                    }
                     if (i.op == OP_TAILCALL) {
                         tmp = std::move(res);
                         goto doReturn;
