@@ -75,7 +75,7 @@ void sq_close(HSQUIRRELVM v)
                                 &ss->classDelegate, &ss->instanceDelegate, &ss->weakrefDelegate};
     for (SQObjectPtr* d : delegates) d->setNull();
     ss->errorHandler.setNull();
-    ss->debugHook.setNull();
+    ss->setDebugHook(SQObjectPtr());
     ss->collect();
     ss->clearAll();
     v->destroy();
@@ -1058,6 +1058,6 @@ SQRESULT sq_getfunctioninfo(HSQUIRRELVM v, SQInteger level, SQFunctionInfo* fi)
 void sq_setdebughook(HSQUIRRELVM v)
 {
     SQObjectPtr& o = stackAt(v, -1);
-    if (o._type == OT_CLOSURE || o._type == OT_NATIVECLOSURE || o._type == OT_NULL) v->shared->debugHook = o;
+    if (o._type == OT_CLOSURE || o._type == OT_NATIVECLOSURE || o._type == OT_NULL) v->shared->setDebugHook(o);
     v->pop(1);
 }

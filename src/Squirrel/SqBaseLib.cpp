@@ -83,7 +83,7 @@ SQInteger base_seterrorhandler(HSQUIRRELVM v)
 
 SQInteger base_setdebughook(HSQUIRRELVM v)
 {
-    v->shared->debugHook = arg(v, 2);
+    v->shared->setDebugHook(arg(v, 2));
     return 0;
 }
 

@@ -184,27 +184,17 @@ void SQInstance::destroy()
 
 bool SQInstance::get(const SQObject& key, SQObjectPtr& out)
 {
-    SQObjectPtr* idx = klass->members->lookup(key);
-    if (!idx) return false;
-    SQInteger v = idx->_unVal.nInteger;
-    if (v & 1) {
-        size_t i = static_cast<size_t>(v >> 1);
-        out = i < static_cast<size_t>(nValues) ? values()[i] : klass->defaults[i];
-    } else {
-        out = klass->methods[static_cast<size_t>(v >> 1)];
-    }
+    const SQObjectPtr* slot = memberSlot(key);
+    if (!slot) return false;
+    out = *slot;
     return true;
 }
 
 bool SQInstance::set(const SQObject& key, const SQObject& val)
 {
-    SQObjectPtr* idx = klass->members->lookup(key);
-    if (!idx) return false;
-    SQInteger v = idx->_unVal.nInteger;
-    if (!(v & 1)) return false;
-    size_t i = static_cast<size_t>(v >> 1);
-    if (i >= static_cast<size_t>(nValues)) return false;
-    values()[i] = val;
+    SQObjectPtr* slot = fieldSlot(key);
+    if (!slot) return false;
+    *slot = val;
     return true;
 }
 

@@ -53,6 +53,28 @@ struct SQInstance : public SQCollectable {
     bool get(const SQObject& key, SQObjectPtr& out);
     // Sets a field; fails for unknown keys and for methods.
     bool set(const SQObject& key, const SQObject& val);
+    // Where get() reads a member: this instance's field or the class's
+    // method; null for unknown keys. Inline for the interpreter's member
+    // access, which reads the value without a copy.
+    const SQObjectPtr* memberSlot(const SQObject& key)
+    {
+        const SQObjectPtr* idx = klass->members->lookup(key);
+        if (!idx) return nullptr;
+        SQInteger v = idx->_unVal.nInteger;
+        if (!(v & 1)) return &klass->methods[static_cast<size_t>(v >> 1)];
+        size_t i = static_cast<size_t>(v >> 1);
+        return i < static_cast<size_t>(nValues) ? &values()[i] : &klass->defaults[i];
+    }
+    // Where set() writes a field of this instance; null for methods and unknown keys.
+    SQObjectPtr* fieldSlot(const SQObject& key)
+    {
+        const SQObjectPtr* idx = klass->members->lookup(key);
+        if (!idx) return nullptr;
+        SQInteger v = idx->_unVal.nInteger;
+        size_t i = static_cast<size_t>(v >> 1);
+        if (!(v & 1) || i >= static_cast<size_t>(nValues)) return nullptr;
+        return &values()[i];
+    }
     bool instanceOf(const SQClass* c) const { return klass->isDerivedFrom(c); }
     void visitRefs(void (*visit)(SQObject&, void*), void* ctx) override;
     void clearRefs() override;

@@ -21,7 +21,9 @@ struct SQSharedState {
     SQObjectPtr tableDelegate, arrayDelegate, stringDelegate, numberDelegate, closureDelegate,
         generatorDelegate, threadDelegate, classDelegate, instanceDelegate, weakrefDelegate;
     SQObjectPtr errorHandler;
-    SQObjectPtr debugHook;
+    SQObjectPtr debugHook; // set through setDebugHook
+    // Whether debugHook holds a function: the call path tests this one flag.
+    bool debugHookSet = false;
     SQPRINTFUNCTION printFunc = nullptr;
     SQCOMPILERERROR compilerErrorHandler = nullptr;
     bool debugInfo = false; // compile line events for the debug hook
@@ -38,6 +40,11 @@ struct SQSharedState {
     SQSharedState();
     ~SQSharedState();
     SQString* str(const SQChar* s, SQInteger len = -1) { return strings.add(s, len); }
+    void setDebugHook(const SQObject& hook)
+    {
+        debugHook = hook;
+        debugHookSet = hook._type != OT_NULL;
+    }
     SQObjectPtr strObj(const SQChar* s, SQInteger len = -1) { return SQObjectPtr(OT_STRING, strings.add(s, len)); }
     void link(SQCollectable* o)
     {

@@ -63,6 +63,33 @@ void SQVM::clearStackRange(int32_t from, int32_t to)
     }
 }
 
+void SQVM::releaseFrameRegisters(int32_t from, int32_t to)
+{
+    // Returns mostly leave plain values behind, apart from 'this': one
+    // pass reads the types, and only a frame holding references releases.
+    SQObjectPtr* slot = stack.data() + from;
+    SQObjectPtr* end = stack.data() + to;
+    if (slot < end && ISREFCOUNTED(slot->_type)) {
+        slot->setNull();
+        slot = stack.data() + from;
+        end = stack.data() + to;
+    }
+    uint32_t kinds = 0;
+    const SQObjectPtr* s = slot;
+    for (; s + 4 <= end; s += 4) kinds |= s[0]._type | s[1]._type | s[2]._type | s[3]._type;
+    for (; s < end; ++s) kinds |= static_cast<uint32_t>(s->_type);
+    if (!ISREFCOUNTED(kinds)) return;
+    for (; slot < end; ++slot) {
+        if (ISREFCOUNTED(slot->_type)) {
+            // A release hook may run script code that moves the stack.
+            size_t at = static_cast<size_t>(slot - stack.data());
+            slot->setNull();
+            slot = stack.data() + at;
+            end = stack.data() + to;
+        }
+    }
+}
+
 void SQVM::pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget, bool stopOnReturn)
 {
     SQFunctionProto* p = c->proto;
@@ -520,7 +547,29 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
     SQObjectPtr tmp;
     // NEXT() leaves the handler's scope through the loop, so that the
     // handler's locals are destroyed (a computed goto would skip them).
+#if defined(__GNUC__)
+    // Each opcode jumps straight to its handler through a table of label
+    // addresses: cheaper than the switch's bounds check and relative jump
+    // table. Every byte value has an entry, so no opcode can index past it.
+#define SQ_THREADED_DISPATCH 1
+#define SQ_OPCODE_LABEL(name) &&L_##name,
+#define SQ_INVALID_LABEL4 &&L_invalid, &&L_invalid, &&L_invalid, &&L_invalid,
+#define SQ_INVALID_LABEL64                                                                        \
+    SQ_INVALID_LABEL4 SQ_INVALID_LABEL4 SQ_INVALID_LABEL4 SQ_INVALID_LABEL4 SQ_INVALID_LABEL4      \
+        SQ_INVALID_LABEL4 SQ_INVALID_LABEL4 SQ_INVALID_LABEL4 SQ_INVALID_LABEL4 SQ_INVALID_LABEL4 \
+            SQ_INVALID_LABEL4 SQ_INVALID_LABEL4 SQ_INVALID_LABEL4 SQ_INVALID_LABEL4               \
+                SQ_INVALID_LABEL4 SQ_INVALID_LABEL4
+    static const void* const kDispatch[OP_COUNT + 256] = {SQ_OPCODES(SQ_OPCODE_LABEL) SQ_INVALID_LABEL64
+                                                              SQ_INVALID_LABEL64 SQ_INVALID_LABEL64 SQ_INVALID_LABEL64};
+#undef SQ_OPCODE_LABEL
+#undef SQ_INVALID_LABEL4
+#undef SQ_INVALID_LABEL64
+#define CASE(op) \
+    case op:     \
+    L_##op:
+#else
 #define CASE(op) case op:
+#endif
 #define NEXT() continue
 #define LOADFRAME()                                          \
     do {                                                     \
@@ -548,6 +597,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 // A reference, not a copy: fields are read where they are used, which
                 // keeps registers free in this large function.
                 const SQInstruction& i = *ip++;
+#ifdef SQ_THREADED_DISPATCH
+                goto* kDispatch[i.op];
+#endif
                 switch (i.op) {
                 CASE(OP_LOAD) R[i.a] = K[i.c]; NEXT();
                 CASE(OP_LOADINT) R[i.a].setInteger(i.c); NEXT();
@@ -561,8 +613,11 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     // Mostly clears temporaries that are already null or plain values.
                     for (int32_t n = 0; n < i.c; ++n) {
                         SQObjectPtr& r = R[i.a + n];
-                        if (ISREFCOUNTED(r._type)) r.setNull();
-                        else {
+                        if (ISREFCOUNTED(r._type)) {
+                            // A release hook may run script code that moves the stack.
+                            r.setNull();
+                            RELOAD();
+                        } else {
                             r._type = OT_NULL;
                             r._unVal.pUserPointer = nullptr;
                         }
@@ -583,8 +638,8 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                             NEXT();
                         }
                     } else if (self._type == OT_INSTANCE) {
-                        if (self._unVal.pInstance->get(key, tmp)) {
-                            loadSlot(R[i.a], tmp);
+                        if (const SQObjectPtr* v = self._unVal.pInstance->memberSlot(key)) {
+                            loadSlot(R[i.a], *v);
                             NEXT();
                         }
                     }
@@ -609,17 +664,22 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 }
                 CASE(OP_SETK) {
                     const SQObjectPtr& key = K[i.c];
+                    // An existing slot of this takes the value in place: the
+                    // assignment reads the value before releasing the old one.
+                    if (R[0]._type == OT_TABLE) {
+                        if (SQObjectPtr* v = R[0]._unVal.pTable->findString(key._unVal.pString)) {
+                            *v = R[i.a];
+                            NEXT();
+                        }
+                    } else if (R[0]._type == OT_INSTANCE) {
+                        if (SQObjectPtr* v = R[0]._unVal.pInstance->fieldSlot(key)) {
+                            *v = R[i.a];
+                            NEXT();
+                        }
+                    }
                     SAVEIP();
                     SQObjectPtr self = R[0];
                     SQObjectPtr val = R[i.a];
-                    if (self._type == OT_TABLE) {
-                        if (SQObjectPtr* v = self._unVal.pTable->findString(key._unVal.pString)) {
-                            *v = val;
-                            NEXT();
-                        }
-                    } else if (self._type == OT_INSTANCE) {
-                        if (self._unVal.pInstance->set(key, val)) NEXT();
-                    }
                     if (set(self, key, val)) {
                         RELOAD();
                         NEXT();
@@ -648,9 +708,8 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                             NEXT();
                         }
                     } else if (self._type == OT_INSTANCE) {
-                        SQObjectPtr val;
-                        if (self._unVal.pInstance->get(key, val)) {
-                            loadSlot(R[i.a], val);
+                        if (const SQObjectPtr* v = self._unVal.pInstance->memberSlot(key)) {
+                            loadSlot(R[i.a], *v);
                             NEXT();
                         }
                     }
@@ -1007,11 +1066,19 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 CASE(OP_PREPCALLK) {
                     const SQObjectPtr& self = R[i.b];
                     const SQObjectPtr& key = i.op == OP_PREPCALL ? R[i.c] : K[i.c];
+                    if (self._type == OT_INSTANCE) {
+                        if (const SQObjectPtr* v = self._unVal.pInstance->memberSlot(key)) {
+                            // The copy of this keeps the instance, and so the
+                            // slot, alive while the function register changes.
+                            SQObjectPtr thisObj = self;
+                            loadSlot(R[i.a], *v);
+                            R[i.a + 1] = std::move(thisObj);
+                            NEXT();
+                        }
+                    }
                     SQObjectPtr fn;
                     bool found = false;
-                    if (self._type == OT_INSTANCE) {
-                        found = self._unVal.pInstance->get(key, fn);
-                    } else if (self._type == OT_TABLE) {
+                    if (self._type == OT_TABLE) {
                         if (SQObjectPtr* v = self._unVal.pTable->find(key)) {
                             fn = *v;
                             found = true;
@@ -1156,17 +1223,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         int32_t target = f->resultTarget;
                         int32_t from = f->base;
                         int32_t to = f->top;
-                        SQObjectPtr* slot = stack.data() + from;
-                        SQObjectPtr* end = stack.data() + to;
-                        for (; slot < end; ++slot) {
-                            if (ISREFCOUNTED(slot->_type)) {
-                                // A release hook may run script code that moves the stack.
-                                size_t at = static_cast<size_t>(slot - stack.data());
-                                slot->setNull();
-                                slot = stack.data() + at;
-                                end = stack.data() + to;
-                            }
-                        }
+                        releaseFrameRegisters(from, to);
                         frames.pop_back();
                         LOADFRAME();
                         top = f->top;
@@ -1394,6 +1451,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     NEXT();
                 }
                 default:
+#ifdef SQ_THREADED_DISPATCH
+                L_invalid:
+#endif
                     SAVEIP();
                     raise("invalid instruction");
                 }
@@ -1458,4 +1518,5 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
 #undef SAVEIP
 #undef CASE
 #undef NEXT
+#undef SQ_THREADED_DISPATCH
 }

@@ -95,7 +95,7 @@ struct SQVM : public SQCollectable {
     void pushGeneratorFrame(SQGenerator* g, int32_t resultTarget, bool stopOnReturn);
     bool wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError, bool throwError = false);
     void callErrorHandler(const SQObjectPtr& err);
-    bool debugHookActive() const { return shared->debugHook._type != OT_NULL && !inDebugHook; }
+    bool debugHookActive() const { return shared->debugHookSet && !inDebugHook; }
     // Calls the debug hook with event 'c', 'r' or 'l' for the given frame.
     void callDebugHook(SQInteger event, size_t frameIndex, SQInteger line);
 
@@ -142,6 +142,8 @@ struct SQVM : public SQCollectable {
     bool callNative(SQNativeClosure* nc, int32_t argBase, int32_t nargs, SQObjectPtr& result);
     void popFrameCleanup(int32_t fromIndex);
     void clearStackRange(int32_t from, int32_t to);
+    // Releases the references among stack[from, to), leaving plain values.
+    SQ_FORCEINLINE void releaseFrameRegisters(int32_t from, int32_t to);
     bool foreachStep(SQObjectPtr* R, int a);
     void checkNativeStack();
     // The outermost entry on the native stack fixes how deep it may grow;
