@@ -542,6 +542,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
     }
     SQCallFrame* f;
     const SQInstruction* ip;
+    const SQInstruction* instr; // the instruction being run; ip is the next one
     SQObjectPtr* R;
     const SQObjectPtr* K;
     SQObjectPtr tmp;
@@ -571,6 +572,18 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
 #define CASE(op) case op:
 #endif
 #define NEXT() continue
+#ifdef SQ_THREADED_DISPATCH
+    // Jumps straight to the next instruction's handler. Only for handlers
+    // with no local that needs destroying in scope: this jump runs no
+    // destructors, unlike NEXT()'s way out through the loop.
+#define FAST_NEXT()                        \
+    do {                                   \
+        instr = ip++;                      \
+        goto* kDispatch[instr->op];        \
+    } while (0)
+#else
+#define FAST_NEXT() continue
+#endif
 #define LOADFRAME()                                          \
     do {                                                     \
         f = &frames.back();                                  \
@@ -594,53 +607,58 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 throw SQScriptError();
             }
             while (true) {
-                // A reference, not a copy: fields are read where they are used, which
+                // A pointer, not a copy: fields are read where they are used, which
                 // keeps registers free in this large function.
-                const SQInstruction& i = *ip++;
+                instr = ip++;
 #ifdef SQ_THREADED_DISPATCH
-                goto* kDispatch[i.op];
+                goto* kDispatch[instr->op];
 #endif
-                switch (i.op) {
-                CASE(OP_LOAD) R[i.a] = K[i.c]; NEXT();
-                CASE(OP_LOADINT) R[i.a].setInteger(i.c); NEXT();
+                switch (instr->op) {
+                CASE(OP_LOAD) R[instr->a] = K[instr->c]; FAST_NEXT();
+                CASE(OP_LOADINT) R[instr->a].setInteger(instr->c); FAST_NEXT();
                 CASE(OP_LOADFLOAT) {
                     SQFloat fl;
-                    std::memcpy(&fl, &i.c, 4);
-                    R[i.a].setFloat(fl);
-                    NEXT();
+                    std::memcpy(&fl, &instr->c, 4);
+                    R[instr->a].setFloat(fl);
+                    FAST_NEXT();
                 }
-                CASE(OP_LOADNULLS)
+                CASE(OP_LOADNULLS) {
                     // Mostly clears temporaries that are already null or plain values.
-                    for (int32_t n = 0; n < i.c; ++n) {
-                        SQObjectPtr& r = R[i.a + n];
-                        if (ISREFCOUNTED(r._type)) {
+                    SQObjectPtr* r = R + instr->a;
+                    SQObjectPtr* end = r + instr->c;
+                    for (; r < end; ++r) {
+                        if (ISREFCOUNTED(r->_type)) {
                             // A release hook may run script code that moves the stack.
-                            r.setNull();
+                            const int32_t done = static_cast<int32_t>(r - R);
+                            r->setNull();
                             RELOAD();
+                            r = R + done;
+                            end = R + instr->a + instr->c;
                         } else {
-                            r._type = OT_NULL;
-                            r._unVal.pUserPointer = nullptr;
+                            r->_type = OT_NULL;
+                            r->_unVal.pUserPointer = nullptr;
                         }
                     }
-                    NEXT();
-                CASE(OP_LOADBOOL) R[i.a].setBool(i.c != 0); NEXT();
-                CASE(OP_LOADROOT) R[i.a] = rootTable; NEXT();
+                    FAST_NEXT();
+                }
+                CASE(OP_LOADBOOL) R[instr->a].setBool(instr->c != 0); FAST_NEXT();
+                CASE(OP_LOADROOT) R[instr->a] = rootTable; FAST_NEXT();
                 CASE(OP_MOVE) // c != 0: the source is a dead temporary, move it out
-                    if (i.c) R[i.a] = std::move(R[i.b]);
-                    else R[i.a] = R[i.b];
-                    NEXT();
+                    if (instr->c) R[instr->a] = std::move(R[instr->b]);
+                    else R[instr->a] = R[instr->b];
+                    FAST_NEXT();
                 CASE(OP_GETK) {
-                    const SQObjectPtr& key = K[i.c];
+                    const SQObjectPtr& key = K[instr->c];
                     SQObjectPtr& self = R[0];
                     if (self._type == OT_TABLE) {
                         if (SQObjectPtr* v = self._unVal.pTable->findString(key._unVal.pString)) {
-                            loadSlot(R[i.a], *v);
-                            NEXT();
+                            loadSlot(R[instr->a], *v);
+                            FAST_NEXT();
                         }
                     } else if (self._type == OT_INSTANCE) {
                         if (const SQObjectPtr* v = self._unVal.pInstance->memberSlot(key)) {
-                            loadSlot(R[i.a], *v);
-                            NEXT();
+                            loadSlot(R[instr->a], *v);
+                            FAST_NEXT();
                         }
                     }
                     SAVEIP();
@@ -649,37 +667,37 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     // not see the class's fields as bare names.
                     if (get(selfCopy, key, tmp) && !(selfCopy._type == OT_CLASS && !sqIsFunction(tmp))) {
                         RELOAD();
-                        R[i.a] = std::move(tmp);
+                        R[instr->a] = std::move(tmp);
                         NEXT();
                     }
                     if (rootTable._type == OT_TABLE) {
                         SQObjectPtr root = rootTable;
                         if (get(root, key, tmp)) {
                             RELOAD();
-                            R[i.a] = std::move(tmp);
+                            R[instr->a] = std::move(tmp);
                             NEXT();
                         }
                     }
                     raise("the index '" + describeKey(key) + "' does not exist");
                 }
                 CASE(OP_SETK) {
-                    const SQObjectPtr& key = K[i.c];
+                    const SQObjectPtr& key = K[instr->c];
                     // An existing slot of this takes the value in place: the
                     // assignment reads the value before releasing the old one.
                     if (R[0]._type == OT_TABLE) {
                         if (SQObjectPtr* v = R[0]._unVal.pTable->findString(key._unVal.pString)) {
-                            *v = R[i.a];
-                            NEXT();
+                            *v = R[instr->a];
+                            FAST_NEXT();
                         }
                     } else if (R[0]._type == OT_INSTANCE) {
                         if (SQObjectPtr* v = R[0]._unVal.pInstance->fieldSlot(key)) {
-                            *v = R[i.a];
-                            NEXT();
+                            *v = R[instr->a];
+                            FAST_NEXT();
                         }
                     }
                     SAVEIP();
                     SQObjectPtr self = R[0];
-                    SQObjectPtr val = R[i.a];
+                    SQObjectPtr val = R[instr->a];
                     if (set(self, key, val)) {
                         RELOAD();
                         NEXT();
@@ -693,52 +711,52 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 }
                 CASE(OP_GET)
                 CASE(OP_GETKS) {
-                    const SQObjectPtr& self = R[i.b];
-                    const SQObjectPtr& key = i.op == OP_GET ? R[i.c] : K[i.c];
+                    const SQObjectPtr& self = R[instr->b];
+                    const SQObjectPtr& key = instr->op == OP_GET ? R[instr->c] : K[instr->c];
                     if (self._type == OT_TABLE) {
                         if (SQObjectPtr* v = self._unVal.pTable->find(key)) {
-                            loadSlot(R[i.a], *v);
-                            NEXT();
+                            loadSlot(R[instr->a], *v);
+                            FAST_NEXT();
                         }
                     } else if (self._type == OT_ARRAY && key._type == OT_INTEGER) {
                         SQArray* arr = self._unVal.pArray;
                         uint32_t idx = static_cast<uint32_t>(key._unVal.nInteger);
                         if (idx < arr->values.size()) {
-                            loadSlot(R[i.a], arr->values[idx]);
-                            NEXT();
+                            loadSlot(R[instr->a], arr->values[idx]);
+                            FAST_NEXT();
                         }
                     } else if (self._type == OT_INSTANCE) {
                         if (const SQObjectPtr* v = self._unVal.pInstance->memberSlot(key)) {
-                            loadSlot(R[i.a], *v);
-                            NEXT();
+                            loadSlot(R[instr->a], *v);
+                            FAST_NEXT();
                         }
                     }
                     SAVEIP();
                     SQObjectPtr s = self, k = key;
                     getOrFail(s, k, tmp);
                     RELOAD();
-                    R[i.a] = std::move(tmp);
+                    R[instr->a] = std::move(tmp);
                     NEXT();
                 }
                 CASE(OP_SET)
                 CASE(OP_SETKS) {
-                    SQObjectPtr& self = R[i.a];
-                    const SQObjectPtr& key = i.op == OP_SET ? R[i.b] : K[i.b];
-                    const SQObjectPtr& val = R[i.c];
+                    SQObjectPtr& self = R[instr->a];
+                    const SQObjectPtr& key = instr->op == OP_SET ? R[instr->b] : K[instr->b];
+                    const SQObjectPtr& val = R[instr->c];
                     if (self._type == OT_TABLE) {
                         if (SQObjectPtr* v = self._unVal.pTable->find(key)) {
                             *v = val;
-                            NEXT();
+                            FAST_NEXT();
                         }
                     } else if (self._type == OT_ARRAY && key._type == OT_INTEGER) {
                         SQArray* arr = self._unVal.pArray;
                         uint32_t idx = static_cast<uint32_t>(key._unVal.nInteger);
                         if (idx < arr->values.size()) {
                             arr->values[idx] = val;
-                            NEXT();
+                            FAST_NEXT();
                         }
                     } else if (self._type == OT_INSTANCE) {
-                        if (self._unVal.pInstance->set(key, val)) NEXT();
+                        if (self._unVal.pInstance->set(key, val)) FAST_NEXT();
                     }
                     SAVEIP();
                     SQObjectPtr s = self, k = key, v = val;
@@ -748,21 +766,21 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 }
                 CASE(OP_NEWSLOT) {
                     // A table without delegate has no _newslot to consult.
-                    if (R[i.a]._type == OT_TABLE && R[i.a]._unVal.pTable->delegate == nullptr && R[i.b]._type != OT_NULL) {
-                        R[i.a]._unVal.pTable->newSlot(R[i.b], R[i.c]);
-                        NEXT();
+                    if (R[instr->a]._type == OT_TABLE && R[instr->a]._unVal.pTable->delegate == nullptr && R[instr->b]._type != OT_NULL) {
+                        R[instr->a]._unVal.pTable->newSlot(R[instr->b], R[instr->c]);
+                        FAST_NEXT();
                     }
                     SAVEIP();
-                    SQObjectPtr s = R[i.a], k = R[i.b], v = R[i.c];
+                    SQObjectPtr s = R[instr->a], k = R[instr->b], v = R[instr->c];
                     newSlot(s, k, v, false);
                     RELOAD();
                     NEXT();
                 }
                 CASE(OP_NEWMEMBER) {
                     SAVEIP();
-                    SQObjectPtr cls = R[i.a], k = R[i.b], v = R[i.b + 1];
-                    int attrReg = i.c & 0xffff;
-                    bool isStatic = (i.c & 0x10000) != 0;
+                    SQObjectPtr cls = R[instr->a], k = R[instr->b], v = R[instr->b + 1];
+                    int attrReg = instr->c & 0xffff;
+                    bool isStatic = (instr->c & 0x10000) != 0;
                     SQObjectPtr attrs;
                     if (attrReg != 0xffff) attrs = R[attrReg];
                     if (cls._type != OT_CLASS) raise("class members can only be added to a class");
@@ -779,127 +797,127 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 }
                 CASE(OP_DELETE) {
                     SAVEIP();
-                    SQObjectPtr s = R[i.b], k = R[i.c];
+                    SQObjectPtr s = R[instr->b], k = R[instr->c];
                     if (!deleteSlot(s, k, tmp)) raise("the index '" + describeKey(k) + "' does not exist");
                     RELOAD();
-                    R[i.a] = std::move(tmp);
+                    R[instr->a] = std::move(tmp);
                     NEXT();
                 }
                 CASE(OP_ADD) {
-                    const SQObjectPtr& x = R[i.b];
-                    const SQObjectPtr& y = R[i.c];
+                    const SQObjectPtr& x = R[instr->b];
+                    const SQObjectPtr& y = R[instr->c];
                     if (x._type == OT_INTEGER && y._type == OT_INTEGER) {
-                        R[i.a].setInteger(wrapAdd(x._unVal.nInteger, y._unVal.nInteger));
-                        NEXT();
+                        R[instr->a].setInteger(wrapAdd(x._unVal.nInteger, y._unVal.nInteger));
+                        FAST_NEXT();
                     }
                     if ((x._type & SQOBJECT_NUMERIC) && (y._type & SQOBJECT_NUMERIC)) {
                         SQFloat a = x._type == OT_INTEGER ? static_cast<SQFloat>(x._unVal.nInteger) : x._unVal.fFloat;
                         SQFloat b = y._type == OT_INTEGER ? static_cast<SQFloat>(y._unVal.nInteger) : y._unVal.fFloat;
-                        R[i.a].setFloat(a + b);
-                        NEXT();
+                        R[instr->a].setFloat(a + b);
+                        FAST_NEXT();
                     }
                     SAVEIP();
                     SQObjectPtr r = arith('+', x, y);
                     RELOAD();
-                    R[i.a] = std::move(r);
+                    R[instr->a] = std::move(r);
                     NEXT();
                 }
                 CASE(OP_SUB) {
-                    const SQObjectPtr& x = R[i.b];
-                    const SQObjectPtr& y = R[i.c];
+                    const SQObjectPtr& x = R[instr->b];
+                    const SQObjectPtr& y = R[instr->c];
                     if (x._type == OT_INTEGER && y._type == OT_INTEGER) {
-                        R[i.a].setInteger(wrapSub(x._unVal.nInteger, y._unVal.nInteger));
-                        NEXT();
+                        R[instr->a].setInteger(wrapSub(x._unVal.nInteger, y._unVal.nInteger));
+                        FAST_NEXT();
                     }
                     SAVEIP();
                     SQObjectPtr r = arith('-', x, y);
                     RELOAD();
-                    R[i.a] = std::move(r);
+                    R[instr->a] = std::move(r);
                     NEXT();
                 }
                 CASE(OP_MUL) {
-                    const SQObjectPtr& x = R[i.b];
-                    const SQObjectPtr& y = R[i.c];
+                    const SQObjectPtr& x = R[instr->b];
+                    const SQObjectPtr& y = R[instr->c];
                     if (x._type == OT_INTEGER && y._type == OT_INTEGER) {
-                        R[i.a].setInteger(wrapMul(x._unVal.nInteger, y._unVal.nInteger));
-                        NEXT();
+                        R[instr->a].setInteger(wrapMul(x._unVal.nInteger, y._unVal.nInteger));
+                        FAST_NEXT();
                     }
                     SAVEIP();
                     SQObjectPtr r = arith('*', x, y);
                     RELOAD();
-                    R[i.a] = std::move(r);
+                    R[instr->a] = std::move(r);
                     NEXT();
                 }
 #define INT_ARITH(OPC, RHS, GUARD, EXPR, SLOW)                                       \
     CASE(OPC) {                                                                   \
-        const SQObjectPtr& x = R[i.b];                                            \
+        const SQObjectPtr& x = R[instr->b];                                            \
         const SQObjectPtr& y = RHS;                                               \
         if (x._type == OT_INTEGER && y._type == OT_INTEGER) {                     \
             const SQInteger xv = x._unVal.nInteger, yv = y._unVal.nInteger;       \
             if (GUARD) {                                                          \
-                R[i.a].setInteger(EXPR);                                          \
-                NEXT();                                                         \
+                R[instr->a].setInteger(EXPR);                                          \
+                FAST_NEXT();                                                    \
             }                                                                     \
         }                                                                         \
         SAVEIP();                                                                 \
         SQObjectPtr r = SLOW;                                                     \
         RELOAD();                                                                 \
-        R[i.a] = std::move(r);                                                    \
+        R[instr->a] = std::move(r);                                                    \
         NEXT();                                                                 \
     }
-                INT_ARITH(OP_ADDK, K[i.c], true, wrapAdd(xv, yv), arith('+', x, y))
-                INT_ARITH(OP_SUBK, K[i.c], true, wrapSub(xv, yv), arith('-', x, y))
-                INT_ARITH(OP_MULK, K[i.c], true, wrapMul(xv, yv), arith('*', x, y))
-                INT_ARITH(OP_DIVK, K[i.c], yv != 0 && yv != -1, xv / yv, arith('/', x, y))
-                INT_ARITH(OP_MODK, K[i.c], yv != 0 && yv != -1, xv % yv, arith('%', x, y))
-                INT_ARITH(OP_DIV, R[i.c], yv != 0 && yv != -1, xv / yv, arith('/', x, y))
-                INT_ARITH(OP_MOD, R[i.c], yv != 0 && yv != -1, xv % yv, arith('%', x, y))
-                INT_ARITH(OP_BANDK, K[i.c], true, xv & yv, bitwise('&', x, y))
-                INT_ARITH(OP_BORK, K[i.c], true, xv | yv, bitwise('|', x, y))
-                INT_ARITH(OP_BXORK, K[i.c], true, xv ^ yv, bitwise('^', x, y))
-                INT_ARITH(OP_SHLK, K[i.c], true, static_cast<SQInteger>(static_cast<uint32_t>(xv) << (yv & 31)), bitwise('l', x, y))
-                INT_ARITH(OP_SHRK, K[i.c], true, xv >> (yv & 31), bitwise('r', x, y))
-                INT_ARITH(OP_USHRK, K[i.c], true, static_cast<SQInteger>(static_cast<uint32_t>(xv) >> (yv & 31)), bitwise('u', x, y))
-                INT_ARITH(OP_BAND, R[i.c], true, xv & yv, bitwise('&', x, y))
-                INT_ARITH(OP_BOR, R[i.c], true, xv | yv, bitwise('|', x, y))
-                INT_ARITH(OP_BXOR, R[i.c], true, xv ^ yv, bitwise('^', x, y))
-                INT_ARITH(OP_SHL, R[i.c], true, static_cast<SQInteger>(static_cast<uint32_t>(xv) << (yv & 31)), bitwise('l', x, y))
-                INT_ARITH(OP_SHR, R[i.c], true, xv >> (yv & 31), bitwise('r', x, y))
-                INT_ARITH(OP_USHR, R[i.c], true, static_cast<SQInteger>(static_cast<uint32_t>(xv) >> (yv & 31)), bitwise('u', x, y))
+                INT_ARITH(OP_ADDK, K[instr->c], true, wrapAdd(xv, yv), arith('+', x, y))
+                INT_ARITH(OP_SUBK, K[instr->c], true, wrapSub(xv, yv), arith('-', x, y))
+                INT_ARITH(OP_MULK, K[instr->c], true, wrapMul(xv, yv), arith('*', x, y))
+                INT_ARITH(OP_DIVK, K[instr->c], yv != 0 && yv != -1, xv / yv, arith('/', x, y))
+                INT_ARITH(OP_MODK, K[instr->c], yv != 0 && yv != -1, xv % yv, arith('%', x, y))
+                INT_ARITH(OP_DIV, R[instr->c], yv != 0 && yv != -1, xv / yv, arith('/', x, y))
+                INT_ARITH(OP_MOD, R[instr->c], yv != 0 && yv != -1, xv % yv, arith('%', x, y))
+                INT_ARITH(OP_BANDK, K[instr->c], true, xv & yv, bitwise('&', x, y))
+                INT_ARITH(OP_BORK, K[instr->c], true, xv | yv, bitwise('|', x, y))
+                INT_ARITH(OP_BXORK, K[instr->c], true, xv ^ yv, bitwise('^', x, y))
+                INT_ARITH(OP_SHLK, K[instr->c], true, static_cast<SQInteger>(static_cast<uint32_t>(xv) << (yv & 31)), bitwise('l', x, y))
+                INT_ARITH(OP_SHRK, K[instr->c], true, xv >> (yv & 31), bitwise('r', x, y))
+                INT_ARITH(OP_USHRK, K[instr->c], true, static_cast<SQInteger>(static_cast<uint32_t>(xv) >> (yv & 31)), bitwise('u', x, y))
+                INT_ARITH(OP_BAND, R[instr->c], true, xv & yv, bitwise('&', x, y))
+                INT_ARITH(OP_BOR, R[instr->c], true, xv | yv, bitwise('|', x, y))
+                INT_ARITH(OP_BXOR, R[instr->c], true, xv ^ yv, bitwise('^', x, y))
+                INT_ARITH(OP_SHL, R[instr->c], true, static_cast<SQInteger>(static_cast<uint32_t>(xv) << (yv & 31)), bitwise('l', x, y))
+                INT_ARITH(OP_SHR, R[instr->c], true, xv >> (yv & 31), bitwise('r', x, y))
+                INT_ARITH(OP_USHR, R[instr->c], true, static_cast<SQInteger>(static_cast<uint32_t>(xv) >> (yv & 31)), bitwise('u', x, y))
 #undef INT_ARITH
                 CASE(OP_JEQK)
                 CASE(OP_JNEK) {
-                    const SQObjectPtr& x = R[i.a];
-                    const SQObjectPtr& y = K[i.b];
+                    const SQObjectPtr& x = R[instr->a];
+                    const SQObjectPtr& y = K[instr->b];
                     bool eq;
                     if (x._type == OT_INTEGER && y._type == OT_INTEGER) eq = x._unVal.nInteger == y._unVal.nInteger;
                     else {
                         SAVEIP();
                         eq = equals(x, y);
                     }
-                    if (eq != (i.op == OP_JEQK)) ip += i.c;
-                    NEXT();
+                    if (eq != (instr->op == OP_JEQK)) ip += instr->c;
+                    FAST_NEXT();
                 }
                 // Each ordering jump tests two integers with its own operator;
                 // every other pair takes the shared path below.
 #define SQ_INT_COMPARE_JUMP(opcode, rhs, cmpOp, slowPath)                                       \
     CASE(opcode)                                                                               \
     {                                                                                          \
-        const SQObjectPtr& x = R[i.a];                                                         \
+        const SQObjectPtr& x = R[instr->a];                                                         \
         const SQObjectPtr& y = rhs;                                                            \
         if (x._type == OT_INTEGER && y._type == OT_INTEGER) {                                  \
-            if (!(x._unVal.nInteger cmpOp y._unVal.nInteger)) ip += i.c;                       \
-            NEXT();                                                                            \
+            if (!(x._unVal.nInteger cmpOp y._unVal.nInteger)) ip += instr->c;                       \
+            FAST_NEXT();                                                                       \
         }                                                                                      \
         goto slowPath;                                                                         \
     }
-                SQ_INT_COMPARE_JUMP(OP_JLTK, K[i.b], <, compareJumpK)
-                SQ_INT_COMPARE_JUMP(OP_JLEK, K[i.b], <=, compareJumpK)
-                SQ_INT_COMPARE_JUMP(OP_JGTK, K[i.b], >, compareJumpK)
-                SQ_INT_COMPARE_JUMP(OP_JGEK, K[i.b], >=, compareJumpK)
+                SQ_INT_COMPARE_JUMP(OP_JLTK, K[instr->b], <, compareJumpK)
+                SQ_INT_COMPARE_JUMP(OP_JLEK, K[instr->b], <=, compareJumpK)
+                SQ_INT_COMPARE_JUMP(OP_JGTK, K[instr->b], >, compareJumpK)
+                SQ_INT_COMPARE_JUMP(OP_JGEK, K[instr->b], >=, compareJumpK)
                 compareJumpK: {
-                    const SQObjectPtr& x = R[i.a];
-                    const SQObjectPtr& y = K[i.b];
+                    const SQObjectPtr& x = R[instr->a];
+                    const SQObjectPtr& y = K[instr->b];
                     SQInteger cmp;
                     if (x._type == OT_INTEGER && y._type == OT_INTEGER) {
                         cmp = x._unVal.nInteger < y._unVal.nInteger ? -1 : (x._unVal.nInteger > y._unVal.nInteger ? 1 : 0);
@@ -909,48 +927,48 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         cmp = compare(a, b);
                         RELOAD();
                     }
-                    bool r = i.op == OP_JLTK ? cmp < 0 : i.op == OP_JLEK ? cmp <= 0 : i.op == OP_JGTK ? cmp > 0 : cmp >= 0;
-                    if (!r) ip += i.c;
+                    bool r = instr->op == OP_JLTK ? cmp < 0 : instr->op == OP_JLEK ? cmp <= 0 : instr->op == OP_JGTK ? cmp > 0 : cmp >= 0;
+                    if (!r) ip += instr->c;
                     NEXT();
                 }
                 CASE(OP_ADDI) {
-                    const SQObjectPtr& x = R[i.b];
+                    const SQObjectPtr& x = R[instr->b];
                     if (x._type == OT_INTEGER) {
-                        R[i.a].setInteger(wrapAdd(x._unVal.nInteger, i.c));
-                        NEXT();
+                        R[instr->a].setInteger(wrapAdd(x._unVal.nInteger, instr->c));
+                        FAST_NEXT();
                     }
                     SAVEIP();
-                    SQObjectPtr r = arith('+', x, SQObjectPtr(static_cast<SQInteger>(i.c)));
+                    SQObjectPtr r = arith('+', x, SQObjectPtr(static_cast<SQInteger>(instr->c)));
                     RELOAD();
-                    R[i.a] = std::move(r);
+                    R[instr->a] = std::move(r);
                     NEXT();
                 }
                 CASE(OP_INC) {
-                    const SQObjectPtr& x = R[i.b];
+                    const SQObjectPtr& x = R[instr->b];
                     if (x._type == OT_INTEGER) {
-                        R[i.a].setInteger(wrapAdd(x._unVal.nInteger, i.c));
-                        NEXT();
+                        R[instr->a].setInteger(wrapAdd(x._unVal.nInteger, instr->c));
+                        FAST_NEXT();
                     }
                     if (x._type == OT_FLOAT) {
-                        R[i.a].setFloat(x._unVal.fFloat + static_cast<SQFloat>(i.c));
-                        NEXT();
+                        R[instr->a].setFloat(x._unVal.fFloat + static_cast<SQFloat>(instr->c));
+                        FAST_NEXT();
                     }
                     SAVEIP();
-                    SQObjectPtr r = arith('+', x, SQObjectPtr(static_cast<SQInteger>(i.c)));
+                    SQObjectPtr r = arith('+', x, SQObjectPtr(static_cast<SQInteger>(instr->c)));
                     RELOAD();
-                    R[i.a] = std::move(r);
+                    R[instr->a] = std::move(r);
                     NEXT();
                 }
                 CASE(OP_EQ)
                 CASE(OP_NE) {
                     SAVEIP();
-                    bool eq = equals(R[i.b], R[i.c]);
-                    R[i.a].setBool(i.op == OP_EQ ? eq : !eq);
+                    bool eq = equals(R[instr->b], R[instr->c]);
+                    R[instr->a].setBool(instr->op == OP_EQ ? eq : !eq);
                     NEXT();
                 }
                 CASE(OP_LT) CASE(OP_LE) CASE(OP_GT) CASE(OP_GE) {
-                    const SQObjectPtr& x = R[i.b];
-                    const SQObjectPtr& y = R[i.c];
+                    const SQObjectPtr& x = R[instr->b];
+                    const SQObjectPtr& y = R[instr->c];
                     SQInteger cmp;
                     if (x._type == OT_INTEGER && y._type == OT_INTEGER) {
                         cmp = x._unVal.nInteger < y._unVal.nInteger ? -1 : (x._unVal.nInteger > y._unVal.nInteger ? 1 : 0);
@@ -960,31 +978,31 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         cmp = compare(a, b);
                         RELOAD();
                     }
-                    bool r = i.op == OP_LT ? cmp < 0 : i.op == OP_LE ? cmp <= 0 : i.op == OP_GT ? cmp > 0 : cmp >= 0;
-                    R[i.a].setBool(r);
+                    bool r = instr->op == OP_LT ? cmp < 0 : instr->op == OP_LE ? cmp <= 0 : instr->op == OP_GT ? cmp > 0 : cmp >= 0;
+                    R[instr->a].setBool(r);
                     NEXT();
                 }
                 CASE(OP_JEQ)
                 CASE(OP_JNE) {
-                    const SQObjectPtr& x = R[i.a];
-                    const SQObjectPtr& y = R[i.b];
+                    const SQObjectPtr& x = R[instr->a];
+                    const SQObjectPtr& y = R[instr->b];
                     bool eq;
                     if (x._type == OT_INTEGER && y._type == OT_INTEGER) eq = x._unVal.nInteger == y._unVal.nInteger;
                     else {
                         SAVEIP();
                         eq = equals(x, y);
                     }
-                    if (eq != (i.op == OP_JEQ)) ip += i.c;
-                    NEXT();
+                    if (eq != (instr->op == OP_JEQ)) ip += instr->c;
+                    FAST_NEXT();
                 }
-                SQ_INT_COMPARE_JUMP(OP_JLT, R[i.b], <, compareJump)
-                SQ_INT_COMPARE_JUMP(OP_JLE, R[i.b], <=, compareJump)
-                SQ_INT_COMPARE_JUMP(OP_JGT, R[i.b], >, compareJump)
-                SQ_INT_COMPARE_JUMP(OP_JGE, R[i.b], >=, compareJump)
+                SQ_INT_COMPARE_JUMP(OP_JLT, R[instr->b], <, compareJump)
+                SQ_INT_COMPARE_JUMP(OP_JLE, R[instr->b], <=, compareJump)
+                SQ_INT_COMPARE_JUMP(OP_JGT, R[instr->b], >, compareJump)
+                SQ_INT_COMPARE_JUMP(OP_JGE, R[instr->b], >=, compareJump)
 #undef SQ_INT_COMPARE_JUMP
                 compareJump: {
-                    const SQObjectPtr& x = R[i.a];
-                    const SQObjectPtr& y = R[i.b];
+                    const SQObjectPtr& x = R[instr->a];
+                    const SQObjectPtr& y = R[instr->b];
                     SQInteger cmp;
                     if (x._type == OT_INTEGER && y._type == OT_INTEGER) {
                         cmp = x._unVal.nInteger < y._unVal.nInteger ? -1 : (x._unVal.nInteger > y._unVal.nInteger ? 1 : 0);
@@ -996,84 +1014,83 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         cmp = compare(a, b);
                         RELOAD();
                     }
-                    bool r = i.op == OP_JLT ? cmp < 0 : i.op == OP_JLE ? cmp <= 0 : i.op == OP_JGT ? cmp > 0 : cmp >= 0;
-                    if (!r) ip += i.c;
+                    bool r = instr->op == OP_JLT ? cmp < 0 : instr->op == OP_JLE ? cmp <= 0 : instr->op == OP_JGT ? cmp > 0 : cmp >= 0;
+                    if (!r) ip += instr->c;
                     NEXT();
                 }
                 CASE(OP_NEG) {
-                    const SQObjectPtr& x = R[i.b];
+                    const SQObjectPtr& x = R[instr->b];
                     if (x._type == OT_INTEGER) {
-                        R[i.a].setInteger(wrapNeg(x._unVal.nInteger));
-                        NEXT();
+                        R[instr->a].setInteger(wrapNeg(x._unVal.nInteger));
+                        FAST_NEXT();
                     }
                     SAVEIP();
                     SQObjectPtr r = negate(x);
                     RELOAD();
-                    R[i.a] = std::move(r);
+                    R[instr->a] = std::move(r);
                     NEXT();
                 }
-                CASE(OP_NOT) R[i.a].setBool(isFalse(R[i.b])); NEXT();
+                CASE(OP_NOT) R[instr->a].setBool(isFalse(R[instr->b])); FAST_NEXT();
                 CASE(OP_BNOT) {
-                    if (R[i.b]._type != OT_INTEGER) {
+                    if (R[instr->b]._type != OT_INTEGER) {
                         SAVEIP();
-                        raise(std::string("attempt to perform a bitwise op on a ") + sqTypeName(R[i.b]._type));
+                        raise(std::string("attempt to perform a bitwise op on a ") + sqTypeName(R[instr->b]._type));
                     }
-                    R[i.a].setInteger(~R[i.b]._unVal.nInteger);
-                    NEXT();
+                    R[instr->a].setInteger(~R[instr->b]._unVal.nInteger);
+                    FAST_NEXT();
                 }
                 CASE(OP_TYPEOF) {
                     SAVEIP();
-                    SQObjectPtr r = typeOf(R[i.b]);
+                    SQObjectPtr r = typeOf(R[instr->b]);
                     RELOAD();
-                    R[i.a] = std::move(r);
+                    R[instr->a] = std::move(r);
                     NEXT();
                 }
                 CASE(OP_CLONE) {
                     SAVEIP();
-                    SQObjectPtr r = cloneValue(R[i.b]);
+                    SQObjectPtr r = cloneValue(R[instr->b]);
                     RELOAD();
-                    R[i.a] = std::move(r);
+                    R[instr->a] = std::move(r);
                     NEXT();
                 }
                 CASE(OP_INSTANCEOF) {
-                    const SQObjectPtr& x = R[i.b];
-                    const SQObjectPtr& y = R[i.c];
+                    const SQObjectPtr& x = R[instr->b];
+                    const SQObjectPtr& y = R[instr->c];
                     if (y._type != OT_CLASS || x._type != OT_INSTANCE) {
                         // The right operand's type comes first in the message.
                         SAVEIP();
                         raise("cannot apply instanceof between a " + std::string(sqTypeName(y._type)) + " and a " +
                               sqTypeName(x._type));
                     }
-                    R[i.a].setBool(x._unVal.pInstance->instanceOf(y._unVal.pClass));
-                    NEXT();
+                    R[instr->a].setBool(x._unVal.pInstance->instanceOf(y._unVal.pClass));
+                    FAST_NEXT();
                 }
                 CASE(OP_IN) {
                     SAVEIP();
-                    SQObjectPtr container = R[i.c], key = R[i.b];
+                    SQObjectPtr container = R[instr->c], key = R[instr->b];
                     bool found = get(container, key, tmp, false);
                     RELOAD();
-                    R[i.a].setBool(found);
+                    R[instr->a].setBool(found);
                     NEXT();
                 }
-                CASE(OP_JMP) ip += i.c; NEXT();
+                CASE(OP_JMP) ip += instr->c; FAST_NEXT();
                 CASE(OP_JZ)
-                    if (isFalse(R[i.a])) ip += i.c;
-                    NEXT();
+                    if (isFalse(R[instr->a])) ip += instr->c;
+                    FAST_NEXT();
                 CASE(OP_JNZ)
-                    if (!isFalse(R[i.a])) ip += i.c;
-                    NEXT();
+                    if (!isFalse(R[instr->a])) ip += instr->c;
+                    FAST_NEXT();
                 CASE(OP_PREPCALL)
                 CASE(OP_PREPCALLK) {
-                    const SQObjectPtr& self = R[i.b];
-                    const SQObjectPtr& key = i.op == OP_PREPCALL ? R[i.c] : K[i.c];
+                    const SQObjectPtr& self = R[instr->b];
+                    const SQObjectPtr& key = instr->op == OP_PREPCALL ? R[instr->c] : K[instr->c];
                     if (self._type == OT_INSTANCE) {
                         if (const SQObjectPtr* v = self._unVal.pInstance->memberSlot(key)) {
-                            // The copy of this keeps the instance, and so the
-                            // slot, alive while the function register changes.
-                            SQObjectPtr thisObj = self;
-                            loadSlot(R[i.a], *v);
-                            R[i.a + 1] = std::move(thisObj);
-                            NEXT();
+                            // this goes in first: it keeps the instance, and so
+                            // the slot, alive while the function register changes.
+                            R[instr->a + 1] = self;
+                            loadSlot(R[instr->a], *v);
+                            FAST_NEXT();
                         }
                     }
                     SQObjectPtr fn;
@@ -1100,29 +1117,29 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     }
                     // Base.method() inside a method runs on the current instance.
                     if (thisObj._type == OT_CLASS && R[0]._type == OT_INSTANCE) thisObj = R[0];
-                    loadSlot(R[i.a], fn);
-                    R[i.a + 1] = std::move(thisObj);
+                    loadSlot(R[instr->a], fn);
+                    R[instr->a + 1] = std::move(thisObj);
                     NEXT();
                 }
                 CASE(OP_CALL) {
                     // Plain script call with exact arity: push the frame in place.
-                    const SQObjectPtr& fn = R[i.a];
+                    const SQObjectPtr& fn = R[instr->a];
                     if (fn._type != OT_CLOSURE) goto genericCall;
                     {
                         SQClosure* c = fn._unVal.pClosure;
                         SQFunctionProto* p = c->proto;
-                        int32_t argBase = f->base + i.a + 1;
+                        int32_t argBase = f->base + instr->a + 1;
                         int32_t newTop = argBase + static_cast<int32_t>(p->stackSize);
-                        if (i.b != p->nParams || p->isGenerator || c->env._type != OT_NULL || debugHookActive() ||
+                        if (instr->b != p->nParams || p->isGenerator || c->env._type != OT_NULL || debugHookActive() ||
                             frames.size() >= kMaxFrames || newTop + kNativeMinStack > static_cast<int32_t>(stack.size()))
                             goto genericCall;
                         SAVEIP();
-                        SQObjectPtr* args = R + i.a + 1;
+                        SQObjectPtr* args = R + instr->a + 1;
                         const size_t nOuters = c->outers.size();
-                        for (size_t k = 0; k < nOuters; ++k) args[i.b + k] = c->outers[k];
-                        int32_t resultTarget = i.c < 0 ? -1 : f->base + i.c;
+                        for (size_t k = 0; k < nOuters; ++k) args[instr->b + k] = c->outers[k];
+                        int32_t resultTarget = instr->c < 0 ? -1 : f->base + instr->c;
                         SQCallFrame& nf = frames.push();
-                        nf.closure._type = OT_CLOSURE; // borrowed from R[i.a]
+                        nf.closure._type = OT_CLOSURE; // borrowed from R[instr->a]
                         nf.closure._unVal.pClosure = c;
                         nf.borrowedClosure = true;
                         nf.proto = p;
@@ -1140,18 +1157,18 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         ip = nf.ip;
                         R = args;
                         K = p->literals.data();
-                        NEXT();
+                        FAST_NEXT();
                     }
                 }
                 CASE(OP_TAILCALL)
                 genericCall: {
-                    SQObjectPtr& fn = R[i.a];
-                    int32_t argBase = f->base + i.a + 1;
-                    int32_t nargs = i.b;
+                    SQObjectPtr& fn = R[instr->a];
+                    int32_t argBase = f->base + instr->a + 1;
+                    int32_t nargs = instr->b;
                     if (fn._type == OT_CLOSURE && !fn._unVal.pClosure->proto->isGenerator) {
                         SQClosure* c = fn._unVal.pClosure;
                         SAVEIP();
-                        if (i.op == OP_TAILCALL && f->generator == nullptr) {
+                        if (instr->op == OP_TAILCALL && f->generator == nullptr) {
                             // Reuse this frame: move this + arguments down to the frame base.
                             SQObjectPtr keep(OT_CLOSURE, c);
                             int32_t base = f->base;
@@ -1160,12 +1177,12 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                             int32_t oldTop = f->top;
                             traps.resize(static_cast<size_t>(f->trapsBase));
                             vargs.resize(static_cast<size_t>(f->vargsBase));
-                            for (int32_t n = 0; n < nargs; ++n) R[n] = std::move(R[i.a + 1 + n]);
+                            for (int32_t n = 0; n < nargs; ++n) R[n] = std::move(R[instr->a + 1 + n]);
                             clearStackRange(base + nargs, oldTop);
                             frames.pop_back();
                             pushScriptFrame(c, base, nargs, resultTarget, stop);
                         } else {
-                            pushScriptFrame(c, argBase, nargs, i.c < 0 ? -1 : f->base + i.c, false);
+                            pushScriptFrame(c, argBase, nargs, instr->c < 0 ? -1 : f->base + instr->c, false);
                         }
                         LOADFRAME();
                         NEXT();
@@ -1174,18 +1191,18 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     SQObjectPtr callee = fn;
                     SQObjectPtr res;
                     if (callee._type == OT_NATIVECLOSURE && callee._unVal.pNativeClosure->function == sqArrayAppend &&
-                        nargs == 2 && R[i.a + 1]._type == OT_ARRAY && callee._unVal.pNativeClosure->env._type == OT_NULL) {
+                        nargs == 2 && R[instr->a + 1]._type == OT_ARRAY && callee._unVal.pNativeClosure->env._type == OT_NULL) {
                         // array.append(x) without a native frame
-                        SQArray* a = R[i.a + 1]._unVal.pArray;
+                        SQArray* a = R[instr->a + 1]._unVal.pArray;
                         if (!a->canGrow()) raise(kSqArrayTooBig);
-                        a->values.push_back(R[i.a + 2]);
+                        a->values.push_back(R[instr->a + 2]);
                     } else if (callee._type == OT_NATIVECLOSURE) {
                         if (!callNative(callee._unVal.pNativeClosure, argBase, nargs, res)) {
                             // suspend() from this thread's top-level loop
                             RELOAD();
                             if (executeDepth != 1 || frames.size() == 0) raise("cannot suspend through native calls");
-                            if (i.c != i.a) R[i.a].setNull();
-                            suspendTarget = i.c >= 0 ? f->base + i.c : -1;
+                            if (instr->c != instr->a) R[instr->a].setNull();
+                            suspendTarget = instr->c >= 0 ? f->base + instr->c : -1;
                             suspendValue = res;
                             vmState = SQ_VMSTATE_SUSPENDED;
                             result = res;
@@ -1201,16 +1218,16 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     // Release the arguments in place; a release may run script
                     // code that moves the stack, so R is found again after each.
                     for (int32_t n = 1; n <= nargs; ++n) {
-                        if (R[i.a + n]._type == OT_NULL) continue;
-                        R[i.a + n].setNull();
+                        if (R[instr->a + n]._type == OT_NULL) continue;
+                        R[instr->a + n].setNull();
                         RELOAD();
                     }
-                    if (i.op == OP_TAILCALL) {
+                    if (instr->op == OP_TAILCALL) {
                         tmp = std::move(res);
                         goto doReturn;
                     }
-                    if (i.c >= 0) R[i.c] = std::move(res);
-                    if (i.c != i.a) R[i.a].setNull();
+                    if (instr->c >= 0) R[instr->c] = std::move(res);
+                    if (instr->c != instr->a) R[instr->a].setNull();
                     NEXT();
                 }
                 CASE(OP_RETURN) {
@@ -1218,7 +1235,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         traps.size() == static_cast<size_t>(f->trapsBase)) {
                         // Return to a script caller: only registers holding
                         // references need releasing; plain values may stay.
-                        if (i.b) tmp = std::move(R[i.a]);
+                        if (instr->b) tmp = std::move(R[instr->a]);
                         else tmp.setNull();
                         int32_t target = f->resultTarget;
                         int32_t from = f->base;
@@ -1232,9 +1249,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         if (target != from - 1) stack[static_cast<size_t>(from - 1)].setNull();
                         if (target >= 0) stack[static_cast<size_t>(target)] = std::move(tmp);
                         else tmp.setNull();
-                        NEXT();
+                        FAST_NEXT();
                     }
-                    if (i.b) tmp = R[i.a];
+                    if (instr->b) tmp = R[instr->a];
                     else tmp.setNull();
                 doReturn:
                     if (debugHookActive()) {
@@ -1262,50 +1279,50 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     else tmp.setNull();
                     NEXT();
                 }
-                CASE(OP_NEWTABLE) R[i.a] = SQObjectPtr(OT_TABLE, SQTable::create(shared, static_cast<uint32_t>(i.c))); NEXT();
+                CASE(OP_NEWTABLE) R[instr->a] = SQObjectPtr(OT_TABLE, SQTable::create(shared, static_cast<uint32_t>(instr->c))); NEXT();
                 CASE(OP_NEWARRAY) {
                     SQArray* a = SQArray::create(shared, 0);
-                    R[i.a] = SQObjectPtr(OT_ARRAY, a);
-                    a->values.reserve(static_cast<size_t>(i.c));
+                    R[instr->a] = SQObjectPtr(OT_ARRAY, a);
+                    a->values.reserve(static_cast<size_t>(instr->c));
                     NEXT();
                 }
                 CASE(OP_APPEND) {
-                    if (R[i.a]._type != OT_ARRAY) {
+                    if (R[instr->a]._type != OT_ARRAY) {
                         SAVEIP();
                         raise("append to a non-array");
                     }
-                    SQArray* a = R[i.a]._unVal.pArray;
+                    SQArray* a = R[instr->a]._unVal.pArray;
                     if (!a->canGrow()) {
                         SAVEIP();
                         raise(kSqArrayTooBig);
                     }
-                    a->values.push_back(R[i.b]);
-                    NEXT();
+                    a->values.push_back(R[instr->b]);
+                    FAST_NEXT();
                 }
                 CASE(OP_CLOSURE) {
-                    SQFunctionProto* p = f->proto->functions[static_cast<size_t>(i.c)]._unVal.pFunctionProto;
+                    SQFunctionProto* p = f->proto->functions[static_cast<size_t>(instr->c)]._unVal.pFunctionProto;
                     SQClosure* c = new SQClosure(shared, p);
                     SQObjectPtr cl(OT_CLOSURE, c);
-                    int32_t first = i.b;
+                    int32_t first = instr->b;
                     for (size_t n = 0; n < p->outerNames.size(); ++n) c->outers.push_back(R[first++]);
                     for (uint32_t n = 0; n < p->nDefaults; ++n) c->defaults.push_back(R[first++]);
-                    R[i.a] = std::move(cl);
+                    R[instr->a] = std::move(cl);
                     NEXT();
                 }
                 CASE(OP_CLASS) {
                     SAVEIP();
-                    SQObjectPtr base = i.b != 0xffff ? R[i.b] : SQObjectPtr();
-                    SQObjectPtr attrs = i.c != 0xffff ? R[i.c] : SQObjectPtr();
-                    if (i.b != 0xffff && base._type != OT_CLASS) raise("trying to inherit from a " + std::string(sqTypeName(base._type)));
+                    SQObjectPtr base = instr->b != 0xffff ? R[instr->b] : SQObjectPtr();
+                    SQObjectPtr attrs = instr->c != 0xffff ? R[instr->c] : SQObjectPtr();
+                    if (instr->b != 0xffff && base._type != OT_CLASS) raise("trying to inherit from a " + std::string(sqTypeName(base._type)));
                     SQObjectPtr cls = createClass(base, attrs);
                     RELOAD();
-                    R[i.a] = std::move(cls);
+                    R[instr->a] = std::move(cls);
                     NEXT();
                 }
                 CASE(OP_DELEGATE) {
                     SAVEIP();
-                    SQObjectPtr parent = R[i.b];
-                    SQObjectPtr child = R[i.c];
+                    SQObjectPtr parent = R[instr->b];
+                    SQObjectPtr child = R[instr->c];
                     if (child._type != OT_TABLE) raise("delegate: the target must be a table");
                     if (parent._type == OT_NULL) child._unVal.pTable->setDelegate(nullptr);
                     else if (parent._type == OT_TABLE) {
@@ -1313,19 +1330,19 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                             if (d == child._unVal.pTable) raise("delegate cycle");
                         child._unVal.pTable->setDelegate(parent._unVal.pTable);
                     } else raise("delegate: the parent must be a table");
-                    R[i.a] = child;
+                    R[instr->a] = child;
                     NEXT();
                 }
                 CASE(OP_GETPARENT) {
-                    const SQObjectPtr& o = R[i.b];
+                    const SQObjectPtr& o = R[instr->b];
                     if (o._type == OT_TABLE) {
                         SQTable* d = o._unVal.pTable->delegate;
-                        if (d) R[i.a] = SQObjectPtr(OT_TABLE, d);
-                        else R[i.a].setNull();
+                        if (d) R[instr->a] = SQObjectPtr(OT_TABLE, d);
+                        else R[instr->a].setNull();
                     } else if (o._type == OT_CLASS) {
                         SQClass* b = o._unVal.pClass->base;
-                        if (b) R[i.a] = SQObjectPtr(OT_CLASS, b);
-                        else R[i.a].setNull();
+                        if (b) R[instr->a] = SQObjectPtr(OT_CLASS, b);
+                        else R[instr->a].setNull();
                     } else {
                         SAVEIP();
                         raise(std::string("the ") + sqTypeName(o._type) + " type doesn't have a parent slot");
@@ -1333,41 +1350,41 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     NEXT();
                 }
                 CASE(OP_FOREACH) {
-                    if (R[i.a]._type == OT_GENERATOR) {
+                    if (R[instr->a]._type == OT_GENERATOR) {
                         // The generator runs as a frame of this loop (so it may
                         // suspend the thread) and comes back to this
                         // instruction; the iterator register holds true
                         // meanwhile and the key register the turn's index.
-                        SQGenerator* g = R[i.a]._unVal.pGenerator;
-                        if (R[i.a + 1]._type == OT_BOOL) {
+                        SQGenerator* g = R[instr->a]._unVal.pGenerator;
+                        if (R[instr->a + 1]._type == OT_BOOL) {
                             if (g->state == SQGenerator::Dead) {
-                                ip += i.c;
+                                ip += instr->c;
                                 NEXT();
                             }
-                            R[i.a + 1] = R[i.a + 2];
+                            R[instr->a + 1] = R[instr->a + 2];
                             NEXT();
                         }
                         if (g->state == SQGenerator::Dead) {
-                            ip += i.c;
+                            ip += instr->c;
                             NEXT();
                         }
-                        SQInteger idx = R[i.a + 1]._type == OT_INTEGER ? R[i.a + 1]._unVal.nInteger + 1 : 0;
+                        SQInteger idx = R[instr->a + 1]._type == OT_INTEGER ? R[instr->a + 1]._unVal.nInteger + 1 : 0;
                         if (g->state == SQGenerator::Running) {
                             SAVEIP();
                             raise("resuming active generator");
                         }
-                        R[i.a + 2].setInteger(idx);
-                        R[i.a + 1].setBool(true);
+                        R[instr->a + 2].setInteger(idx);
+                        R[instr->a + 1].setBool(true);
                         f->ip = ip - 1;
-                        pushGeneratorFrame(g, f->base + i.a + 3, false);
+                        pushGeneratorFrame(g, f->base + instr->a + 3, false);
                         LOADFRAME();
                         NEXT();
                     }
                     SAVEIP();
-                    bool more = foreachStep(R, i.a);
+                    bool more = foreachStep(R, instr->a);
                     RELOAD();
-                    if (!more) ip += i.c;
-                    NEXT();
+                    if (!more) ip += instr->c;
+                    FAST_NEXT();
                 }
                 CASE(OP_YIELD) {
                     SQCallFrame& fr = frames.back();
@@ -1376,10 +1393,10 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         raise("yield outside a generator");
                     }
                     SQGenerator* g = fr.generator;
-                    if (i.b) tmp = R[i.a];
+                    if (instr->b) tmp = R[instr->a];
                     else tmp.setNull();
                     g->pc = static_cast<uint32_t>(ip - fr.proto->code.data());
-                    g->resultReg = i.a;
+                    g->resultReg = instr->a;
                     g->savedStack.assign(std::make_move_iterator(stack.begin() + fr.base),
                                          std::make_move_iterator(stack.begin() + fr.top));
                     g->vargs.assign(vargs.begin() + fr.vargsBase, vargs.end());
@@ -1409,25 +1426,25 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     // The generator runs as a frame of this loop, so it can
                     // suspend the thread like any function.
                     SAVEIP();
-                    const SQObjectPtr& g = R[i.b];
+                    const SQObjectPtr& g = R[instr->b];
                     if (g._type != OT_GENERATOR) raise(std::string("trying to resume a '") + sqTypeName(g._type) + "',only genenerator can be resumed");
-                    pushGeneratorFrame(g._unVal.pGenerator, f->base + i.a, false);
+                    pushGeneratorFrame(g._unVal.pGenerator, f->base + instr->a, false);
                     LOADFRAME();
                     NEXT();
                 }
                 CASE(OP_PUSHTRAP)
-                    traps.push_back({static_cast<int32_t>(frames.size()) - 1, ip + i.c, f->base + i.a});
+                    traps.push_back({static_cast<int32_t>(frames.size()) - 1, ip + instr->c, f->base + instr->a});
                     NEXT();
                 CASE(OP_POPTRAP)
-                    for (int32_t n = 0; n < i.c && traps.size() > static_cast<size_t>(f->trapsBase); ++n) traps.pop_back();
+                    for (int32_t n = 0; n < instr->c && traps.size() > static_cast<size_t>(f->trapsBase); ++n) traps.pop_back();
                     NEXT();
                 CASE(OP_THROW) {
                     SAVEIP();
-                    raiseValue(R[i.a]);
+                    raiseValue(R[instr->a]);
                 }
-                CASE(OP_VARGC) R[i.a].setInteger(f->nVargs); NEXT();
+                CASE(OP_VARGC) R[instr->a].setInteger(f->nVargs); NEXT();
                 CASE(OP_VARGV) {
-                    const SQObjectPtr& idx = R[i.b];
+                    const SQObjectPtr& idx = R[instr->b];
                     SQInteger n;
                     if (idx._type == OT_INTEGER) n = idx._unVal.nInteger;
                     else if (idx._type == OT_FLOAT) n = sqFloatToInt(idx._unVal.fFloat);
@@ -1439,13 +1456,13 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         SAVEIP();
                         raise("vargv index out of range");
                     }
-                    R[i.a] = vargs[static_cast<size_t>(f->vargsBase + n)];
+                    R[instr->a] = vargs[static_cast<size_t>(f->vargsBase + n)];
                     NEXT();
                 }
                 CASE(OP_LINE) {
                     if (debugHookActive()) {
                         SAVEIP();
-                        callDebugHook('l', frames.size() - 1, i.c);
+                        callDebugHook('l', frames.size() - 1, instr->c);
                         RELOAD();
                     }
                     NEXT();
@@ -1518,5 +1535,6 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
 #undef SAVEIP
 #undef CASE
 #undef NEXT
+#undef FAST_NEXT
 #undef SQ_THREADED_DISPATCH
 }

@@ -49,6 +49,7 @@ struct SQVM : public SQCollectable {
     // sq_wakeupvm asked to throw lastError where the thread resumes.
     bool throwOnResume = false;
     bool inDebugHook = false;
+    std::string joinBuffer; // scratch of string concatenation
 
     SQVM(SQSharedState* ss, bool owns);
     ~SQVM() override;
@@ -110,6 +111,7 @@ struct SQVM : public SQCollectable {
     SQInteger compare(const SQObjectPtr& a, const SQObjectPtr& b);
     bool equals(const SQObjectPtr& a, const SQObjectPtr& b);
     SQObjectPtr toString(const SQObjectPtr& o);
+    SQObjectPtr integerText(SQInteger n);
     SQObjectPtr typeOf(const SQObjectPtr& o);
     SQObjectPtr cloneValue(const SQObjectPtr& o);
     SQObjectPtr negate(const SQObjectPtr& o);

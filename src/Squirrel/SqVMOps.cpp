@@ -353,11 +353,11 @@ SQObjectPtr SQVM::arith(int op, const SQObjectPtr& aIn, const SQObjectPtr& bIn)
         SQString* x = sa._unVal.pString;
         SQString* y = sb._unVal.pString;
         if (static_cast<int64_t>(x->len) + y->len > (1 << 28)) raise("string too long");
-        std::string joined;
-        joined.reserve(static_cast<size_t>(x->len) + static_cast<size_t>(y->len));
-        joined.append(x->chars(), static_cast<size_t>(x->len));
-        joined.append(y->chars(), static_cast<size_t>(y->len));
-        return sqMakeString(this, joined);
+        // Joined in a buffer the VM keeps, so that building a string piece
+        // by piece does not allocate a temporary for every piece.
+        joinBuffer.assign(x->chars(), static_cast<size_t>(x->len));
+        joinBuffer.append(y->chars(), static_cast<size_t>(y->len));
+        return sqMakeString(this, joinBuffer);
     }
     if (a._type == OT_TABLE || a._type == OT_INSTANCE || a._type == OT_USERDATA) {
         SQMetaMethod mm = op == '+' ? MT_ADD : op == '-' ? MT_SUB : op == '*' ? MT_MUL : op == '/' ? MT_DIV : MT_MODULO;
@@ -447,12 +447,27 @@ static std::string pointerText(const char* type, const void* p)
     return buf;
 }
 
+SQObjectPtr SQVM::integerText(SQInteger n)
+{
+    // Decimal digits written backwards, as printf's "%d" prints them.
+    char buf[16];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (n < 0) *--p = '-';
+    return shared->strObj(p, static_cast<SQInteger>(end - p));
+}
+
 SQObjectPtr SQVM::toString(const SQObjectPtr& o)
 {
     char buf[64];
     switch (o._type) {
     case OT_STRING: return o;
-    case OT_INTEGER: std::snprintf(buf, sizeof buf, "%d", o._unVal.nInteger); return sqMakeString(this, buf);
+    case OT_INTEGER: return integerText(o._unVal.nInteger);
     case OT_FLOAT: std::snprintf(buf, sizeof buf, "%g", static_cast<double>(o._unVal.fFloat)); return sqMakeString(this, buf);
     case OT_BOOL: return sqMakeString(this, o._unVal.nInteger ? "true" : "false");
     case OT_NULL: return sqMakeString(this, "(null : 0x(nil))");
