@@ -1124,7 +1124,26 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 CASE(OP_CALL) {
                     // Plain script call with exact arity: push the frame in place.
                     const SQObjectPtr& fn = R[instr->a];
-                    if (fn._type != OT_CLOSURE) goto genericCall;
+                    if (fn._type != OT_CLOSURE) {
+                        if (fn._type == OT_NATIVECLOSURE && fn._unVal.pNativeClosure->function == sqArrayAppend &&
+                            instr->b == 2 && R[instr->a + 1]._type == OT_ARRAY &&
+                            fn._unVal.pNativeClosure->env._type == OT_NULL &&
+                            R[instr->a + 1]._unVal.pArray->canGrow()) {
+                            // array.append(x) without a native frame; the
+                            // argument register gives up its value.
+                            R[instr->a + 1]._unVal.pArray->values.push_back(std::move(R[instr->a + 2]));
+                            // Releases may run hooks that move the stack.
+                            R[instr->a + 1].setNull();
+                            RELOAD();
+                            if (instr->c >= 0) {
+                                R[instr->c].setNull();
+                                RELOAD();
+                            }
+                            R[instr->a].setNull();
+                            FAST_NEXT();
+                        }
+                        goto genericCall;
+                    }
                     {
                         SQClosure* c = fn._unVal.pClosure;
                         SQFunctionProto* p = c->proto;
