@@ -110,6 +110,14 @@ CellRange CollisionHandler::FileBody(Body* body, const GridGeometry& geometry) {
   return range;
 }
 
+CellRange CollisionHandler::RefileBody(Body* body, const GridGeometry& geometry) {
+  const auto [filed, isNew] = mFiledRanges.try_emplace(body);
+  if (!isNew) mGrid->Unregister(body, filed->second);
+  filed->second = CellRange::OfBody(geometry, *body);
+  mGrid->Register(body, filed->second);
+  return filed->second;
+}
+
 void CollisionHandler::UnfileBody(Body* body) {
   auto filed = mFiledRanges.find(body);
   if (filed == mFiledRanges.end()) return;
@@ -124,12 +132,16 @@ void CollisionHandler::RemoveBody(Body* body) {
 }
 
 void CollisionHandler::Update() {
+  FindCandidates();
+  if (mGrid) NarrowPhase();
+}
+
+void CollisionHandler::FindCandidates() {
   mQueries.clear();
   mPairs.clear();
   if (!mGrid) return;
   UpdateGrid();
   BroadPhase();
-  NarrowPhase();
 }
 
 void CollisionHandler::UpdateGrid() {
@@ -137,8 +149,7 @@ void CollisionHandler::UpdateGrid() {
   const GridGeometry geometry = GetGeometry();
   for (Body* body : *mMovedBodies) {
     if (!body->HasPosition()) continue;
-    UnfileBody(body);
-    const CellRange filed = FileBody(body, geometry);
+    const CellRange filed = RefileBody(body, geometry);
     if (body->mCollision) mQueries.push_back({body, WidenedByOne(filed, *mGrid)});
   }
 }
@@ -153,6 +164,8 @@ void CollisionHandler::QueryCells(const CellQuery& query) {
   mGrid->ForEachCell(query.range, [this, querying](const GridCell& cell) {
     for (Body* found : cell.GetBodies()) {
       if (found == querying || !querying->mCollision || !found->mCollision) continue;
+      // A body whose Transform went away keeps no position to test against.
+      if (!found->HasPosition()) continue;
       if (!CategoriesMeet(*querying, *found)) continue;
       mPairs.push_back({querying, found});
     }

@@ -64,6 +64,8 @@ class CollisionHandler {
 
   // One physics step's detection: grid update, broad phase, narrow phase.
   void Update();
+  // The first half of Update: the queries and pairs of this step.
+  void FindCandidates();
   void UpdateGrid();
   void BroadPhase();
   void NarrowPhase();
@@ -107,6 +109,8 @@ class CollisionHandler {
   // Files the body in its current cells, remembering them so that it is
   // later taken out of exactly those.
   CellRange FileBody(Body* body, const GridGeometry& geometry);
+  // Moves the body from the cells it was filed in to its current ones.
+  CellRange RefileBody(Body* body, const GridGeometry& geometry);
   void UnfileBody(Body* body);
   void QueryCells(const CellQuery& query);
   void TestPair(Body* first, Body* second);

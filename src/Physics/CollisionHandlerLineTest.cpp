@@ -101,7 +101,7 @@ bool CollisionHandler::IsLineCollide(const Vec3& start, const Vec3& end, Vec3& h
   mLineCandidatesSeen.clear();
   mGrid->ForEachCell(range, [this, mask, ignore](const GridCell& cell) {
     for (Body* body : cell.GetBodies()) {
-      if (!body->mCollision || (body->mCollideBits & mask) == 0 || body == ignore) continue;
+      if (!body->mCollision || (body->mCollideBits & mask) == 0 || body == ignore || !body->HasPosition()) continue;
       if (mLineCandidatesSeen.insert(body).second) mLineCandidates.push_back(body);
     }
   });

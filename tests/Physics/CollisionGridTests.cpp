@@ -265,6 +265,23 @@ TEST(GridTest, RemovedBodyLeavesNoCellEvenWhenFiledAwayFromItsPreviousPosition) 
   EXPECT_TRUE(std::find(world.Moved().begin(), world.Moved().end(), &body) == world.Moved().end());
 }
 
+TEST(GridTest, BodyThatLostItsPositionIsPassedOver) {
+  PhysicsWorld world;
+  Body& orphan = world.AddSphere({}, 0.5f);
+  Body& mover = world.AddSphere({2.0f, 0.0f, 0.0f}, 0.5f);
+  world.Handler().BuildGrid();
+  world.Step();
+  orphan.mPosition = nullptr;  // its Transform was removed
+  *mover.mPosition = {0.2f, 0.0f, 0.0f};
+  world.Step();
+  EXPECT_TRUE(world.Handler().GetPairs().empty());
+  EXPECT_TRUE(mover.GetCurrentContacts().empty());
+  mrl::Vector3f hit;
+  mrl::Vector3f normal;
+  EXPECT_TRUE(world.Handler().IsLineCollide({-3.0f, 0.0f, 0.0f}, {3.0f, 0.0f, 0.0f}, hit, normal, 0xFFFFFFFFu, nullptr));
+  ExpectNear(hit, {-0.3f, 0.0f, 0.0f});  // the mover, not the orphan
+}
+
 TEST(GridTest, WithoutAGridTheStepFindsNothing) {
   PhysicsWorld world;
   Body& a = world.AddSphere({}, 0.5f);

@@ -113,9 +113,9 @@ void TileFloorPlane(Body& b) { b.SetPlane({}, 1.0f, 1.0f); }
 INSTANTIATE_TEST_SUITE_P(
     Cases, PairTestTable,
     ::testing::Values(
-        PairCase{"SpheresCoincident", &CollisionHandler::TestSphereSphere, UnitSphere, {}, UnitSphere, {}, false},
+        PairCase{"SpheresCoincident", &CollisionHandler::TestSphereSphere, UnitSphere, {}, UnitSphere, {}, false, {}, {}, 0.0f},
         PairCase{"SpheresJustApart", &CollisionHandler::TestSphereSphere, UnitSphere, {}, UnitSphere,
-                 {2.0f, 0.0f, 0.0f}, false},
+                 {2.0f, 0.0f, 0.0f}, false, {}, {}, 0.0f},
         PairCase{"PointInSphere", &CollisionHandler::TestPointSphere, Point, {0.0f, 0.5f, 0.0f}, UnitSphere, {}, true,
                  {0.0f, 1.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 0.5f},
         // Penetrations (0.1, 0.5, 1): out along x.
@@ -133,11 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"SphereCentreInBox", &CollisionHandler::TestSphereBox, UnitSphere, {0.0f, 0.0f, -0.8f}, UnitBox, {},
                  true, {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, 1.0f}, 0.2f},
         PairCase{"SphereOffBoxCorner", &CollisionHandler::TestSphereBox, UnitSphere, {1.8f, 1.8f, 0.0f}, UnitBox, {},
-                 false},
+                 false, {}, {}, 0.0f},
         PairCase{"SphereOnPlane", &CollisionHandler::TestSpherePlane, UnitSphere, {0.0f, 0.9f, 0.0f}, FloorPlane, {},
                  true, {0.0f, 1.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 0.1f},
         PairCase{"SphereBehindPlane", &CollisionHandler::TestSpherePlane, UnitSphere, {0.0f, -0.9f, 0.0f}, FloorPlane,
-                 {}, false},
+                 {}, false, {}, {}, 0.0f},
         // Centre above the rectangle's edge: the nearest point is on the edge.
         PairCase{"SpherePastPlaneEdge", &CollisionHandler::TestSpherePlane, UnitSphere, {5.6f, 0.5f, 0.0f},
                  FloorPlane, {}, true, Vec3{0.6f, 0.5f, 0.0f} / std::sqrt(0.61f),
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"BoxStraddlesPlane", &CollisionHandler::TestBoxPlane, SmallBox, {0.0f, 0.2f, 0.0f}, FloorPlane, {},
                  true, {0.0f, -1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, -0.3f},
         PairCase{"BoxAbovePlane", &CollisionHandler::TestBoxPlane, SmallBox, {0.0f, 0.6f, 0.0f}, FloorPlane, {},
-                 false}),
+                 false, {}, {}, 0.0f}),
     [](const ::testing::TestParamInfo<PairCase>& info) { return info.param.name; });
 
 TEST(NarrowPhaseTest, StraddlingBoxIsLiftedOntoThePlane) {
