@@ -18,7 +18,7 @@ const ComponentRegistrar<Type_Cost> sRegistrar;
 constexpr const char* sCostTag = "Type";
 }  // namespace
 
-Type_Cost::Type_Cost(mrl::Object& owner) : vlm::XMLObjectComponent(owner) {}
+Type_Cost::Type_Cost(mrl::Object& owner) : MemberComponent(owner) {}
 
 Type_Cost::~Type_Cost() = default;
 
@@ -38,10 +38,6 @@ float Type_Cost::GetCellCost(const LevelGridNode& node) const {
   }
   return cost;
 }
-
-void Type_Cost::Serialise(const mrl::FileInfo& file) const { SaveComponentFile(file); }
-
-void Type_Cost::Deserialise(const mrl::FileInfo& file) { LoadComponentFile(file); }
 
 void Type_Cost::Serialise(vlm::xml::Node* node) const {
   vlm::xml::Element element = node ? node->ToElement() : vlm::xml::Element();

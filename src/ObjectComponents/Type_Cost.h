@@ -2,7 +2,7 @@
 #include <map>
 #include <string>
 
-#include "vlm/util/XMLObjectComponent.h"
+#include "ObjectComponents/MemberComponent.h"
 
 namespace tvk {
 class LevelSystem;
@@ -15,19 +15,17 @@ namespace tvk::OC {
 // interest standing in it: a table from point-of-interest type names to
 // costs, fixed by the object description. The path search asks it for each
 // cell it enters. No group, no script access.
-class Type_Cost final : public vlm::XMLObjectComponent {
+class Type_Cost final : public MemberComponent {
  public:
   explicit Type_Cost(mrl::Object& owner);
   ~Type_Cost() override;
 
-  using vlm::XMLObjectComponent::Deserialise;
-  using vlm::XMLObjectComponent::Serialise;
+  using MemberComponent::Deserialise;
+  using MemberComponent::Serialise;
 
   // Takes the level manager's grid.
   void Initialise() override;
   void Shutdown() override {}
-  void Serialise(const mrl::FileInfo& file) const override;
-  void Deserialise(const mrl::FileInfo& file) override;
   // One "Type" element a cost, its attribute "name" the type name and its
   // text the cost, in name order. Reading adds to the table (later names
   // override, empty names are skipped); a cost without text reads as 0.

@@ -33,7 +33,7 @@ const DoorEventSource sEventSource;
 
 }  // namespace
 
-Type_Door::Type_Door(mrl::Object& owner) : vlm::XMLObjectComponent(owner) {}
+Type_Door::Type_Door(mrl::Object& owner) : MemberComponent(owner) {}
 
 Type_Door::~Type_Door() = default;
 
@@ -58,10 +58,6 @@ void Type_Door::SetOpen(const bool& open) {
 void Type_Door::UpdateBodyCollision() {
   // The physics component arrives with the physics subsystem.
 }
-
-void Type_Door::Serialise(const mrl::FileInfo& file) const { SaveComponentFile(file); }
-
-void Type_Door::Deserialise(const mrl::FileInfo& file) { LoadComponentFile(file); }
 
 void Type_Door::Serialise(vlm::xml::Node* node) const {
   using namespace vlm::XMLTools;

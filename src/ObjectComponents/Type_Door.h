@@ -1,6 +1,6 @@
 #pragma once
 #include "mrl/Delegate.h"
-#include "vlm/util/XMLObjectComponent.h"
+#include "ObjectComponents/MemberComponent.h"
 
 namespace tvk::OC {
 
@@ -9,19 +9,17 @@ namespace tvk::OC {
 // every change is announced through OnDoorChange, which object scripts hear
 // as "OnDoorChange" ("regdoorchange"). In the group "Type_Door" from
 // Initialise to Shutdown.
-class Type_Door final : public vlm::XMLObjectComponent {
+class Type_Door final : public MemberComponent {
  public:
   explicit Type_Door(mrl::Object& owner);
   ~Type_Door() override;
 
-  using vlm::XMLObjectComponent::Deserialise;
-  using vlm::XMLObjectComponent::Serialise;
+  using MemberComponent::Deserialise;
+  using MemberComponent::Serialise;
 
   // Joins the group and makes the body collide exactly while closed.
   void Initialise() override;
   void Shutdown() override;
-  void Serialise(const mrl::FileInfo& file) const override;
-  void Deserialise(const mrl::FileInfo& file) override;
   // "Open" (Boolean). Reading sets the state without an event and without
   // touching the body; Initialise aligns the body.
   void Serialise(vlm::xml::Node* node) const override;

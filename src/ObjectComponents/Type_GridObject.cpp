@@ -23,7 +23,7 @@ const mrl::Vector3<float>* TransformPosition(const mrl::ObjectComponent& compone
 }
 }  // namespace
 
-Type_GridObject::Type_GridObject(mrl::Object& owner) : vlm::XMLObjectComponent(owner) {
+Type_GridObject::Type_GridObject(mrl::Object& owner) : MemberComponent(owner) {
   mOwner = &owner;
   mGridUpdate = true;
 }
@@ -71,10 +71,6 @@ void Type_GridObject::FollowPosition(const mrl::Vector3<float>* position) {
 void Type_GridObject::FollowTransform() {
   FollowPosition(IsInitialised() ? TransformPosition(*this) : nullptr);
 }
-
-void Type_GridObject::Serialise(const mrl::FileInfo& file) const { SaveComponentFile(file); }
-
-void Type_GridObject::Deserialise(const mrl::FileInfo& file) { LoadComponentFile(file); }
 
 void Type_GridObject::Serialise(vlm::xml::Node* node) const {
   using namespace vlm::XMLTools;

@@ -1,7 +1,7 @@
 #pragma once
 #include "Core/LevelGridObject.h"
 #include "mrl/Vector3.h"
-#include "vlm/util/XMLObjectComponent.h"
+#include "ObjectComponents/MemberComponent.h"
 
 namespace tvk::OC {
 
@@ -13,18 +13,16 @@ namespace tvk::OC {
 //
 // In the group "Type_GridObject" from Initialise to the destructor; in the
 // grid from Initialise to Shutdown, and only while it has a position.
-class Type_GridObject final : public vlm::XMLObjectComponent, public LevelGridObject {
+class Type_GridObject final : public MemberComponent, public LevelGridObject {
  public:
   explicit Type_GridObject(mrl::Object& owner);
   ~Type_GridObject() override;
 
-  using vlm::XMLObjectComponent::Deserialise;
-  using vlm::XMLObjectComponent::Serialise;
+  using MemberComponent::Deserialise;
+  using MemberComponent::Serialise;
 
   void Initialise() override;
   void Shutdown() override;
-  void Serialise(const mrl::FileInfo& file) const override;
-  void Deserialise(const mrl::FileInfo& file) override;
   // "GridUpdate" (Boolean).
   void Serialise(vlm::xml::Node* node) const override;
   void Deserialise(const vlm::xml::Node* node) override;

@@ -33,9 +33,20 @@ const ObjectGroupRegistrar<Type_Latchable> sGroup;
 const ComponentAccessorBinding<Type_Latchable> sAccessors;
 const ScriptClassBinding<Type_Latchable> sScriptClass(&BindLatchableMembers);
 
+// The XML members in file order, for writing and reading alike.
+template <class Latchable, class Visitor>
+void VisitMembers(Latchable& latchable, Visitor visit) {
+  visit("Active", latchable.mActive);
+  visit("Return", latchable.mReturn);
+  visit("ClickBox", latchable.mClickBox);
+  visit("ClickPoint", latchable.mClickPoint);
+  visit("LatchPoint", latchable.mLatchPoint);
+  visit("LatchType", latchable.mLatchType);
+}
+
 }  // namespace
 
-Type_Latchable::Type_Latchable(mrl::Object& owner) : vlm::XMLObjectComponent(owner) {}
+Type_Latchable::Type_Latchable(mrl::Object& owner) : MemberComponent(owner) {}
 
 Type_Latchable::~Type_Latchable() = default;
 
@@ -62,28 +73,14 @@ mrl::Vector3<float> Type_Latchable::GetLatchPoint() const { return ToWorld(mLatc
 
 mrl::Vector3<float> Type_Latchable::GetClickPoint() const { return ToWorld(mClickPoint); }
 
-void Type_Latchable::Serialise(const mrl::FileInfo& file) const { SaveComponentFile(file); }
-
-void Type_Latchable::Deserialise(const mrl::FileInfo& file) { LoadComponentFile(file); }
-
 void Type_Latchable::Serialise(vlm::xml::Node* node) const {
-  using namespace vlm::XMLTools;
-  const MemberWriter writer{this, node ? node->ToElement() : vlm::xml::Element()};
-  SaveValue(SaveValue(SaveValue(SaveValue(SaveValue(SaveValue(writer, "Active", mActive), "Return", mReturn),
-                                          "ClickBox", mClickBox),
-                                "ClickPoint", mClickPoint),
-                      "LatchPoint", mLatchPoint),
-            "LatchType", mLatchType);
+  const vlm::XMLTools::MemberWriter writer{this, node ? node->ToElement() : vlm::xml::Element()};
+  VisitMembers(*this, [&writer](const char* name, const auto& member) { vlm::XMLTools::SaveValue(writer, name, member); });
 }
 
 void Type_Latchable::Deserialise(const vlm::xml::Node* node) {
-  using namespace vlm::XMLTools;
-  const MemberReader reader{this, node ? node->ToElement() : vlm::xml::Element()};
-  LoadValue(LoadValue(LoadValue(LoadValue(LoadValue(LoadValue(reader, "Active", mActive), "Return", mReturn),
-                                          "ClickBox", mClickBox),
-                                "ClickPoint", mClickPoint),
-                      "LatchPoint", mLatchPoint),
-            "LatchType", mLatchType);
+  const vlm::XMLTools::MemberReader reader{this, node ? node->ToElement() : vlm::xml::Element()};
+  VisitMembers(*this, [&reader](const char* name, auto& member) { vlm::XMLTools::LoadValue(reader, name, member); });
 }
 
 }  // namespace tvk::OC

@@ -2,7 +2,7 @@
 #include "mrl/Types.h"
 #include "mrl/Vector3.h"
 #include "vlm/util/XMLMemberTraits.h"
-#include "vlm/util/XMLObjectComponent.h"
+#include "ObjectComponents/MemberComponent.h"
 
 namespace tvk {
 
@@ -24,18 +24,16 @@ class Transform;
 // the object's own frame, placed in the world by the object's Transform
 // (orientation as stored, no scale). Known to the latching system and in
 // the group "Type_Latchable" from Initialise to Shutdown.
-class Type_Latchable final : public vlm::XMLObjectComponent {
+class Type_Latchable final : public MemberComponent {
  public:
   explicit Type_Latchable(mrl::Object& owner);
   ~Type_Latchable() override;
 
-  using vlm::XMLObjectComponent::Deserialise;
-  using vlm::XMLObjectComponent::Serialise;
+  using MemberComponent::Deserialise;
+  using MemberComponent::Serialise;
 
   void Initialise() override;
   void Shutdown() override;
-  void Serialise(const mrl::FileInfo& file) const override;
-  void Deserialise(const mrl::FileInfo& file) override;
   // "Active", "Return" (Boolean), "ClickBox", "ClickPoint", "LatchPoint"
   // (Vector3) and "LatchType".
   void Serialise(vlm::xml::Node* node) const override;

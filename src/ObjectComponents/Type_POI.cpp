@@ -24,7 +24,7 @@ mrl::Uint32 HashOf(const std::string& text) { return mrl::HashFunction<0>::Gener
 
 }  // namespace
 
-Type_POI::Type_POI(mrl::Object& owner) : vlm::XMLObjectComponent(owner) {}
+Type_POI::Type_POI(mrl::Object& owner) : MemberComponent(owner) {}
 
 Type_POI::~Type_POI() = default;
 
@@ -40,10 +40,6 @@ mrl::Uint32 Type_POI::SetType(const std::string& type) {
   mTypeHash = HashOf(mType);
   return mTypeHash;
 }
-
-void Type_POI::Serialise(const mrl::FileInfo& file) const { SaveComponentFile(file); }
-
-void Type_POI::Deserialise(const mrl::FileInfo& file) { LoadComponentFile(file); }
 
 void Type_POI::Serialise(vlm::xml::Node* node) const {
   using namespace vlm::XMLTools;

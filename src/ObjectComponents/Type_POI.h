@@ -2,26 +2,24 @@
 #include <string>
 
 #include "mrl/Types.h"
-#include "vlm/util/XMLObjectComponent.h"
+#include "ObjectComponents/MemberComponent.h"
 
 namespace tvk::OC {
 
 // A point of interest: a free type name (a category) with its name hash.
 // Path costs (Type_Cost) look the type name up. In the group "Type_POI"
 // from Initialise to Shutdown.
-class Type_POI final : public vlm::XMLObjectComponent {
+class Type_POI final : public MemberComponent {
  public:
   explicit Type_POI(mrl::Object& owner);
   ~Type_POI() override;
 
-  using vlm::XMLObjectComponent::Deserialise;
-  using vlm::XMLObjectComponent::Serialise;
+  using MemberComponent::Deserialise;
+  using MemberComponent::Serialise;
 
   // Joins the group; hashes a non-empty type.
   void Initialise() override;
   void Shutdown() override;
-  void Serialise(const mrl::FileInfo& file) const override;
-  void Deserialise(const mrl::FileInfo& file) override;
   // "Type" (String). Reading changes the type but not its hash, which
   // follows at the next Initialise or SetType.
   void Serialise(vlm::xml::Node* node) const override;

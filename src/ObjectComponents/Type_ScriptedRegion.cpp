@@ -42,7 +42,7 @@ constexpr const char* sZonePointTag = "Vector2";
 
 }  // namespace
 
-Type_ScriptedRegion::Type_ScriptedRegion(mrl::Object& owner) : vlm::XMLObjectComponent(owner) {}
+Type_ScriptedRegion::Type_ScriptedRegion(mrl::Object& owner) : MemberComponent(owner) {}
 
 Type_ScriptedRegion::~Type_ScriptedRegion() = default;
 
@@ -130,10 +130,6 @@ void Type_ScriptedRegion::GetClosestPoints(const std::string& arrayName, const m
   }
   ScriptRootArray::Set(arrayName, nearest);
 }
-
-void Type_ScriptedRegion::Serialise(const mrl::FileInfo& file) const { SaveComponentFile(file); }
-
-void Type_ScriptedRegion::Deserialise(const mrl::FileInfo& file) { LoadComponentFile(file); }
 
 void Type_ScriptedRegion::Serialise(vlm::xml::Node* node) const {
   using namespace vlm::XMLTools;

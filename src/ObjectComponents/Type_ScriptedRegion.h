@@ -4,7 +4,7 @@
 
 #include "mrl/Vector2.h"
 #include "mrl/Vector3.h"
-#include "vlm/util/XMLObjectComponent.h"
+#include "ObjectComponents/MemberComponent.h"
 
 namespace tvk::OC {
 
@@ -15,18 +15,16 @@ namespace tvk::OC {
 // query; an object without one answers as if it stood at the origin.
 //
 // In the group "Type_ScriptedRegion" from Initialise to Shutdown.
-class Type_ScriptedRegion final : public vlm::XMLObjectComponent {
+class Type_ScriptedRegion final : public MemberComponent {
  public:
   explicit Type_ScriptedRegion(mrl::Object& owner);
   ~Type_ScriptedRegion() override;
 
-  using vlm::XMLObjectComponent::Deserialise;
-  using vlm::XMLObjectComponent::Serialise;
+  using MemberComponent::Deserialise;
+  using MemberComponent::Serialise;
 
   void Initialise() override;
   void Shutdown() override;
-  void Serialise(const mrl::FileInfo& file) const override;
-  void Deserialise(const mrl::FileInfo& file) override;
   // "Zone", kept in a "Vector3" element with only "X" and "Y", then a
   // "ZonePoints" element of "Vector2" elements. Reading appends the points
   // to those already there (a template's come first).

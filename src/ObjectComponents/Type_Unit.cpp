@@ -19,17 +19,13 @@ const ScriptClassBinding<Type_Unit> sScriptClass(&BindUnitMembers);
 
 }  // namespace
 
-Type_Unit::Type_Unit(mrl::Object& owner) : vlm::XMLObjectComponent(owner) {}
+Type_Unit::Type_Unit(mrl::Object& owner) : MemberComponent(owner) {}
 
 Type_Unit::~Type_Unit() = default;
 
 void Type_Unit::Initialise() { JoinTypeGroup(mrl::ComponentType<Type_Unit>(), *this); }
 
 void Type_Unit::Shutdown() { LeaveTypeGroup(mrl::ComponentType<Type_Unit>(), *this); }
-
-void Type_Unit::Serialise(const mrl::FileInfo& file) const { SaveComponentFile(file); }
-
-void Type_Unit::Deserialise(const mrl::FileInfo& file) { LoadComponentFile(file); }
 
 void Type_Unit::Serialise(vlm::xml::Node* node) const {
   using namespace vlm::XMLTools;

@@ -1,25 +1,23 @@
 #pragma once
 #include <string>
 
-#include "vlm/util/XMLObjectComponent.h"
+#include "ObjectComponents/MemberComponent.h"
 
 namespace tvk::OC {
 
 // Marks a unit character and carries its two unit type identifiers, which
 // scripts read and scripted regions match. In the group "Type_Unit" from
 // Initialise to Shutdown.
-class Type_Unit final : public vlm::XMLObjectComponent {
+class Type_Unit final : public MemberComponent {
  public:
   explicit Type_Unit(mrl::Object& owner);
   ~Type_Unit() override;
 
-  using vlm::XMLObjectComponent::Deserialise;
-  using vlm::XMLObjectComponent::Serialise;
+  using MemberComponent::Deserialise;
+  using MemberComponent::Serialise;
 
   void Initialise() override;
   void Shutdown() override;
-  void Serialise(const mrl::FileInfo& file) const override;
-  void Deserialise(const mrl::FileInfo& file) override;
   // "UnitTypeID" and "UnitTypeID2" (String); an element without text reads
   // as the empty text.
   void Serialise(vlm::xml::Node* node) const override;

@@ -15,7 +15,7 @@ const ComponentRegistrar<Type_Waypoint> sRegistrar;
 const ObjectGroupRegistrar<Type_Waypoint> sGroup;
 }  // namespace
 
-Type_Waypoint::Type_Waypoint(mrl::Object& owner) : vlm::XMLObjectComponent(owner) {}
+Type_Waypoint::Type_Waypoint(mrl::Object& owner) : MemberComponent(owner) {}
 
 Type_Waypoint::~Type_Waypoint() {
   // The grid object must not keep pointing at this waypoint's position once
@@ -37,10 +37,6 @@ void Type_Waypoint::Initialise() {
 }
 
 void Type_Waypoint::Shutdown() { LeaveTypeGroup(mrl::ComponentType<Type_Waypoint>(), *this); }
-
-void Type_Waypoint::Serialise(const mrl::FileInfo& file) const { SaveComponentFile(file); }
-
-void Type_Waypoint::Deserialise(const mrl::FileInfo& file) { LoadComponentFile(file); }
 
 void Type_Waypoint::Serialise(vlm::xml::Node* node) const {
   using namespace vlm::XMLTools;

@@ -1,6 +1,6 @@
 #pragma once
 #include "mrl/Vector3.h"
-#include "vlm/util/XMLObjectComponent.h"
+#include "ObjectComponents/MemberComponent.h"
 
 namespace tvk::OC {
 
@@ -11,18 +11,16 @@ namespace tvk::OC {
 // In the group "Type_Waypoint" from Initialise to Shutdown. When the
 // waypoint goes while its grid object stays, the grid object goes back to
 // the Transform's position.
-class Type_Waypoint final : public vlm::XMLObjectComponent {
+class Type_Waypoint final : public MemberComponent {
  public:
   explicit Type_Waypoint(mrl::Object& owner);
   ~Type_Waypoint() override;
 
-  using vlm::XMLObjectComponent::Deserialise;
-  using vlm::XMLObjectComponent::Serialise;
+  using MemberComponent::Deserialise;
+  using MemberComponent::Serialise;
 
   void Initialise() override;
   void Shutdown() override;
-  void Serialise(const mrl::FileInfo& file) const override;
-  void Deserialise(const mrl::FileInfo& file) override;
   // "Position" (Vector3); written as it stands, so snapped once initialised.
   void Serialise(vlm::xml::Node* node) const override;
   void Deserialise(const vlm::xml::Node* node) override;
