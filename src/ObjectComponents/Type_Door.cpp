@@ -1,7 +1,9 @@
 #include "ObjectComponents/Type_Door.h"
 
 #include "ObjectComponents/ComponentPattern.h"
+#include "ObjectComponents/Physics.h"
 #include "ObjectComponents/ScriptExtension.h"
+#include "Physics/Body.h"
 #include "mrl/ObjectManager.h"
 #include "vlm/util/XMLTools.h"
 
@@ -56,7 +58,8 @@ void Type_Door::SetOpen(const bool& open) {
 }
 
 void Type_Door::UpdateBodyCollision() {
-  // The physics component arrives with the physics subsystem.
+  const Physics* physics = mObject->GetComponents().Get<Physics>();
+  if (physics && physics->mBody) physics->mBody->mCollision = !mOpen;
 }
 
 void Type_Door::Serialise(vlm::xml::Node* node) const {

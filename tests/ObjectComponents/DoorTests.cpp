@@ -4,8 +4,10 @@
 
 #include "ComponentFixture.h"
 #include "Core/LevelManager.h"
+#include "ObjectComponents/Physics.h"
 #include "ObjectComponents/ScriptExtension.h"
 #include "ObjectComponents/Type_Door.h"
+#include "Physics/Body.h"
 
 namespace tvk::test {
 namespace {
@@ -14,10 +16,14 @@ class DoorTest : public ComponentFixture {
  protected:
   OC::Type_Door* MakeDoor(const std::string& members = "") {
     mrl::Object* object = Make("Door", "<Object><Component type=\"Transform\"/><Component type=\"Type_GridObject\"/>"
+                                       "<Component type=\"Physics\"/>"
                                        "<Component type=\"Type_Door\">" + members + "</Component></Object>");
     Expose(object);
     EXPECT_TRUE(RunScript("_cmp <- _obj.getType_Door();"));
     return object->GetComponents().Get<OC::Type_Door>();
+  }
+  static bool Collides(const OC::Type_Door* door) {
+    return door->mObject->GetComponents().Get<OC::Physics>()->mBody->mCollision;
   }
 };
 
@@ -32,6 +38,7 @@ TEST_F(DoorTest, ADoorIsClosedByDefaultAndBlocksItsCell) {
   OC::Type_Door* door = MakeDoor();
   EXPECT_FALSE(door->IsOpen());
   EXPECT_FALSE(Evaluate<bool>("_cmp.open", true));
+  EXPECT_TRUE(Collides(door));
   const LevelSystem& grid = mrl::Services::Get<LevelManager>()->mSystem;
   EXPECT_TRUE(grid.IsPositionBlocked({0.2f, 0, 0.2f}));
   ASSERT_TRUE(RunScript("_cmp.open = true;"));
@@ -45,8 +52,10 @@ TEST_F(DoorTest, OpeningFiresOnceWithTheNewStateWhileTheOldOneStillHolds) {
   door->OnDoorChange.Add<Listener, &Listener::OnChange>(&listener);
   ASSERT_TRUE(RunScript("_cmp.open = true;"));
   EXPECT_TRUE(door->IsOpen());
+  EXPECT_FALSE(Collides(door));
   ASSERT_TRUE(RunScript("_cmp.open = true;"));
   door->SetOpen(false);
+  EXPECT_TRUE(Collides(door));
   EXPECT_EQ(listener.calls, (std::vector<std::string>{"to open, was closed", "to closed, was open"}));
   door->OnDoorChange.Remove<Listener, &Listener::OnChange>(&listener);
 }
@@ -54,6 +63,7 @@ TEST_F(DoorTest, OpeningFiresOnceWithTheNewStateWhileTheOldOneStillHolds) {
 TEST_F(DoorTest, ReadingTheStateFiresNothingAndRoundTrips) {
   OC::Type_Door* door = MakeDoor("<Boolean name=\"Open\">TRUE</Boolean>");
   EXPECT_TRUE(door->IsOpen());
+  EXPECT_FALSE(Collides(door)) << "Initialise aligns the body";
   Listener listener;
   listener.door = door;
   door->OnDoorChange.Add<Listener, &Listener::OnChange>(&listener);
@@ -62,6 +72,7 @@ TEST_F(DoorTest, ReadingTheStateFiresNothingAndRoundTrips) {
   const vlm::xml::Element element = document.RequireFirstChildElement("Component");
   door->Deserialise(&element);
   EXPECT_FALSE(door->IsOpen());
+  EXPECT_FALSE(Collides(door)) << "reading leaves the body";
   EXPECT_TRUE(listener.calls.empty());
   door->OnDoorChange.Remove<Listener, &Listener::OnChange>(&listener);
   EXPECT_NE(Written(*door->mObject).find("<Boolean name=\"Open\">false</Boolean>"), std::string::npos);
