@@ -220,8 +220,9 @@ TEST_F(PhysicsComponentTest, HandlersDestroyingEitherObjectLeaveTheStepSound) {
       EXPECT_EQ(mrl::ObjectManager::Instance().Get(mrl::Hash(name)), nullptr);
       // Its body had touched the shot or was the shot: both sides heard it go.
       const std::string partner = name == "shot" ? (destroyed.size() > 1 ? "" : "near") : "shot";
-      if (!partner.empty() && mrl::ObjectManager::Instance().Get(mrl::Hash(partner)))
+      if (!partner.empty() && mrl::ObjectManager::Instance().Get(mrl::Hash(partner))) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), partner + " leave " + name), lines.end()) << Joined(sorted);
+      }
     }
     EXPECT_EQ(mPhysics->GetBodies().size(), 3u - destroyed.size());
 
@@ -388,6 +389,24 @@ TEST_F(PhysicsComponentTest, ScriptsReachTheBodyThroughTheComponent) {
   EXPECT_TRUE(RunScript("calls.append(_obj.getPhysics().getbody() != null);"));
   EXPECT_EQ(TakeCalls(), "true");
   bind::Table::Root(VM()).DeleteSlot("_obj");
+}
+
+// A closed door's body blocks a sphere rolling at it; an open door's body
+// does not collide, so the sphere rolls through.
+TEST_F(PhysicsComponentTest, AClosedDoorBlocksAMovingSphereAndAnOpenOneLetsItPass) {
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open);
+    const std::string rolling = "<Vector3 name=\"Velocity\"><Float32 name=\"X\">2</Float32></Vector3>";
+    mrl::Object* ball = MakeSphere("ball", {.x = -2.0f, .radius = 0.3f, .extra = rolling});
+    Make("door", std::string(R"(<Component type="Transform"/><Component type="Physics">
+        <CollisionType name="Type">2</CollisionType>
+        <Vector3 name="BoxDimensions"><Float32 name="X">1</Float32><Float32 name="Y">2</Float32><Float32 name="Z">1</Float32></Vector3>
+      </Component><Component type="Type_Door"><Boolean name="Open">)") +
+                     (open ? "true" : "false") + "</Boolean></Component>");
+    for (int step = 0; step < 40; ++step) Step(0.05);
+    EXPECT_NEAR(PositionOf(ball).x, open ? 2.0f : -0.8f, 1e-3f);
+    mrl::ObjectManager::Instance().DestroyAll();
+  }
 }
 
 // Tests and the end of the game make and destroy components with no
