@@ -97,6 +97,34 @@ TEST_F(PhysicsManagerTest, CategoriesFromScripts) {
   EXPECT_EQ(Eval("_physics.getcollisionbitvaluelist(\"Ghost,,\")"), "4096");
 }
 
+// The body's mask methods by category names, as scripts call them.
+TEST_F(PhysicsManagerTest, BodyMasksChangeByCategoryNamesFromScripts) {
+  Start();
+  Body& body = AddSphere(0.0f, 1.0f, 1.0f);
+  bind::Table::Root(VM()).SetValue("_body", &body);
+  const std::pair<const char*, const char*> calls[] = {
+      {"_body.getcollidebits()", "1023"},
+      {"_body.remcollidebits(\"Wall\") == ~512", "true"},
+      {"_body.getcollidebits()", "511"},
+      {"_body.iscollidebitset(\"Wall\")", "false"},
+      {"_body.iscollidebitset(\"Wall,Door\")", "true"},
+      {"_body.setcollidebits(\"Player,Enemy\")", "68"},
+      {"_body.addcollidebits(\"Wall,\")", "512"},
+      {"_body.getcollidebits()", "580"},
+      {"_body.setcollidebits(\"\")", "0"},
+      {"_body.defaultcollidebits()", "1023"},
+      {"_body.setcancollidebits(\"Trigger\")", "256"},
+      {"_body.addcancollidebits(\"Nonsense\")", "0"},
+      {"_body.iscancollidebitset(\"ALL\")", "true"},
+      {"_body.remcancollidebits(\"ALL\") == ~1023", "true"},
+      {"_body.getcancollidebits()", "0"},
+      {"_body.defaultcancollidebits()", "1023"},
+  };
+  for (const auto& [call, value] : calls) EXPECT_EQ(Eval(call), value) << call;
+  EXPECT_EQ(body.mCollideBits, 0x3FFu);
+  bind::Table::Root(VM()).DeleteSlot("_body");
+}
+
 TEST_F(PhysicsManagerTest, NamingASlotOutOfRangeLogsAndChangesNothing) {
   Start();
   LogCapture log;
