@@ -32,19 +32,14 @@ const ComponentAccessorBinding<Physics> sAccessors;
 const ScriptClassBinding<Physics> sScriptClass(&BindPhysicsMembers);
 
 // The script extension's collision slots hook the object's Physics events.
-template <size_t Slot, Physics::CollisionEvent Physics::*Event>
+template <Physics::CollisionEvent Physics::*Event>
 Physics::CollisionEvent* FindCollisionEvent(mrl::Object& object) {
   Physics* physics = object.GetComponents().Get<Physics>();
   return physics ? &(physics->*Event) : nullptr;
 }
 
 [[maybe_unused]] const bool sCollisionSlotsHooked = [] {
-  ScriptExtension::SetEventSource<ScriptExtension::EnterCollision>(
-      &FindCollisionEvent<ScriptExtension::EnterCollision, &Physics::OnEnterCollision>);
-  ScriptExtension::SetEventSource<ScriptExtension::Collision>(
-      &FindCollisionEvent<ScriptExtension::Collision, &Physics::OnCollision>);
-  ScriptExtension::SetEventSource<ScriptExtension::LeaveCollision>(
-      &FindCollisionEvent<ScriptExtension::LeaveCollision, &Physics::OnLeaveCollision>);
+  Physics::HookScriptSlots();
   return true;
 }();
 
@@ -159,6 +154,12 @@ void ReadMaskMembers(const vlm::xml::Element& element, Body& body) {
 
 }  // namespace
 
+void Physics::HookScriptSlots() {
+  ScriptExtension::SetEventSource<ScriptExtension::EnterCollision>(&FindCollisionEvent<&Physics::OnEnterCollision>);
+  ScriptExtension::SetEventSource<ScriptExtension::Collision>(&FindCollisionEvent<&Physics::OnCollision>);
+  ScriptExtension::SetEventSource<ScriptExtension::LeaveCollision>(&FindCollisionEvent<&Physics::OnLeaveCollision>);
+}
+
 Physics::Physics(mrl::Object& owner) : vlm::XMLObjectComponent(owner) {
   PhysicsManager* manager = FindManager("made", owner);
   mBody = new Body(manager ? manager->GetAllCollisionBits() : ALL_COLLISION_BITS);
@@ -171,8 +172,8 @@ Physics::Physics(mrl::Object& owner) : vlm::XMLObjectComponent(owner) {
 
 Physics::~Physics() {
   LeavePostUpdate();
-  PhysicsManager::DetachContacts(*mBody);
   PhysicsManager* manager = FindManager("destroyed", *mObject);
+  Detach(manager);
   // A body the manager does not list (made without it, or listed with one
   // that is gone) is this component's to delete.
   if (!manager || !manager->RemoveBody(mBody)) delete mBody;
@@ -185,10 +186,19 @@ void Physics::Initialise() {
   JoinPostUpdate();
 }
 
+// The body also lets go of the Transform: until it initialises again it is
+// neither moved nor filed in the grid by a rebuild, so nothing is left
+// pointing at it or from it when either component goes.
 void Physics::Shutdown() {
   FireLeaveEventsOnBothSides();
   LeavePostUpdate();
-  if (PhysicsManager* manager = mrl::Services::Get<PhysicsManager>())
+  Detach(mrl::Services::Get<PhysicsManager>());
+  mBoundTransform = nullptr;
+  mBody->mPosition = nullptr;
+}
+
+void Physics::Detach(PhysicsManager* manager) {
+  if (manager)
     manager->DetachBody(mBody);
   else
     PhysicsManager::DetachContacts(*mBody);
@@ -243,6 +253,7 @@ void Physics::FireContactEvents(float) {
 }
 
 void Physics::FollowTransform() {
+  if (!IsInitialised()) return;
   Transform* transform = mObject->GetComponents().Get<Transform>();
   if (transform == mBoundTransform) return;
   if (mBoundTransform) UnbindTransform();

@@ -43,8 +43,8 @@ class Physics final : public vlm::XMLObjectComponent {
   // the manager's post-step event.
   void Initialise() override;
   // Ends every current contact with a leave event on both sides, leaves the
-  // post-step event and detaches the body (it stays listed until the
-  // component is destroyed).
+  // post-step event and detaches the body from its contacts, the grid and
+  // the Transform (it stays listed until the component is destroyed).
   void Shutdown() override;
   // The component file: a "Component" element holding the members.
   void Serialise(const mrl::FileInfo& file) const override;
@@ -66,6 +66,10 @@ class Physics final : public vlm::XMLObjectComponent {
   // added again rebinds it. The manager calls this before each step.
   void FollowTransform();
 
+  // Makes the script extension's collision slots (9 to 11) find these
+  // events on an object; done at start-up.
+  static void HookScriptSlots();
+
   Body* GetBody() const { return mBody; }
   CollisionHandler* GetCollisionHandler() const { return mCollisionHandler; }
 
@@ -83,6 +87,8 @@ class Physics final : public vlm::XMLObjectComponent {
   void JoinPostUpdate();
   void LeavePostUpdate();
   void FireLeaveEventsOnBothSides();
+  // Out of every contact list, and out of the grid when there is a manager.
+  void Detach(PhysicsManager* manager);
   std::string DescribeForLog() const;
 
   // The Transform whose position the body holds; compared, never read,

@@ -32,6 +32,8 @@ class PhysicsComponentTest : public PhysicsFixture {
  protected:
   void SetUp() override {
     PhysicsFixture::SetUp();
+    // Other tests of this program point the slots at stand-ins.
+    OC::Physics::HookScriptSlots();
     AddScript("SCT_Coll", kCollisionScript);
     mScripts->Load(mrl::Hash("SCT_Coll"));
   }
@@ -389,6 +391,28 @@ TEST_F(PhysicsComponentTest, ScriptsReachTheBodyThroughTheComponent) {
   EXPECT_TRUE(RunScript("calls.append(_obj.getPhysics().getbody() != null);"));
   EXPECT_EQ(TakeCalls(), "true");
   bind::Table::Root(VM()).DeleteSlot("_obj");
+}
+
+// A Physics shut down inside an event walk is deleted only when the walk
+// ends; a level rebuild in between must not file its body again, or the
+// grid would keep a body that is about to be freed.
+TEST_F(PhysicsComponentTest, AShutDownBodyIsNotFiledAgainBeforeItIsDeleted) {
+  mrl::Object* keeper = MakeSphere("keeper", {.x = 0.0f});
+  mrl::Object* leaving = MakeSphere("leaving", {.x = 0.5f});
+  Step();
+  {
+    const mrl::ObjectManager::EventWalkScope walk;
+    EXPECT_TRUE(leaving->GetComponents().Remove<OC::Physics>());
+    mLevels->OnLevelLoad.Fire("test");  // a rebuild files every listed body
+    std::vector<Body*> nearby;
+    mPhysics->GetCollisionHandler()->GetNearbyBodies(&BodyOf(keeper), nearby, 1);
+    EXPECT_EQ(nearby.size(), 1u);
+  }
+  EXPECT_EQ(mPhysics->GetBodies().size(), 1u);
+  PositionOf(keeper).x = 0.25f;
+  Step();
+  Step();
+  EXPECT_TRUE(BodyOf(keeper).GetCurrentContacts().empty());
 }
 
 // A closed door's body blocks a sphere rolling at it; an open door's body
