@@ -107,6 +107,18 @@ void WriteShapeMembers(const vlm::XMLTools::MemberWriter& writer, const Body& bo
   }
 }
 
+// The members before the shape, in the order they are written.
+template <class BodyType, class Visit>
+void VisitPlainMembers(BodyType& body, Visit visit) {
+  visit("Collision", body.mCollision);
+  visit("Resolution", body.mResolution);
+  visit("Restitution", body.mRestitution);
+  visit("DragCoefficient", body.mDragCoefficient);
+  visit("Velocity", body.mVelocity);
+  visit("Acceleration", body.mAcceleration);
+  visit("Mass", body.mMass);
+}
+
 // Only the members of the shape just read; the shape takes effect when the
 // body initialises.
 void ReadShapeMembers(const vlm::XMLTools::MemberReader& reader, Body& body) {
@@ -164,10 +176,12 @@ Physics::Physics(mrl::Object& owner) : vlm::XMLObjectComponent(owner) {
   PhysicsManager* manager = FindManager("made", owner);
   mBody = new Body(manager ? manager->GetAllCollisionBits() : ALL_COLLISION_BITS);
   mBody->mOwner = this;
-  if (manager) {
-    manager->AddBody(mBody);
-    mCollisionHandler = manager->GetCollisionHandler();
-  }
+  if (manager) manager->AddBody(mBody);
+}
+
+CollisionHandler* Physics::GetCollisionHandler() const {
+  const PhysicsManager* manager = mrl::Services::Get<PhysicsManager>();
+  return manager ? manager->GetCollisionHandler() : nullptr;
 }
 
 Physics::~Physics() {
@@ -275,8 +289,7 @@ void Physics::BindTransform(Transform* transform) {
 void Physics::UnbindTransform() {
   mBoundTransform = nullptr;
   mBody->mPosition = nullptr;
-  PhysicsManager* manager = mrl::Services::Get<PhysicsManager>();
-  if (manager && manager->GetCollisionHandler()) manager->GetCollisionHandler()->RemoveBody(mBody);
+  if (CollisionHandler* handler = GetCollisionHandler()) handler->RemoveBody(mBody);
 }
 
 void Physics::Serialise(const mrl::FileInfo& file) const { SaveComponentFile(file); }
@@ -288,18 +301,14 @@ void Physics::Serialise(vlm::xml::Node* node) const {
   const vlm::XMLTools::MemberWriter writer{this, node ? node->ToElement() : vlm::xml::Element()};
   if (!writer.element) return;
   const Body& body = *mBody;
-  SaveValue(SaveValue(SaveValue(SaveValue(writer, "Collision", body.mCollision), "Resolution", body.mResolution),
-                      "Restitution", body.mRestitution),
-            "DragCoefficient", body.mDragCoefficient);
-  SaveValue(SaveValue(SaveValue(writer, "Velocity", body.mVelocity), "Acceleration", body.mAcceleration), "Mass",
-            body.mMass);
+  VisitPlainMembers(body, [&writer](const char* name, const auto& value) { SaveValue(writer, name, value); });
   SaveValue(writer, "Type", body.mShape, kShapeElement);
   WriteShapeMembers(writer, body);
   // Masks are written as category names, which only the manager knows.
   const PhysicsManager* manager = mrl::Services::Get<PhysicsManager>();
   if (!manager) return;
-  SaveValue(SaveValue(writer, kCollideBits, vlm::XMLTools::StringList::Split(manager->GetCollisionBitNames(body.mCollideBits))),
-            kCanCollideBits, vlm::XMLTools::StringList::Split(manager->GetCollisionBitNames(body.mCanCollideBits)));
+  for (const auto& [name, mask] : {std::pair{kCollideBits, body.mCollideBits}, {kCanCollideBits, body.mCanCollideBits}})
+    SaveValue(writer, name, vlm::XMLTools::StringList::Split(manager->GetCollisionBitNames(mask)));
 }
 
 void Physics::Deserialise(const vlm::xml::Node* node) {
@@ -310,11 +319,7 @@ void Physics::Deserialise(const vlm::xml::Node* node) {
   const std::string description = DescribeForLog();
   const vlm::XMLTools::ReadSource source(description);
   Body& body = *mBody;
-  LoadValue(LoadValue(LoadValue(LoadValue(reader, "Collision", body.mCollision), "Resolution", body.mResolution),
-                      "Restitution", body.mRestitution),
-            "DragCoefficient", body.mDragCoefficient);
-  LoadValue(LoadValue(LoadValue(reader, "Velocity", body.mVelocity), "Acceleration", body.mAcceleration), "Mass",
-            body.mMass);
+  VisitPlainMembers(body, [&reader](const char* name, auto& value) { LoadValue(reader, name, value); });
   LoadValue(reader, "Type", body.mShape, kShapeElement);
   if (body.mShape > BODY_SHAPE_PLANE)
     MRL_LOG(mrl::LOG_WARNING) << description << ": unknown collision shape " << body.mShape

@@ -71,15 +71,16 @@ class Physics final : public vlm::XMLObjectComponent {
   static void HookScriptSlots();
 
   Body* GetBody() const { return mBody; }
-  CollisionHandler* GetCollisionHandler() const { return mCollisionHandler; }
+  // The manager's collision handler as it is now: null without a manager or
+  // before it initialises. Looked up on each call, since the manager makes
+  // and destroys its handler after components may exist.
+  CollisionHandler* GetCollisionHandler() const;
 
   CollisionEvent OnEnterCollision;
   CollisionEvent OnCollision;
   CollisionEvent OnLeaveCollision;
   // Owned; destroyed through the manager with the component.
   Body* mBody = nullptr;
-  // The manager's handler when the component was made; not owned.
-  CollisionHandler* mCollisionHandler = nullptr;
 
  private:
   void BindTransform(Transform* transform);

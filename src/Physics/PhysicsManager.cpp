@@ -1,7 +1,6 @@
 #include "Physics/PhysicsManager.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "ObjectComponents/Physics.h"
