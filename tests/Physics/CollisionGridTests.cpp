@@ -274,7 +274,7 @@ TEST(GridTest, BodyThatLostItsPositionIsPassedOver) {
   orphan.mPosition = nullptr;  // its Transform was removed
   *mover.mPosition = {0.2f, 0.0f, 0.0f};
   world.Step();
-  EXPECT_TRUE(world.Handler().GetPairs().empty());
+  EXPECT_TRUE(world.Handler().GetContacts().empty());
   EXPECT_TRUE(mover.GetCurrentContacts().empty());
   mrl::Vector3f hit;
   mrl::Vector3f normal;
