@@ -7,8 +7,9 @@
 // the thread's processor time, medians over the frames, so that other
 // programs on a shared machine disturb them little.
 //
-// Then a whole physics step (integration, grid, broad and narrow phase,
-// positional correction) of 2,000 moving bodies, per frame.
+// Then a whole step of the physics manager (integration, grid, broad and
+// narrow phase, positional correction, post-step event) with 2,000 moving
+// bodies, per frame.
 //
 //   build-rel/bin/bench_physics [bodies] [frames] [step bodies]
 #include <algorithm>
@@ -26,6 +27,8 @@
 #include "Core/ProjectGame.h"
 #include "Physics/Body.h"
 #include "Physics/CollisionHandler.h"
+#include "Physics/PhysicsManager.h"
+#include "mrl/GameTime.h"
 #include "mrl/Services.h"
 
 namespace {
@@ -100,14 +103,6 @@ class BenchWorld {
     }
   }
 
-  // A whole physics step.
-  void Step() {
-    Integrate();
-    mHandler.Update();
-    TakeRefreshSnapshot();
-    mHandler.SeparateContacts();
-  }
-
   std::uint64_t Key(const tvk::Body* a, const tvk::Body* b) const {
     const std::uint64_t i = static_cast<std::uint64_t>(a - mBodies.get());
     const std::uint64_t j = static_cast<std::uint64_t>(b - mBodies.get());
@@ -151,6 +146,45 @@ class BenchWorld {
   std::vector<tvk::Body*> mResting;
   tvk::CollisionHandler mHandler;
 };
+
+// The median time of the physics manager's step over bodies of mass 1 that
+// move across the middle of the level.
+double MeasureManagerStep(int count, int frames) {
+  auto* physics = mrl::Services::Get<tvk::PhysicsManager>();
+  physics->Initialise();
+  std::unique_ptr<Vec3[]> positions(new Vec3[count]);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> place(-60.0f, 60.0f);
+  std::uniform_real_distribution<float> radius(0.2f, 0.6f);
+  std::uniform_real_distribution<float> speed(-3.0f, 3.0f);
+  std::vector<tvk::Body*> bodies;
+  for (int i = 0; i < count; ++i) {
+    auto* body = new tvk::Body(physics->GetAllCollisionBits());
+    positions[i] = {place(random), 0.0f, place(random)};
+    body->mPosition = &positions[i];
+    body->mMass = 1.0f;
+    body->SetSphere(radius(random));
+    body->Initialise();
+    body->mVelocity = {speed(random), 0.0f, speed(random)};
+    physics->AddBody(body);
+    bodies.push_back(body);
+  }
+  physics->GetCollisionHandler()->BuildGrid();
+  const mrl::GameTime frame(0.0, kFrameSeconds);
+  for (int i = 0; i < 10; ++i) physics->Update(frame);  // settle
+  std::vector<double> stepSeconds;
+  for (int i = 0; i < frames; ++i) {
+    const double start = ThreadSeconds();
+    physics->Update(frame);
+    stepSeconds.push_back(ThreadSeconds() - start);
+  }
+  for (tvk::Body* body : bodies) {
+    physics->DetachBody(body);
+    physics->RemoveBody(body);  // destroys it
+  }
+  physics->Shutdown();
+  return Median(stepSeconds) * 1000.0;
+}
 
 }  // namespace
 
@@ -198,16 +232,8 @@ int main(int argc, char** argv) {
   std::printf("grid faster by:            %.1fx (bar 20x)\n", bruteMs / gridMs);
   std::printf("overlaps missed by the grid: %zu\n", missed);
 
-  BenchWorld stepWorld(stepBodyCount, 7);
-  for (int frame = 0; frame < 10; ++frame) stepWorld.Step();  // settle
-  std::vector<double> stepSeconds;
-  for (int frame = 0; frame < frames * 10; ++frame) {
-    const double stepStart = ThreadSeconds();
-    stepWorld.Step();
-    stepSeconds.push_back(ThreadSeconds() - stepStart);
-  }
-  const double stepMs = Median(stepSeconds) * 1000.0;
-  std::printf("whole step, %d moving bodies: %.3f ms per frame (goal 2 ms)\n", stepBodyCount, stepMs);
+  const double stepMs = MeasureManagerStep(stepBodyCount, frames * 10);
+  std::printf("whole manager step, %d moving bodies: %.3f ms per frame (goal 2 ms)\n", stepBodyCount, stepMs);
 
   const bool ok = missed == 0 && bruteMs >= 20.0 * gridMs;
   if (!ok) std::printf("FAILED\n");

@@ -60,38 +60,43 @@ CellEntry CellEntry::Of(Body* body) {
   return {body, body->mCollideBits, body->mCanCollideBits};
 }
 
-const CellEntry* GridCell::Find(const Body* body) const {
-  const CellEntry* found = nullptr;
-  ForEach([body, &found](const CellEntry& entry) {
-    if (entry.body == body) found = &entry;
-  });
-  return found;
+CellEntry* GridCell::Find(const Body* body) {
+  for (mrl::Uint32 index = 0; index < mCount; ++index) {
+    if (At(index).body == body) return &At(index);
+  }
+  return nullptr;
 }
 
 void GridCell::Insert(const CellEntry& entry) {
-  if (const CellEntry* filed = Find(entry.body)) {
-    *const_cast<CellEntry*>(filed) = entry;
+  if (CellEntry* filed = Find(entry.body)) {
+    *filed = entry;
     return;
   }
-  if (mCount < INLINE_CAPACITY) {
-    mInline[mCount] = entry;
-  } else {
-    mOverflow.push_back(entry);
+  if (mCount > 0 && mCount - 1 == mMoreCapacity) {
+    const mrl::Uint32 capacity = std::max<mrl::Uint32>(2, mMoreCapacity * 2);
+    auto more = std::make_unique<CellEntry[]>(capacity);
+    std::copy(mMore.get(), mMore.get() + mMoreCapacity, more.get());
+    mMore = std::move(more);
+    mMoreCapacity = capacity;
   }
+  At(mCount) = entry;
   ++mCount;
 }
 
 void GridCell::Erase(const Body* body) {
-  for (size_t index = 0; index < mCount; ++index) {
+  for (mrl::Uint32 index = 0; index < mCount; ++index) {
     if (At(index).body != body) continue;
     At(index) = At(mCount - 1);
-    if (mCount > INLINE_CAPACITY) mOverflow.pop_back();
     --mCount;
     return;
   }
 }
 
-bool GridCell::Contains(const Body* body) const { return Find(body) != nullptr; }
+bool GridCell::Contains(const Body* body) const {
+  bool found = false;
+  ForEach([body, &found](const CellEntry& entry) { found = found || entry.body == body; });
+  return found;
+}
 
 const GridCell& GridCell::Empty() {
   static const GridCell empty;

@@ -1,5 +1,5 @@
 #pragma once
-#include <array>
+#include <memory>
 #include <vector>
 
 #include "mrl/Types.h"
@@ -58,10 +58,10 @@ struct CellEntry {
 
 // The bodies filed in one cell, each once, in the order they were filed (a
 // removal moves the last one into its place): iteration never depends on
-// where the bodies lie in memory, so runs repeat. The first entries live in
-// the cell itself, so the common cell of one or two bodies costs no second
-// memory access, and a cell fills one cache line.
-class alignas(64) GridCell {
+// where the bodies lie in memory, so runs repeat. The first entry lives in
+// the cell itself and a cell takes 32 bytes, so the common cell of one body
+// costs one memory access and a query's few rows of a column share a line.
+class alignas(32) GridCell {
  public:
   // Adds the body, or updates its entry in place.
   void Insert(const CellEntry& entry);
@@ -71,23 +71,23 @@ class alignas(64) GridCell {
 
   template <typename Visit>
   void ForEach(Visit visit) const {
-    const size_t inlineCount = mCount < INLINE_CAPACITY ? mCount : INLINE_CAPACITY;
-    for (size_t index = 0; index < inlineCount; ++index) visit(mInline[index]);
-    for (const CellEntry& entry : mOverflow) visit(entry);
+    if (mCount == 0) return;
+    visit(mFirst);
+    for (mrl::Uint32 index = 1; index < mCount; ++index) visit(mMore[index - 1]);
   }
 
   // The cell every query outside the grid reads.
   static const GridCell& Empty();
 
  private:
-  static constexpr size_t INLINE_CAPACITY = 2;
+  CellEntry& At(mrl::Uint32 index) { return index == 0 ? mFirst : mMore[index - 1]; }
+  CellEntry* Find(const Body* body);
 
-  CellEntry& At(size_t index) { return index < INLINE_CAPACITY ? mInline[index] : mOverflow[index - INLINE_CAPACITY]; }
-  const CellEntry* Find(const Body* body) const;
-
-  std::array<CellEntry, INLINE_CAPACITY> mInline;
+  CellEntry mFirst;
   mrl::Uint32 mCount = 0;
-  std::vector<CellEntry> mOverflow;
+  mrl::Uint32 mMoreCapacity = 0;
+  // The entries after the first.
+  std::unique_ptr<CellEntry[]> mMore;
 };
 
 // A uniform grid of cells over the level. Cells are stored column by column
