@@ -94,13 +94,7 @@ class BenchWorld {
   }
 
   void TakeRefreshSnapshot() {
-    for (tvk::Body* body : mMoved) {
-      body->mPreviousPosition = *body->mPosition;
-      body->mCollisionAtRefresh = body->mCollision;
-      body->mBoundingRadiusAtRefresh = body->mBoundingRadius;
-      body->mCollideBitsAtRefresh = body->mCollideBits;
-      body->mCanCollideBitsAtRefresh = body->mCanCollideBits;
-    }
+    for (tvk::Body* body : mMoved) body->TakeRefreshSnapshot();
   }
 
   std::uint64_t Key(const tvk::Body* a, const tvk::Body* b) const {
