@@ -3,13 +3,17 @@
 // then the grid update and broad phase find the candidate pairs; in the same
 // run a brute-force test of every pair finds the footprint overlaps, and
 // each of those must be among the grid's pairs. Reported per frame: both
-// times and their ratio (bar: the grid at least 20 times faster).
+// times and their ratio (bar: the grid at least 20 times faster). Times are
+// the thread's processor time, medians over the frames, so that other
+// programs on a shared machine disturb them little.
 //
-// Then a whole physics step (integration, grid, broad and narrow phase,
-// positional correction) of 2,000 moving bodies, per frame.
+// Then a whole step of the physics manager (integration, grid, broad and
+// narrow phase, positional correction, post-step event) with 2,000 moving
+// bodies, per frame.
 //
 //   build-rel/bin/bench_physics [bodies] [frames] [step bodies]
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,12 +27,23 @@
 #include "Core/ProjectGame.h"
 #include "Physics/Body.h"
 #include "Physics/CollisionHandler.h"
+#include "Physics/PhysicsManager.h"
+#include "mrl/GameTime.h"
 #include "mrl/Services.h"
 
 namespace {
 
-using bench::Clock;
-using bench::SecondsSince;
+// Processor time of this thread, in seconds.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
+}
 using Vec3 = mrl::Vector3<float>;
 
 constexpr float kFrameSeconds = 1.0f / 60.0f;
@@ -79,21 +94,7 @@ class BenchWorld {
   }
 
   void TakeRefreshSnapshot() {
-    for (tvk::Body* body : mMoved) {
-      body->mPreviousPosition = *body->mPosition;
-      body->mCollisionAtRefresh = body->mCollision;
-      body->mBoundingRadiusAtRefresh = body->mBoundingRadius;
-      body->mCollideBitsAtRefresh = body->mCollideBits;
-      body->mCanCollideBitsAtRefresh = body->mCanCollideBits;
-    }
-  }
-
-  // A whole physics step.
-  void Step() {
-    Integrate();
-    mHandler.Update();
-    TakeRefreshSnapshot();
-    mHandler.SeparateContacts();
+    for (tvk::Body* body : mMoved) body->TakeRefreshSnapshot();
   }
 
   std::uint64_t Key(const tvk::Body* a, const tvk::Body* b) const {
@@ -140,6 +141,45 @@ class BenchWorld {
   tvk::CollisionHandler mHandler;
 };
 
+// The median time of the physics manager's step over bodies of mass 1 that
+// move across the middle of the level.
+double MeasureManagerStep(int count, int frames) {
+  auto* physics = mrl::Services::Get<tvk::PhysicsManager>();
+  physics->Initialise();
+  std::unique_ptr<Vec3[]> positions(new Vec3[count]);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> place(-60.0f, 60.0f);
+  std::uniform_real_distribution<float> radius(0.2f, 0.6f);
+  std::uniform_real_distribution<float> speed(-3.0f, 3.0f);
+  std::vector<tvk::Body*> bodies;
+  for (int i = 0; i < count; ++i) {
+    auto* body = new tvk::Body(physics->GetAllCollisionBits());
+    positions[i] = {place(random), 0.0f, place(random)};
+    body->mPosition = &positions[i];
+    body->mMass = 1.0f;
+    body->SetSphere(radius(random));
+    body->Initialise();
+    body->mVelocity = {speed(random), 0.0f, speed(random)};
+    physics->AddBody(body);
+    bodies.push_back(body);
+  }
+  physics->GetCollisionHandler()->BuildGrid();
+  const mrl::GameTime frame(0.0, kFrameSeconds);
+  for (int i = 0; i < 10; ++i) physics->Update(frame);  // settle
+  std::vector<double> stepSeconds;
+  for (int i = 0; i < frames; ++i) {
+    const double start = ThreadSeconds();
+    physics->Update(frame);
+    stepSeconds.push_back(ThreadSeconds() - start);
+  }
+  for (tvk::Body* body : bodies) {
+    physics->DetachBody(body);
+    physics->RemoveBody(body);  // destroys it
+  }
+  physics->Shutdown();
+  return Median(stepSeconds) * 1000.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,8 +190,8 @@ int main(int argc, char** argv) {
   tvk::ProjectGame game;
   mrl::Services::Get<tvk::LevelManager>()->mSystem.Create(kGridSize, kGridSize, 1.0f);
 
-  double gridSeconds = 0.0;
-  double bruteSeconds = 0.0;
+  std::vector<double> gridSeconds;
+  std::vector<double> bruteSeconds;
   size_t overlaps = 0;
   size_t missed = 0;
   size_t pairs = 0;
@@ -159,14 +199,14 @@ int main(int argc, char** argv) {
     BenchWorld world(bodyCount, 2026);
     for (int frame = 0; frame < frames; ++frame) {
       world.Integrate();
-      const Clock::time_point gridStart = Clock::now();
+      const double gridStart = ThreadSeconds();
       world.Handler().FindCandidates();
-      gridSeconds += SecondsSince(gridStart);
+      gridSeconds.push_back(ThreadSeconds() - gridStart);
       pairs += world.Handler().GetPairs().size();
 
-      const Clock::time_point bruteStart = Clock::now();
+      const double bruteStart = ThreadSeconds();
       const std::vector<std::uint64_t> found = world.BruteForceOverlaps();
-      bruteSeconds += SecondsSince(bruteStart);
+      bruteSeconds.push_back(ThreadSeconds() - bruteStart);
       overlaps += found.size();
       const std::unordered_set<std::uint64_t> candidates = world.GridPairs();
       for (std::uint64_t key : found) missed += candidates.count(key) == 0;
@@ -176,8 +216,8 @@ int main(int argc, char** argv) {
       world.Handler().SeparateContacts();
     }
   }
-  const double gridMs = gridSeconds * 1000.0 / frames;
-  const double bruteMs = bruteSeconds * 1000.0 / frames;
+  const double gridMs = Median(gridSeconds) * 1000.0;
+  const double bruteMs = Median(bruteSeconds) * 1000.0;
   std::printf("%d bodies, %u x %u grid, %d frames\n", bodyCount, kGridSize, kGridSize, frames);
   std::printf("grid update + broad phase: %.3f ms per frame (%.0f candidate pairs)\n", gridMs,
               static_cast<double>(pairs) / frames);
@@ -186,12 +226,8 @@ int main(int argc, char** argv) {
   std::printf("grid faster by:            %.1fx (bar 20x)\n", bruteMs / gridMs);
   std::printf("overlaps missed by the grid: %zu\n", missed);
 
-  BenchWorld stepWorld(stepBodyCount, 7);
-  for (int frame = 0; frame < 10; ++frame) stepWorld.Step();  // settle
-  const Clock::time_point stepStart = Clock::now();
-  for (int frame = 0; frame < frames * 10; ++frame) stepWorld.Step();
-  const double stepMs = SecondsSince(stepStart) * 1000.0 / (frames * 10);
-  std::printf("whole step, %d moving bodies: %.3f ms per frame (goal 2 ms)\n", stepBodyCount, stepMs);
+  const double stepMs = MeasureManagerStep(stepBodyCount, frames * 10);
+  std::printf("whole manager step, %d moving bodies: %.3f ms per frame (goal 2 ms)\n", stepBodyCount, stepMs);
 
   const bool ok = missed == 0 && bruteMs >= 20.0 * gridMs;
   if (!ok) std::printf("FAILED\n");

@@ -95,6 +95,14 @@ bool Body::Update(float dt, float impulseScale) {
   return NeedsGridRefresh();
 }
 
+void Body::TakeRefreshSnapshot() {
+  if (mPosition) mPreviousPosition = *mPosition;
+  mCollisionAtRefresh = mCollision;
+  mBoundingRadiusAtRefresh = mBoundingRadius;
+  mCollideBitsAtRefresh = mCollideBits;
+  mCanCollideBitsAtRefresh = mCanCollideBits;
+}
+
 void Body::ApplyDrag(float dt) {
   if (mDragCoefficient <= 0.0f || mVelocity == mrl::Vector3<float>{}) return;
   const float speedSquared = mVelocity.LengthSquared();

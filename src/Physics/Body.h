@@ -55,6 +55,9 @@ class Body {
   // One integration step. Returns true when the body's grid registration must
   // be refreshed.
   bool Update(float dt, float impulseScale);
+  // Records what the grid now knows of a refreshed body: its position,
+  // footprint, collision flag and masks.
+  void TakeRefreshSnapshot();
 
   // Shape data, read by shape.
   float GetSphereRadius() const { return mShapeData[0]; }

@@ -55,19 +55,47 @@ CellRange CellRange::OfBody(const GridGeometry& geometry, const Body& body) {
   return Around(geometry, position.x, position.z, body.mBoundingRadius, body.mBoundingRadius);
 }
 
-void GridCell::Insert(Body* body) {
-  if (!Contains(body)) mBodies.push_back(body);
+CellEntry CellEntry::Of(Body* body) {
+  if (!body->mCollision) return {body, 0, 0};
+  return {body, body->mCollideBits, body->mCanCollideBits};
 }
 
-void GridCell::Erase(Body* body) {
-  auto found = std::find(mBodies.begin(), mBodies.end(), body);
-  if (found == mBodies.end()) return;
-  *found = mBodies.back();
-  mBodies.pop_back();
+CellEntry* GridCell::Find(const Body* body) {
+  for (mrl::Uint32 index = 0; index < mCount; ++index) {
+    if (At(index).body == body) return &At(index);
+  }
+  return nullptr;
+}
+
+void GridCell::Insert(const CellEntry& entry) {
+  if (CellEntry* filed = Find(entry.body)) {
+    *filed = entry;
+    return;
+  }
+  if (mCount > 0 && mCount - 1 == mMoreCapacity) {
+    const mrl::Uint32 capacity = std::max<mrl::Uint32>(2, mMoreCapacity * 2);
+    auto more = std::make_unique<CellEntry[]>(capacity);
+    std::copy(mMore.get(), mMore.get() + mMoreCapacity, more.get());
+    mMore = std::move(more);
+    mMoreCapacity = capacity;
+  }
+  At(mCount) = entry;
+  ++mCount;
+}
+
+void GridCell::Erase(const Body* body) {
+  for (mrl::Uint32 index = 0; index < mCount; ++index) {
+    if (At(index).body != body) continue;
+    At(index) = At(mCount - 1);
+    --mCount;
+    return;
+  }
 }
 
 bool GridCell::Contains(const Body* body) const {
-  return std::find(mBodies.begin(), mBodies.end(), body) != mBodies.end();
+  bool found = false;
+  ForEach([body, &found](const CellEntry& entry) { found = found || entry.body == body; });
+  return found;
 }
 
 const GridCell& GridCell::Empty() {
@@ -76,7 +104,19 @@ const GridCell& GridCell::Empty() {
 }
 
 CollisionGrid::CollisionGrid(mrl::Uint32 width, mrl::Uint32 height)
-    : mWidth(width), mHeight(height), mCells(static_cast<size_t>(width) * height) {}
+    : mWidth(width),
+      mHeight(height),
+      mCells(static_cast<size_t>(width) * height),
+      mOccupied((mCells.size() + 63) / 64, 0) {}
+
+void CollisionGrid::MarkOccupied(size_t index, bool occupied) {
+  const mrl::Uint64 bit = mrl::Uint64{1} << (index % 64);
+  if (occupied) {
+    mOccupied[index / 64] |= bit;
+  } else {
+    mOccupied[index / 64] &= ~bit;
+  }
+}
 
 const GridCell& CollisionGrid::GetCell(mrl::Uint32 column, mrl::Uint32 row) const {
   return IsInside(column, row) ? mCells[IndexOf(column, row)] : GridCell::Empty();
@@ -88,21 +128,25 @@ void CollisionGrid::ForEachInsideCell(const CellRange& range, Visit visit) {
   const mrl::Uint32 lastRow = std::min(range.lastRow, mHeight == 0 ? 0u : mHeight - 1);
   for (mrl::Uint32 column = range.firstColumn; column <= lastColumn; ++column) {
     for (mrl::Uint32 row = range.firstRow; row <= lastRow; ++row) {
-      if (IsInside(column, row)) visit(mCells[IndexOf(column, row)]);
+      if (!IsInside(column, row)) continue;
+      const size_t index = IndexOf(column, row);
+      visit(mCells[index]);
+      MarkOccupied(index, mCells[index].Size() != 0);
     }
   }
 }
 
-void CollisionGrid::Register(Body* body, const CellRange& range) {
-  ForEachInsideCell(range, [body](GridCell& cell) { cell.Insert(body); });
+void CollisionGrid::Register(const CellEntry& entry, const CellRange& range) {
+  ForEachInsideCell(range, [&entry](GridCell& cell) { cell.Insert(entry); });
 }
 
-void CollisionGrid::Unregister(Body* body, const CellRange& range) {
+void CollisionGrid::Unregister(const Body* body, const CellRange& range) {
   ForEachInsideCell(range, [body](GridCell& cell) { cell.Erase(body); });
 }
 
 void CollisionGrid::Clear() {
   for (GridCell& cell : mCells) cell = GridCell();
+  std::fill(mOccupied.begin(), mOccupied.end(), 0);
 }
 
 }  // namespace tvk

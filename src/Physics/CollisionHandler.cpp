@@ -20,10 +20,6 @@ void EraseBySwap(CollisionHandler::BodyList* list, const Body* body) {
   list->pop_back();
 }
 
-bool CategoriesMeet(const Body& a, const Body& b) {
-  return (a.mCanCollideBits & b.mCollideBits) != 0 && (a.mCollideBits & b.mCanCollideBits) != 0;
-}
-
 // The range widened by one cell each way, not below the first cell nor more
 // than one past the last.
 CellRange WidenedByOne(CellRange range, const CollisionGrid& grid) {
@@ -89,14 +85,14 @@ void CollisionHandler::FreeGrid() {
   mContacts.clear();
   mQueries.clear();
   mPairs.clear();
-  mFiledRanges.clear();
+  mFilings.clear();
   mGrid.reset();
 }
 
 void CollisionHandler::InsertBodies(const BodyList& bodies) {
   if (!mGrid) return;
   mGrid->Clear();
-  mFiledRanges.clear();
+  mFilings.clear();
   const GridGeometry geometry = GetGeometry();
   for (Body* body : bodies) {
     if (body->HasPosition()) FileBody(body, geometry);
@@ -104,25 +100,34 @@ void CollisionHandler::InsertBodies(const BodyList& bodies) {
 }
 
 CellRange CollisionHandler::FileBody(Body* body, const GridGeometry& geometry) {
-  const CellRange range = CellRange::OfBody(geometry, *body);
-  mGrid->Register(body, range);
-  mFiledRanges[body] = range;
-  return range;
+  const Filing filing{CellRange::OfBody(geometry, *body), CellEntry::Of(body)};
+  mGrid->Register(filing.entry, filing.range);
+  mFilings[body] = filing;
+  return filing.range;
 }
 
 CellRange CollisionHandler::RefileBody(Body* body, const GridGeometry& geometry) {
-  const auto [filed, isNew] = mFiledRanges.try_emplace(body);
-  if (!isNew) mGrid->Unregister(body, filed->second);
-  filed->second = CellRange::OfBody(geometry, *body);
-  mGrid->Register(body, filed->second);
-  return filed->second;
+  const Filing current{CellRange::OfBody(geometry, *body), CellEntry::Of(body)};
+  const auto [filed, isNew] = mFilings.try_emplace(body, current);
+  if (isNew) {
+    mGrid->Register(current.entry, current.range);
+  } else if (filed->second.range != current.range) {
+    mGrid->Unregister(body, filed->second.range);
+    mGrid->Register(current.entry, current.range);
+    filed->second = current;
+  } else if (!filed->second.entry.SameFilterAs(current.entry)) {
+    mGrid->Register(current.entry, current.range);  // updated in place
+    filed->second = current;
+  }
+  // A body that stays in its cells keeps its place in them.
+  return current.range;
 }
 
 void CollisionHandler::UnfileBody(Body* body) {
-  auto filed = mFiledRanges.find(body);
-  if (filed == mFiledRanges.end()) return;
-  if (mGrid) mGrid->Unregister(body, filed->second);
-  mFiledRanges.erase(filed);
+  auto filed = mFilings.find(body);
+  if (filed == mFilings.end()) return;
+  if (mGrid) mGrid->Unregister(body, filed->second.range);
+  mFilings.erase(filed);
 }
 
 void CollisionHandler::RemoveBody(Body* body) {
@@ -161,14 +166,14 @@ void CollisionHandler::BroadPhase() {
 
 void CollisionHandler::QueryCells(const CellQuery& query) {
   Body* querying = query.body;
+  if (!querying->mCollision) return;
   mGrid->ForEachCell(query.range, [this, querying](const GridCell& cell) {
-    for (Body* found : cell.GetBodies()) {
-      if (found == querying || !querying->mCollision || !found->mCollision) continue;
-      // A body whose Transform went away keeps no position to test against.
-      if (!found->HasPosition()) continue;
-      if (!CategoriesMeet(*querying, *found)) continue;
-      mPairs.push_back({querying, found});
-    }
+    cell.ForEach([this, querying](const CellEntry& found) {
+      if (found.body == querying) return;
+      if ((querying->mCanCollideBits & found.collideBits) == 0 || (querying->mCollideBits & found.canCollideBits) == 0)
+        return;
+      mPairs.push_back({querying, found.body});
+    });
   });
 }
 
@@ -194,9 +199,9 @@ bool CollisionHandler::GetNearbyBodies(const Body* body, BodySet& nearby, mrl::U
   nearby.clear();
   std::unordered_set<const Body*> seen;
   mGrid->ForEachCell(range, [&nearby, &seen](const GridCell& cell) {
-    for (Body* found : cell.GetBodies()) {
-      if (seen.insert(found).second) nearby.push_back(found);
-    }
+    cell.ForEach([&nearby, &seen](const CellEntry& found) {
+      if (seen.insert(found.body).second) nearby.push_back(found.body);
+    });
   });
   return true;
 }

@@ -127,9 +127,13 @@ class CollisionHandler {
   // by the body's refresh snapshot, so no cell ever keeps a body that left it
   // (a body filed by a rebuild at a position other than its previous one
   // would otherwise stay behind and be read after it is destroyed).
-  std::unordered_map<const Body*, CellRange> mFiledRanges;
+  struct Filing {
+    CellRange range;
+    CellEntry entry;
+  };
+  std::unordered_map<const Body*, Filing> mFilings;
   // Working sets of the line test, kept to reuse their memory.
-  mutable BodySet mLineCandidates;
+  mutable std::vector<const Body*> mLineCandidates;
   mutable std::unordered_set<const Body*> mLineCandidatesSeen;
 };
 

@@ -100,10 +100,11 @@ bool CollisionHandler::IsLineCollide(const Vec3& start, const Vec3& end, Vec3& h
   mLineCandidates.clear();
   mLineCandidatesSeen.clear();
   mGrid->ForEachCell(range, [this, mask, ignore](const GridCell& cell) {
-    for (Body* body : cell.GetBodies()) {
-      if (!body->mCollision || (body->mCollideBits & mask) == 0 || body == ignore || !body->HasPosition()) continue;
+    cell.ForEach([this, mask, ignore](const CellEntry& entry) {
+      const Body* body = entry.body;
+      if (!body->mCollision || (body->mCollideBits & mask) == 0 || body == ignore || !body->HasPosition()) return;
       if (mLineCandidatesSeen.insert(body).second) mLineCandidates.push_back(body);
-    }
+    });
   });
 
   const Segment segment(start, end);

@@ -341,6 +341,8 @@ void CollisionHandler::NarrowPhase() {
 }
 
 void CollisionHandler::TestPair(Body* first, Body* second) {
+  // A body whose Transform went away keeps no position to test against.
+  if (!first->HasPosition() || !second->HasPosition()) return;
   if (first->IsInCurrentContacts(second)) return;  // handled earlier in this step
   const float reach = first->mBoundingRadius + second->mBoundingRadius;
   if (first->mPosition->DistanceSquared(*second->mPosition) > reach * reach) return;

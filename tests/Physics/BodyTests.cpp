@@ -112,15 +112,6 @@ TEST(BodyTest, AccelerationPersistsAcrossSteps) {
   ExpectNear(body.mVelocity, {1.0f, 0.0f, 0.0f});
 }
 
-// Brings the body's refresh snapshot up to date, as the physics step does.
-void TakeSnapshot(Body& body) {
-  body.mPreviousPosition = *body.mPosition;
-  body.mCollisionAtRefresh = body.mCollision;
-  body.mBoundingRadiusAtRefresh = body.mBoundingRadius;
-  body.mCollideBitsAtRefresh = body.mCollideBits;
-  body.mCanCollideBitsAtRefresh = body.mCanCollideBits;
-}
-
 struct RefreshCase {
   const char* name;
   float mass;
@@ -135,7 +126,7 @@ TEST_P(BodyRefreshTest, Rule) {
   PhysicsWorld world;
   Body& body = world.AddSphere({}, 0.5f, c.mass);
   Body& other = world.AddSphere({}, 0.5f);
-  TakeSnapshot(body);
+  body.TakeRefreshSnapshot();
   c.change(body, other);
   EXPECT_EQ(body.Update(0.1f, 1.0f), c.expected);
 }

@@ -54,6 +54,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, GridFilingTest,
                                            FilingCase{"AcrossTwoColumns", 0.0f, 0.5f, {15, 16}}),
                          [](const ::testing::TestParamInfo<FilingCase>& info) { return info.param.name; });
 
+// The bodies of a cell in visiting order.
+std::vector<const Body*> Visited(const GridCell& cell) {
+  std::vector<const Body*> bodies;
+  cell.ForEach([&bodies](const CellEntry& entry) { bodies.push_back(entry.body); });
+  return bodies;
+}
+
+TEST(GridCellTest, KeepsFilingOrderAcrossItsOwnAndExtraEntries) {
+  Body bodies[5];
+  GridCell cell;
+  for (Body& body : bodies) cell.Insert(CellEntry::Of(&body));
+  cell.Insert(CellEntry::Of(&bodies[3]));  // already there: updated in place
+  EXPECT_EQ(Visited(cell), (std::vector<const Body*>{&bodies[0], &bodies[1], &bodies[2], &bodies[3], &bodies[4]}));
+  cell.Erase(&bodies[0]);  // the last one takes its place
+  cell.Erase(&bodies[2]);
+  EXPECT_EQ(Visited(cell), (std::vector<const Body*>{&bodies[4], &bodies[1], &bodies[3]}));
+  EXPECT_FALSE(cell.Contains(&bodies[0]));
+  EXPECT_TRUE(cell.Contains(&bodies[3]));
+  cell.Erase(&bodies[0]);  // absent: nothing changes
+  EXPECT_EQ(cell.Size(), 3u);
+
+  bodies[1].mCollision = false;  // filed without collision: empty masks
+  cell.Insert(CellEntry::Of(&bodies[1]));
+  cell.ForEach([&bodies](const CellEntry& entry) {
+    if (entry.body == &bodies[1]) {
+      EXPECT_EQ(entry.collideBits | entry.canCollideBits, 0u);
+    }
+  });
+}
+
 TEST(GridTest, PointIsFiledInOneCell) {
   PhysicsWorld world;
   Body& point = world.AddPoint({0.5f, 0.0f, 0.5f});
@@ -274,7 +304,7 @@ TEST(GridTest, BodyThatLostItsPositionIsPassedOver) {
   orphan.mPosition = nullptr;  // its Transform was removed
   *mover.mPosition = {0.2f, 0.0f, 0.0f};
   world.Step();
-  EXPECT_TRUE(world.Handler().GetPairs().empty());
+  EXPECT_TRUE(world.Handler().GetContacts().empty());
   EXPECT_TRUE(mover.GetCurrentContacts().empty());
   mrl::Vector3f hit;
   mrl::Vector3f normal;

@@ -53,13 +53,7 @@ class PhysicsWorld {
       (refresh ? mMoved : mResting).push_back(body);
     }
     mHandler.Update();
-    for (Body* body : mMoved) {
-      body->mPreviousPosition = *body->mPosition;
-      body->mCollisionAtRefresh = body->mCollision;
-      body->mBoundingRadiusAtRefresh = body->mBoundingRadius;
-      body->mCollideBitsAtRefresh = body->mCollideBits;
-      body->mCanCollideBitsAtRefresh = body->mCanCollideBits;
-    }
+    for (Body* body : mMoved) body->TakeRefreshSnapshot();
     mHandler.SeparateContacts();
   }
 
