@@ -84,13 +84,7 @@ void PhysicsManager::IntegrateBodies(float dt) {
 }
 
 void PhysicsManager::TakeRefreshSnapshots() {
-  for (Body* body : mMovedBodies) {
-    if (body->mPosition) body->mPreviousPosition = *body->mPosition;
-    body->mCollisionAtRefresh = body->mCollision;
-    body->mBoundingRadiusAtRefresh = body->mBoundingRadius;
-    body->mCollideBitsAtRefresh = body->mCollideBits;
-    body->mCanCollideBitsAtRefresh = body->mCanCollideBits;
-  }
+  for (Body* body : mMovedBodies) body->TakeRefreshSnapshot();
 }
 
 // One pass, no iteration, velocities untouched: each body of a contact
