@@ -2,6 +2,7 @@
 
 #include "Core/CheckpointSystem.h"
 #include "Core/LevelManager.h"
+#include "ObjectComponents/Model.h"
 #include "ObjectComponents/Transform.h"
 #include "mrl/Object.h"
 #include "mrl/Services.h"
@@ -32,8 +33,28 @@ void Type_Player::Shutdown() {
   TypeTag::Shutdown();
 }
 
-void Type_Player::OnBeginSave(const char*, mrl::Uint32) {}
+void Type_Player::OnBeginSave(const char*, mrl::Uint32) {
+  Transform* transform = mObject->GetComponents().Get<Transform>();
+  Model* model = mObject->GetComponents().Get<Model>();
+  if (!transform || !model) return;
+  mSavedHeight = transform->mPosition.y;
+  mSavedVisible = model->mVisible;
+  mSavePending = true;
+  const BoundingBox box = model->GetWorldBoundingBox();
+  const double height = static_cast<double>(box.mMax.y) - box.mMin.y;
+  LevelManager* levels = mrl::Services::Get<LevelManager>();
+  const double floor = levels ? levels->GetFloorPosition().y : 0.0;
+  transform->mPosition.y = static_cast<float>(height * 0.5 + floor + 0.01);
+  model->mVisible = true;
+}
 
-void Type_Player::OnSave(const char*, mrl::Uint32) {}
+void Type_Player::OnSave(const char*, mrl::Uint32) {
+  Transform* transform = mObject->GetComponents().Get<Transform>();
+  Model* model = mObject->GetComponents().Get<Model>();
+  if (!transform || !model || !mSavePending) return;
+  transform->mPosition.y = mSavedHeight;
+  model->mVisible = mSavedVisible;
+  mSavePending = false;
+}
 
 }  // namespace tvk::OC

@@ -152,6 +152,22 @@ TEST_F(GridObjectTest, ARemovedWaypointSendsItsGridObjectBackToTheTransform) {
   EXPECT_TRUE(Grid().GetGridObjects().empty());
 }
 
+TEST_F(GridObjectTest, APathSearchFindsAnUnclaimedWaypointThroughItsCellAndClaimsItOnce) {
+  Make("Post", "<Object>" + GridObjectXml(false, 1) + WaypointXml(3.7f, 0, 5.2f, 0) + "</Object>");
+  const auto takeWaypoint = [this]() -> OC::Type_Waypoint* {
+    for (LevelGridObject* gridObject : Grid().GetCell(19, 21)) {
+      auto* waypoint = gridObject->mOwner->GetComponents().Get<OC::Type_Waypoint>();
+      if (waypoint && !waypoint->mClaimed) {
+        waypoint->mClaimed = true;
+        return waypoint;
+      }
+    }
+    return nullptr;
+  };
+  EXPECT_NE(takeWaypoint(), nullptr);
+  EXPECT_EQ(takeWaypoint(), nullptr) << "claimed once";
+}
+
 TEST_F(GridObjectTest, GridUpdateReadsTrueAndFalseInAnyCaseAndKeepsTheDefaultOtherwise) {
   const std::pair<const char*, bool> cases[] = {{"TRUE", true}, {"False", false}, {"fAlSe", false}, {"maybe", true}};
   for (const auto& [text, expected] : cases) {
