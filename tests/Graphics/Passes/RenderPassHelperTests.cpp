@@ -3,10 +3,9 @@
 #include <array>
 #include <memory>
 
-#include "Graphics/Shader.h"
-#include "Graphics/ShaderProgram.h"
+#include "../LinkedProgram.h"
 #include "Graphics/Texture.h"
-#include "PassTestFixture.h"
+#include "Graphics/RenderPass.h"
 
 namespace tvk::test {
 namespace {
@@ -40,14 +39,7 @@ class RenderPassHelperTest : public GLTest {
  protected:
   void SetUp() override {
     GLTest::SetUp();
-    // The program is made once the context exists.
-    mProgram = std::make_unique<ShaderProgram>("Helpers");
-    mVertex.Load(WriteTestFile("helpers.vert", kVertexSource), false);
-    mFragment.Load(WriteTestFile("helpers.frag", kFragmentSource), true);
-    mProgram->AttachShader(&mVertex);
-    mProgram->AttachShader(&mFragment);
-    ASSERT_TRUE(mProgram->Link());
-    glUseProgram(mProgram->mProgram);
+    ASSERT_TRUE(mProgram.Build("Helpers", kVertexSource, kFragmentSource));
   }
   void TearDown() override {
     glUseProgram(0);
@@ -68,9 +60,7 @@ class RenderPassHelperTest : public GLTest {
     return values;
   }
 
-  Shader mVertex;
-  Shader mFragment;
-  std::unique_ptr<ShaderProgram> mProgram;
+  LinkedProgram mProgram;
 };
 
 TEST_F(RenderPassHelperTest, ShadowParamsMapLightSpaceThroughTheBiasAndBindTheDepthMapOnUnitOne) {
