@@ -1,16 +1,213 @@
 #include "Graphics/SceneManager.h"
 
+#include <GL/glew.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+
+#include "Core/CheckpointSystem.h"
+#include "Core/LevelManager.h"
+#include "Graphics/GraphicsManager.h"
+#include "Math/Frustum.h"
+#include "ObjectComponents/Model.h"
+#include "ObjectComponents/Type_Camera.h"
+#include "mrl/LogManager.h"
+#include "mrl/Services.h"
+#include "vlm/Core/GameWindow.h"
+
 namespace tvk {
 
-SceneManager::SceneManager(mrl::Game& game) : mrl::DrawableGameComponent(game) { mDrawOrder = 0x7ffffff8; }
+float SceneManager::sGlobalLightIntensity = 1.0f;
+
+namespace {
+
+// The first equal pointer gets the last element; absent ones change nothing.
+template <class T>
+void RemoveSwapped(std::vector<T*>& list, const T* item) {
+  const auto found = std::find(list.begin(), list.end(), item);
+  if (found == list.end()) return;
+  *found = list.back();
+  list.pop_back();
+}
+
+}  // namespace
+
+SceneManager::SceneManager(mrl::Game& game) : mrl::DrawableGameComponent(game), mRenderBuckets(true) {
+  mDrawOrder = 0x7ffffff8;
+  mRenderBuckets.Reserve(kReservedBuckets);
+}
 
 SceneManager::~SceneManager() = default;
 
-// Loading the camera's projection into the fixed-function pipeline arrives
-// with the renderer's state cache.
+void SceneManager::Initialise() {
+  MRL_LOG(mrl::LOG_INFO) << "Initialized.";
+  if (auto* window = mrl::Services::Get<vlm::GameWindow>())
+    window->OnResolutionApplied.Add<SceneManager, &SceneManager::OnResolutionApplied>(this);
+  if (auto* levels = mrl::Services::Get<LevelManager>()) {
+    levels->OnLevelLoad.Add<SceneManager, &SceneManager::OnLevelLoad>(this);
+    levels->OnLevelUnload.Add<SceneManager, &SceneManager::OnLevelUnload>(this);
+  }
+  if (auto* checkpoints = mrl::Services::Get<CheckpointSystem>()) {
+    checkpoints->OnCheckpointBeginLoad.Add<SceneManager, &SceneManager::OnCheckpointBeginLoad>(this);
+    checkpoints->OnCheckpointLoad.Add<SceneManager, &SceneManager::OnCheckpointLoad>(this);
+  }
+}
+
+void SceneManager::Shutdown() {
+  mQuadTree.Destroy();
+  if (auto* checkpoints = mrl::Services::Get<CheckpointSystem>()) {
+    checkpoints->OnCheckpointLoad.Remove<SceneManager, &SceneManager::OnCheckpointLoad>(this);
+    checkpoints->OnCheckpointBeginLoad.Remove<SceneManager, &SceneManager::OnCheckpointBeginLoad>(this);
+  }
+  if (auto* levels = mrl::Services::Get<LevelManager>()) {
+    levels->OnLevelUnload.Remove<SceneManager, &SceneManager::OnLevelUnload>(this);
+    levels->OnLevelLoad.Remove<SceneManager, &SceneManager::OnLevelLoad>(this);
+  }
+  if (auto* window = mrl::Services::Get<vlm::GameWindow>())
+    window->OnResolutionApplied.Remove<SceneManager, &SceneManager::OnResolutionApplied>(this);
+  mTranslucentModels.clear();
+  mRenderBuckets.RemoveAll();
+  mModels.clear();
+  mPointLights.clear();
+  mSpotLights.clear();
+  MRL_LOG(mrl::LOG_INFO) << "Shutdown.";
+}
+
+// The animation movers and controllers are advanced here, while a camera is
+// active, once those components are part of the game.
+void SceneManager::Update(const mrl::GameTime&) {}
+
+void SceneManager::Draw(const mrl::GameTime&) {
+  if (!mActiveCamera) return;
+  Cull();
+}
+
+void SceneManager::Cull() {
+  OC::Type_Camera& camera = *mActiveCamera;
+  camera.UpdateViewMatrix();
+  camera.mFrustum.Update(camera.mWorld);
+  const Frustum& frustum = camera.mFrustum;
+  CullSceneEffects(frustum);
+  CullModels(frustum, camera.mView);
+  MarkModelsInView();
+}
+
+void SceneManager::CullSceneEffects(const Frustum&) {}
+
+void SceneManager::CullModels(const Frustum& frustum, const mrl::Matrix4& view) {
+  for (OC::Model* model : mModels) {
+    model->mInView = false;
+    model->mVisitedThisFrame = false;
+  }
+  mRenderBuckets.RemoveAll();
+  if (mUseQuadTree) mQuadTree.Cull(frustum, view, mRenderBuckets);
+  for (OC::Model* model : mModels) {
+    if (!model->mVisible || (mUseQuadTree && !model->mIsDynamic)) continue;
+    float depth = 0.0f;
+    if (!IsCulled(*model, frustum, view, &depth)) mRenderBuckets.Add(depth, model);
+  }
+}
+
+void SceneManager::MarkModelsInView() {
+  mRenderBuckets.Begin();
+  while (OC::Model* model = mRenderBuckets.Next()) model->mInView = true;
+}
+
+bool SceneManager::IsCulled(OC::Model& model, const Frustum& frustum, const mrl::Matrix4& view, float* depth) {
+  if (!frustum.IntersectsBox(model.GetWorldBoundingBox())) return true;
+  if (depth) *depth = RenderBucketMap::ViewDepth(view, model.GetWorldMatrix());
+  return false;
+}
+
 void SceneManager::SetActiveCamera(OC::Type_Camera* camera) {
   mActiveCamera = camera;
   OnActiveCameraChanged.Fire(camera);
+  if (!camera) return;
+  if (const GraphicsManager* graphics = mrl::Services::Get<GraphicsManager>()) LoadProjection(graphics->GetAspectRatio());
 }
+
+void SceneManager::LoadProjection(float aspectRatio) {
+  auto* graphics = mrl::Services::Get<GraphicsManager>();
+  if (!graphics || !mActiveCamera) return;
+  graphics->SetMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(mActiveCamera->mCurFOV, aspectRatio, mActiveCamera->mCurNearPlane, mActiveCamera->mCurFarPlane);
+}
+
+void SceneManager::OnResolutionApplied(mrl::Uint32, mrl::Uint32, mrl::Uint32, mrl::Uint32, mrl::Uint16,
+                                       float aspectRatio) {
+  if (!mActiveCamera) return;
+  mActiveCamera->UpdateProjectionMatrix();
+  LoadProjection(aspectRatio);
+}
+
+void SceneManager::RemoveModel(OC::Model* model) {
+  RemoveSwapped(mModels, model);
+  mRenderBuckets.Remove(model);
+  mQuadTree.Remove(model);
+  RemoveTranslucentModel(model);
+}
+
+void SceneManager::UpdateTranslucentModel(OC::Model* model) {
+  if (!model) return;
+  if (model->mAlpha >= 1.0f) return RemoveTranslucentModel(model);
+  if (std::find(mTranslucentModels.begin(), mTranslucentModels.end(), model) == mTranslucentModels.end())
+    mTranslucentModels.push_back(model);
+}
+
+void SceneManager::RemoveTranslucentModel(OC::Model* model) {
+  const auto found = std::find(mTranslucentModels.begin(), mTranslucentModels.end(), model);
+  if (found != mTranslucentModels.end()) mTranslucentModels.erase(found);
+}
+
+std::vector<OC::Light*>* SceneManager::LightList(mrl::Uint32 lightType) {
+  switch (lightType) {
+    case kPointLight:
+      return &mPointLights;
+    case kSpotLight:
+      return &mSpotLights;
+    case kNPCLight:
+      return &mNPCLights;
+    default:
+      MRL_LOG(mrl::LOG_WARNING) << "Unrecognized light type.";
+      return nullptr;
+  }
+}
+
+void SceneManager::AddLight(OC::Light* light, mrl::Uint32 lightType) {
+  if (auto* list = LightList(lightType)) list->push_back(light);
+}
+
+void SceneManager::RemoveLight(OC::Light* light, mrl::Uint32 lightType) {
+  if (auto* list = LightList(lightType)) RemoveSwapped(*list, light);
+}
+
+void SceneManager::RemoveBillboard(OC::Billboard* billboard) { RemoveSwapped(mBillboards, billboard); }
+
+void SceneManager::RemoveHeatHaze(OC::HeatHaze* heatHaze) { RemoveSwapped(mHeatHazes, heatHaze); }
+
+void SceneManager::RemoveProjectiveTexture(OC::ProjectiveTexture* texture) {
+  RemoveSwapped(mProjectiveTextures, texture);
+}
+
+void SceneManager::BuildQuadTree() {
+  std::vector<OC::Model*> staticModels;
+  staticModels.reserve(mModels.size());
+  for (OC::Model* model : mModels)
+    if (!model->mIsDynamic) staticModels.push_back(model);
+  mQuadTree.Build(staticModels);
+}
+
+void SceneManager::OnLevelLoad(const char*) {
+  for (OC::Model* model : mModels) model->UpdateMatrices();
+  BuildQuadTree();
+  // The luminance map of the level is loaded here once the reader reads maps.
+}
+
+void SceneManager::OnLevelUnload() { mQuadTree.Destroy(); }
+
+void SceneManager::OnCheckpointBeginLoad(const char*, mrl::Uint32) { mQuadTree.Destroy(); }
+
+void SceneManager::OnCheckpointLoad(const char*, mrl::Uint32) { BuildQuadTree(); }
 
 }  // namespace tvk

@@ -1,0 +1,298 @@
+#include "ObjectComponents/Model.h"
+
+#include <GL/glew.h>
+
+#include <cmath>
+
+#include "Graphics/GraphicsManager.h"
+#include "Graphics/Material.h"
+#include "Graphics/Mesh.h"
+#include "Graphics/SceneManager.h"
+#include "Graphics/Texture.h"
+#include "Graphics/TextureDesc.h"
+#include "ObjectComponents/ComponentPattern.h"
+#include "ObjectComponents/Transform.h"
+#include "ObjectComponents/Type_Camera.h"
+#include "mrl/Services.h"
+#include "vlm/Xml/Element.h"
+#include "vlm/util/XMLObject.h"
+#include "vlm/util/XMLTools.h"
+
+namespace tvk::OC {
+
+namespace {
+
+float MaxGlow(const Model&) { return Model::kMaxGlow; }
+float ScriptAlpha(const Model& model) { return model.mAlpha; }
+
+void BindModelMembers(bind::Class<Model, mrl::ObjectComponent>& scriptClass) {
+  scriptClass.Var("visible", &Model::mVisible)
+      .Var("glowbrightness", &Model::mGlowBrightness)
+      .Var("drawghostobject", &Model::mDrawGhostObject)
+      .Var("glowtint", &Model::mGlowTint)
+      .Var("tint", &Model::mTint)
+      .Var("offset", &Model::mOffset)
+      .Func("getboxhalfdims", &Model::GetBoxHalfDims)
+      .Func("setalpha", &Model::SetAlpha)
+      .Func("getalpha", &ScriptAlpha)
+      .Func("getmaxglow", &MaxGlow)
+      .Func("settexture", &Model::SetTexture);
+}
+
+const ComponentRegistrar<Model> sRegistrar;
+const ComponentAccessorBinding<Model> sAccessors;
+const ScriptClassBinding<Model> sScriptClass(&BindModelMembers);
+
+// What a BoundingBox of no extent at a point looks like.
+BoundingBox PointBox(const mrl::Vector3<float>& point) { return BoundingBox{point, point}; }
+
+void GiveBack(mrl::Uint32& useCount) {
+  if (useCount > 0) --useCount;
+}
+
+}  // namespace
+
+Model::Model(mrl::Object& owner) : vlm::XMLObjectComponent(owner) {}
+
+Model::~Model() = default;
+
+Transform* Model::GetTransform() const { return mObject->GetComponents().Get<Transform>(); }
+
+void Model::Initialise() {
+  if (SceneManager* scene = mrl::Services::Get<SceneManager>()) {
+    scene->mModels.push_back(this);
+    scene->UpdateTranslucentModel(this);
+  }
+  SetMesh(mMeshFile.c_str());
+
+  std::array<Texture*, kSlotCount> textures{};
+  textures[kDiffuse] = LoadTexture(mDiffuseFile);
+  if (!mNormFile.empty()) {
+    textures[kNormal] = LoadTexture(mNormFile);
+    EnsureTangents();
+  }
+  if (!mGlowFile.empty()) textures[kGlow] = LoadTexture(mGlowFile);
+  if (!mSpecularFile.empty()) textures[kSpecular] = LoadTexture(mSpecularFile);
+  if (GraphicsManager* graphics = mrl::Services::Get<GraphicsManager>())
+    mMaterial = graphics->GetMaterial(textures.data(), mCull, mCacheAssets);
+}
+
+void Model::Shutdown() {
+  if (SceneManager* scene = mrl::Services::Get<SceneManager>()) scene->RemoveModel(this);
+  GiveBackUses();
+}
+
+void Model::GiveBackUses() {
+  if (mMaterial) {
+    GiveBack(mMaterial->mUseCount);
+    for (Texture* texture : mMaterial->mTextures)
+      if (texture) GiveBack(texture->mUseCount);
+  }
+  if (mMesh) GiveBack(mMesh->mUseCount);
+  mMaterial = nullptr;
+  mMesh = nullptr;
+}
+
+bool Model::SetMesh(const char* path) {
+  if (!path) return false;
+  GraphicsManager* graphics = mrl::Services::Get<GraphicsManager>();
+  Mesh* mesh = graphics ? graphics->GetMesh(path, mCacheAssets) : nullptr;
+  if (!mesh) return false;
+  if (mMesh) GiveBack(mMesh->mUseCount);
+  mMesh = mesh;
+  mMeshFile = path;
+  if (mMaterial && mMaterial->mTextures[kNormal]) EnsureTangents();
+  return true;
+}
+
+void Model::EnsureTangents() {
+  if (mMesh && !mMesh->mTangentVertexArray) mMesh->CreateTangentVertexArray();
+}
+
+std::string& Model::FileOfSlot(unsigned slot) {
+  switch (slot) {
+    case kNormal:
+      return mNormFile;
+    case kGlow:
+      return mGlowFile;
+    case kSpecular:
+      return mSpecularFile;
+    default:
+      return mDiffuseFile;
+  }
+}
+
+bool Model::SetTexture(const char* path, int slotNumber) {
+  const unsigned slot = (slotNumber >= 1 && slotNumber <= 3) ? static_cast<unsigned>(slotNumber) : kDiffuse;
+  if (!path && slot == kDiffuse) return false;
+  // Before Initialise there is no material: the file is taken up then.
+  if (!mMaterial) {
+    FileOfSlot(slot) = path ? path : "";
+    return true;
+  }
+  GraphicsManager* graphics = mrl::Services::Get<GraphicsManager>();
+  if (!graphics) return false;
+  Texture* texture = path ? LoadTexture(path) : nullptr;
+  // A diffuse texture that does not load changes nothing, its file included.
+  if (slot == kDiffuse && !texture) return false;
+  FileOfSlot(slot) = path ? path : "";
+  if (slot == kNormal && path) EnsureTangents();
+
+  std::array<Texture*, kSlotCount> textures = mMaterial->mTextures;
+  if (textures[slot]) GiveBack(textures[slot]->mUseCount);
+  textures[slot] = texture;
+  GiveBack(mMaterial->mUseCount);
+  mMaterial = graphics->GetMaterial(textures.data(), mCull, mCacheAssets);
+  return true;
+}
+
+void Model::SetAlpha(float alpha) {
+  mAlpha = alpha;
+  if (SceneManager* scene = mrl::Services::Get<SceneManager>()) scene->UpdateTranslucentModel(this);
+}
+
+int Model::WrapMode() const {
+  switch (mTexWrap) {
+    case 1:
+      return GL_CLAMP_TO_EDGE;
+    case 2:
+      return GL_CLAMP;
+    default:
+      return GL_REPEAT;
+  }
+}
+
+Texture* Model::LoadTexture(const std::string& path) const {
+  GraphicsManager* graphics = mrl::Services::Get<GraphicsManager>();
+  if (!graphics) return nullptr;
+  TextureDesc desc;
+  desc.mFilter = GL_LINEAR;
+  desc.mWrap = static_cast<GLenum>(WrapMode());
+  desc.mGenerateMipmaps = true;
+  desc.mLinearColour = true;
+  desc.mKeep = mCacheAssets;
+  return graphics->GetTexture(path.c_str(), desc);
+}
+
+void Model::Invalidate() {
+  mWorldMatrixValid = false;
+  mTextureMatrixValid = false;
+}
+
+void Model::UpdateMatrices() {
+  UpdateTextureMatrix();
+  if (!mWorldMatrixValid && GetTransform()) UpdateWorldMatrix();
+}
+
+void Model::UpdateWorldMatrix() {
+  Transform* transform = GetTransform();
+  if (!transform) return;
+  mWorldMatrix = transform->GetWorldMatrix().Concatenate(mrl::Matrix4::Translation(mOffset));
+  mWorldMatrixValid = true;
+}
+
+void Model::UpdateTextureMatrix() {
+  const float angle = mTexRotate * 0.01745329238474369f;
+  const float c = std::cos(angle), s = std::sin(angle);
+  const float sx = mTexScale.x, sy = mTexScale.y;
+  mTextureMatrix = {sx * c, sx * s, 0.0f, -sy * s, sy * c, 0.0f, 0.0f, 0.0f, 1.0f};
+  mTextureMatrixValid = true;
+}
+
+const mrl::Matrix4& Model::GetWorldMatrix() {
+  if (!mWorldMatrixValid) UpdateWorldMatrix();
+  return mWorldMatrix;
+}
+
+BoundingBox Model::GetWorldBoundingBox() {
+  const mrl::Matrix4& world = GetWorldMatrix();
+  if (!mMesh) return PointBox(world.GetRow3(3));
+  const mrl::Vector3<float>& max = mMesh->mBox.mMax;
+  const mrl::Vector3<float>& min = mMesh->mBox.mMin;
+  const mrl::Vector3<float> half = (max - min) * 0.5f;
+  const mrl::Vector3<float> centre = world * (min + half);
+  mrl::Vector3<float> extent;
+  for (unsigned axis = 0; axis < 3; ++axis)
+    extent[axis] = std::fabs(half.x * world[0][axis]) + std::fabs(half.y * world[1][axis]) +
+                   std::fabs(half.z * world[2][axis]);
+  return BoundingBox{centre + extent, centre - extent};
+}
+
+mrl::Vector3<float> Model::GetBoxHalfDims() {
+  const BoundingBox box = GetWorldBoundingBox();
+  return (box.mMax - box.mMin) * 0.5f;
+}
+
+void Model::ComputeNormalMatrix(Type_Camera& camera, float* out) {
+  Transform* transform = GetTransform();
+  if (!transform) {
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::copy(std::begin(identity), std::end(identity), out);
+    return;
+  }
+  camera.UpdateViewMatrix();
+  mrl::Matrix4 modelView = camera.mView.Concatenate(GetWorldMatrix());
+  const mrl::Vector3<float> scale = transform->mScale;
+  for (unsigned column = 0; column < 3; ++column) {
+    modelView[0][column] /= scale.x;
+    modelView[1][column] /= scale.y;
+    modelView[2][column] /= scale.z;
+  }
+  const mrl::Matrix4 normal =
+      mrl::Matrix4::Scaling(1.0f / scale.x, 1.0f / scale.y, 1.0f / scale.z).Concatenate(modelView.Transpose());
+  for (unsigned column = 0; column < 3; ++column)
+    for (unsigned row = 0; row < 3; ++row) out[column * 3 + row] = normal[row][column];
+}
+
+// The members in file order; the visitor gets each name and member.
+template <class M, class Visit>
+void VisitModelMembers(M& model, Visit visit) {
+  visit("MeshFile", model.mMeshFile);
+  visit("DiffuseFile", model.mDiffuseFile);
+  visit("TexScale", model.mTexScale);
+  visit("TexRotate", model.mTexRotate);
+  visit("NormFile", model.mNormFile);
+  visit("HeightMultiplier", model.mHeightMultiplier);
+  visit("GlowFile", model.mGlowFile);
+  visit("GlowBrightness", model.mGlowBrightness);
+  visit("SpecularFile", model.mSpecularFile);
+  visit("Cull", model.mCull);
+  visit("Visible", model.mVisible);
+  visit("Alpha", model.mAlpha);
+  visit("CastShadow", model.mCastShadow);
+  visit("Lighted", model.mLighted);
+  visit("CullShadow", model.mCullShadow);
+  visit("DrawGhostObject", model.mDrawGhostObject);
+  visit("CacheAssets", model.mCacheAssets);
+  visit("Offset", model.mOffset);
+  visit("Tint", model.mTint);
+  visit("TexWrap", model.mTexWrap);
+}
+
+void Model::WriteMembers(vlm::xml::Element& element) const {
+  WriteSceneNodeMembers(&element);
+  const vlm::XMLTools::MemberWriter writer{this, element};
+  VisitModelMembers(*this, [&writer](const char* name, const auto& value) { vlm::XMLTools::SaveValue(writer, name, value); });
+}
+
+void Model::ReadMembers(const vlm::xml::Element& element) {
+  ReadSceneNodeMembers(&element);
+  const vlm::XMLTools::MemberReader reader{this, element};
+  VisitModelMembers(*this, [&reader](const char* name, auto& value) { vlm::XMLTools::LoadValue(reader, name, value); });
+}
+
+void Model::Serialise(vlm::xml::Node* node) const {
+  vlm::xml::Element element = node ? node->ToElement() : vlm::xml::Element();
+  if (element) WriteMembers(element);
+}
+
+void Model::Deserialise(const vlm::xml::Node* node) {
+  const vlm::xml::Element element = node ? node->ToElement() : vlm::xml::Element();
+  if (element) ReadMembers(element);
+}
+
+void Model::Serialise(const mrl::FileInfo& file) const { SaveComponentFile(file); }
+
+void Model::Deserialise(const mrl::FileInfo& file) { LoadComponentFile(file); }
+
+}  // namespace tvk::OC
