@@ -8,7 +8,6 @@
 #include "Graphics/ShaderProgram.h"
 #include "Graphics/Texture.h"
 #include "mrl/Services.h"
-#include "vlm/Core/GameWindowSettings.h"
 
 namespace tvk {
 
@@ -51,16 +50,9 @@ void RenderPass::SetShadowParams(ShaderProgram& program, const mrl::Matrix4& vie
   program.SetParam("uDepthMap", kDepthUnit);
 }
 
-mrl::Uint32 RenderPass::WindowWidth() const {
-  return mGraphicsManager && mGraphicsManager->mWindowSettings ? mGraphicsManager->mWindowSettings->WindowDimensions.Width
-                                                              : 0;
-}
+mrl::Uint32 RenderPass::WindowWidth() const { return mGraphicsManager ? mGraphicsManager->GetWidth() : 0; }
 
-mrl::Uint32 RenderPass::WindowHeight() const {
-  return mGraphicsManager && mGraphicsManager->mWindowSettings
-             ? mGraphicsManager->mWindowSettings->WindowDimensions.Height
-             : 0;
-}
+mrl::Uint32 RenderPass::WindowHeight() const { return mGraphicsManager ? mGraphicsManager->GetHeight() : 0; }
 
 TextureDesc RenderPass::TargetDesc(mrl::Uint32 width, mrl::Uint32 height, GLenum internalFormat, GLenum format,
                                    GLenum type, GLenum filter) {

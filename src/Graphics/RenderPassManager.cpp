@@ -82,7 +82,9 @@ void RenderPassManager::SubscribeToEvents() {
   if (vlm::GameWindow* window = mrl::Services::Get<vlm::GameWindow>()) {
     window->OnResolutionApplied.Add<RenderPassManager, &RenderPassManager::OnResolutionApplied>(this);
   }
-  // The shader reload joins here once the graphics manager offers its event.
+  if (GraphicsManager* graphics = mrl::Services::Get<GraphicsManager>()) {
+    graphics->OnReloadShaders.Add<RenderPassManager, &RenderPassManager::OnReloadShaders>(this);
+  }
 }
 
 void RenderPassManager::UnsubscribeFromEvents() {
@@ -90,6 +92,9 @@ void RenderPassManager::UnsubscribeFromEvents() {
   mSubscribed = false;
   if (vlm::GameWindow* window = mrl::Services::Get<vlm::GameWindow>()) {
     window->OnResolutionApplied.Remove<RenderPassManager, &RenderPassManager::OnResolutionApplied>(this);
+  }
+  if (GraphicsManager* graphics = mrl::Services::Get<GraphicsManager>()) {
+    graphics->OnReloadShaders.Remove<RenderPassManager, &RenderPassManager::OnReloadShaders>(this);
   }
 }
 

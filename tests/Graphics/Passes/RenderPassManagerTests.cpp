@@ -158,6 +158,21 @@ TEST_F(RenderPassManagerTest, WindowTargetsFollowTheWindowAndShadowMapsKeepTheir
   EXPECT_EQ(mManager->GetFrameBuffer("Spotlight_FBO"), spotlight) << "the shadow maps are kept";
 }
 
+TEST_F(RenderPassManagerTest, WindowAndShaderEventsReachEveryPassUntilShutdown) {
+  mManager->Initialise();
+  RecordingPass probe("Probe", 7, false, mJournal);
+  mManager->AddPass(&probe);
+  ApplyWindowSize(1024, 768);
+  mrl::Services::Get<GraphicsManager>()->OnReloadShaders.Fire();
+  EXPECT_EQ(mJournal, (std::vector<std::string>{"init Probe", "resize 1024x768 Probe", "shaders Probe"}));
+
+  mManager->Shutdown();
+  mJournal.clear();
+  ApplyWindowSize(640, 480);
+  mrl::Services::Get<GraphicsManager>()->OnReloadShaders.Fire();
+  EXPECT_TRUE(mJournal.empty()) << "the manager has left both events";
+}
+
 TEST_F(RenderPassManagerTest, ASecondTargetOfANameIsRefusedAndTheFirstKept) {
   TextureDesc desc;
   desc.mWidth = desc.mHeight = 4;
