@@ -70,10 +70,13 @@ mrl::Uint32 RenderPassManager::NameHash(const char* name) {
 }
 
 void RenderPassManager::Initialise() {
+  // Once: a second call would make every pass twice.
+  if (!mPasses.empty()) return;
   if (!HasGL()) MRL_LOG(mrl::LOG_ERROR) << "No OpenGL context: the render passes get no render targets.";
   SubscribeToEvents();
   CreatePasses();
   RegisterPasses();
+  MRL_LOG(mrl::LOG_INFO) << "Initialized.";
 }
 
 void RenderPassManager::SubscribeToEvents() {
@@ -144,9 +147,11 @@ void RenderPassManager::Draw(const mrl::GameTime& gameTime) {
 }
 
 void RenderPassManager::Shutdown() {
+  const bool running = mSubscribed || !mPasses.empty();
   DestroyTargets();
   ShutdownPasses();
   UnsubscribeFromEvents();
+  if (running) MRL_LOG(mrl::LOG_INFO) << "Shutdown.";
 }
 
 void RenderPassManager::DestroyTargets() {

@@ -34,6 +34,13 @@ const std::vector<PassRow> kPassTable = {
 
 TEST_F(RenderPassManagerTest, CreatesTheSeventeenPassesFoundByPassName) {
   mManager->Initialise();
+  const RenderPass* lava = mManager->GetRenderPass("Lava");
+  {
+    LogCapture log;
+    mManager->Initialise();  // a second call makes nothing twice
+    EXPECT_TRUE(log.Messages().empty());
+  }
+  EXPECT_EQ(mManager->GetRenderPass("Lava"), lava);
   for (const PassRow& row : kPassTable) {
     SCOPED_TRACE(row.name);
     const RenderPass* pass = mManager->GetRenderPass(row.name);
