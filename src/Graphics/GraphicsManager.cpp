@@ -161,7 +161,7 @@ void GraphicsManager::HookWindow(bool hook) {
 
 void GraphicsManager::Resize(mrl::Uint32, mrl::Uint32, mrl::Uint32 windowWidth, mrl::Uint32 windowHeight, mrl::Uint16,
                              float aspectRatio) {
-  if (!mDeviceReady) return;
+  if (!vlm::platform::GLContext::HasCurrent()) return;
   mViewport = {0, 0, static_cast<mrl::Int32>(windowWidth), static_cast<mrl::Int32>(windowHeight)};
   glViewport(0, 0, static_cast<GLsizei>(windowWidth), static_cast<GLsizei>(windowHeight));
   // The scene manager sets the projection from its camera.
@@ -175,8 +175,8 @@ void GraphicsManager::Resize(mrl::Uint32, mrl::Uint32, mrl::Uint32 windowWidth, 
 
 void GraphicsManager::Draw(const mrl::GameTime&) {
   if (mShowFPS) CountFrame();
-  if (mDeviceReady) {
-    mContext->SwapBuffers();
+  if (vlm::platform::GLContext::HasCurrent()) {
+    if (mContext) mContext->SwapBuffers();
     SetDepthMask(true);
     SetColourMask(true);
     if (FrameBuffer::sCurrent != 0) {
@@ -240,7 +240,7 @@ void GraphicsManager::SetShadowQuality(int quality) {
 }
 
 void GraphicsManager::SetClearColour(float red, float green, float blue, float alpha) {
-  if (mDeviceReady) glClearColor(red, green, blue, alpha);
+  if (vlm::platform::GLContext::HasCurrent()) glClearColor(red, green, blue, alpha);
 }
 
 bool GraphicsManager::SetGamma(float gamma) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../GLTestSupport.h"
+#include "../LinkedProgram.h"
 #include "Graphics/Shader.h"
 #include "Graphics/ShaderProgram.h"
 #include "mrl/Hash.h"
@@ -186,13 +187,7 @@ class ProgramParamTest : public ShaderTest {
  protected:
   void SetUp() override {
     ShaderTest::SetUp();
-    mProgram = std::make_unique<ShaderProgram>("Params");  // needs the context
-    ASSERT_TRUE(Load(mVertex, "params.vert", kVertexDeclaringPositionFirst, false));
-    ASSERT_TRUE(Load(mFragment, "params.frag", kFragment, true));
-    mProgram->AttachShader(&mVertex);
-    mProgram->AttachShader(&mFragment);
-    ASSERT_TRUE(mProgram->Link());
-    glUseProgram(mProgram->mProgram);
+    ASSERT_TRUE(mProgram.Build("Params", kVertexDeclaringPositionFirst, kFragment));
   }
   void TearDown() override {
     glUseProgram(0);
@@ -210,9 +205,7 @@ class ProgramParamTest : public ShaderTest {
     return value;
   }
 
-  Shader mVertex;
-  Shader mFragment;
-  std::unique_ptr<ShaderProgram> mProgram;
+  test::LinkedProgram mProgram;
 };
 
 TEST_F(ProgramParamTest, AnUnregisteredNameIsLoggedAndSetsNothing) {

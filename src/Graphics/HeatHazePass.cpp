@@ -1,0 +1,7 @@
+#include "Graphics/HeatHazePass.h"
+
+namespace tvk {
+
+HeatHazePass::HeatHazePass() : RenderPass("HeatHazePass", 110) {}
+
+}  // namespace tvk

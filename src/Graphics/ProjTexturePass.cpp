@@ -1,0 +1,7 @@
+#include "Graphics/ProjTexturePass.h"
+
+namespace tvk {
+
+ProjTexturePass::ProjTexturePass() : RenderPass("ProjTexturePass", 40) {}
+
+}  // namespace tvk

@@ -1,0 +1,95 @@
+#include "Graphics/RenderPass.h"
+
+#include <Bind/Bind.h>
+
+#include "Graphics/GraphicsManager.h"
+#include "Graphics/RenderPassManager.h"
+#include "Graphics/SceneManager.h"
+#include "Graphics/ShaderProgram.h"
+#include "Graphics/Texture.h"
+#include "mrl/Services.h"
+
+namespace tvk {
+
+const mrl::Matrix4 RenderPass::sBiasMatrix = mrl::Matrix4::FromRows(
+    {0.5f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.5f, 1.0f});
+
+RenderPass::RenderPass(const char* name, mrl::Int32 drawOrder, bool enabled)
+    : mEnabled(enabled), mName(name), mDrawOrder(drawOrder) {}
+
+RenderPass::~RenderPass() { bind::Forget(this); }
+
+void RenderPass::Initialise() {
+  mRenderPassManager = mrl::Services::Get<RenderPassManager>();
+  mGraphicsManager = mrl::Services::Get<GraphicsManager>();
+  mSceneManager = mrl::Services::Get<SceneManager>();
+}
+
+void RenderPass::RegisterBoneParam(ShaderProgram& program) { program.AddParam("uBones"); }
+
+void RenderPass::SetBoneParam(ShaderProgram& program, const mrl::Matrix4* boneMatrices, mrl::Uint32 boneCount) {
+  if (!boneMatrices || boneCount == 0) return;
+  program.SetParam("uBones", boneMatrices, static_cast<int>(boneCount));
+}
+
+void RenderPass::RegisterShadowParams(ShaderProgram& program) {
+  for (const char* name : {"uVtL", "uLsp", "uDepthMap", "uLightFarPlane", "uTexelSize"}) program.AddParam(name);
+}
+
+void RenderPass::SetShadowParams(ShaderProgram& program, const mrl::Matrix4& viewToLight,
+                                 const mrl::Matrix4& lightSpace, const Texture& depthTexture, float lightFarPlane,
+                                 float texelSize) {
+  constexpr unsigned kDepthUnit = 1;
+  program.SetParam("uLightFarPlane", lightFarPlane);
+  program.SetParam("uTexelSize", texelSize);
+  program.SetParam("uVtL", &viewToLight);
+  const mrl::Matrix4 lightToTexture = sBiasMatrix.Concatenate(lightSpace);
+  program.SetParam("uLsp", &lightToTexture);
+  Texture::SetActiveUnit(kDepthUnit);
+  glBindTexture(depthTexture.mTarget, depthTexture.mName);
+  program.SetParam("uDepthMap", kDepthUnit);
+}
+
+mrl::Uint32 RenderPass::WindowWidth() const { return mGraphicsManager ? mGraphicsManager->GetWidth() : 0; }
+
+mrl::Uint32 RenderPass::WindowHeight() const { return mGraphicsManager ? mGraphicsManager->GetHeight() : 0; }
+
+TextureDesc RenderPass::TargetDesc(mrl::Uint32 width, mrl::Uint32 height, GLenum internalFormat, GLenum format,
+                                   GLenum type, GLenum filter) {
+  TextureDesc desc;
+  desc.mWidth = width;
+  desc.mHeight = height;
+  desc.mInternalFormat = internalFormat;
+  desc.mFormat = format;
+  desc.mType = type;
+  desc.mFilter = filter;
+  desc.mWrap = GL_CLAMP_TO_EDGE;
+  return desc;
+}
+
+Texture* RenderPass::CreateTexture(const char* name, const TextureDesc& desc) const {
+  return mRenderPassManager ? mRenderPassManager->CreateTexture(name, desc) : nullptr;
+}
+
+FrameBuffer* RenderPass::CreateFrameBuffer(const char* name, mrl::Uint32 width, mrl::Uint32 height,
+                                           mrl::Uint32 attachmentCount) const {
+  return mRenderPassManager ? mRenderPassManager->CreateFrameBuffer(name, width, height, attachmentCount) : nullptr;
+}
+
+Texture* RenderPass::GetTexture(const char* name) const {
+  return mRenderPassManager ? mRenderPassManager->GetTexture(name) : nullptr;
+}
+
+FrameBuffer* RenderPass::GetFrameBuffer(const char* name) const {
+  return mRenderPassManager ? mRenderPassManager->GetFrameBuffer(name) : nullptr;
+}
+
+void RenderPass::DestroyTexture(const char* name) const {
+  if (mRenderPassManager) mRenderPassManager->DestroyTexture(name);
+}
+
+void RenderPass::DestroyFrameBuffer(const char* name) const {
+  if (mRenderPassManager) mRenderPassManager->DestroyFrameBuffer(name);
+}
+
+}  // namespace tvk

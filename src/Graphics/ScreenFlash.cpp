@@ -1,0 +1,7 @@
+#include "Graphics/ScreenFlash.h"
+
+namespace tvk {
+
+ScreenFlash::ScreenFlash() : RenderPass("ScreenFlash", 300, false) {}
+
+}  // namespace tvk
