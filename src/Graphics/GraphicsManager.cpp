@@ -203,7 +203,9 @@ void GraphicsManager::CountFrame() {
 }
 
 void GraphicsManager::Shutdown() {
-  SaveSettings();
+  // A start-up that stopped before the settings were read must not replace
+  // the file of a run that read them.
+  if (mSettingsLoaded) SaveSettings();
   mStopwatch.Stop();
   ReleaseResources();
   if (mDeviceReady) {
@@ -258,6 +260,7 @@ std::string GraphicsManager::SettingsPath() const {
 }
 
 void GraphicsManager::LoadSettings() {
+  mSettingsLoaded = true;
   const std::string path = SettingsPath();
   if (!mrl::FileInfo(path).Exists()) return;
   int row = 0;
@@ -300,6 +303,12 @@ bool GraphicsManager::SaveSettings() {
     MRL_LOG(mrl::LOG_WARNING) << path << ": the graphics settings were not saved: " << error.what();
     return false;
   }
+}
+
+bool GraphicsManager::HasContext(const char* what, const char* name) const {
+  if (vlm::platform::GLContext::HasCurrent()) return true;
+  MRL_LOG(mrl::LOG_WARNING) << "No OpenGL context: the " << what << " " << name << " is not made.";
+  return false;
 }
 
 void GraphicsManager::SetEnabled(GLenum capability, bool enable, bool& record) {
@@ -405,7 +414,7 @@ Animation* GraphicsManager::GetAnimation(const char* resourceId) {
 
 Texture* GraphicsManager::GetTexture(const char* resourceId, TextureDesc& description) {
   const mrl::FileInfo* file = ExistingResource(resourceId);
-  if (!file) return nullptr;
+  if (!file || !HasContext("texture", resourceId)) return nullptr;
   const auto found = mTextures.find(resourceId);
   if (found != mTextures.end()) {
     ++found->second->mUseCount;
@@ -426,6 +435,7 @@ Shader* GraphicsManager::GetShader(const char* resourceId, int stage) {
     MRL_LOG(mrl::LOG_WARNING) << "Invalid resource: " << resourceId << ".";
     return nullptr;
   }
+  if (!HasContext("shader", resourceId)) return nullptr;
   // The shader keeps its id by pointer: it points at the cache's own copy,
   // which lives as long as the shader.
   const auto entry = mShaders.emplace(resourceId, nullptr).first;
@@ -441,6 +451,7 @@ ShaderProgram* GraphicsManager::GetProgram(const char* name, const char* vertexI
   const std::string key = name ? name : "";
   const auto found = mPrograms.find(key);
   if (found != mPrograms.end()) return found->second.get();
+  if (!HasContext("program", key.c_str())) return nullptr;
   // The program keeps its name by pointer: the cache's copy.
   const auto entry = mPrograms.emplace(key, nullptr).first;
   entry->second = std::make_unique<ShaderProgram>(entry->first.c_str());

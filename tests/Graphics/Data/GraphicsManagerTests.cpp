@@ -202,6 +202,7 @@ TEST_F(GraphicsManagerTest, SetGammaRefusesWhatIsNoFinitePositiveNumber) {
 // shutdown still runs.
 TEST_F(GraphicsManagerTest, ShutdownGoesOnWhenTheSettingsCannotBeSaved) {
   mGraphics.mSettingsPath = Folder() + "missing/folder/graphics.cfg";
+  mGraphics.LoadSettings();
   LogCapture log;
   mGraphics.Shutdown();
   const auto failed = log.Matching("the graphics settings were not saved");
@@ -226,9 +227,17 @@ TEST_F(GraphicsManagerTest, StartUpWithoutAContextStopsBeforeAnyGLCall) {
   EXPECT_TRUE(sCalls.empty());
   EXPECT_EQ(mGraphics.mViewport, (std::array<mrl::Int32, 4>{0, 0, 0, 0}));
 
+  // Resources that need GL are not made.
+  EXPECT_EQ(mGraphics.GetProgram("Program", nullptr, nullptr), nullptr);
+  EXPECT_EQ(log.Matching("No OpenGL context: the program Program is not made.").size(), 1u);
+  EXPECT_TRUE(mGraphics.mPrograms.empty());
+
+  // The settings were never read, so the file is not written over.
+  WriteSettings("<Graphics><Gamma>2.2</Gamma></Graphics>");
   mGraphics.Draw(mrl::GameTime());
   mGraphics.Shutdown();
   EXPECT_TRUE(sCalls.empty());
+  EXPECT_EQ(ReadSettings(), "<Graphics><Gamma>2.2</Gamma></Graphics>");
 }
 
 TEST_F(GraphicsManagerTest, TheFrameRateLineIsBareUntil60FramesAreCounted) {
@@ -250,15 +259,12 @@ class GraphicsCacheTest : public GraphicsManagerTest {
  protected:
   void SetUp() override {
     GraphicsManagerTest::SetUp();
-    Register("MDL_CacheTriangle", "cache_triangle.mdl", tools::MeshFileWriter::Triangle().Bytes());
-    Register("MDL_CacheCube", "cache_cube.mdl", tools::MeshFileWriter::Cube().Bytes());
-    Register("MDL_CacheFloor", "cache_floor.mdl", tools::MeshFileWriter::FloorPlane(2).Bytes());
-    Register("MDL_CacheMDL", "cache_upper.MDL", tools::MeshFileWriter::Triangle().Bytes());
-    Register("ANM_CacheClip", "cache_clip.anim", std::vector<uint8_t>(8, 0));
+    test::WriteTestResource("MDL_CacheTriangle", "cache_triangle.mdl", tools::MeshFileWriter::Triangle().Bytes());
+    test::WriteTestResource("MDL_CacheCube", "cache_cube.mdl", tools::MeshFileWriter::Cube().Bytes());
+    test::WriteTestResource("MDL_CacheFloor", "cache_floor.mdl", tools::MeshFileWriter::FloorPlane(2).Bytes());
+    test::WriteTestResource("MDL_CacheMDL", "cache_upper.MDL", tools::MeshFileWriter::Triangle().Bytes());
+    test::WriteTestResource("ANM_CacheClip", "cache_clip.anim", std::vector<uint8_t>(8, 0));
     mrl::FileSystem::Instance().AddResource(mrl::Hash("MDL_CacheGone"), test::TemporaryFolder() + "gone.mdl");
-  }
-  static void Register(const char* id, const char* name, const std::vector<uint8_t>& bytes) {
-    mrl::FileSystem::Instance().AddResource(mrl::Hash(id), test::WriteTestFile(name, bytes));
   }
 };
 

@@ -59,16 +59,13 @@ class GraphicsManagerGLTest : public test::GLTest {
     EXPECT_EQ(test::Integer(GL_MATRIX_MODE), static_cast<GLint>(mGraphics.mMatrixMode));
   }
 
-  static std::string RegisterFile(const char* id, const std::string& name, const std::string& text) {
-    const std::string path = test::WriteTestFile(name, text);
-    mrl::FileSystem::Instance().AddResource(mrl::Hash(id), path);
-    return path;
+  static void RegisterFile(const char* id, const std::string& name, const std::string& text) {
+    test::WriteTestResource(id, name, text);
   }
   static void RegisterImage(const char* id, const std::string& name) {
-    const auto bytes = tools::ImageFileWriter::TgaBytes(4, 4, [](int, int) {
-      return tools::ImageFileWriter::Pixel{10, 20, 30, 255};
-    });
-    mrl::FileSystem::Instance().AddResource(mrl::Hash(id), test::WriteTestFile(name, bytes));
+    test::WriteTestResource(id, name, tools::ImageFileWriter::TgaBytes(4, 4, [](int, int) {
+                              return tools::ImageFileWriter::Pixel{10, 20, 30, 255};
+                            }));
   }
 
   mrl::Game mGame{"Graphics"};
