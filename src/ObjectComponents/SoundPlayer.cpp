@@ -41,10 +41,7 @@ const ComponentAccessorBinding<SoundPlayer> sAccessors;
 
 }  // namespace
 
-SoundPlayer::SoundPlayer(mrl::Object& owner)
-    : Updatable(owner, true),
-      mSoundManager(mrl::Services::Get<SoundManager>()),
-      mSenseManager(mrl::Services::Get<SenseManager>()) {}
+SoundPlayer::SoundPlayer(mrl::Object& owner) : Updatable(owner, true) {}
 
 SoundPlayer::~SoundPlayer() = default;
 
@@ -92,25 +89,29 @@ void SoundPlayer::ReadEvent(const vlm::xml::Element& element) {
   if (mEvents.try_emplace(name).second) mOrder.push_back(name);
 }
 
+// The services are looked up on each use: a component may outlive them at
+// the end of the game.
 void SoundPlayer::Initialise() {
   JoinTypeGroup(GetType(), *this);
   FindRequiredTransform(*this);
-  if (!mSoundManager) return;
+  SoundManager* sounds = mrl::Services::Get<SoundManager>();
+  if (!sounds) return;
   for (auto& [name, soundEvent] : mEvents) {
     snd::Event info;
-    if (mSoundManager->FindEvent(nullptr, name, snd::EVENT_INFOONLY, info)) soundEvent.AddParametersOf(info);
+    if (sounds->FindEvent(nullptr, name, snd::EVENT_INFOONLY, info)) soundEvent.AddParametersOf(info);
   }
-  SetVolume(mSoundManager->EffectiveSoundVolume());
-  SetPitch(mSoundManager->GetPitch());
+  SetVolume(sounds->EffectiveSoundVolume());
+  SetPitch(sounds->GetPitch());
 }
 
 void SoundPlayer::Shutdown() {
   LeaveTypeGroup(GetType(), *this);
+  SoundManager* sounds = mrl::Services::Get<SoundManager>();
   for (auto& [name, soundEvent] : mEvents) {
     std::vector<snd::Event> instances = soundEvent.TakeInstances();
     for (snd::Event& instance : instances) {
-      if (mSoundManager)
-        mSoundManager->AddTimedStop(instance, kShutdownTailSeconds);
+      if (sounds)
+        sounds->AddTimedStop(instance, kShutdownTailSeconds);
       else
         StopAndRelease(instance, true);
     }
@@ -140,14 +141,15 @@ SoundEvent* SoundPlayer::Find(const std::string& name) {
 SoundEvent* SoundPlayer::Play(const std::string& name) {
   SoundEvent* soundEvent = Find(name);
   const Transform* transform = mObject->GetComponents().Get<Transform>();
-  if (!soundEvent || soundEvent->IsPaused() || !transform || !mSoundManager) return nullptr;
-  const float radius = mSoundManager->GetPlayerStartRadius();
-  if (transform->mPosition.DistanceSquared(mSoundManager->GetListenerPosition()) > radius * radius) return nullptr;
+  SoundManager* sounds = mrl::Services::Get<SoundManager>();
+  if (!soundEvent || soundEvent->IsPaused() || !transform || !sounds) return nullptr;
+  const float radius = sounds->GetPlayerStartRadius();
+  if (transform->mPosition.DistanceSquared(sounds->GetListenerPosition()) > radius * radius) return nullptr;
   // Events are found by their name, so an alias plays its event.
   const auto resolved = mAliases.find(name);
   const std::string& eventName = mEvents.contains(name) ? name : resolved->second;
   snd::Event event;
-  if (!mSoundManager->FindEvent(nullptr, eventName, snd::EVENT_DEFAULT, event)) return nullptr;
+  if (!sounds->FindEvent(nullptr, eventName, snd::EVENT_DEFAULT, event)) return nullptr;
   soundEvent->Update(AttributesOf(*transform));  // the new instance starts where the object is
   soundEvent->AddInstance(event);
   event.Start();
@@ -161,7 +163,7 @@ void SoundPlayer::PlaySignal(const std::string& name, int extra) {
   if (!soundEvent->GetParameter("PARAM_SignalStrength", strength) || !soundEvent->GetParameter("PARAM_SignalRange", range))
     return;
   const Transform* transform = mObject->GetComponents().Get<Transform>();
-  AddSoundModality(mSenseManager, strength, range, transform->mPosition, extra, mObject);
+  AddSoundModality(mrl::Services::Get<SenseManager>(), strength, range, transform->mPosition, extra, mObject);
 }
 
 void SoundPlayer::Stop(const std::string& name) {

@@ -7,11 +7,6 @@
 #include "Sound/SoundEvent.h"
 #include "vlm/Xml/Element.h"
 
-namespace tvk {
-class SenseManager;
-class SoundManager;
-}  // namespace tvk
-
 namespace tvk::OC {
 
 class Transform;
@@ -76,8 +71,6 @@ class SoundPlayer final : public Updatable {
   SoundEvent::Attributes AttributesOf(const Transform& transform) const;
   void ReadEvent(const vlm::xml::Element& element);
 
-  SoundManager* mSoundManager;
-  SenseManager* mSenseManager;
   // Event names in the order they were read, so writes repeat.
   std::vector<std::string> mOrder;
   std::unordered_map<std::string, SoundEvent> mEvents;

@@ -51,7 +51,6 @@ Transform* Type_SoundEmitter::FindTransform() const { return mObject->GetCompone
 
 void Type_SoundEmitter::Initialise() {
   JoinTypeGroup(GetType(), *this);
-  mSoundManager = mrl::Services::Get<SoundManager>();
   mFollowsTransform = FindTransform() != nullptr;
   if (mFollowsTransform)
     mOwnPosition.reset();
@@ -60,13 +59,16 @@ void Type_SoundEmitter::Initialise() {
   if (!mEventName.empty()) Prepare();
 }
 
+// The sound manager is looked up on each use: a component may outlive it at
+// the end of the game.
 void Type_SoundEmitter::Prepare() {
-  if (!mSoundManager) return;
+  SoundManager* sounds = mrl::Services::Get<SoundManager>();
+  if (!sounds) return;
   snd::Event info;
-  if (mSoundManager->FindEvent(kEmitterGroup, mEventName, snd::EVENT_INFOONLY, info)) mSoundEvent.AddParametersOf(info);
+  if (sounds->FindEvent(kEmitterGroup, mEventName, snd::EVENT_INFOONLY, info)) mSoundEvent.AddParametersOf(info);
   mFlags &= ~kNotPrepared;
-  mSoundEvent.SetParameter("PARAM_GlobalVolume", mSoundManager->EffectiveSoundVolume());
-  mSoundEvent.SetParameter("PARAM_GlobalPitch", mSoundManager->GetPitch());
+  mSoundEvent.SetParameter("PARAM_GlobalVolume", sounds->EffectiveSoundVolume());
+  mSoundEvent.SetParameter("PARAM_GlobalPitch", sounds->GetPitch());
 }
 
 // Only the position it owns is its to drop; a Transform's stays with the
@@ -101,12 +103,13 @@ void Type_SoundEmitter::Update(const mrl::GameTime&) {
 
 void Type_SoundEmitter::Start() {
   mFlags = (mFlags & ~kWaiting) | kPlaying;
+  SoundManager* sounds = mrl::Services::Get<SoundManager>();
   snd::Event event;
-  if (!mSoundManager || !mSoundManager->FindEvent(kEmitterGroup, mEventName, snd::EVENT_DEFAULT, event)) return;
+  if (!sounds || !sounds->FindEvent(kEmitterGroup, mEventName, snd::EVENT_DEFAULT, event)) return;
   FollowPosition();  // the new instance starts where the emitter is
   mSoundEvent.AddInstance(event);
   event.Start();
-  mSoundEvent.SetParameter("PARAM_GlobalVolume", mSoundManager->EffectiveSoundVolume());
+  mSoundEvent.SetParameter("PARAM_GlobalVolume", sounds->EffectiveSoundVolume());
 }
 
 void Type_SoundEmitter::StopPlaying() {

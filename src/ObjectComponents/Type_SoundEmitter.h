@@ -7,10 +7,6 @@
 #include "mrl/Types.h"
 #include "mrl/Vector3.h"
 
-namespace tvk {
-class SoundManager;
-}
-
 namespace tvk::OC {
 
 class Transform;
@@ -60,6 +56,7 @@ class Type_SoundEmitter final : public Updatable {
   bool IsWaiting() const { return mFlags & kWaiting; }
   mrl::Uint32 GetFlags() const { return mFlags; }
   SoundEvent& GetSoundEvent() { return mSoundEvent; }
+  const SoundEvent& GetSoundEvent() const { return mSoundEvent; }
   // Sets the parameter on the sound event, only once prepared.
   void SetParameter(const std::string& name, float value);
 
@@ -71,7 +68,6 @@ class Type_SoundEmitter final : public Updatable {
   void FollowPosition();
   Transform* FindTransform() const;
 
-  SoundManager* mSoundManager = nullptr;
   mrl::Uint32 mFlags = kNotPrepared | kWaiting;
   // Decided at Initialise: the position is the Transform's.
   bool mFollowsTransform = false;

@@ -30,29 +30,36 @@ void SetEventParameter(snd::Event& event, const std::string& name, float value) 
 
 snd::Vector ToSoundVector(const mrl::Vector3<float>& vector) { return snd::Vector{vector.x, vector.y, vector.z}; }
 
-void SoundEvent::Apply(snd::Event& event) const {
+void SoundEvent::ApplyAttributes(snd::Event& event) const {
   const snd::Vector position = ToSoundVector(mAttributes.position);
   const snd::Vector velocity = ToSoundVector(mAttributes.velocity);
   const snd::Vector orientation = ToSoundVector(mAttributes.orientation);
   event.Set3DAttributes(&position, &velocity, &orientation);
+}
+
+void SoundEvent::ApplyParameters(snd::Event& event) const {
   for (const auto& [name, value] : mParameters) SetEventParameter(event, name, value);
 }
 
 void SoundEvent::AddInstance(snd::Event event) {
-  Apply(event);
+  ApplyAttributes(event);
+  ApplyParameters(event);
   if (mPaused) event.SetPaused(true);
   mInstances.push_back(event);
 }
 
 void SoundEvent::Update(const Attributes& attributes) {
+  const bool moved = !(attributes == mAttributes);
+  const bool parametersChanged = std::exchange(mParametersChanged, false);
   mAttributes = attributes;
-  std::erase_if(mInstances, [this](snd::Event& event) {
-    if (HasActiveChannels(event)) {
-      Apply(event);
-      return false;
+  std::erase_if(mInstances, [&](snd::Event& event) {
+    if (!HasActiveChannels(event)) {
+      StopAndRelease(event);
+      return true;
     }
-    StopAndRelease(event);
-    return true;
+    if (moved) ApplyAttributes(event);
+    if (parametersChanged) ApplyParameters(event);
+    return false;
   });
 }
 
@@ -85,8 +92,11 @@ void SoundEvent::AddParameter(const std::string& name, float value) {
 }
 
 void SoundEvent::SetParameter(const std::string& name, float value) {
-  for (auto& [present, stored] : mParameters)
-    if (present == name) stored = value;
+  for (auto& [present, stored] : mParameters) {
+    if (present != name || stored == value) continue;
+    stored = value;
+    mParametersChanged = true;
+  }
 }
 
 bool SoundEvent::GetParameter(const std::string& name, float& value) const {

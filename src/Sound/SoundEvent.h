@@ -25,6 +25,7 @@ class SoundEvent : public bind::Tracked {
     mrl::Vector3<float> position{0.0f, 0.0f, 0.0f};
     mrl::Vector3<float> velocity{0.0f, 0.0f, 0.0f};
     mrl::Vector3<float> orientation{0.0f, 0.0f, 0.0f};
+    bool operator==(const Attributes&) const = default;
   };
 
   // Places the instance, gives it every parameter value and keeps it. An
@@ -33,6 +34,9 @@ class SoundEvent : public bind::Tracked {
   void AddInstance(snd::Event event);
   // Takes the attributes, then re-applies place and parameters to every
   // instance that still sounds; the others are stopped, released and dropped.
+  // Only what changed since the last update is handed to the layer again:
+  // nothing else writes an instance's place or parameters, so the instances
+  // end up as if everything were re-applied.
   void Update(const Attributes& attributes);
   // Stops and releases every instance.
   void StopAll();
@@ -61,12 +65,15 @@ class SoundEvent : public bind::Tracked {
   const Attributes& GetAttributes() const { return mAttributes; }
 
  private:
-  void Apply(snd::Event& event) const;
+  void ApplyAttributes(snd::Event& event) const;
+  void ApplyParameters(snd::Event& event) const;
 
   bool mPaused = false;
   Attributes mAttributes;
   // In the order they were added: a few names, looked up by comparison.
   std::vector<std::pair<std::string, float>> mParameters;
+  // A parameter changed since the instances last got the values.
+  bool mParametersChanged = false;
   std::vector<snd::Event> mInstances;
 };
 

@@ -76,8 +76,12 @@ void SoundFixture::StartSound(const std::string& project, const std::string* set
   snd::test::WriteTone(folder + "/tone.wav", snd::test::FileKind::Wav, 0.5, 441.0);
   snd::test::WriteTone(folder + "/tone.ogg", snd::test::FileKind::Ogg, 0.5, 441.0);
   snd::test::WriteTone(folder + "/click.flac", snd::test::FileKind::Flac, 0.1, 882.0);
-  mrl::FileSystem::Instance().AddResource(mrl::Hash("SND_Tavik"), folder + "/Tavik.xml");
   if (settings) Write("sound.cfg", *settings);
+  StartSoundWithProjectFile(folder + "/Tavik.xml");
+}
+
+void SoundFixture::StartSoundWithProjectFile(const std::string& path) {
+  mrl::FileSystem::Instance().AddResource(mrl::Hash("SND_Tavik"), path);
   mSounds->SetOutput(snd::Output::Loopback);
   mSounds->SetSettingsPath(SettingsPath());
   mSounds->Initialise();

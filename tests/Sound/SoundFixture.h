@@ -22,6 +22,8 @@ class SoundFixture : public ComponentFixture {
   // Writes the project and the sounds, starts the manager and binds the
   // service globals. The settings file is written first when given.
   void StartSound(const std::string& project = sSoundTestProject, const std::string* settings = nullptr);
+  // Starts the manager on a project file that exists already.
+  void StartSoundWithProjectFile(const std::string& path);
   // Runs frames of 1/60 s: the manager's update, then the mix of the frame.
   // The rendered stereo samples.
   std::vector<float> Frames(int count);
