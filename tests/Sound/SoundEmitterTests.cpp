@@ -6,6 +6,7 @@
 #include "ObjectComponents/Type_SoundEmitter.h"
 #include "SoundFixture.h"
 #include "SoundTestSupport.h"
+#include "mrl/FileInfo.h"
 
 namespace tvk::test {
 namespace {
@@ -77,6 +78,16 @@ TEST_F(SoundEmitterTest, PositionIsWrittenOnlyWithoutTransformAndATransformIsFol
   const std::string written = Written(*own->mObject);
   EXPECT_NE(written.find("<Vector3 name=\"Position\">"), std::string::npos) << written;
   EXPECT_NE(written.find("<String name=\"EventName\">machine</String>"), std::string::npos) << written;
+  // The file form: a "Component" root, read back whole.
+  const std::string path = (mFolder / "emitter.xml").string();
+  own->Serialise(mrl::FileInfo(path));
+  auto* copy = Read("Copy", "<Object/>")->GetComponents().Add<OC::Type_SoundEmitter>();
+  copy->Deserialise(mrl::FileInfo(path));
+  EXPECT_FLOAT_EQ(copy->mRange, 5.0f);
+  EXPECT_EQ(copy->mEventName, "machine");
+  mrl::Vector3<float> position;
+  ASSERT_TRUE(copy->GetPosition(position));
+  EXPECT_EQ(position, (mrl::Vector3<float>{3.0f, 0.0f, 0.0f}));
 
   mrl::Object* placed = MakeAt("Placed", {20.0f, 0.0f, 0.0f},
                                "<Component type=\"Type_SoundEmitter\"><Float32 name=\"Range\">5</Float32>"
@@ -94,7 +105,6 @@ TEST_F(SoundEmitterTest, PositionIsWrittenOnlyWithoutTransformAndATransformIsFol
   // never with a pointer into the freed one; it then measures from the origin.
   Expose(placed);
   ASSERT_TRUE(RunScript("_obj.removecmp(\"Transform\");"));
-  mrl::Vector3<float> position;
   EXPECT_FALSE(emitter->GetPosition(position));
   Frames(2);
   EXPECT_TRUE(emitter->IsPlaying());

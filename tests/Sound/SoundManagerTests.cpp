@@ -85,6 +85,17 @@ TEST_F(SoundManagerTest, FadeAllMovesBothFactorsAtOneOverTheSecondsAndEndsExactl
   EXPECT_TRUE(Evaluate<bool>("_sounds.FadeAllComplete()"));
   EXPECT_FLOAT_EQ(Evaluate<float>("_sounds.getmusicvolume()"), 0.8f) << "only the factor moves";
   EXPECT_FLOAT_EQ(ParameterOf(music[0], "PARAM_GlobalVolume"), 0.0f);
+
+  // No time, or a negative one, reaches the target at the next frame
+  // instead of moving away from it for ever.
+  for (const char* seconds : {"0", "-2"}) {
+    ASSERT_TRUE(RunScript(std::string("_sounds.FadeAll(1, ") + seconds + ");"));
+    Frames(1);
+    EXPECT_TRUE(Evaluate<bool>("_sounds.FadeAllComplete()")) << seconds;
+    EXPECT_EQ(Sounds().GetSoundFade(), 1.0f);
+    ASSERT_TRUE(RunScript("_sounds.FadeAll(0, 0.01);"));
+    Frames(2);
+  }
 }
 
 TEST_F(SoundManagerTest, FinishedInstancesAreReleasedExceptAmbientOnesWhichStayUntilStopped) {
