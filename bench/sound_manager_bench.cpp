@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Core/OCUpdateDrawHandler.h"
+#include "FrameTiming.h"
 #include "Core/ProjectGame.h"
 #include "Graphics/GraphicsManager.h"
 #include "ObjectComponents/Transform.h"
@@ -35,26 +36,12 @@
 
 namespace {
 
+using bench::Summarise;
+using bench::Summary;
+using bench::ThreadSeconds;
+
 constexpr int kEmitters = 64;
 constexpr int kSamplesPerFrame = 735;
-
-double ThreadSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-struct Summary {
-  double mean, median, p99, max;
-};
-
-Summary Summarise(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  double sum = 0.0;
-  for (double t : times) sum += t;
-  return {sum / static_cast<double>(times.size()), times[times.size() / 2], times[times.size() * 99 / 100],
-          times.back()};
-}
 
 void PrintRow(const char* label, const Summary& s) {
   std::printf("%-30s %10.1f %10.1f %10.1f %10.1f\n", label, s.mean * 1e6, s.median * 1e6, s.p99 * 1e6, s.max * 1e6);

@@ -430,6 +430,16 @@ void SoundManager::LoadSettings() {
   ReadSetting(root, "MusicMute", true);
 }
 
+// The element's text as a number; a text that is none is logged.
+template <class T>
+bool ParseSetting(const std::string& path, const vlm::xml::Element& element, T& value) {
+  const std::string text = element.GetText();
+  if (vlm::xml::ParseText(text, value)) return true;
+  MRL_LOG(mrl::LOG_ERROR) << path << ":" << element.GetRow() << ": \"" << element.Value() << "\" is no number: \""
+                          << text << "\"; it keeps its value.";
+  return false;
+}
+
 void SoundManager::ReadSetting(const vlm::xml::Element& root, const char* key, bool isFlag) {
   const vlm::xml::Element element = root.FirstChildElement(key);
   if (!element) {
@@ -437,31 +447,18 @@ void SoundManager::ReadSetting(const vlm::xml::Element& root, const char* key, b
     return;
   }
   if (!element.HasText()) return;
-  const std::string text = element.GetText();
   const std::string_view name(key);
-  if (isFlag) {
-    int value = 0;
-    if (!vlm::xml::ParseText(text, value)) {
-      MRL_LOG(mrl::LOG_ERROR) << mSettingsPath << ":" << element.GetRow() << ": \"" << key << "\" is no number: \""
-                              << text << "\"; it keeps its value.";
-      return;
-    }
-    if (name == "SFXMute")
-      SetMuteSound(value == 1);
-    else
-      SetMuteMusic(value == 1);
-    return;
-  }
-  float value = 0.0f;
-  if (!vlm::xml::ParseText(text, value)) {
-    MRL_LOG(mrl::LOG_ERROR) << mSettingsPath << ":" << element.GetRow() << ": \"" << key << "\" is no number: \""
-                            << text << "\"; it keeps its value.";
-    return;
-  }
+  int flag = 0;
+  float volume = 0.0f;
+  if (isFlag ? !ParseSetting(mSettingsPath, element, flag) : !ParseSetting(mSettingsPath, element, volume)) return;
   if (name == "SFXVolume")
-    SetSoundVolume(value);
+    SetSoundVolume(volume);
+  else if (name == "SFXMute")
+    SetMuteSound(flag == 1);
+  else if (name == "MusicVolume")
+    SetMusicVolume(volume);
   else
-    SetMusicVolume(value);
+    SetMuteMusic(flag == 1);
 }
 
 bool SoundManager::SaveSettings() const {
