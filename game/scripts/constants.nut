@@ -8,3 +8,6 @@ g_game <- {
 };
 
 print("Constants of " + g_game.NAME + " set.");
+
+// The script tables of objects with scripts of their own, by object name.
+g_root <- {};

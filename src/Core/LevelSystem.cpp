@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Core/LevelGridObject.h"
+#include "ObjectComponents/Type_Door.h"
 #include "ObjectComponents/Type_Wall.h"
 #include "mrl/Object.h"
 #include "mrl/ObjectComponentTable.h"
@@ -165,8 +166,10 @@ bool LevelSystem::IsCellOccupied(mrl::Uint32 column, mrl::Uint32 row, OccupancyT
 }
 
 bool LevelSystem::IsBlocking(mrl::Object* object) {
-  // Closed doors block too, once doors exist as a component.
-  return object && object->GetComponents().Get<OC::Type_Wall>() != nullptr;
+  if (!object) return false;
+  if (object->GetComponents().Get<OC::Type_Wall>()) return true;
+  const OC::Type_Door* door = object->GetComponents().Get<OC::Type_Door>();
+  return door && !door->IsOpen();
 }
 
 bool LevelSystem::IsPositionBlocked(const mrl::Vector3<float>& position) const {

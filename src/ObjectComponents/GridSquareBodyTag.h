@@ -27,18 +27,24 @@ struct GridSquareBox {
   }
 };
 
+// Gives the physics body of the tag's object, when it has one, the box of
+// one level-grid square (the body's own box setter derives the half extents
+// and the radius); nothing else of the body changes. Without a Physics
+// component, or without the level manager, nothing happens.
+void ShapeBodyAsGridSquare(const mrl::ObjectComponent& tag);
+
 // A type tag whose object's body becomes a grid-square box when it
-// initialises (walls and traps share it).
-//
-// The physics subsystem is not built yet: there is no physics component to
-// reshape, so for now Initialise only joins the group. Once the physics
-// component exists, Initialise gives its body GridSquareBox::ForSquareSize
-// of the level grid's square size when the object has one, and changes
-// nothing else of the body.
+// initialises (walls and traps share it). Shutdown only leaves the group:
+// the body keeps its box.
 template <class T>
 class GridSquareBodyTag : public TypeTag<T> {
  public:
   using TypeTag<T>::TypeTag;
+
+  void Initialise() override {
+    TypeTag<T>::Initialise();
+    ShapeBodyAsGridSquare(*this);
+  }
 };
 
 }  // namespace tvk::OC

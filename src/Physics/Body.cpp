@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Physics/PhysicsTolerances.h"
+
 namespace tvk {
 namespace {
 
@@ -84,7 +86,7 @@ bool Body::Update(float dt, float impulseScale) {
   mAcceleration += mImpulse;
   mVelocity += mAcceleration * dt;
   ApplyDrag(dt);
-  if (mVelocity.LengthSquared() < BODY_REST_SPEED_SQUARED) {
+  if (mVelocity.LengthSquared() < PHYSICS_SQUARED_LENGTH_TOLERANCE) {
     mVelocity = {};
   } else {
     *mPosition += mVelocity * dt;

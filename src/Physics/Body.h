@@ -25,9 +25,6 @@ constexpr BodyShape BODY_SHAPE_PLANE = 3;
 using CollisionBits = mrl::Uint32;
 constexpr CollisionBits ALL_COLLISION_BITS = 0xFFFFFFFFu;
 
-// Below this squared speed a body counts as standing still (2^-22).
-constexpr float BODY_REST_SPEED_SQUARED = 2.384185791015625e-7f;
-
 // The simulated state of one physical object, owned by its Physics
 // component. A plain record: the physics manager integrates it, the
 // collision handler files it in the grid and fills its contact lists, and AI,

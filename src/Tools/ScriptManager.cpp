@@ -39,8 +39,6 @@
 
 namespace tvk {
 
-const char* const ScriptManager::sCollisionBitNames[10] = {
-    "Boundary", "Door", "Enemy", "EnemyAbility", "EnemyTrigger", "Particle", "Player", "PlayerUnit", "Trigger", "Wall"};
 const char* const ScriptManager::sClassScriptFolder = "scripts/classes";
 
 namespace {
@@ -252,8 +250,8 @@ void ScriptManager::LoadClassScripts() const {
 void ScriptManager::BindConstants() const {
   std::ostringstream physics;
   physics << "g_phys <- {};\ng_phys.BitTypes <- [";
-  for (size_t bit = 0; bit < std::size(sCollisionBitNames); ++bit) {
-    physics << (bit == 0 ? "" : ",") << '"' << sCollisionBitNames[bit] << '"';
+  for (size_t bit = 0; bit < DefaultCollisionBitNames.size(); ++bit) {
+    physics << (bit == 0 ? "" : ",") << '"' << DefaultCollisionBitNames[bit] << '"';
   }
   physics << "];\n";
   RunString(physics.str());

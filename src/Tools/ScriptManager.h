@@ -54,8 +54,6 @@ class ScriptManager : public mrl::GameComponent {
 
   size_t GetScriptCount() const { return mScripts.size(); }
 
-  // The names of collision bits 0 to 9, which scripts see as g_phys.BitTypes.
-  static const char* const sCollisionBitNames[10];
   static const char* const sClassScriptFolder;  // "scripts/classes"
 
  private:
