@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "ObjectComponents/Physics.h"
+#include "Physics/Body.h"
 #include "SoundFixture.h"
 #include "SoundTestSupport.h"
 #include "mrl/Services.h"
@@ -162,8 +164,16 @@ TEST_F(SoundManagerTest, TheListenerFollowsThePlayerOrTheCamera) {
   EXPECT_EQ(Sounds().GetRangePosition(), (mrl::Vector3<float>{10.0f, 1.0f, 2.0f}));
   EXPECT_EQ(Sounds().GetListenerVelocity(), (mrl::Vector3<float>{0.0f, 0.0f, 0.0f}));
 
+  // The player's physics body gives the listener its velocity.
+  mrl::Object* player = mrl::ObjectManager::Instance().Get(mrl::Hash("Ruveveve"));
+  OC::Physics* physics = player->GetComponents().Add<OC::Physics>();
+  physics->GetBody()->mVelocity = {1.0f, 0.0f, -2.0f};
+  Frames(1);
+  EXPECT_EQ(Sounds().GetListenerVelocity(), (mrl::Vector3<float>{1.0f, 0.0f, -2.0f}));
+
   ASSERT_TRUE(RunScript("_sounds.SetCamAsListener(true);"));
   Frames(1);
+  EXPECT_EQ(Sounds().GetListenerVelocity(), (mrl::Vector3<float>{0.0f, 0.0f, 0.0f}));
   EXPECT_EQ(Sounds().GetListenerPosition(), (mrl::Vector3<float>{0.0f, 4.0f, 6.0f}));
   EXPECT_EQ(Sounds().GetRangePosition(), (mrl::Vector3<float>{0.0f, 4.0f, 6.0f}));
 
