@@ -10,32 +10,20 @@
 #include <cstdio>
 #include <vector>
 
+#include "../FrameTiming.h"
 #include "SoundEvents/Event.h"
 #include "SoundEvents/EventParameter.h"
 #include "SoundEvents/EventSystem.h"
 
 namespace {
 
+using bench::Summarise;
+using bench::Summary;
+using bench::ThreadSeconds;
+
 constexpr int sInstances = 64;
 constexpr int sFrames = 10000;
 constexpr int sSamplesPerFrame = 735;
-
-double ThreadSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-struct Summary {
-  double mean, median, p99, max;
-};
-
-Summary Summarise(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  double sum = 0.0;
-  for (double t : times) sum += t;
-  return {sum / static_cast<double>(times.size()), times[times.size() / 2], times[times.size() * 99 / 100], times.back()};
-}
 
 }  // namespace
 

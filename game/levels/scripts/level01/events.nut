@@ -9,6 +9,8 @@ function Activate(state) {
   g_level01.activations++;
   state.reglevelunload();
   print("level01: the level script is running.");
+  // A click greets the level (the sound group "SOUND" of game/sounds/Tavik.xml).
+  _sounds.playsnd("click");
   // Evening falls over the first minute.
   _levels.transitionlights("dusk", 60.0);
 }

@@ -1,0 +1,29 @@
+#pragma once
+// Per-frame CPU timings of the sound benchmarks: the thread's CPU clock and
+// a summary of one series of frame times.
+#include <time.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace bench {
+
+inline double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct Summary {
+  double mean, median, p99, max;
+};
+
+inline Summary Summarise(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  double sum = 0.0;
+  for (double t : times) sum += t;
+  return {sum / static_cast<double>(times.size()), times[times.size() / 2], times[times.size() * 99 / 100],
+          times.back()};
+}
+
+}  // namespace bench

@@ -1,0 +1,28 @@
+#pragma once
+#include "mrl/Vector3.h"
+
+namespace mrl {
+class Object;
+}
+
+namespace tvk {
+
+class Modality;
+
+// One perception signal: something of one modality happened at a position.
+// The sense manager copies it for every receiver, with the intensity that
+// reaches that receiver.
+struct SenseSignal {
+  const Modality* modality = nullptr;
+  // What caused it (not owned); objects of the same name never perceive it.
+  const mrl::Object* source = nullptr;
+  // Chosen by the poster, handed unchanged to the receiving scripts.
+  int extra = 0;
+  float strength = 0.0f;
+  float intensity = 0.0f;
+  // How far the signal travels.
+  float range = 0.0f;
+  mrl::Vector3<float> position{0.0f, 0.0f, 0.0f};
+};
+
+}  // namespace tvk
