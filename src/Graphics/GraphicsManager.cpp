@@ -161,7 +161,7 @@ void GraphicsManager::HookWindow(bool hook) {
 
 void GraphicsManager::Resize(mrl::Uint32, mrl::Uint32, mrl::Uint32 windowWidth, mrl::Uint32 windowHeight, mrl::Uint16,
                              float aspectRatio) {
-  if (!mDeviceReady) return;
+  if (!vlm::platform::GLContext::HasCurrent()) return;
   mViewport = {0, 0, static_cast<mrl::Int32>(windowWidth), static_cast<mrl::Int32>(windowHeight)};
   glViewport(0, 0, static_cast<GLsizei>(windowWidth), static_cast<GLsizei>(windowHeight));
   // The scene manager sets the projection from its camera.
@@ -175,8 +175,8 @@ void GraphicsManager::Resize(mrl::Uint32, mrl::Uint32, mrl::Uint32 windowWidth, 
 
 void GraphicsManager::Draw(const mrl::GameTime&) {
   if (mShowFPS) CountFrame();
-  if (mDeviceReady) {
-    mContext->SwapBuffers();
+  if (vlm::platform::GLContext::HasCurrent()) {
+    if (mContext) mContext->SwapBuffers();
     SetDepthMask(true);
     SetColourMask(true);
     if (FrameBuffer::sCurrent != 0) {
@@ -203,7 +203,9 @@ void GraphicsManager::CountFrame() {
 }
 
 void GraphicsManager::Shutdown() {
-  SaveSettings();
+  // A start-up that stopped before the settings were read must not replace
+  // the file of a run that read them.
+  if (mSettingsLoaded) SaveSettings();
   mStopwatch.Stop();
   ReleaseResources();
   if (mDeviceReady) {
@@ -240,7 +242,7 @@ void GraphicsManager::SetShadowQuality(int quality) {
 }
 
 void GraphicsManager::SetClearColour(float red, float green, float blue, float alpha) {
-  if (mDeviceReady) glClearColor(red, green, blue, alpha);
+  if (vlm::platform::GLContext::HasCurrent()) glClearColor(red, green, blue, alpha);
 }
 
 bool GraphicsManager::SetGamma(float gamma) {
@@ -258,6 +260,7 @@ std::string GraphicsManager::SettingsPath() const {
 }
 
 void GraphicsManager::LoadSettings() {
+  mSettingsLoaded = true;
   const std::string path = SettingsPath();
   if (!mrl::FileInfo(path).Exists()) return;
   int row = 0;
@@ -300,6 +303,12 @@ bool GraphicsManager::SaveSettings() {
     MRL_LOG(mrl::LOG_WARNING) << path << ": the graphics settings were not saved: " << error.what();
     return false;
   }
+}
+
+bool GraphicsManager::HasContext(const char* what, const char* name) const {
+  if (vlm::platform::GLContext::HasCurrent()) return true;
+  MRL_LOG(mrl::LOG_WARNING) << "No OpenGL context: the " << what << " " << name << " is not made.";
+  return false;
 }
 
 void GraphicsManager::SetEnabled(GLenum capability, bool enable, bool& record) {
@@ -405,7 +414,7 @@ Animation* GraphicsManager::GetAnimation(const char* resourceId) {
 
 Texture* GraphicsManager::GetTexture(const char* resourceId, TextureDesc& description) {
   const mrl::FileInfo* file = ExistingResource(resourceId);
-  if (!file) return nullptr;
+  if (!file || !HasContext("texture", resourceId)) return nullptr;
   const auto found = mTextures.find(resourceId);
   if (found != mTextures.end()) {
     ++found->second->mUseCount;
@@ -426,6 +435,7 @@ Shader* GraphicsManager::GetShader(const char* resourceId, int stage) {
     MRL_LOG(mrl::LOG_WARNING) << "Invalid resource: " << resourceId << ".";
     return nullptr;
   }
+  if (!HasContext("shader", resourceId)) return nullptr;
   // The shader keeps its id by pointer: it points at the cache's own copy,
   // which lives as long as the shader.
   const auto entry = mShaders.emplace(resourceId, nullptr).first;
@@ -441,6 +451,7 @@ ShaderProgram* GraphicsManager::GetProgram(const char* name, const char* vertexI
   const std::string key = name ? name : "";
   const auto found = mPrograms.find(key);
   if (found != mPrograms.end()) return found->second.get();
+  if (!HasContext("program", key.c_str())) return nullptr;
   // The program keeps its name by pointer: the cache's copy.
   const auto entry = mPrograms.emplace(key, nullptr).first;
   entry->second = std::make_unique<ShaderProgram>(entry->first.c_str());

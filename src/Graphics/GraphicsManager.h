@@ -68,8 +68,9 @@ class GraphicsManager : public mrl::DrawableGameComponent {
   void Initialise() override;
   // Presents the previous frame and clears for the next.
   void Draw(const mrl::GameTime& gameTime) override;
-  // Saves the settings (a failure is logged and shutdown goes on), then
-  // frees every cached resource, the shapes and the context.
+  // Saves the settings when start-up read them (a failure is logged and
+  // shutdown goes on), then frees every cached resource, the shapes and the
+  // context.
   void Shutdown() override;
 
   // The context on the game window, GLEW, and a first Resize. False, after
@@ -135,7 +136,8 @@ class GraphicsManager : public mrl::DrawableGameComponent {
   // to load (the loader says why).
   Texture* GetTexture(const char* resourceId, TextureDesc& description);
   // Stage 0 vertex, any other fragment. Null when the id has no file or the
-  // source does not compile.
+  // source does not compile. Textures, shaders and programs are null, with a
+  // level-4 line, while no GL context is current.
   Shader* GetShader(const char* resourceId, int stage);
   // The program cached under the name, else a new one: with both ids null
   // empty and unlinked, for the caller to fill; else with the shaders of
@@ -209,6 +211,9 @@ class GraphicsManager : public mrl::DrawableGameComponent {
   static constexpr int sFramesPerRate = 60;
 
   void StopStartUp(const std::string& reason);
+  // GL objects need a current context; without one (a start-up that
+  // stopped) a level-4 line says what was not made.
+  bool HasContext(const char* what, const char* name) const;
   void SetEnabled(GLenum capability, bool enable, bool& record);
   void ReleaseResources();
   void HookWindow(bool hook);
@@ -217,6 +222,8 @@ class GraphicsManager : public mrl::DrawableGameComponent {
   std::unique_ptr<vlm::platform::GLContext> mContext;
   bool mDeviceReady = false;
   bool mWindowHooked = false;
+  // Shutdown saves the settings only once they have been read.
+  bool mSettingsLoaded = false;
   mrl::Stopwatch mStopwatch;
   int mFrameCounter = 0;
   std::string mFPSText;

@@ -295,8 +295,11 @@ void Mesh::CreateTangentVertexArray() {
 }
 
 void Mesh::Draw(bool useTangentArrays) {
-  if (mIndexCount == 0) return;
-  glBindVertexArray(useTangentArrays ? mTangentVertexArray : mVertexArray);
+  // Without its vertex array (the tangent one not created yet) the draw
+  // would read indices from client memory at address 0: draw nothing.
+  const GLuint array = useTangentArrays ? mTangentVertexArray : mVertexArray;
+  if (mIndexCount == 0 || array == 0) return;
+  glBindVertexArray(array);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mIndexCount), GL_UNSIGNED_SHORT, Offset(0));
   glBindVertexArray(0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -315,7 +318,7 @@ void Mesh::Draw(bool useTangentArrays) {
 }
 
 void Mesh::DrawPositions(bool skinAttributes) {
-  if (mIndexCount == 0) return;
+  if (mIndexCount == 0 || VertexBufferName() == 0) return;
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, IndexBufferName());
   glBindBuffer(GL_ARRAY_BUFFER, VertexBufferName());
   glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(GetStride()), Offset(0));

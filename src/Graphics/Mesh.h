@@ -75,8 +75,9 @@ class Mesh {
   Mesh& operator=(const Mesh&) = delete;
 
   // Draws every triangle through the plain vertex array, or the one with
-  // tangent attributes (0 until CreateTangentVertexArray). The caller has
-  // bound and set up the program.
+  // tangent attributes. Nothing while that array does not exist (the
+  // tangent one until CreateTangentVertexArray). The caller has bound and
+  // set up the program.
   void Draw(bool useTangentArrays);
   // Positions only, plus weights and bone indices when asked (depth passes).
   void DrawPositions(bool skinAttributes);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "../Math/MathTestSupport.h"
+#include "mrl/FileSystem.h"
+#include "mrl/Hash.h"
 
 namespace tvk::test {
 
@@ -32,6 +34,15 @@ inline std::string WriteTestFile(const std::string& name, const std::vector<uint
 
 inline std::string WriteTestFile(const std::string& name, const std::string& text) {
   return WriteTestFile(name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// Writes the file and registers it with the file system under the resource
+// id; returns its path.
+template <class Content>
+std::string WriteTestResource(const char* id, const std::string& name, const Content& content) {
+  const std::string path = WriteTestFile(name, content);
+  mrl::FileSystem::Instance().AddResource(mrl::Hash(id), path);
+  return path;
 }
 
 }  // namespace tvk::test

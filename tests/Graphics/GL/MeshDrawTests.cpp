@@ -179,6 +179,16 @@ TEST_F(MeshPixelTest, DrawCoversTheTriangleAndLeavesNothingBound) {
   EXPECT_EQ(VertexBuffer::sBoundElementBuffer, 0u);
 }
 
+// Without its tangent array the mesh draws nothing rather than reading
+// indices from client memory.
+TEST_F(MeshPixelTest, TangentDrawBeforeTheArrayExistsDrawsNothing) {
+  mFrame->Clear(0, 0, 0, 1);
+  mProgram->Use({1, 0, 0, 1});
+  mMesh->Draw(true);
+  const std::vector<uint8_t> pixels = test::ReadPixels(0, 0, kSize, kSize);
+  for (size_t i = 0; i < pixels.size(); i += 4) ASSERT_EQ(pixels[i], 0) << i / 4;
+}
+
 TEST_F(MeshPixelTest, TangentArraysAndPositionsOnlyDrawTheSamePixels) {
   mMesh->CreateTangentVertexArray();
   mFrame->Clear(0, 0, 0, 1);
