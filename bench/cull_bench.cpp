@@ -17,6 +17,7 @@
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/SceneManager.h"
 #include "ObjectComponents/Model.h"
+#include "mrl/FileSystem.h"
 #include "mrl/GameTime.h"
 #include "mrl/ObjectManager.h"
 #include "mrl/Services.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "could not write the box mesh\n");
     return 1;
   }
+  mrl::FileSystem::Instance().AddResource(mrl::Hash("box.mdl"), "box.mdl");
 
   tvk::ProjectGame game;
   vlm::GameWindowSettings settings;
@@ -110,5 +112,5 @@ int main(int argc, char** argv) {
   std::printf("models %d, in view %u (one by one %u): quad tree %.1f us/frame, one by one %.1f us/frame (%.2fx)\n",
               kColumns * kRows, treeCount, aloneCount, tree, alone, alone / tree);
   mrl::ObjectManager::Instance().DestroyAll();
-  return treeCount == aloneCount && tree < alone ? 0 : 1;
+  return treeCount > 0 && treeCount == aloneCount && tree < alone ? 0 : 1;
 }

@@ -201,6 +201,7 @@ void SceneManager::BuildQuadTree() {
 void SceneManager::OnLevelLoad(const char*) {
   for (OC::Model* model : mModels) model->UpdateMatrices();
   BuildQuadTree();
+  if (auto* graphics = mrl::Services::Get<GraphicsManager>()) graphics->UnloadUnusedResources();
   // The luminance map of the level is loaded here once the reader reads maps.
 }
 

@@ -36,6 +36,8 @@
 #include "mrl/ObjectComponent.h"
 #include "mrl/ObjectRegistry.h"
 #include "mrl/TypeName.h"
+#include "vlm/Xml/Element.h"
+#include "vlm/util/XMLTools.h"
 
 namespace tvk::OC {
 
@@ -103,6 +105,22 @@ void LeaveTypeGroup(const mrl::Hash& type, const mrl::ObjectComponent& component
 // are logged at level 8; false then.
 bool SaveEmptyComponentFile(const mrl::FileInfo& file);
 bool LoadEmptyComponentFile(const mrl::FileInfo& file);
+
+// Typed members listed by a visitor: listMembers(component, visit) calls
+// visit(name, member) for each member in file order, so one list serves
+// writing and reading.
+template <class Component, class ListMembers>
+void SaveListedMembers(const Component& component, vlm::xml::Element& element, ListMembers listMembers) {
+  const vlm::XMLTools::MemberWriter writer{&component, element};
+  listMembers(component,
+              [&writer](const char* name, const auto& value) { vlm::XMLTools::SaveValue(writer, name, value); });
+}
+
+template <class Component, class ListMembers>
+void LoadListedMembers(Component& component, const vlm::xml::Element& element, ListMembers listMembers) {
+  const vlm::XMLTools::MemberReader reader{&component, element};
+  listMembers(component, [&reader](const char* name, auto& value) { vlm::XMLTools::LoadValue(reader, name, value); });
+}
 
 // The Transform of the component's object, looked up when the component
 // initialises (so the order of the components in a file does not matter).

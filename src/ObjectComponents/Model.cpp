@@ -271,14 +271,12 @@ void VisitModelMembers(M& model, Visit visit) {
 
 void Model::WriteMembers(vlm::xml::Element& element) const {
   WriteSceneNodeMembers(&element);
-  const vlm::XMLTools::MemberWriter writer{this, element};
-  VisitModelMembers(*this, [&writer](const char* name, const auto& value) { vlm::XMLTools::SaveValue(writer, name, value); });
+  SaveListedMembers(*this, element, [](const Model& model, auto visit) { VisitModelMembers(model, visit); });
 }
 
 void Model::ReadMembers(const vlm::xml::Element& element) {
   ReadSceneNodeMembers(&element);
-  const vlm::XMLTools::MemberReader reader{this, element};
-  VisitModelMembers(*this, [&reader](const char* name, auto& value) { vlm::XMLTools::LoadValue(reader, name, value); });
+  LoadListedMembers(*this, element, [](Model& model, auto visit) { VisitModelMembers(model, visit); });
 }
 
 void Model::Serialise(vlm::xml::Node* node) const {

@@ -185,13 +185,11 @@ void VisitMembers(Camera& camera, Visit visit) {
 }
 
 void Type_Camera::WriteMembers(vlm::xml::Element& element) const {
-  const vlm::XMLTools::MemberWriter writer{this, element};
-  VisitMembers(*this, [&writer](const char* name, const auto& value) { vlm::XMLTools::SaveValue(writer, name, value); });
+  SaveListedMembers(*this, element, [](const Type_Camera& camera, auto visit) { VisitMembers(camera, visit); });
 }
 
 void Type_Camera::ReadMembers(const vlm::xml::Element& element) {
-  const vlm::XMLTools::MemberReader reader{this, element};
-  VisitMembers(*this, [&reader](const char* name, auto& value) { vlm::XMLTools::LoadValue(reader, name, value); });
+  LoadListedMembers(*this, element, [](Type_Camera& camera, auto visit) { VisitMembers(camera, visit); });
 }
 
 void Type_Camera::Serialise(const mrl::FileInfo& file) const {
