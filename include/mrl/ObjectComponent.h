@@ -40,6 +40,12 @@ class ObjectComponent : public ISerialisable {
   void Deserialise(const FileInfo& file) override;
   // Called after the owning object has taken its new name.
   virtual void OnObjectRenamed(const Hash& oldName, const Hash& newName);
+  // Called on each component still in the table after another component of
+  // the same object was removed from it (ObjectComponentTable::Remove): the
+  // removed one has shut down but is not yet deleted, so a component that
+  // keeps a pointer into it can let go here. Not called when the whole object
+  // goes. By default nothing is kept.
+  virtual void OnSiblingRemoved(ObjectComponent& removed);
   virtual void Initialise() = 0;
   virtual void Shutdown() = 0;
 

@@ -49,7 +49,8 @@ class ObjectComponentTable {
 
   // Shuts the component down (when it was initialised) and deletes it; inside
   // an event walk (ObjectManager::EventWalkScope) the deletion waits for the
-  // end of the outermost walk, as an object's does.
+  // end of the outermost walk, as an object's does. Between the shutdown and
+  // the deletion every component still in the table hears OnSiblingRemoved.
   // False when the object has no component of the type.
   bool Remove(const Hash& type);
   template <typename T>
@@ -73,6 +74,8 @@ class ObjectComponentTable {
   // addition. A snapshot: components may come and go while it is walked.
   List SortedByInitOrder() const;
   void Initialise(ObjectComponent* component);
+  // Tells each component still in the table that `removed` has left it.
+  void NotifySiblingsOfRemoval(ObjectComponent& removed);
   // Initialises every component that is not yet, in ascending init order;
   // stops when the object starts being destroyed.
   void InitialiseAll();

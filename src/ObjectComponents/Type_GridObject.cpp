@@ -47,6 +47,11 @@ void Type_GridObject::Shutdown() {
   mPosition = nullptr;
 }
 
+void Type_GridObject::OnSiblingRemoved(mrl::ObjectComponent& removed) {
+  const auto* transform = dynamic_cast<const Transform*>(&removed);
+  if (transform && mPosition == &transform->mPosition) FollowPosition(nullptr);
+}
+
 void Type_GridObject::JoinGrid() {
   if (mInGrid || !mPosition) return;
   if (LevelSystem* grid = FindLevelGrid()) {

@@ -23,6 +23,10 @@ class Type_GridObject final : public MemberComponent, public LevelGridObject {
 
   void Initialise() override;
   void Shutdown() override;
+  // The Transform whose position it follows was removed: it follows nothing
+  // and leaves the grid. A followed waypoint stays followed. A Transform
+  // added back later is not followed until the object is initialised again.
+  void OnSiblingRemoved(mrl::ObjectComponent& removed) override;
   // "GridUpdate" (Boolean).
   void Serialise(vlm::xml::Node* node) const override;
   void Deserialise(const vlm::xml::Node* node) override;

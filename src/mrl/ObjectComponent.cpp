@@ -12,4 +12,6 @@ void ObjectComponent::Deserialise(const FileInfo&) {}
 
 void ObjectComponent::OnObjectRenamed(const Hash&, const Hash&) {}
 
+void ObjectComponent::OnSiblingRemoved(ObjectComponent&) {}
+
 }  // namespace mrl

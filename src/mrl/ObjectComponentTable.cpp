@@ -68,8 +68,17 @@ bool ObjectComponentTable::Remove(const Hash& type) {
     component->mInitialised = false;
     component->Shutdown();
   }
+  NotifySiblingsOfRemoval(*component);
   ObjectManager::Instance().DeleteComponent(component);
   return true;
+}
+
+void ObjectComponentTable::NotifySiblingsOfRemoval(ObjectComponent& removed) {
+  // A sibling's handler may remove further components: each is told only
+  // while it is still in the table, and the walk runs over a copy.
+  const List siblings = mComponents;
+  for (ObjectComponent* sibling : siblings)
+    if (Contains(sibling)) sibling->OnSiblingRemoved(removed);
 }
 
 ObjectComponentTable::List ObjectComponentTable::SortedByInitOrder() const {

@@ -152,6 +152,33 @@ TEST_F(GridObjectTest, ARemovedWaypointSendsItsGridObjectBackToTheTransform) {
   EXPECT_TRUE(Grid().GetGridObjects().empty());
 }
 
+TEST_F(GridObjectTest, ARemovedTransformTakesItsGridObjectOutOfTheGrid) {
+  mrl::Object* object = Make("Drifter", "<Object>" + TransformXml(0.5f, 0, 0.5f) + GridObjectXml(true) + "</Object>");
+  auto* gridObject = object->GetComponents().Get<OC::Type_GridObject>();
+  ASSERT_TRUE(InCell(object, 16, 16));
+  Expose(object);
+  ASSERT_TRUE(RunScript("_obj.removecmp(\"Transform\");"));
+  ASSERT_EQ(TransformOf(object), nullptr);
+  EXPECT_EQ(gridObject->mPosition, nullptr);
+  EXPECT_FALSE(gridObject->IsInGrid());
+  EXPECT_EQ(Grid().GetGridObjects().count(gridObject), 0u);
+  UpdateLevelManager();  // once read the freed Transform's position
+  EXPECT_EQ(CellsHolding(object), 0);
+  mrl::ObjectManager::Instance().Destroy(object);
+  EXPECT_TRUE(Grid().GetGridObjects().empty());
+}
+
+TEST_F(GridObjectTest, AGridObjectFollowingAWaypointStaysWhenTheTransformIsRemoved) {
+  mrl::Object* object = Make("Marker", "<Object>" + TransformXml(-10.0f, 0, -10.0f) + GridObjectXml(true) +
+                                           WaypointXml(3.7f, 0, 5.2f) + "</Object>");
+  ASSERT_TRUE(object->GetComponents().Remove<OC::Transform>());
+  EXPECT_EQ(object->GetComponents().Get<OC::Type_GridObject>()->mPosition,
+            &object->GetComponents().Get<OC::Type_Waypoint>()->mPosition);
+  UpdateLevelManager();
+  EXPECT_TRUE(InCell(object, 19, 21));
+  EXPECT_EQ(CellsHolding(object), 1);
+}
+
 TEST_F(GridObjectTest, APathSearchFindsAnUnclaimedWaypointThroughItsCellAndClaimsItOnce) {
   Make("Post", "<Object>" + GridObjectXml(false, 1) + WaypointXml(3.7f, 0, 5.2f, 0) + "</Object>");
   const auto takeWaypoint = [this]() -> OC::Type_Waypoint* {

@@ -138,6 +138,48 @@ TEST_F(ComponentTableTest, ShutdownThatRemovesItselfAgainIsHarmless) {
   EXPECT_TRUE(table.Remove("Alpha"));
 }
 
+TEST_F(ComponentTableTest, RemoveTellsEachRemainingComponentOnceBetweenShutdownAndDelete) {
+  mrl::Object* object = Make("Box");
+  auto& table = object->GetComponents();
+  Recorder* components[] = {table.AddUninitialised<Alpha>(), table.AddUninitialised<Beta>(),
+                            table.AddUninitialised<Gamma>()};
+  mManager.InitialiseObject(object);
+  for (Recorder* component : components)
+    component->mOnSiblingRemoved = [component](mrl::ObjectComponent& removed) {
+      Journal().push_back(component->Tag() + " hears " + removed.GetType().GetText() + " removed");
+    };
+  Journal().clear();
+
+  EXPECT_TRUE(table.Remove<Beta>());
+  EXPECT_EQ(Journal(), (Lines{"shutdown Beta@Box", "Alpha@Box hears Beta removed", "Gamma@Box hears Beta removed",
+                              "delete Beta@Box"}));
+  Journal().clear();
+  mManager.Destroy(object);
+  for (const std::string& line : Journal()) EXPECT_EQ(line.find("hears"), std::string::npos) << line;
+}
+
+TEST_F(ComponentTableTest, AComponentRemovedByASiblingsHandlerIsNotToldOfTheFirstRemoval) {
+  mrl::Object* object = Make("Box");
+  auto& table = object->GetComponents();
+  table.AddUninitialised<Alpha>();
+  Beta* beta = table.AddUninitialised<Beta>();
+  Gamma* gamma = table.AddUninitialised<Gamma>();
+  mManager.InitialiseObject(object);
+  beta->mOnSiblingRemoved = [&table](mrl::ObjectComponent& removed) {
+    Journal().push_back("Beta hears " + removed.GetType().GetText());
+    if (removed.GetType() == mrl::Hash("Alpha")) table.Remove<Gamma>();
+  };
+  gamma->mOnSiblingRemoved = [](mrl::ObjectComponent& removed) {
+    Journal().push_back("Gamma hears " + removed.GetType().GetText());
+  };
+  Journal().clear();
+
+  EXPECT_TRUE(table.Remove<Alpha>());
+  EXPECT_EQ(Journal(), (Lines{"shutdown Alpha@Box", "Beta hears Alpha", "shutdown Gamma@Box", "Beta hears Gamma",
+                              "delete Gamma@Box", "delete Alpha@Box"}));
+  EXPECT_EQ(table.Size(), 1u);
+}
+
 TEST_F(ComponentTableTest, ComponentRemovedByAnotherDuringInitialiseIsSkipped) {
   mrl::Object* object = Make("Box");
   auto& table = object->GetComponents();

@@ -34,6 +34,10 @@ void Recorder::OnObjectRenamed(const mrl::Hash& oldName, const mrl::Hash& newNam
   Journal().push_back("renamed " + Tag() + " from " + oldName.GetText() + " to " + newName.GetText());
 }
 
+void Recorder::OnSiblingRemoved(mrl::ObjectComponent& removed) {
+  if (mOnSiblingRemoved) mOnSiblingRemoved(removed);
+}
+
 const char* GroupMember::sGroupName = "Type_TestMember";
 
 GroupMember::GroupMember(mrl::Object& owner) : Recorder(owner) {

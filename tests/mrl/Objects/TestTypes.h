@@ -27,12 +27,15 @@ class Recorder : public mrl::ObjectComponent {
   void Shutdown() override;
   void Deserialise(const mrl::FileInfo& file) override;
   void OnObjectRenamed(const mrl::Hash& oldName, const mrl::Hash& newName) override;
+  void OnSiblingRemoved(mrl::ObjectComponent& removed) override;
 
   std::string Tag() const;
 
   std::function<void()> mOnInitialise;
   std::function<void()> mOnShutdown;
   std::function<void()> mOnDestroyed;
+  // Not journaled by default: most tests remove components beside others.
+  std::function<void(mrl::ObjectComponent& removed)> mOnSiblingRemoved;
 };
 
 // Distinct component types: each registers under its own class name.
