@@ -50,17 +50,13 @@ void ReportSkippedTree(const vlm::xml::Element& element, const char* reason) {
 
 }  // namespace
 
-Behavior::Behavior(mrl::Object& owner) : Updatable(owner, true) {}
+Behavior::Behavior(mrl::Object& owner) : WithComponentFile<Updatable>(owner, true) {}
 
 Behavior::~Behavior() {
   mTicking = false;
   ReleaseTrees();
   for (BTTask* tree : mRetired) DeleteTree(tree);
 }
-
-void Behavior::Serialise(const mrl::FileInfo& file) const { SaveComponentFile(file); }
-
-void Behavior::Deserialise(const mrl::FileInfo& file) { LoadComponentFile(file); }
 
 void Behavior::Serialise(vlm::xml::Node*) const {}
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "ObjectComponents/MemberComponent.h"
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,7 +22,7 @@ namespace tvk::OC {
 // A tree is ticked inside an event walk: a script leaf that destroys the
 // object shuts the component down mid-tick, and the trees are then freed
 // only when the tick has returned.
-class Behavior final : public Updatable {
+class Behavior final : public WithComponentFile<Updatable> {
  public:
   static constexpr int kStateBits = 32;
 
@@ -35,9 +36,6 @@ class Behavior final : public Updatable {
   void Initialise() override;
   // Destroys every tree.
   void Shutdown() override;
-  // The component file: a "Component" element, read with the node form.
-  void Serialise(const mrl::FileInfo& file) const override;
-  void Deserialise(const mrl::FileInfo& file) override;
   // Nothing is written: the trees come from the library.
   void Serialise(vlm::xml::Node* node) const override;
   // "BehaviorDAG" (the decision tree) and "BehaviorTree" elements.

@@ -169,13 +169,9 @@ const ScriptClassBinding<DataStore> sScriptClass(&BindDataStoreMembers);
 
 }  // namespace
 
-DataStore::DataStore(mrl::Object& owner) : vlm::XMLObjectComponent(owner) {}
+DataStore::DataStore(mrl::Object& owner) : WithComponentFile<vlm::XMLObjectComponent>(owner) {}
 
 DataStore::~DataStore() = default;
-
-void DataStore::Serialise(const mrl::FileInfo& file) const { SaveComponentFile(file); }
-
-void DataStore::Deserialise(const mrl::FileInfo& file) { LoadComponentFile(file); }
 
 void DataStore::Serialise(vlm::xml::Node* node) const {
   vlm::xml::Element parent = node ? node->ToElement() : vlm::xml::Element();

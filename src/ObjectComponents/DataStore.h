@@ -1,4 +1,5 @@
 #pragma once
+#include "ObjectComponents/MemberComponent.h"
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -15,7 +16,7 @@ namespace tvk::OC {
 // change and read at run time. They travel with the object into level and
 // checkpoint files. A vector may be Relative: it then holds an offset from
 // the object and reads back as a world position that follows its Transform.
-class DataStore final : public vlm::XMLObjectComponent {
+class DataStore final : public WithComponentFile<vlm::XMLObjectComponent> {
  public:
   struct RelativeVector {
     mrl::Vector3<float> vector;
@@ -35,9 +36,6 @@ class DataStore final : public vlm::XMLObjectComponent {
 
   void Initialise() override {}
   void Shutdown() override {}
-  // The component file: a "Component" element holding the entries.
-  void Serialise(const mrl::FileInfo& file) const override;
-  void Deserialise(const mrl::FileInfo& file) override;
   // One element per entry, named after its type, with the entry's name in
   // "name". Reading replaces entries by name; Vector3 entries merge field by
   // field. Elements that cannot be read are logged and skipped.

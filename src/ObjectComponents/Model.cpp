@@ -52,7 +52,7 @@ void GiveBack(mrl::Uint32& useCount) {
 
 }  // namespace
 
-Model::Model(mrl::Object& owner) : vlm::XMLObjectComponent(owner) {}
+Model::Model(mrl::Object& owner) : WithComponentFile<vlm::XMLObjectComponent>(owner) {}
 
 Model::~Model() = default;
 
@@ -288,9 +288,5 @@ void Model::Deserialise(const vlm::xml::Node* node) {
   const vlm::xml::Element element = node ? node->ToElement() : vlm::xml::Element();
   if (element) ReadMembers(element);
 }
-
-void Model::Serialise(const mrl::FileInfo& file) const { SaveComponentFile(file); }
-
-void Model::Deserialise(const mrl::FileInfo& file) { LoadComponentFile(file); }
 
 }  // namespace tvk::OC

@@ -1,4 +1,5 @@
 #pragma once
+#include "ObjectComponents/MemberComponent.h"
 #include <array>
 #include <string>
 
@@ -41,7 +42,7 @@ class Type_Camera;
 //
 // A model without a mesh (its file did not load) stays in the scene's list
 // but is never bucketed; its world box is the empty box at its origin.
-class Model final : public vlm::XMLObjectComponent, public Cache, public SceneNode {
+class Model final : public WithComponentFile<vlm::XMLObjectComponent>, public Cache, public SceneNode {
  public:
   enum TextureSlot : unsigned { kDiffuse, kNormal, kGlow, kSpecular, kSlotCount };
   static constexpr float kMaxGlow = 3.0f;
@@ -58,8 +59,6 @@ class Model final : public vlm::XMLObjectComponent, public Cache, public SceneNo
   // "IsDynamic" and then the twenty members; the same for both bases.
   void Serialise(vlm::xml::Node* node) const override;
   void Deserialise(const vlm::xml::Node* node) override;
-  void Serialise(const mrl::FileInfo& file) const override;
-  void Deserialise(const mrl::FileInfo& file) override;
 
   void Invalidate() override;
   // The texture matrix always; the world matrix when stale.

@@ -172,7 +172,7 @@ void Physics::HookScriptSlots() {
   ScriptExtension::SetEventSource<ScriptExtension::LeaveCollision>(&FindCollisionEvent<&Physics::OnLeaveCollision>);
 }
 
-Physics::Physics(mrl::Object& owner) : vlm::XMLObjectComponent(owner) {
+Physics::Physics(mrl::Object& owner) : WithComponentFile<vlm::XMLObjectComponent>(owner) {
   PhysicsManager* manager = FindManager("made", owner);
   mBody = new Body(manager ? manager->GetAllCollisionBits() : ALL_COLLISION_BITS);
   mBody->mOwner = this;
@@ -291,10 +291,6 @@ void Physics::UnbindTransform() {
   mBody->mPosition = nullptr;
   if (CollisionHandler* handler = GetCollisionHandler()) handler->RemoveBody(mBody);
 }
-
-void Physics::Serialise(const mrl::FileInfo& file) const { SaveComponentFile(file); }
-
-void Physics::Deserialise(const mrl::FileInfo& file) { LoadComponentFile(file); }
 
 void Physics::Serialise(vlm::xml::Node* node) const {
   using vlm::XMLTools::SaveValue;

@@ -1,4 +1,5 @@
 #pragma once
+#include "ObjectComponents/MemberComponent.h"
 #include <string>
 
 #include "mrl/Delegate.h"
@@ -29,7 +30,7 @@ class Transform;
 // Without the physics manager (tests, the end of the game) the component
 // still owns a body, which then never moves or collides; the first such
 // component logs it once.
-class Physics final : public vlm::XMLObjectComponent {
+class Physics final : public WithComponentFile<vlm::XMLObjectComponent> {
  public:
   using CollisionEvent = DelegateList<mrl::Object*>;
 
@@ -46,9 +47,6 @@ class Physics final : public vlm::XMLObjectComponent {
   // post-step event and detaches the body from its contacts, the grid and
   // the Transform (it stays listed until the component is destroyed).
   void Shutdown() override;
-  // The component file: a "Component" element holding the members.
-  void Serialise(const mrl::FileInfo& file) const override;
-  void Deserialise(const mrl::FileInfo& file) override;
   // The typed members Collision, Resolution, Restitution, DragCoefficient,
   // Velocity, Acceleration, Mass, the shape code ("CollisionType" Type) with
   // the members of its shape, then CollideBits and CanCollideBits as names.

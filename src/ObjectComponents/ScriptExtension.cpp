@@ -324,7 +324,7 @@ bool RemoveFrom(ScriptExtension::ScriptSet& scripts, const Script* script) {
 // The object's script table is made, moved and dropped through the machine's
 // table API with the name as a key: names come from editable files and are
 // never pasted into script text.
-ScriptExtension::ScriptExtension(mrl::Object& owner) : Updatable(owner, false) {
+ScriptExtension::ScriptExtension(mrl::Object& owner) : WithComponentFile<Updatable>(owner, false) {
   mInitOrder = 0x7fffffff;  // after every other component of the object
   const bind::Table tables = ObjectTables();
   if (tables.IsNull()) return;
@@ -353,9 +353,6 @@ const ScriptExtension::SlotHook& ScriptExtension::HookOf(size_t slot) {
   static const std::array<SlotHook, kSlotCount> hooks = MakeAllHooks(std::make_index_sequence<kSlotCount>());
   return hooks[slot];
 }
-
-void ScriptExtension::Serialise(const mrl::FileInfo& file) const { SaveComponentFile(file); }
-void ScriptExtension::Deserialise(const mrl::FileInfo& file) { LoadComponentFile(file); }
 
 void ScriptExtension::Serialise(vlm::xml::Node* node) const {
   if (!node) return;

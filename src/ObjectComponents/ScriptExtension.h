@@ -1,4 +1,5 @@
 #pragma once
+#include "ObjectComponents/MemberComponent.h"
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -47,7 +48,7 @@ namespace tvk::OC {
 //
 // Destroying the extension releases every hook it still holds and leaves
 // the update set, whatever the scripts forgot to unregister.
-class ScriptExtension final : public Updatable {
+class ScriptExtension final : public WithComponentFile<Updatable> {
  public:
   static constexpr size_t kSlotCount = 62;
   enum Slot : size_t {
@@ -127,9 +128,6 @@ class ScriptExtension final : public Updatable {
   // "Shutdown" of each listed script, last first; then the list is empty.
   // Slots and the update count stay: scripts release them themselves.
   void Shutdown() override;
-  // The component file: a "Component" element holding the "Script" elements.
-  void Serialise(const mrl::FileInfo& file) const override;
-  void Deserialise(const mrl::FileInfo& file) override;
   // One "Script" element per listed script, its text the resource id.
   void Serialise(vlm::xml::Node* node) const override;
   // Loads and appends the scripts named by the "Script" elements.

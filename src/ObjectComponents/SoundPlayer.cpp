@@ -41,13 +41,9 @@ const ComponentAccessorBinding<SoundPlayer> sAccessors;
 
 }  // namespace
 
-SoundPlayer::SoundPlayer(mrl::Object& owner) : Updatable(owner, true) {}
+SoundPlayer::SoundPlayer(mrl::Object& owner) : WithComponentFile<Updatable>(owner, true) {}
 
 SoundPlayer::~SoundPlayer() = default;
-
-void SoundPlayer::Serialise(const mrl::FileInfo& file) const { SaveComponentFile(file); }
-
-void SoundPlayer::Deserialise(const mrl::FileInfo& file) { LoadComponentFile(file); }
 
 void SoundPlayer::Serialise(vlm::xml::Node* node) const {
   vlm::xml::Element parent = node ? node->ToElement() : vlm::xml::Element();

@@ -1,4 +1,5 @@
 #pragma once
+#include "ObjectComponents/MemberComponent.h"
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,7 +21,7 @@ class Transform;
 // leaves nothing dangling; without one the player logs it when it
 // initialises and plays nothing. When it shuts down its sounds go on for one
 // more second, ended by the sound manager.
-class SoundPlayer final : public Updatable {
+class SoundPlayer final : public WithComponentFile<Updatable> {
  public:
   static constexpr float kShutdownTailSeconds = 1.0f;
 
@@ -35,9 +36,6 @@ class SoundPlayer final : public Updatable {
   // Leaves the group and hands every playing instance to the sound manager
   // for a one-second tail.
   void Shutdown() override;
-  // The component file: a "Component" element, read with the node form.
-  void Serialise(const mrl::FileInfo& file) const override;
-  void Deserialise(const mrl::FileInfo& file) override;
   // One "Event" element per event, its text the event name, its first alias
   // in the attribute "name".
   void Serialise(vlm::xml::Node* node) const override;

@@ -38,13 +38,9 @@ Transform::Axes LookAtAxes(const mrl::Vector3<float>& eye, const mrl::Vector3<fl
 
 }  // namespace
 
-Transform::Transform(mrl::Object& owner) : vlm::XMLObjectComponent(owner) {}
+Transform::Transform(mrl::Object& owner) : WithComponentFile<vlm::XMLObjectComponent>(owner) {}
 
 Transform::~Transform() = default;
-
-void Transform::Serialise(const mrl::FileInfo& file) const { SaveComponentFile(file); }
-
-void Transform::Deserialise(const mrl::FileInfo& file) { LoadComponentFile(file); }
 
 void Transform::Serialise(vlm::xml::Node* node) const {
   using namespace vlm::XMLTools;

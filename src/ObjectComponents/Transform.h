@@ -1,4 +1,5 @@
 #pragma once
+#include "ObjectComponents/MemberComponent.h"
 #include "Core/Cache.h"
 #include "Math/Quaternion.h"
 #include "mrl/Matrix4.h"
@@ -16,7 +17,7 @@ namespace tvk::OC {
 // The static helpers build the view and look-at matrices that cameras,
 // lights and the projective-texture pass use, so every part of the game
 // builds them the same way.
-class Transform final : public vlm::XMLObjectComponent, public Cache {
+class Transform final : public WithComponentFile<vlm::XMLObjectComponent>, public Cache {
  public:
   // The rotated axes of a quaternion as stored (not normalised): the rows of
   // its rotation matrix.
@@ -34,8 +35,6 @@ class Transform final : public vlm::XMLObjectComponent, public Cache {
 
   void Initialise() override {}
   void Shutdown() override {}
-  void Serialise(const mrl::FileInfo& file) const override;
-  void Deserialise(const mrl::FileInfo& file) override;
   // "Position", "Scale" (Vector3) and "Orientation" (Quaternion).
   void Serialise(vlm::xml::Node* node) const override;
   void Deserialise(const vlm::xml::Node* node) override;

@@ -18,13 +18,9 @@ const ObjectGroupRegistrar<Type_SoundEmitter> sGroup;
 
 }  // namespace
 
-Type_SoundEmitter::Type_SoundEmitter(mrl::Object& owner) : Updatable(owner, true) {}
+Type_SoundEmitter::Type_SoundEmitter(mrl::Object& owner) : WithComponentFile<Updatable>(owner, true) {}
 
 Type_SoundEmitter::~Type_SoundEmitter() = default;
-
-void Type_SoundEmitter::Serialise(const mrl::FileInfo& file) const { SaveComponentFile(file); }
-
-void Type_SoundEmitter::Deserialise(const mrl::FileInfo& file) { LoadComponentFile(file); }
 
 void Type_SoundEmitter::Serialise(vlm::xml::Node* node) const {
   using namespace vlm::XMLTools;

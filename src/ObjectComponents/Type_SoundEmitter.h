@@ -1,4 +1,5 @@
 #pragma once
+#include "ObjectComponents/MemberComponent.h"
 #include <optional>
 #include <string>
 
@@ -18,7 +19,7 @@ class Transform;
 // Its position is its object's Transform's when the object has one at
 // Initialise (looked up on every use, so a removed Transform leaves nothing
 // dangling: the emitter then has no position), else its own "Position".
-class Type_SoundEmitter final : public Updatable {
+class Type_SoundEmitter final : public WithComponentFile<Updatable> {
  public:
   static constexpr mrl::Uint32 kNotPrepared = 1;
   static constexpr mrl::Uint32 kPlaying = 2;
@@ -35,8 +36,6 @@ class Type_SoundEmitter final : public Updatable {
   void Initialise() override;
   // Leaves the group and stops every instance.
   void Shutdown() override;
-  void Serialise(const mrl::FileInfo& file) const override;
-  void Deserialise(const mrl::FileInfo& file) override;
   // "Range", "EventName" and, only without a Transform, "Position".
   void Serialise(vlm::xml::Node* node) const override;
   void Deserialise(const vlm::xml::Node* node) override;
