@@ -30,6 +30,8 @@ void VisitMembers(Control& control, Visit visit) {
 
 }  // namespace
 
+FPSCamControl* FPSCamControl::sMouseHolder = nullptr;
+
 FPSCamControl::FPSCamControl(mrl::Object& owner) : CameraControl(owner) {}
 
 FPSCamControl::~FPSCamControl() {
@@ -91,8 +93,11 @@ void FPSCamControl::UnhookInput() {
   }
 }
 
-// The lock is released only by the control that took it, so a camera
-// change never frees a lock this control does not hold.
+// The mouse manager's lock has no owner, and the controls hear a camera
+// change in the order they were hooked: the control of the camera made
+// active may lock before the one of the camera left behind lets go. So the
+// lock goes with the control that took it last, and only that one releases
+// it.
 void FPSCamControl::OnActivityChanged(bool active) {
   if (active == mMouseLocked) return;
   if (!active) {
@@ -101,6 +106,8 @@ void FPSCamControl::OnActivityChanged(bool active) {
   }
   vlm::MouseManager* mouse = mrl::Services::Get<vlm::MouseManager>();
   if (!mouse) return;
+  if (sMouseHolder) sMouseHolder->mMouseLocked = false;
+  sMouseHolder = this;
   mouse->LockMouse(false);
   mMouseLocked = true;
 }
@@ -108,6 +115,8 @@ void FPSCamControl::OnActivityChanged(bool active) {
 void FPSCamControl::ReleaseMouse() {
   if (!mMouseLocked) return;
   mMouseLocked = false;
+  if (sMouseHolder != this) return;
+  sMouseHolder = nullptr;
   if (vlm::MouseManager* mouse = mrl::Services::Get<vlm::MouseManager>()) mouse->UnlockMouse();
 }
 

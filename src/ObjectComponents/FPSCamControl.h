@@ -52,6 +52,7 @@ class FPSCamControl final : public CameraControl {
   Quaternion mPitch;
   // The accumulated pitch in radians, within -π/2 .. π/2.
   float mPitchAngle = 0.0f;
+  // Whether this control holds the mouse lock.
   bool mMouseLocked = false;
 
  protected:
@@ -65,6 +66,9 @@ class FPSCamControl final : public CameraControl {
   void Look(float seconds);
   void TurnPitch(float delta);
   void ReleaseMouse();
+
+  // The control whose camera holds the mouse lock now, if any.
+  static FPSCamControl* sMouseHolder;
 
   bool mMouseHooked = false;
   bool mKeysHooked = false;

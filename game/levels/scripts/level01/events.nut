@@ -13,6 +13,8 @@ function Activate(state) {
   _sounds.playsnd("click");
   // Evening falls over the first minute.
   _levels.transitionlights("dusk", 60.0);
+  // Camera controls: Tab cycles the demo cameras, from the first-person one.
+  StartDemoCameraCycle(state);
 }
 
 function Deactivate(state) {
@@ -21,4 +23,25 @@ function Deactivate(state) {
 
 function OnLevelUnload(state) {
   print("level01: leaving the level.");
+}
+
+// Camera controls: Tab makes the next demo camera active (first-person,
+// isometric, third-person, in the order the level lists them; see
+// scripts/demo_cameras.nut).
+function StartDemoCameraCycle(state) {
+  g_level01.democamera <- 0;
+  state.regkeyclick(g_IF.FILTER_GAME);
+}
+
+function OnKeyClick(state, key, modifiers) {
+  local KEY_TAB = 279;  // vlm::Key::Tab
+  if (key == KEY_TAB) CycleDemoCamera();
+}
+
+function CycleDemoCamera() {
+  if (!("g_democameras" in getroottable())) return;
+  local order = g_democameras.order;
+  if (order.len() == 0) return;
+  g_level01.democamera = (g_level01.democamera + 1) % order.len();
+  g_democameras.cameras[order[g_level01.democamera]].setasactive();
 }
