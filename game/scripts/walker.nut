@@ -11,11 +11,6 @@ function Initialise(obj, id) {
   obj.getScriptExtension().regupdate(id);
 }
 
-function Shutdown(obj, id) {
-  local name = obj.getname();
-  if (name in g_walker.angles) delete g_walker.angles[name];
-}
-
 function Update(obj, seconds) {
   local name = obj.getname();
   if (!(name in g_walker.angles)) return;

@@ -28,20 +28,22 @@ function OnLevelUnload(state) {
 // Camera controls: Tab makes the next demo camera active (first-person,
 // isometric, third-person, in the order the level lists them; see
 // scripts/demo_cameras.nut).
+// The keyboard manager's own key event: no filter layer is switched on for
+// the game yet, so a layer's event would stay silent.
 function StartDemoCameraCycle(state) {
   g_level01.democamera <- 0;
-  state.regkeyclick(g_IF.FILTER_GAME);
+  state.regkeyclick();
 }
 
 function OnKeyClick(state, key, modifiers) {
-  local KEY_TAB = 279;  // vlm::Key::Tab
+  local KEY_TAB = 280;  // vlm::Key::Tab
   if (key == KEY_TAB) CycleDemoCamera();
 }
 
 function CycleDemoCamera() {
   if (!("g_democameras" in getroottable())) return;
-  local order = g_democameras.order;
-  if (order.len() == 0) return;
-  g_level01.democamera = (g_level01.democamera + 1) % order.len();
-  g_democameras.cameras[order[g_level01.democamera]].setasactive();
+  local cameras = g_democameras.cameras;
+  if (cameras.len() == 0) return;
+  g_level01.democamera = (g_level01.democamera + 1) % cameras.len();
+  cameras[g_level01.democamera].camera.setasactive();
 }

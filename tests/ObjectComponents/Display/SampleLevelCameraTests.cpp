@@ -1,0 +1,134 @@
+// The sample level's cameras as the game runs them: its first-person camera
+// is active when the level has loaded and flies with the keys, and the
+// level script's Tab handler makes the isometric, then the third-person
+// camera active.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "../../Tools/ScriptTestSupport.h"
+#include "Core/LevelManager.h"
+#include "Core/ProjectGame.h"
+#include "Graphics/SceneManager.h"
+#include "ObjectComponents/Transform.h"
+#include "ObjectComponents/Type_Camera.h"
+#include "mrl/FileSystem.h"
+#include "mrl/GameStateManager.h"
+#include "mrl/ObjectManager.h"
+#include "mrl/Services.h"
+#include "vlm/Core/GameWindow.h"
+#include "vlm/Core/Platform/SyntheticInput.h"
+
+namespace tvk::test {
+namespace {
+
+namespace synthetic = vlm::platform::synthetic;
+
+constexpr double kFrame = 1.0 / 60.0;
+
+class SampleLevelCameraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "needs a display";
+    mPreviousFolder = std::filesystem::current_path();
+    std::filesystem::current_path(TVK_GAME_DIR);
+    synthetic::SetExclusive(true);
+    mGame = std::make_unique<ProjectGame>();
+    mGame->Initialise();  // the start-up script loads level01
+    ASSERT_NE(mGame->GetWindow().GetGameWindowHandle(), nullptr);
+    LevelManager& levels = *mrl::Services::Get<LevelManager>();
+    for (int frame = 0; frame < 600 && (levels.IsBuilding() || levels.GetCurrentLevel().empty()); ++frame)
+      mGame->Tick(kFrame);
+    ASSERT_FALSE(levels.IsBuilding());
+    ASSERT_EQ(levels.GetCurrentLevel(), "level01");
+  }
+  void TearDown() override {
+    if (mGame) {
+      if (LevelManager* levels = mrl::Services::Get<LevelManager>()) levels->Unload();
+      mrl::ObjectManager::Instance().DestroyAll();
+      mGame->Shutdown();
+      mGame.reset();
+      mrl::GameStateManager::Instance().Clear();
+    }
+    synthetic::SetExclusive(false);
+    mrl::FileSystem::Instance().ClearResources();
+    if (!mPreviousFolder.empty()) std::filesystem::current_path(mPreviousFolder);
+  }
+
+  static OC::Type_Camera* CameraOf(const char* name) {
+    const mrl::Object* object = mrl::ObjectManager::Instance().Get(mrl::Hash(name));
+    return object ? object->GetComponents().Get<OC::Type_Camera>() : nullptr;
+  }
+  static OC::Type_Camera* ActiveCamera() { return mrl::Services::Get<SceneManager>()->GetActiveCamera(); }
+
+  void Key(const char* name, bool down) {
+    ASSERT_TRUE(synthetic::Key(*mGame->GetWindow().GetGameWindowHandle(), name, down));
+  }
+  void Frames(int count) {
+    for (int frame = 0; frame < count; ++frame) mGame->Tick(kFrame);
+  }
+
+  LogCapture mLog;
+  std::filesystem::path mPreviousFolder;
+  std::unique_ptr<ProjectGame> mGame;
+};
+
+TEST_F(SampleLevelCameraTest, TheFirstPersonCameraFliesAndTabCyclesTheCameras) {
+  OC::Type_Camera* fly = CameraOf("FlyCam01");
+  ASSERT_NE(fly, nullptr);
+  ASSERT_EQ(ActiveCamera(), fly);
+  Frames(2);
+  const OC::Transform& flyTransform = *fly->mObject->GetComponents().Get<OC::Transform>();
+  const mrl::Vector3<float> start = flyTransform.mPosition;
+  const mrl::Vector3<float> view = -OC::Transform::GetAxes(flyTransform.mOrientation.GetNormalised()).z;
+
+  Key("W", true);
+  Frames(12);
+  Key("W", false);
+  Frames(2);
+  const mrl::Vector3<float> moved = flyTransform.mPosition - start;
+  EXPECT_NEAR(moved.Length(), 1.0f, 0.1f);
+  EXPECT_GT(moved.GetNormalised().Dot(view), 0.999f) << "along its view";
+
+  Key("Tab", true);
+  Key("Tab", false);
+  Frames(1);
+  EXPECT_EQ(ActiveCamera(), CameraOf("IsoCam01"));
+  Key("Tab", true);
+  Key("Tab", false);
+  Frames(1);
+  EXPECT_EQ(ActiveCamera(), CameraOf("ChaseCam01"));
+  Key("Tab", true);
+  Key("Tab", false);
+  Frames(1);
+  EXPECT_EQ(ActiveCamera(), fly);
+  EXPECT_TRUE(mLog.Matching("A script error").empty());
+}
+
+// The isometric and the third-person camera follow the walking block.
+TEST_F(SampleLevelCameraTest, TheFollowingCamerasKeepUpWithTheWalker) {
+  const mrl::Object* walker = mrl::ObjectManager::Instance().Get(mrl::Hash("Walker01"));
+  ASSERT_NE(walker, nullptr);
+  const OC::Transform& walkerTransform = *walker->GetComponents().Get<OC::Transform>();
+  for (const char* name : {"IsoCam01", "ChaseCam01"}) {
+    SCOPED_TRACE(name);
+    OC::Type_Camera* camera = CameraOf(name);
+    ASSERT_NE(camera, nullptr);
+    camera->SetAsActive();
+    Frames(240);
+    const mrl::Vector3<float> position = camera->mObject->GetComponents().Get<OC::Transform>()->mPosition;
+    const float distance = (position - walkerTransform.mPosition).Length();
+    EXPECT_GT(distance, 2.0f);
+    EXPECT_LT(distance, 16.0f);
+    const mrl::Vector3<float> view =
+        -OC::Transform::GetAxes(camera->mObject->GetComponents().Get<OC::Transform>()->mOrientation).z;
+    EXPECT_GT(view.Dot((walkerTransform.mPosition - position).GetNormalised()), 0.9f) << "it faces the walker";
+  }
+  EXPECT_TRUE(mLog.Matching("A script error").empty());
+}
+
+}  // namespace
+}  // namespace tvk::test
