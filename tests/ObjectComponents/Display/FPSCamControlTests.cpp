@@ -9,18 +9,13 @@
 
 #include "../../Tools/ScriptTestSupport.h"
 #include "ComponentFixture.h"
+#include "RunningGameFixture.h"
 #include "Core/OCUpdateDrawHandler.h"
-#include "Core/ProjectGame.h"
 #include "Graphics/SceneManager.h"
 #include "ObjectComponents/FPSCamControl.h"
 #include "ObjectComponents/Transform.h"
 #include "ObjectComponents/Type_Camera.h"
-#include "mrl/FileSystem.h"
-#include "mrl/GameStateManager.h"
 #include "mrl/ObjectManager.h"
-#include "mrl/Services.h"
-#include "vlm/Core/GameWindow.h"
-#include "vlm/Core/Platform/SyntheticInput.h"
 #include "vlm/Input/MouseManager.h"
 
 namespace tvk::test {
@@ -28,23 +23,14 @@ namespace {
 
 namespace synthetic = vlm::platform::synthetic;
 
-constexpr double kFrame = 1.0 / 60.0;
 constexpr float kHalfPi = 1.5707964f;
 
-bool HasDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display && display[0] != '\0';
-}
-
-class FPSCamControlTest : public ::testing::Test {
+class FPSCamControlTest : public RunningGameFixture {
  protected:
   void SetUp() override {
     if (!HasDisplay()) GTEST_SKIP() << "needs a display";
     mScratch = std::make_unique<ScratchFolder>("tvk_fps_camera");
-    synthetic::SetExclusive(true);
-    mGame = std::make_unique<ProjectGame>();
-    mGame->Initialise();
-    ASSERT_NE(mGame->GetWindow().GetGameWindowHandle(), nullptr);
+    ASSERT_TRUE(Start());
     // No level here: the component update set runs as after a level load.
     mrl::Services::Get<OCUpdateDrawHandler>()->mEnabled = true;
     mControl = MakeCamera("Eye", true);
@@ -52,14 +38,7 @@ class FPSCamControlTest : public ::testing::Test {
     ASSERT_NE(mControl, nullptr);
   }
   void TearDown() override {
-    if (mGame) {
-      mrl::ObjectManager::Instance().DestroyAll();
-      mGame->Shutdown();
-      mGame.reset();
-      mrl::GameStateManager::Instance().Clear();
-    }
-    synthetic::SetExclusive(false);
-    mrl::FileSystem::Instance().ClearResources();
+    RunningGameFixture::TearDown();
     mScratch.reset();
   }
 
@@ -74,11 +53,9 @@ class FPSCamControlTest : public ::testing::Test {
     return object->GetComponents().Get<OC::FPSCamControl>();
   }
 
-  const vlm::platform::NativeWindow& Native() { return *mGame->GetWindow().GetGameWindowHandle(); }
   vlm::MouseManager& Mouse() { return mGame->GetMouseManager(); }
   OC::Transform& Camera() { return *mControl->mTransform; }
 
-  void Key(const char* name, bool down) { ASSERT_TRUE(synthetic::Key(Native(), name, down)); }
   // A locked pointer moved by (dx, dy) from the window's centre and pulled
   // back, as the desktop reports it.
   void MovePointer(int dx, int dy) {
@@ -87,12 +64,7 @@ class FPSCamControlTest : public ::testing::Test {
     synthetic::MouseMotion(Native(), x + dx, y + dy);
     synthetic::MouseMotion(Native(), x, y);
   }
-  void Frames(int count, double seconds = kFrame) {
-    for (int frame = 0; frame < count; ++frame) mGame->Tick(seconds);
-  }
-
   std::unique_ptr<ScratchFolder> mScratch;
-  std::unique_ptr<ProjectGame> mGame;
   OC::FPSCamControl* mControl = nullptr;
   OC::FPSCamControl* mOther = nullptr;
 };

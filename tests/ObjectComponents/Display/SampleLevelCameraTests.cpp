@@ -4,57 +4,36 @@
 // camera active.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 
 #include "../../Tools/ScriptTestSupport.h"
+#include "RunningGameFixture.h"
 #include "Core/LevelManager.h"
-#include "Core/ProjectGame.h"
 #include "Graphics/SceneManager.h"
 #include "ObjectComponents/Transform.h"
 #include "ObjectComponents/Type_Camera.h"
-#include "mrl/FileSystem.h"
-#include "mrl/GameStateManager.h"
 #include "mrl/ObjectManager.h"
 #include "mrl/Services.h"
-#include "vlm/Core/GameWindow.h"
-#include "vlm/Core/Platform/SyntheticInput.h"
 
 namespace tvk::test {
 namespace {
 
-namespace synthetic = vlm::platform::synthetic;
-
-constexpr double kFrame = 1.0 / 60.0;
-
-class SampleLevelCameraTest : public ::testing::Test {
+class SampleLevelCameraTest : public RunningGameFixture {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "needs a display";
+    if (!HasDisplay()) GTEST_SKIP() << "needs a display";
     mPreviousFolder = std::filesystem::current_path();
     std::filesystem::current_path(TVK_GAME_DIR);
-    synthetic::SetExclusive(true);
-    mGame = std::make_unique<ProjectGame>();
-    mGame->Initialise();  // the start-up script loads level01
-    ASSERT_NE(mGame->GetWindow().GetGameWindowHandle(), nullptr);
+    ASSERT_TRUE(Start());  // the start-up script loads level01
     LevelManager& levels = *mrl::Services::Get<LevelManager>();
     for (int frame = 0; frame < 600 && (levels.IsBuilding() || levels.GetCurrentLevel().empty()); ++frame)
-      mGame->Tick(kFrame);
+      Frames(1);
     ASSERT_FALSE(levels.IsBuilding());
     ASSERT_EQ(levels.GetCurrentLevel(), "level01");
   }
   void TearDown() override {
-    if (mGame) {
-      if (LevelManager* levels = mrl::Services::Get<LevelManager>()) levels->Unload();
-      mrl::ObjectManager::Instance().DestroyAll();
-      mGame->Shutdown();
-      mGame.reset();
-      mrl::GameStateManager::Instance().Clear();
-    }
-    synthetic::SetExclusive(false);
-    mrl::FileSystem::Instance().ClearResources();
+    if (LevelManager* levels = mrl::Services::Get<LevelManager>()) levels->Unload();
+    RunningGameFixture::TearDown();
     if (!mPreviousFolder.empty()) std::filesystem::current_path(mPreviousFolder);
   }
 
@@ -64,16 +43,8 @@ class SampleLevelCameraTest : public ::testing::Test {
   }
   static OC::Type_Camera* ActiveCamera() { return mrl::Services::Get<SceneManager>()->GetActiveCamera(); }
 
-  void Key(const char* name, bool down) {
-    ASSERT_TRUE(synthetic::Key(*mGame->GetWindow().GetGameWindowHandle(), name, down));
-  }
-  void Frames(int count) {
-    for (int frame = 0; frame < count; ++frame) mGame->Tick(kFrame);
-  }
-
   LogCapture mLog;
   std::filesystem::path mPreviousFolder;
-  std::unique_ptr<ProjectGame> mGame;
 };
 
 TEST_F(SampleLevelCameraTest, TheFirstPersonCameraFliesAndTabCyclesTheCameras) {
@@ -93,16 +64,13 @@ TEST_F(SampleLevelCameraTest, TheFirstPersonCameraFliesAndTabCyclesTheCameras) {
   EXPECT_NEAR(moved.Length(), 1.0f, 0.1f);
   EXPECT_GT(moved.GetNormalised().Dot(view), 0.999f) << "along its view";
 
-  Key("Tab", true);
-  Key("Tab", false);
+  Press("Tab");
   Frames(1);
   EXPECT_EQ(ActiveCamera(), CameraOf("IsoCam01"));
-  Key("Tab", true);
-  Key("Tab", false);
+  Press("Tab");
   Frames(1);
   EXPECT_EQ(ActiveCamera(), CameraOf("ChaseCam01"));
-  Key("Tab", true);
-  Key("Tab", false);
+  Press("Tab");
   Frames(1);
   EXPECT_EQ(ActiveCamera(), fly);
   EXPECT_TRUE(mLog.Matching("A script error").empty());
