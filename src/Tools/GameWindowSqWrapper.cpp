@@ -1,8 +1,11 @@
 #include "Tools/GameWindowSqWrapper.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "mrl/Services.h"
 

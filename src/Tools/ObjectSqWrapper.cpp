@@ -2,6 +2,7 @@
 
 #include <Bind/Bind.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -82,10 +83,6 @@ bool RemoveComponent(mrl::Object& object, const std::string& typeName) {
 std::string GetName(const mrl::Object& object) { return object.GetName().GetText(); }
 
 std::string GetResource(const mrl::Object& object) { return object.GetResource().GetText(); }
-
-std::optional<std::string> FreeCloneName(const std::string& name) {
-  return FreeCloneName(name, DefaultCloneCandidates());
-}
 
 std::optional<std::string> FreeCloneName(const std::string& name, std::size_t candidates) {
   const mrl::ObjectManager& objects = mrl::ObjectManager::Instance();

@@ -41,10 +41,9 @@ mrl::Object* Clone(const mrl::Object& object, std::size_t candidates);
 SQInteger IsDestroyingAt(HSQUIRRELVM vm, SQInteger index);
 // The name a clone of an object of this name gets: the name itself when it
 // is free, else <name>_0, <name>_1, ... the first that no live object has.
-// Names of any length work. One candidate more than there are live objects
-// always holds a free name unless names share a hash, so that is the
-// default number of candidates; nullopt when all of them are taken.
-std::optional<std::string> FreeCloneName(const std::string& name);
+// Names of any length work. At most `candidates` suffixed names are tried
+// (Clone tries one more than there are live objects, which always holds a
+// free name unless names share a hash); nullopt when all are taken.
 std::optional<std::string> FreeCloneName(const std::string& name, std::size_t candidates);
 
 }  // namespace ObjectScript
