@@ -2,6 +2,10 @@
 
 #include <Bind/Bind.h>
 
+#include <cstddef>
+#include <optional>
+#include <string>
+
 #include "Tools/ScriptEngine.h"
 #include "mrl/LogManager.h"
 #include "mrl/ObjectManager.h"
@@ -58,6 +62,9 @@ class ObjectLifeWatcher {
   bool mWatching = false;
 };
 
+// Enough candidates for a clone name to be free unless names share a hash.
+std::size_t DefaultCloneCandidates() { return mrl::ObjectManager::Instance().GetObjectCount() + 1; }
+
 ObjectLifeWatcher& Watcher() {
   static ObjectLifeWatcher watcher;
   return watcher;
@@ -77,20 +84,23 @@ std::string GetName(const mrl::Object& object) { return object.GetName().GetText
 
 std::string GetResource(const mrl::Object& object) { return object.GetResource().GetText(); }
 
-std::string FreeCloneName(const std::string& name) {
+std::optional<std::string> FreeCloneName(const std::string& name, std::size_t candidates) {
   const mrl::ObjectManager& objects = mrl::ObjectManager::Instance();
   if (objects.Get(mrl::Hash(name)) == nullptr) {
     return name;
   }
-  for (unsigned suffix = 0;; ++suffix) {
+  for (std::size_t suffix = 0; suffix < candidates; ++suffix) {
     std::string candidate = name + "_" + std::to_string(suffix);
     if (objects.Get(mrl::Hash(candidate)) == nullptr) {
       return candidate;
     }
   }
+  return std::nullopt;
 }
 
-mrl::Object* Clone(const mrl::Object& object) {
+mrl::Object* Clone(const mrl::Object& object) { return Clone(object, DefaultCloneCandidates()); }
+
+mrl::Object* Clone(const mrl::Object& object, std::size_t candidates) {
   vlm::xml::Document document;
   vlm::xml::Element element = document.AppendElement(vlm::XMLObject::sObjectTagName);
   const auto* serialisable = dynamic_cast<const vlm::XMLSerialisable*>(&object);
@@ -106,9 +116,14 @@ mrl::Object* Clone(const mrl::Object& object) {
     return nullptr;
   }
 
+  const std::optional<std::string> name = FreeCloneName(object.GetName().GetText(), candidates);
+  if (!name) {
+    MRL_LOG(mrl::LOG_ERROR) << "Cannot copy the object " << object.GetName().GetText() << ": all " << candidates
+                            << " names of its copies are taken.";
+    return nullptr;
+  }
   mrl::ObjectManager& objects = mrl::ObjectManager::Instance();
-  const std::string name = FreeCloneName(object.GetName().GetText());
-  mrl::Object* clone = objects.CreateUninitialised<vlm::XMLObject>(mrl::Hash(name), object.GetResource());
+  mrl::Object* clone = objects.CreateUninitialised<vlm::XMLObject>(mrl::Hash(*name), object.GetResource());
   if (clone == nullptr) {
     return nullptr;
   }
@@ -119,13 +134,14 @@ mrl::Object* Clone(const mrl::Object& object) {
   } catch (const vlm::xml::Exception& error) {
     MRL_LOG(mrl::LOG_ERROR) << "Cannot copy the object " << object.GetName().GetText() << ": " << error.what();
   }
-  objects.InitialiseObject(clone);
-  return clone;
+  // A clone destroyed by its own initialisation may be freed already.
+  return objects.InitialiseObject(clone) ? clone : nullptr;
 }
 
-SQInteger IsDestroying(HSQUIRRELVM vm) {
+SQInteger IsDestroyingAt(HSQUIRRELVM vm, SQInteger index) {
   const bind::TypeInfo& objectType = bind::TypeOf<mrl::Object>();
-  const bind::Box* box = bind::Instances::IsOf(vm, 1, objectType, false) ? bind::Instances::BoxAt(vm, 1) : nullptr;
+  const bind::Box* box =
+      bind::Instances::IsOf(vm, index, objectType, false) ? bind::Instances::BoxAt(vm, index) : nullptr;
   if (box == nullptr || box->magic != bind::Box::kMagic || box->object == nullptr) {
     return sq_throwerror(vm, "isdestroying needs an Object instance with a native object");
   }
@@ -146,8 +162,9 @@ void BindObjectClass(ScriptEngine& engine) {
       .Func("remcomp", &ObjectScript::RemoveComponent)
       .Func("getname", &ObjectScript::GetName)
       .Func("getresource", &ObjectScript::GetResource)
-      .Func("cloneobj", &ObjectScript::Clone)
-      .SquirrelFunc("isdestroying", &ObjectScript::IsDestroying, 1);
+      .Func("cloneobj", [](const mrl::Object& object) { return ObjectScript::Clone(object); })
+      .SquirrelFunc(
+          "isdestroying", [](HSQUIRRELVM vm) { return ObjectScript::IsDestroyingAt(vm, 1); }, 1);
   Watcher().Watch();
 }
 

@@ -7,6 +7,8 @@
 // bind::Class<tvk::ObjectSqWrapper>(vm).
 #include <Squirrel/squirrel.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "mrl/Object.h"
@@ -28,15 +30,21 @@ std::string GetName(const mrl::Object& object);
 std::string GetResource(const mrl::Object& object);
 // "cloneobj": a copy of the object, written and read back through its XML
 // form, under the first free name of the form <name>_<n>, initialised. Null
-// when the object manager makes no object.
+// when no name is free (logged) or the object manager makes no object.
 mrl::Object* Clone(const mrl::Object& object);
-// "isdestroying": true from the moment the object manager is asked to
-// destroy the object, and for ever after; the one method that still answers
-// on an instance of a destroyed object.
-SQInteger IsDestroying(HSQUIRRELVM vm);
+// The same, trying at most `candidates` suffixed names.
+mrl::Object* Clone(const mrl::Object& object, std::size_t candidates);
+// "isdestroying" of the Object instance at that stack index: true from the
+// moment the object manager is asked to destroy the object, and for ever
+// after. It reads the instance itself, so it still answers where the
+// stale-instance guard refuses every other use of the object.
+SQInteger IsDestroyingAt(HSQUIRRELVM vm, SQInteger index);
 // The name a clone of an object of this name gets: the name itself when it
 // is free, else <name>_0, <name>_1, ... the first that no live object has.
-std::string FreeCloneName(const std::string& name);
+// Names of any length work. At most `candidates` suffixed names are tried
+// (Clone tries one more than there are live objects, which always holds a
+// free name unless names share a hash); nullopt when all are taken.
+std::optional<std::string> FreeCloneName(const std::string& name, std::size_t candidates);
 
 }  // namespace ObjectScript
 

@@ -23,6 +23,7 @@
 #include "Physics/PhysicsManager.h"
 #include "Sound/SoundManager.h"
 #include "Tools/MessageManager.h"
+#include "Tools/ObjectManagerSqWrapper.h"
 #include "Tools/Script.h"
 #include "Tools/ScriptBindings.h"
 #include "Tools/ScriptEngine.h"
@@ -191,9 +192,7 @@ void ScriptManager::BindServices() {
     return;
   }
   BindServiceToScript("_game", dynamic_cast<ProjectGame*>(GetGamePointer()));
-  // The object-manager facade is bound once it exists; until then scripts
-  // find null.
-  BindServiceToScript("_objects", nullptr);
+  BindServiceToScript("_objects", &ObjectManagerSqWrapper::Instance());
   BindServiceToScript("_levels", mrl::Services::Get<LevelManager>());
   BindServiceToScript("_checkpoints", mrl::Services::Get<CheckpointSystem>());
   BindServiceToScript("_mouse", mrl::Services::Get<vlm::MouseManager>());

@@ -40,8 +40,7 @@ TEST_F(ServiceGlobalsTest, EachGlobalRefersToItsServiceAndMissingOnesAreNull) {
   for (const std::string& name : kGlobalsInOrder) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(root.HasSlot(name.c_str()));
-    const bool expectNull = name == "_objects";
-    EXPECT_EQ(root.GetSlot(name.c_str()).IsNull(), expectNull);
+    EXPECT_FALSE(root.GetSlot(name.c_str()).IsNull());
   }
   ScriptManager* scripts = nullptr;
   ASSERT_TRUE(root.GetValue("_scripts", scripts));
