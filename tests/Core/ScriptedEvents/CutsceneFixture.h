@@ -1,7 +1,7 @@
 #pragma once
 // The game's services (not initialised) with the scripted-event system
 // initialised, so its cut-scene camera exists, four input layers per
-// manager, a game camera "GameCam" at (0, 10, 10) looking at the origin as
+// manager, a game camera "GameCam" at (2, 10, 10) looking at (2, 0, 0) as
 // the active camera, and helpers that run event scripts written into the
 // scratch folder and play frames of the whole game.
 #include <gtest/gtest.h>
@@ -58,9 +58,9 @@ class CutsceneFixture : public ComponentFixture {
     RunScript("function V(x, y, z) { local v = mrl.Vector3f(); v.X = x; v.Y = y; v.Z = z; return v; }");
 
     mGameCamera = Make("GameCam", R"(<Object>
-        <Component type="Transform"><Vector3 name="Position"><Float32 name="X">0</Float32>
+        <Component type="Transform"><Vector3 name="Position"><Float32 name="X">2</Float32>
           <Float32 name="Y">10</Float32><Float32 name="Z">10</Float32></Vector3></Component>
-        <Component type="Type_Camera"><Vector3 name="Target"><Float32 name="X">0</Float32>
+        <Component type="Type_Camera"><Vector3 name="Target"><Float32 name="X">2</Float32>
           <Float32 name="Y">0</Float32><Float32 name="Z">0</Float32></Vector3>
           <Boolean name="SetActive">true</Boolean></Component></Object>)");
     ASSERT_NE(mGameCamera, nullptr);
