@@ -13,6 +13,7 @@ function Activate(state) {
   _sounds.playsnd("click");
   // Evening falls over the first minute.
   _levels.transitionlights("dusk", 60.0);
+  CutsceneActivate(state);  // the sample cut scene on the key C (below)
 }
 
 function Deactivate(state) {
@@ -21,4 +22,29 @@ function Deactivate(state) {
 
 function OnLevelUnload(state) {
   print("level01: leaving the level.");
+}
+
+// --- Cut scene: the key C plays the sample cut scene scripts/events/intro.nut.
+// The level script hears when the cut scene takes input away and gives it
+// back, and starts no second one meanwhile.
+function CutsceneActivate(state) {
+  g_level01.cutscenePlaying <- false;
+  state.regkeyclick();
+  state.regscriptedeventpause();
+  state.regscriptedeventunpause();
+}
+
+function OnKeyClick(state, key, modifiers) {
+  if (key == 'c' && !g_level01.cutscenePlaying)
+    _sevents.runevent("scripts/events/intro.nut");
+}
+
+function OnScriptedEventPause(state) {
+  g_level01.cutscenePlaying = true;
+  print("level01: a cut scene holds the input.");
+}
+
+function OnScriptedEventUnpause(state) {
+  g_level01.cutscenePlaying = false;
+  print("level01: the cut scene gave the input back.");
 }

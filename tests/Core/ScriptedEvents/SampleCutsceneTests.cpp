@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "../../Tools/ScriptTestSupport.h"
+#include "Core/LevelManager.h"
+#include "Core/ProjectGame.h"
+#include "Core/ScriptedEventSystem.h"
+#include "Graphics/SceneManager.h"
+#include "ObjectComponents/Transform.h"
+#include "ObjectComponents/Type_Camera.h"
+#include "Tools/Script.h"
+#include "Tools/ScriptManager.h"
+#include "mrl/FileSystem.h"
+#include "mrl/GameStateManager.h"
+#include "mrl/ObjectManager.h"
+#include "mrl/Services.h"
+#include "vlm/Input/InputFilter.h"
+
+namespace tvk::test {
+namespace {
+
+// The sample game: level01 loads, its level script starts the sample cut
+// scene on the key C, and the scene plays through and gives everything back.
+class SampleCutsceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mPreviousFolder = std::filesystem::current_path();
+    std::filesystem::current_path(TVK_GAME_DIR);
+    mGame = std::make_unique<ProjectGame>();
+    mGame->GetKeyboardManager().GetFilter().Resize(vlm::kFilterLayerCount);
+    mGame->GetMouseManager().GetFilter().Resize(vlm::kFilterLayerCount);
+  }
+  void TearDown() override {
+    if (LevelManager* levels = mrl::Services::Get<LevelManager>()) levels->Unload();
+    if (ScriptedEventSystem* events = mrl::Services::Get<ScriptedEventSystem>()) events->Shutdown();
+    mrl::ObjectManager::Instance().DestroyAll();
+    mrl::GameStateManager::Instance().Clear();
+    mGame.reset();
+    mrl::FileSystem::Instance().ClearResources();
+    std::filesystem::current_path(mPreviousFolder);
+  }
+
+  std::filesystem::path mPreviousFolder;
+  std::unique_ptr<ProjectGame> mGame;
+};
+
+TEST_F(SampleCutsceneTest, TheKeyCPlaysTheSampleCutSceneAndItGivesInputAndCameraBack) {
+  LogCapture log;
+  ScriptManager& scripts = *mrl::Services::Get<ScriptManager>();
+  scripts.BindServices();
+  scripts.BindConstants();
+  Script* constants = scripts.Load(mrl::Hash("SCT_Constants"));
+  ASSERT_NE(constants, nullptr);
+  constants->Run();
+  ScriptedEventSystem& events = *mrl::Services::Get<ScriptedEventSystem>();
+  events.Initialise();
+  LevelManager& levels = *mrl::Services::Get<LevelManager>();
+  levels.CreateDefaultCamera();
+  OC::Type_Camera* gameCamera = levels.GetDefaultCamera();
+  ASSERT_NE(gameCamera, nullptr);
+  gameCamera->SetAsActive();
+
+  levels.Load("level01");
+  for (int frame = 0; frame < 600 && levels.IsBuilding(); ++frame) mGame->Tick(1.0 / 60.0);
+  ASSERT_FALSE(levels.IsBuilding());
+  mGame->Tick(1.0 / 60.0);
+  const mrl::Object* beacon = mrl::ObjectManager::Instance().Get(mrl::Hash("Beacon01"));
+  ASSERT_NE(beacon, nullptr);
+  const mrl::Vector3<float> beaconStart = beacon->GetComponents().Get<OC::Transform>()->mPosition;
+
+  mGame->GetKeyboardManager().OnWindowKeyDown(vlm::Key::C);
+  mGame->GetKeyboardManager().OnWindowKeyUp(vlm::Key::C);
+  ASSERT_EQ(events.GetBatchCount(), 1u);
+  mGame->Tick(1.0 / 30.0);
+  EXPECT_TRUE(log.Contains("level01: a cut scene holds the input."));
+  EXPECT_TRUE(mGame->GetKeyboardManager().GetFilter().IsActive(vlm::FILTER_CUTSCENE));
+  EXPECT_EQ(mrl::Services::Get<SceneManager>()->GetActiveCamera(), ScriptedEventSystem::GetCamera());
+  // A second press while it plays starts nothing.
+  mGame->GetKeyboardManager().OnWindowKeyDown(vlm::Key::C);
+  mGame->GetKeyboardManager().OnWindowKeyUp(vlm::Key::C);
+  EXPECT_EQ(events.GetBatchCount(), 1u);
+
+  for (int frame = 0; frame < 30 * 15 && events.GetBatchCount() > 0; ++frame) mGame->Tick(1.0 / 30.0);
+  EXPECT_EQ(events.GetBatchCount(), 0u);
+  EXPECT_TRUE(log.Contains("level01: the cut scene gave the input back."));
+  EXPECT_FALSE(mGame->GetKeyboardManager().GetFilter().IsActive(vlm::FILTER_CUTSCENE));
+  EXPECT_EQ(mrl::Services::Get<SceneManager>()->GetActiveCamera(), gameCamera);
+  EXPECT_EQ(beacon->GetComponents().Get<OC::Transform>()->mPosition, beaconStart);
+  EXPECT_FALSE(log.Contains("script error"));
+  EXPECT_FALSE(log.Contains("A script error"));
+  EXPECT_FALSE(log.Contains("nothing appended"));
+}
+
+}  // namespace
+}  // namespace tvk::test
