@@ -60,11 +60,19 @@ class ScriptEventBatch : public bind::Tracked {
   mrl::Uint32 GetCurrentIndex() const { return mCurrentIndex; }
 
   // Input pauses and camera switch-ons this batch took and has not given
-  // back.
+  // back. The Drop functions let go of one; false when the batch holds none.
+  bool DropHeldInputPause() { return Drop(mHeldInputPauses); }
+  bool DropHeldCameraSwitchOn() { return Drop(mHeldCameraSwitchOns); }
   mrl::Uint32 mHeldInputPauses = 0;
   mrl::Uint32 mHeldCameraSwitchOns = 0;
 
  private:
+  static bool Drop(mrl::Uint32& held) {
+    if (held == 0) return false;
+    --held;
+    return true;
+  }
+
   std::vector<std::unique_ptr<ScriptEvent>> mEvents;
   mrl::Uint32 mCurrentIndex = 0;
   mrl::Hash mFocusObjectName;

@@ -160,29 +160,9 @@ void BindTimingAndCommands(BatchClass& batch) {
       .Func("unpause", [](ScriptEventBatch& self) { Append<SE::UnpauseInputEvent>(self); });
 }
 
-// The suffix of a moving command's names per curve.
-template <int Curve>
-const char* CurveSuffix();
-template <>
-const char* CurveSuffix<0>() {
-  return "linear";
-}
-template <>
-const char* CurveSuffix<4>() {
-  return "cubicin";
-}
-template <>
-const char* CurveSuffix<5>() {
-  return "cubicout";
-}
-template <>
-const char* CurveSuffix<6>() {
-  return "cubicinout";
-}
-
 template <int Curve>
 std::string MoveName(const char* form) {
-  return std::string(form) + CurveSuffix<Curve>();
+  return std::string(form) + SE::MoveCurveNames<Curve>::kCommandSuffix;
 }
 
 // The five moving forms under their names with the curve's suffix.

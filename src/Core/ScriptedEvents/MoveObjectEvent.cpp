@@ -13,25 +13,6 @@ OC::Transform* FindTransform(const mrl::Object* object) {
   return object ? object->GetComponents().Get<OC::Transform>() : nullptr;
 }
 
-template <int Curve>
-const char* CurveTypeName();
-template <>
-const char* CurveTypeName<0>() {
-  return "MoveObjectEvent_Linear";
-}
-template <>
-const char* CurveTypeName<4>() {
-  return "MoveObjectEvent_CubicEaseIn";
-}
-template <>
-const char* CurveTypeName<5>() {
-  return "MoveObjectEvent_CubicEaseOut";
-}
-template <>
-const char* CurveTypeName<6>() {
-  return "MoveObjectEvent_CubicEaseInOut";
-}
-
 }  // namespace
 
 template <int Curve>
@@ -69,7 +50,7 @@ bool MoveObjectEvent<Curve>::Update(float seconds) {
 
 template <int Curve>
 const mrl::Hash& MoveObjectEvent<Curve>::GetTypeName() const {
-  static const mrl::Hash name(CurveTypeName<Curve>());
+  static const mrl::Hash name(MoveCurveNames<Curve>::kTypeName);
   return name;
 }
 

@@ -4,6 +4,31 @@
 
 namespace tvk::SE {
 
+// The names of an easing curve: the type name of its moving event and the
+// suffix of the batch commands that append one.
+template <int Curve>
+struct MoveCurveNames;
+template <>
+struct MoveCurveNames<0> {
+  static constexpr const char* kTypeName = "MoveObjectEvent_Linear";
+  static constexpr const char* kCommandSuffix = "linear";
+};
+template <>
+struct MoveCurveNames<4> {
+  static constexpr const char* kTypeName = "MoveObjectEvent_CubicEaseIn";
+  static constexpr const char* kCommandSuffix = "cubicin";
+};
+template <>
+struct MoveCurveNames<5> {
+  static constexpr const char* kTypeName = "MoveObjectEvent_CubicEaseOut";
+  static constexpr const char* kCommandSuffix = "cubicout";
+};
+template <>
+struct MoveCurveNames<6> {
+  static constexpr const char* kTypeName = "MoveObjectEvent_CubicEaseInOut";
+  static constexpr const char* kCommandSuffix = "cubicinout";
+};
+
 // Moves an object in a straight line over the duration along an easing
 // curve of tvk::Interpolator (0 linear, 4 cubic ease-in, 5 cubic ease-out,
 // 6 cubic ease-in-out). The object is the one named, or the batch's focus

@@ -13,9 +13,7 @@ void PauseInputEvent::End() {
 }
 
 void PauseInputEvent::Shutdown() {
-  if (!mBatch || mBatch->mHeldInputPauses == 0) return;
-  --mBatch->mHeldInputPauses;
-  ScriptedEventSystem::GiveBackInputPause(true);
+  if (mBatch && mBatch->DropHeldInputPause()) ScriptedEventSystem::GiveBackInputPause(true);
 }
 
 const mrl::Hash& PauseInputEvent::GetTypeName() const {

@@ -20,21 +20,18 @@ void ToggleCameraEvent::End() {
     Toggle(true);
     return;
   }
-  if (mBatch->mHeldCameraSwitchOns == 0) return;
-  --mBatch->mHeldCameraSwitchOns;
-  Toggle(false);
+  if (mBatch->DropHeldCameraSwitchOn()) Toggle(false);
 }
 
 void ToggleCameraEvent::Shutdown() {
-  if (!mOn || !mBatch || mBatch->mHeldCameraSwitchOns == 0) return;
-  --mBatch->mHeldCameraSwitchOns;
-  Toggle(false);
+  if (mOn && mBatch && mBatch->DropHeldCameraSwitchOn()) Toggle(false);
 }
 
 void ToggleCameraEvent::Toggle(bool on) {
   if (on) {
-    if (ScriptedEventSystem::sCameraToggleCount == 0) SwitchOn();
-    ++ScriptedEventSystem::sCameraToggleCount;
+    // Counted before the switch: a listener of the camera change that
+    // switches it off again finds the count to give back.
+    if (ScriptedEventSystem::sCameraToggleCount++ == 0) SwitchOn();
     return;
   }
   if (ScriptedEventSystem::sCameraToggleCount == 0) return;

@@ -6,9 +6,7 @@
 namespace tvk::SE {
 
 void UnpauseInputEvent::End() {
-  if (mBatch->mHeldInputPauses == 0) return;
-  --mBatch->mHeldInputPauses;
-  ScriptedEventSystem::GiveBackInputPause(false);
+  if (mBatch->DropHeldInputPause()) ScriptedEventSystem::GiveBackInputPause(false);
 }
 
 const mrl::Hash& UnpauseInputEvent::GetTypeName() const {

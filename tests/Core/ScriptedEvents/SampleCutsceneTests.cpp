@@ -1,21 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
-
+#include "../../Tools/SampleGameFixture.h"
 #include "../../Tools/ScriptTestSupport.h"
-#include "Core/LevelManager.h"
-#include "Core/ProjectGame.h"
 #include "Core/ScriptedEventSystem.h"
 #include "Graphics/SceneManager.h"
 #include "ObjectComponents/Transform.h"
 #include "ObjectComponents/Type_Camera.h"
-#include "Tools/Script.h"
-#include "Tools/ScriptManager.h"
-#include "mrl/FileSystem.h"
-#include "mrl/GameStateManager.h"
-#include "mrl/ObjectManager.h"
-#include "mrl/Services.h"
 #include "vlm/Input/InputFilter.h"
 
 namespace tvk::test {
@@ -23,37 +13,22 @@ namespace {
 
 // The sample game: level01 loads, its level script starts the sample cut
 // scene on the key C, and the scene plays through and gives everything back.
-class SampleCutsceneTest : public ::testing::Test {
+class SampleCutsceneTest : public SampleGameFixture {
  protected:
   void SetUp() override {
-    mPreviousFolder = std::filesystem::current_path();
-    std::filesystem::current_path(TVK_GAME_DIR);
-    mGame = std::make_unique<ProjectGame>();
+    SampleGameFixture::SetUp();
     mGame->GetKeyboardManager().GetFilter().Resize(vlm::kFilterLayerCount);
     mGame->GetMouseManager().GetFilter().Resize(vlm::kFilterLayerCount);
   }
   void TearDown() override {
-    if (LevelManager* levels = mrl::Services::Get<LevelManager>()) levels->Unload();
     if (ScriptedEventSystem* events = mrl::Services::Get<ScriptedEventSystem>()) events->Shutdown();
-    mrl::ObjectManager::Instance().DestroyAll();
-    mrl::GameStateManager::Instance().Clear();
-    mGame.reset();
-    mrl::FileSystem::Instance().ClearResources();
-    std::filesystem::current_path(mPreviousFolder);
+    SampleGameFixture::TearDown();
   }
-
-  std::filesystem::path mPreviousFolder;
-  std::unique_ptr<ProjectGame> mGame;
 };
 
 TEST_F(SampleCutsceneTest, TheKeyCPlaysTheSampleCutSceneAndItGivesInputAndCameraBack) {
   LogCapture log;
-  ScriptManager& scripts = *mrl::Services::Get<ScriptManager>();
-  scripts.BindServices();
-  scripts.BindConstants();
-  Script* constants = scripts.Load(mrl::Hash("SCT_Constants"));
-  ASSERT_NE(constants, nullptr);
-  constants->Run();
+  ASSERT_TRUE(StartScripts());
   ScriptedEventSystem& events = *mrl::Services::Get<ScriptedEventSystem>();
   events.Initialise();
   LevelManager& levels = *mrl::Services::Get<LevelManager>();
@@ -62,9 +37,7 @@ TEST_F(SampleCutsceneTest, TheKeyCPlaysTheSampleCutSceneAndItGivesInputAndCamera
   ASSERT_NE(gameCamera, nullptr);
   gameCamera->SetAsActive();
 
-  levels.Load("level01");
-  for (int frame = 0; frame < 600 && levels.IsBuilding(); ++frame) mGame->Tick(1.0 / 60.0);
-  ASSERT_FALSE(levels.IsBuilding());
+  ASSERT_TRUE(LoadLevel("level01"));
   mGame->Tick(1.0 / 60.0);
   const mrl::Object* beacon = mrl::ObjectManager::Instance().Get(mrl::Hash("Beacon01"));
   ASSERT_NE(beacon, nullptr);
