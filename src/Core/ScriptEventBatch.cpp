@@ -22,12 +22,16 @@ void ScriptEventBatch::Append(std::unique_ptr<ScriptEvent> event) {
     return;
   }
   event->mBatch = this;
+  mEvents.push_back(std::move(event));
   // A step that is current as soon as it arrives begins now: the first step
   // of a batch begins while its event script still runs.
-  const bool currentAtOnce = mCurrentIndex == mEvents.size();
-  ScriptEvent* appended = event.get();
-  mEvents.push_back(std::move(event));
-  if (currentAtOnce) appended->Begin();
+  BeginCurrent();
+}
+
+void ScriptEventBatch::BeginCurrent() {
+  if (mCurrentIndex >= mEvents.size() || mCurrentIndex < mBegunCount) return;
+  mBegunCount = mCurrentIndex + 1;
+  mEvents[mCurrentIndex]->Begin();
 }
 
 ScriptEventBatch::StepResult ScriptEventBatch::Step(float seconds) {
@@ -41,10 +45,8 @@ ScriptEventBatch::StepResult ScriptEventBatch::Step(float seconds) {
     ++mCurrentIndex;
     current->End();
     if (mShutDown) return StepResult::ShutDown;
-    if (mCurrentIndex < mEvents.size()) {
-      mEvents[mCurrentIndex]->Begin();
-      if (mShutDown) return StepResult::ShutDown;
-    }
+    BeginCurrent();
+    if (mShutDown) return StepResult::ShutDown;
   }
   return StepResult::Finished;
 }

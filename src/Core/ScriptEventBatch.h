@@ -67,6 +67,9 @@ class ScriptEventBatch : public bind::Tracked {
   mrl::Uint32 mHeldCameraSwitchOns = 0;
 
  private:
+  // Begins the current step unless it has begun already (a step appended
+  // while the batch plays may become current in two ways).
+  void BeginCurrent();
   static bool Drop(mrl::Uint32& held) {
     if (held == 0) return false;
     --held;
@@ -75,6 +78,8 @@ class ScriptEventBatch : public bind::Tracked {
 
   std::vector<std::unique_ptr<ScriptEvent>> mEvents;
   mrl::Uint32 mCurrentIndex = 0;
+  // The steps before this index have begun.
+  mrl::Uint32 mBegunCount = 0;
   mrl::Hash mFocusObjectName;
   bool mShutDown = false;
 };

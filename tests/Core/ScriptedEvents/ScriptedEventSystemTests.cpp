@@ -199,6 +199,17 @@ TEST_F(ScriptedEventSystemTest, AKeptBatchAnswersWithItsCurrentFocusWhileItPlays
   EXPECT_EQ(Evaluate<std::string>("kept.getfocusobj().getname()"), "GameCam");
 }
 
+// A step appended through a kept batch while it plays begins once, when it
+// becomes current.
+TEST_F(ScriptedEventSystemTest, AStepAppendedWhileTheBatchPlaysBeginsOnce) {
+  ASSERT_NE(RunEvent("kept <- _seb; _seb.cmd(\"kept.lookpt(V(1, 0, 0), 1);\");"), nullptr);
+  Frame(0.5);
+  EXPECT_EQ(ScriptedEventSystem::GetCinematicControl()->GetPointCount(), 1);
+  EXPECT_EQ(mEvents->GetBatch(0)->GetEventCount(), 2u);
+  Frame(0.5);
+  EXPECT_EQ(mCounter.finished, 1);
+}
+
 TEST_F(ScriptedEventSystemTest, ShutdownDestroysTheCameraAndInitialiseMakesItAgain) {
   EXPECT_TRUE(Evaluate<bool>("_scam != null"));
   ASSERT_NE(RunEvent("_seb.pause(); _seb.wait(5);"), nullptr);
