@@ -2,57 +2,21 @@
 // script says when the contact begins and ends.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
-
+#include "../Tools/SampleGameFixture.h"
 #include "../Tools/ScriptTestSupport.h"
-#include "Core/LevelManager.h"
-#include "Core/ProjectGame.h"
 #include "Physics/PhysicsManager.h"
-#include "Tools/Script.h"
-#include "Tools/ScriptManager.h"
-#include "mrl/FileSystem.h"
-#include "mrl/GameStateManager.h"
-#include "mrl/ObjectManager.h"
-#include "mrl/Services.h"
 
 namespace tvk::test {
 namespace {
 
-class PhysicsSampleLevelTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    mPreviousFolder = std::filesystem::current_path();
-    std::filesystem::current_path(TVK_GAME_DIR);
-    mGame = std::make_unique<ProjectGame>();
-  }
-  void TearDown() override {
-    if (LevelManager* levels = mrl::Services::Get<LevelManager>()) levels->Unload();
-    mrl::ObjectManager::Instance().DestroyAll();
-    mrl::GameStateManager::Instance().Clear();
-    mGame.reset();
-    mrl::FileSystem::Instance().ClearResources();
-    std::filesystem::current_path(mPreviousFolder);
-  }
-
-  std::filesystem::path mPreviousFolder;
-  std::unique_ptr<ProjectGame> mGame;
-};
+using PhysicsSampleLevelTest = SampleGameFixture;
 
 TEST_F(PhysicsSampleLevelTest, TheBallRollsIntoTheWallAndItsScriptLogsEnterAndLeave) {
   LogCapture log;
-  ScriptManager& scripts = *mrl::Services::Get<ScriptManager>();
-  scripts.BindServices();
-  scripts.BindConstants();
-  Script* constants = scripts.Load(mrl::Hash("SCT_Constants"));
-  ASSERT_NE(constants, nullptr);
-  constants->Run();
+  ASSERT_TRUE(StartScripts());
   mrl::Services::Get<PhysicsManager>()->Initialise();
 
-  LevelManager& levels = *mrl::Services::Get<LevelManager>();
-  levels.Load("level01");
-  for (int frame = 0; frame < 600 && levels.IsBuilding(); ++frame) mGame->Tick(1.0 / 60.0);
-  ASSERT_FALSE(levels.IsBuilding());
+  ASSERT_TRUE(LoadLevel("level01"));
   ASSERT_NE(mrl::ObjectManager::Instance().Get(mrl::Hash("Ball01")), nullptr);
   EXPECT_TRUE(mrl::Services::Get<PhysicsManager>()->mEnabled);
 

@@ -14,7 +14,10 @@ function Activate(state) {
   // Evening falls over the first minute.
   _levels.transitionlights("dusk", 60.0);
   // Camera controls: Tab cycles the demo cameras, from the first-person one.
-  StartDemoCameraCycle(state);
+  StartDemoCameraCycle();
+  CutsceneActivate(state);  // the sample cut scene on the key P (below)
+  // One registration for every key this script handles (OnKeyClick below).
+  state.regkeyclick();
 }
 
 function Deactivate(state) {
@@ -25,19 +28,20 @@ function OnLevelUnload(state) {
   print("level01: leaving the level.");
 }
 
-// Camera controls: Tab makes the next demo camera active (first-person,
-// isometric, third-person, in the order the level lists them; see
-// scripts/demo_cameras.nut).
-// The keyboard manager's own key event: no filter layer is switched on for
-// the game yet, so a layer's event would stay silent.
-function StartDemoCameraCycle(state) {
-  g_level01.democamera <- 0;
-  state.regkeyclick();
-}
-
+// The keys of the demo. The keyboard manager's own key event: the cut scene
+// switches the game's filter layer off, and Tab and P should work regardless.
 function OnKeyClick(state, key, modifiers) {
   local KEY_TAB = 280;  // vlm::Key::Tab
   if (key == KEY_TAB) CycleDemoCamera();
+  else if (key == 'p' && !g_level01.cutscenePlaying)
+    _sevents.runevent("scripts/events/intro.nut");
+}
+
+// Camera controls: Tab makes the next demo camera active (first-person,
+// isometric, third-person, in the order the level lists them; see
+// scripts/demo_cameras.nut).
+function StartDemoCameraCycle() {
+  g_level01.democamera <- 0;
 }
 
 function CycleDemoCamera() {
@@ -46,4 +50,24 @@ function CycleDemoCamera() {
   if (cameras.len() == 0) return;
   g_level01.democamera = (g_level01.democamera + 1) % cameras.len();
   cameras[g_level01.democamera].camera.setasactive();
+}
+
+// --- Cut scene: the key P plays the sample cut scene scripts/events/intro.nut
+// (C is the first-person camera's "down").
+// The level script hears when the cut scene takes input away and gives it
+// back, and starts no second one meanwhile.
+function CutsceneActivate(state) {
+  g_level01.cutscenePlaying <- false;
+  state.regscriptedeventpause();
+  state.regscriptedeventunpause();
+}
+
+function OnScriptedEventPause(state) {
+  g_level01.cutscenePlaying = true;
+  print("level01: a cut scene holds the input.");
+}
+
+function OnScriptedEventUnpause(state) {
+  g_level01.cutscenePlaying = false;
+  print("level01: the cut scene gave the input back.");
 }
