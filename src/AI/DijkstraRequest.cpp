@@ -1,0 +1,50 @@
+#include "AI/DijkstraRequest.h"
+
+#include "Core/LevelGridNode.h"
+#include "Core/LevelGridObject.h"
+#include "Core/LevelSystem.h"
+
+namespace tvk {
+
+const PathRequestKind DijkstraRequest::sKind = {&DijkstraRequest::Prepare, &DijkstraRequest::Start,
+                                                &DijkstraRequest::IsGoal, &DijkstraRequest::Heuristic};
+
+DijkstraRequest::DijkstraRequest(OC::Pathfinder* owner, PathOccupancyTest occupancyTest, mrl::Uint32 priority,
+                                 mrl::Uint32 maxPasses, PathGoalPredicate goalPredicate)
+    : PathRequest(sKind) {
+  mOwner = owner;
+  mOccupancyTest = occupancyTest;
+  mPriority = priority;
+  mMaxPasses = maxPasses;
+  mGoalPredicate = goalPredicate;
+}
+
+DijkstraRequest::DijkstraRequest(OC::Pathfinder* owner, PathOccupancyTest occupancyTest, mrl::Uint32 priority,
+                                 mrl::Uint32 maxPasses, PathGoalPredicate goalPredicate,
+                                 const mrl::Vector3f& startPosition)
+    : DijkstraRequest(owner, occupancyTest, priority, maxPasses, goalPredicate) {
+  mStartPosition = startPosition;
+  mUseStartPosition = true;
+}
+
+bool DijkstraRequest::Prepare(PathRequest&, const LevelSystem&) { return true; }
+
+bool DijkstraRequest::Start(PathRequest& request, const LevelSystem& grid) {
+  request.mStartCell = request.mUseStartPosition ? NodeAt(grid, request.mStartPosition) : OwnerCell(request, grid);
+  return request.mStartCell != nullptr;
+}
+
+bool DijkstraRequest::IsGoal(PathRequest& request, const LevelGridNode& node, const LevelSystem& grid) {
+  if (!request.mGoalPredicate) return false;
+  for (const LevelGridObject* object : grid.GetCell(node.mColumn, node.mRow)) {
+    if (!object->mOwner || !request.mGoalPredicate(object->mOwner)) continue;
+    request.mGoalPosition = node.mCentre;
+    request.mGoalCell = &node;
+    return true;
+  }
+  return false;
+}
+
+float DijkstraRequest::Heuristic(const PathRequest&, const LevelGridNode&) { return 0.0f; }
+
+}  // namespace tvk
