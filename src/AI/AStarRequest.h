@@ -17,10 +17,10 @@ class AStarRequest : public PathRequest {
   static bool Is(const PathRequest& request) { return request.IsKind(sKind); }
 
  private:
-  static bool Prepare(PathRequest& request, const LevelSystem& grid);
-  static bool Start(PathRequest& request, const LevelSystem& grid);
-  static bool IsGoal(PathRequest& request, const LevelGridNode& node, const LevelSystem& grid);
-  static float Heuristic(const PathRequest& request, const LevelGridNode& node);
+  static bool ResolveGoal(PathRequest& request, const LevelSystem& grid);
+  static bool ResolveStart(PathRequest& request, const LevelSystem& grid);
+  static bool Reached(PathRequest& request, const LevelGridNode& node, const LevelSystem& grid);
+  static float Estimate(const PathRequest& request, const LevelGridNode& node);
 };
 
 }  // namespace tvk

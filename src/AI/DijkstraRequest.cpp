@@ -6,8 +6,8 @@
 
 namespace tvk {
 
-const PathRequestKind DijkstraRequest::sKind = {&DijkstraRequest::Prepare, &DijkstraRequest::Start,
-                                                &DijkstraRequest::IsGoal, &DijkstraRequest::Heuristic};
+const PathRequestKind DijkstraRequest::sKind = {&DijkstraRequest::ResolveGoal, &DijkstraRequest::ResolveStart,
+                                                &DijkstraRequest::Reached, &DijkstraRequest::Estimate};
 
 DijkstraRequest::DijkstraRequest(OC::Pathfinder* owner, PathOccupancyTest occupancyTest, mrl::Uint32 priority,
                                  mrl::Uint32 maxPasses, PathGoalPredicate goalPredicate)
@@ -27,14 +27,14 @@ DijkstraRequest::DijkstraRequest(OC::Pathfinder* owner, PathOccupancyTest occupa
   mUseStartPosition = true;
 }
 
-bool DijkstraRequest::Prepare(PathRequest&, const LevelSystem&) { return true; }
+bool DijkstraRequest::ResolveGoal(PathRequest&, const LevelSystem&) { return true; }
 
-bool DijkstraRequest::Start(PathRequest& request, const LevelSystem& grid) {
+bool DijkstraRequest::ResolveStart(PathRequest& request, const LevelSystem& grid) {
   request.mStartCell = request.mUseStartPosition ? NodeAt(grid, request.mStartPosition) : OwnerCell(request, grid);
   return request.mStartCell != nullptr;
 }
 
-bool DijkstraRequest::IsGoal(PathRequest& request, const LevelGridNode& node, const LevelSystem& grid) {
+bool DijkstraRequest::Reached(PathRequest& request, const LevelGridNode& node, const LevelSystem& grid) {
   if (!request.mGoalPredicate) return false;
   for (const LevelGridObject* object : grid.GetCell(node.mColumn, node.mRow)) {
     if (!object->mOwner || !request.mGoalPredicate(object->mOwner)) continue;
@@ -45,6 +45,6 @@ bool DijkstraRequest::IsGoal(PathRequest& request, const LevelGridNode& node, co
   return false;
 }
 
-float DijkstraRequest::Heuristic(const PathRequest&, const LevelGridNode&) { return 0.0f; }
+float DijkstraRequest::Estimate(const PathRequest&, const LevelGridNode&) { return 0.0f; }
 
 }  // namespace tvk

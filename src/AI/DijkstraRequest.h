@@ -20,12 +20,12 @@ class DijkstraRequest : public PathRequest {
   static bool Is(const PathRequest& request) { return request.IsKind(sKind); }
 
  private:
-  static bool Prepare(PathRequest& request, const LevelSystem& grid);
-  static bool Start(PathRequest& request, const LevelSystem& grid);
+  static bool ResolveGoal(PathRequest& request, const LevelSystem& grid);
+  static bool ResolveStart(PathRequest& request, const LevelSystem& grid);
   // The predicate may mark what it accepts: it is asked object by object and
   // the first acceptance ends the test.
-  static bool IsGoal(PathRequest& request, const LevelGridNode& node, const LevelSystem& grid);
-  static float Heuristic(const PathRequest& request, const LevelGridNode& node);
+  static bool Reached(PathRequest& request, const LevelGridNode& node, const LevelSystem& grid);
+  static float Estimate(const PathRequest& request, const LevelGridNode& node);
 };
 
 }  // namespace tvk
