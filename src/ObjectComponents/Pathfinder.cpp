@@ -185,13 +185,30 @@ void Pathfinder::Deserialise(const vlm::xml::Node* node) {
 
 // ---- requests
 
-bool Pathfinder::FireAndStayLive(DelegateList<>& event) {
+void Pathfinder::FireInWalk(DelegateList<>& event) {
   const mrl::ObjectManager::EventWalkScope walk;
   event.Fire();
-  return mLive;
 }
 
 void Pathfinder::Submit(const PathRequest& request) {
+  if (!mLive) return;
+  if (mNesting >= kMaxNestedRequests) {
+    // A handler that asks again on every refusal would never return.
+    MRL_LOG(mrl::LOG_ERROR) << "Pathfinder of object " << mObject->GetName().GetText() << ": a request made "
+                            << mNesting << " deep inside its own path events is refused.";
+    mStatus = PathRefused;
+    return;
+  }
+  // The walk keeps the component's memory while handlers run, whatever
+  // they destroy, until the call is over.
+  const mrl::ObjectManager::EventWalkScope walk;
+  ++mNesting;
+  OnPathRequested.Fire();
+  if (mLive) Queue(request);
+  --mNesting;
+}
+
+void Pathfinder::Queue(const PathRequest& request) {
   PathManager* manager = Manager();
   if (!manager) {
     ReportFailure(PathRefused);
@@ -206,19 +223,15 @@ void Pathfinder::Submit(const PathRequest& request) {
 }
 
 void Pathfinder::RequestPath(mrl::Vector3f goal) {
-  if (!mLive) return;
   goal.y = 0.0f;
-  if (!FireAndStayLive(OnPathRequested)) return;
   Submit(AStarRequest(this, GetOccupancyTest(), mRequestPriority, 0, goal, GetHeuristic()));
 }
 
 void Pathfinder::SubmitDijkstraRequest(mrl::Uint32 maxPasses) {
-  if (!mLive || !FireAndStayLive(OnPathRequested)) return;
   Submit(DijkstraRequest(this, GetOccupancyTest(), mRequestPriority, maxPasses, &TakeUnvisitedWaypoint));
 }
 
 void Pathfinder::SubmitDijkstraRequest(const mrl::Vector3f& start, mrl::Uint32 maxPasses) {
-  if (!mLive || !FireAndStayLive(OnPathRequested)) return;
   Submit(DijkstraRequest(this, GetOccupancyTest(), mRequestPriority, maxPasses, &TakeUnvisitedWaypoint, start));
 }
 
@@ -245,21 +258,21 @@ void Pathfinder::ReportFailure(mrl::Uint32 status) {
   switch (status) {
     case PathNone:
     case PathRefused:
-      FireAndStayLive(OnNoPath);
+      FireInWalk(OnNoPath);
       return;
     case PathNotFound:
       if (!mApproximatePaths) {
-        FireAndStayLive(OnNoPath);
+        FireInWalk(OnNoPath);
         return;
       }
       if (PathManager* manager = Manager(); manager && manager->BeginApproximation(*this)) {
-        FireAndStayLive(OnPathApproximated);
+        FireInWalk(OnPathApproximated);
         return;
       }
       // No approximation can begin (the object's own cell is blocked): no
       // path will follow.
       mStatus = PathNone;
-      FireAndStayLive(OnNoPath);
+      FireInWalk(OnNoPath);
       return;
     default:
       return;

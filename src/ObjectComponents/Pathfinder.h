@@ -34,6 +34,9 @@ class Pathfinder final : public WithComponentFile<Updatable> {
   static constexpr mrl::Uint32 kQueued = 1;
   static constexpr mrl::Uint32 kSearching = 2;
   static constexpr mrl::Uint32 kDefaultPriority = 2;
+  // Requests made from the component's own events, inside a request call
+  // (a refusal answers at once), nest at most this deep.
+  static constexpr mrl::Uint32 kMaxNestedRequests = 8;
 
   using HeuristicTable = std::unordered_map<std::string, PathHeuristic>;
   using OccupancyTable = std::unordered_map<std::string, PathOccupancyTest>;
@@ -123,11 +126,13 @@ class Pathfinder final : public WithComponentFile<Updatable> {
   std::string mHeuristicName;
 
  private:
-  // Fires inside an event walk; false when a handler shut the component
-  // down meanwhile.
-  bool FireAndStayLive(DelegateList<>& event);
-  // Queues the request in the component's record, or replaces the queued one.
+  // Fires inside an event walk, so handlers may destroy the object; the
+  // caller must not touch the component afterwards.
+  void FireInWalk(DelegateList<>& event);
+  // Fires OnPathRequested and queues the request in the component's record,
+  // or replaces the queued one.
   void Submit(const PathRequest& request);
+  void Queue(const PathRequest& request);
   void Withdraw();
 
   Type_Cost* mCost = nullptr;
@@ -135,6 +140,8 @@ class Pathfinder final : public WithComponentFile<Updatable> {
   std::vector<mrl::Vector3f> mPath;
   // Between Initialise and Shutdown.
   bool mLive = false;
+  // Request calls under way on the stack.
+  mrl::Uint32 mNesting = 0;
 };
 
 }  // namespace tvk::OC

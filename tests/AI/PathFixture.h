@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,10 @@ namespace tvk::test {
 // "returned x|y|z", "nopath", "requested", "approximated", "complete".
 class PathEventRecorder {
  public:
-  explicit PathEventRecorder(OC::Pathfinder& pathfinder) : mPathfinder(&pathfinder) {
+  // With a journal, every event also goes there after the label.
+  explicit PathEventRecorder(OC::Pathfinder& pathfinder, std::string label = "",
+                             std::vector<std::string>* journal = nullptr)
+      : mPathfinder(&pathfinder), mLabel(std::move(label)), mJournal(journal) {
     pathfinder.OnPathReturned.Add<PathEventRecorder, &PathEventRecorder::Returned>(this);
     pathfinder.OnNoPath.Add<PathEventRecorder, &PathEventRecorder::NoPath>(this);
     pathfinder.OnPathRequested.Add<PathEventRecorder, &PathEventRecorder::Requested>(this);
@@ -36,11 +40,15 @@ class PathEventRecorder {
   void Returned(const mrl::Vector3f& goal) {
     std::ostringstream text;
     text << "returned " << goal.x << '|' << goal.y << '|' << goal.z;
-    mEvents.push_back(text.str());
+    Record(text.str());
   }
-  void NoPath() { mEvents.push_back("nopath"); }
-  void Requested() { mEvents.push_back("requested"); }
-  void Approximated() { mEvents.push_back("approximated"); }
+  void NoPath() { Record("nopath"); }
+  void Requested() { Record("requested"); }
+  void Approximated() { Record("approximated"); }
+  void Record(const std::string& event) {
+    mEvents.push_back(event);
+    if (mJournal) mJournal->push_back(mLabel + " " + event);
+  }
 
   std::string Joined() const {
     std::string joined;
@@ -49,6 +57,8 @@ class PathEventRecorder {
   }
 
   OC::Pathfinder* mPathfinder;
+  std::string mLabel;
+  std::vector<std::string>* mJournal;
   std::vector<std::string> mEvents;
 };
 
