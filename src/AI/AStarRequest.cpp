@@ -12,11 +12,7 @@ const PathRequestKind AStarRequest::sKind = {&AStarRequest::ResolveGoal, &AStarR
 
 AStarRequest::AStarRequest(OC::Pathfinder* owner, PathOccupancyTest occupancyTest, mrl::Uint32 priority,
                            mrl::Uint32 maxPasses, const mrl::Vector3f& goalPosition, PathHeuristic heuristic)
-    : PathRequest(sKind) {
-  mOwner = owner;
-  mOccupancyTest = occupancyTest;
-  mPriority = priority;
-  mMaxPasses = maxPasses;
+    : PathRequest(sKind, owner, occupancyTest, priority, maxPasses) {
   mGoalPosition = goalPosition;
   mHeuristic = heuristic;
 }

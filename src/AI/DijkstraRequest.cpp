@@ -11,11 +11,7 @@ const PathRequestKind DijkstraRequest::sKind = {&DijkstraRequest::ResolveGoal, &
 
 DijkstraRequest::DijkstraRequest(OC::Pathfinder* owner, PathOccupancyTest occupancyTest, mrl::Uint32 priority,
                                  mrl::Uint32 maxPasses, PathGoalPredicate goalPredicate)
-    : PathRequest(sKind) {
-  mOwner = owner;
-  mOccupancyTest = occupancyTest;
-  mPriority = priority;
-  mMaxPasses = maxPasses;
+    : PathRequest(sKind, owner, occupancyTest, priority, maxPasses) {
   mGoalPredicate = goalPredicate;
 }
 

@@ -150,20 +150,15 @@ void PathManager::FreePool() {
 
 // ---- owners' bits and the queue
 
-void PathManager::SetQueued(OC::Pathfinder* owner, bool queued) {
+void PathManager::SetOwnerBit(OC::Pathfinder* owner, mrl::Uint32 bit, bool set) {
   if (!owner) return;
-  if (queued)
-    owner->mFlags |= OC::Pathfinder::kQueued;
-  else
-    owner->mFlags &= ~OC::Pathfinder::kQueued;
+  owner->mFlags = set ? owner->mFlags | bit : owner->mFlags & ~bit;
 }
 
+void PathManager::SetQueued(OC::Pathfinder* owner, bool queued) { SetOwnerBit(owner, OC::Pathfinder::kQueued, queued); }
+
 void PathManager::SetSearching(OC::Pathfinder* owner, bool searching) {
-  if (!owner) return;
-  if (searching)
-    owner->mFlags |= OC::Pathfinder::kSearching;
-  else
-    owner->mFlags &= ~OC::Pathfinder::kSearching;
+  SetOwnerBit(owner, OC::Pathfinder::kSearching, searching);
 }
 
 size_t PathManager::FindQueued(const OC::Pathfinder& owner) const {

@@ -169,6 +169,7 @@ class PathManager : public mrl::GameComponent {
   bool GridReplaced();
   // Ends the current search: the owner's searching bit, passes and state.
   void FinishCurrent();
+  static void SetOwnerBit(OC::Pathfinder* owner, mrl::Uint32 bit, bool set);
   void SetQueued(OC::Pathfinder* owner, bool queued);
   void SetSearching(OC::Pathfinder* owner, bool searching);
   // The queued record of the owner: its slot, or 0.

@@ -96,7 +96,13 @@ class PathRequest {
   bool mUseStartPosition = false;
 
  protected:
-  explicit PathRequest(const PathRequestKind& kind) : mKind(&kind) {}
+  PathRequest(const PathRequestKind& kind, OC::Pathfinder* owner, PathOccupancyTest occupancyTest,
+              mrl::Uint32 priority, mrl::Uint32 maxPasses)
+      : mOwner(owner),
+        mOccupancyTest(occupancyTest),
+        mPriority(priority),
+        mMaxPasses(maxPasses),
+        mKind(&kind) {}
 
  private:
   friend class PathManager;  // keeps a queued record's slot across copies

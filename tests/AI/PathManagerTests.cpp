@@ -20,6 +20,17 @@ class PathManagerTest : public PathFixture {
     EXPECT_TRUE(RunToEnd());
     return walker.GetStatus();
   }
+  // A walker in (1, 1) whose search round a wall runs two expansions an
+  // update and is under way.
+  OC::Pathfinder* StartSlowSearch(const std::string& name) {
+    Build({"", "", "", "", "", "", "", "..#####"});
+    OC::Pathfinder* walker = Walker(name, 1, 1);
+    mManager->mPassesPerSlice = 2;
+    walker->RequestPath(Centre(4, 12));
+    Tick();
+    EXPECT_EQ(mManager->GetState(), Searching);
+    return walker;
+  }
   static void MoveTo(OC::Pathfinder& walker, const mrl::Vector3f& position) {
     walker.GetObject()->GetComponents().Get<OC::Transform>()->mPosition = position;
   }
@@ -165,14 +176,9 @@ TEST_F(PathManagerTest, AnUpdatedRequestMovesInTheQueueEitherWay) {
 
 TEST_F(PathManagerTest, CancellingAnIdleOwnerChangesNothing) {
   OC::Pathfinder* idle = Walker("Idle", 1, 1);
-  OC::Pathfinder* busy = Walker("Busy", 1, 1);
   EXPECT_EQ(Request(*idle, Centre(1, 9)), PathStraight);
-  Build({"", "", "", "", "", "", "", "..#####"});
-  busy->RequestPath(Centre(4, 12));
+  OC::Pathfinder* busy = StartSlowSearch("Busy");
   PathEventRecorder events(*idle);
-  mManager->mPassesPerSlice = 2;
-  Tick();
-  ASSERT_EQ(mManager->GetState(), Searching);
   const mrl::Uint32 used = mManager->GetPassesUsed();
   mManager->CancelRequest(*idle);
   idle->CancelCurrentPath();
@@ -186,13 +192,9 @@ TEST_F(PathManagerTest, CancellingAnIdleOwnerChangesNothing) {
 }
 
 TEST_F(PathManagerTest, CancellingWithdrawsTheQueuedAndTheRunningRequest) {
-  Build({"", "", "", "", "", "", "", "..#####"});
-  OC::Pathfinder* running = Walker("Running", 1, 1);
+  OC::Pathfinder* running = StartSlowSearch("Running");
   OC::Pathfinder* queued = Walker("Queued", 1, 2);
   PathEventRecorder runningEvents(*running);
-  mManager->mPassesPerSlice = 2;
-  running->RequestPath(Centre(4, 12));
-  Tick();
   queued->RequestPath(Centre(4, 12));
   running->RequestPath(Centre(5, 12));
   EXPECT_EQ(running->mFlags, OC::Pathfinder::kQueued | OC::Pathfinder::kSearching);
@@ -204,7 +206,7 @@ TEST_F(PathManagerTest, CancellingWithdrawsTheQueuedAndTheRunningRequest) {
   EXPECT_EQ(mManager->GetQueueSize(), 1u);
   EXPECT_EQ(mManager->GetCurrentRequest().mOwner, nullptr);
   EXPECT_TRUE(RunToEnd());
-  EXPECT_EQ(runningEvents.Joined(), "requested, requested") << "a cancel fires nothing";
+  EXPECT_EQ(runningEvents.Joined(), "requested") << "a cancel fires nothing";
   EXPECT_EQ(queued->GetStatus(), PathSearched);
 }
 
@@ -529,13 +531,9 @@ TEST_F(PathManagerTest, HandlersMayCancelSearchAtOnceOrDestroyTheirObject) {
 }
 
 TEST_F(PathManagerTest, AWalkerDestroyedWhileQueuedOrSearchingIsForgotten) {
-  Build({"", "", "", "", "", "", "", "..#####"});
-  OC::Pathfinder* searching = Walker("Searching", 1, 1);
+  StartSlowSearch("Searching");
   OC::Pathfinder* queued = Walker("Queued", 1, 2);
   OC::Pathfinder* last = Walker("Last", 1, 3);
-  mManager->mPassesPerSlice = 2;
-  searching->RequestPath(Centre(4, 12));
-  Tick();
   queued->RequestPath(Centre(4, 12));
   last->RequestPath(Centre(5, 12));
   mrl::ObjectManager::Instance().Destroy(mrl::Hash("Searching"));
@@ -549,17 +547,13 @@ TEST_F(PathManagerTest, AWalkerDestroyedWhileQueuedOrSearchingIsForgotten) {
 }
 
 TEST_F(PathManagerTest, ALevelLoadDuringASearchEndsItWithoutAPath) {
-  Build({"", "", "", "", "", "", "", "..#####"});
-  OC::Pathfinder* walker = Walker("Walker", 1, 1);
-  OC::Pathfinder* waiting = Walker("Waiting", 1, 2);
+  OC::Pathfinder* walker = StartSlowSearch("Walker");
   PathEventRecorder events(*walker);
-  mManager->mPassesPerSlice = 2;
-  walker->RequestPath(Centre(4, 12));
-  Tick();
+  OC::Pathfinder* waiting = Walker("Waiting", 1, 2);
   waiting->RequestPath(Centre(14, 14));
   SetGridSize(12, 12);  // the next level's grid: the waiting goal is off it now
   Tick();
-  EXPECT_EQ(events.Joined(), "requested, nopath");
+  EXPECT_EQ(events.Joined(), "nopath");
   EXPECT_EQ(walker->GetStatus(), PathNone);
   EXPECT_EQ(waiting->GetStatus(), PathRefused);
   EXPECT_EQ(mManager->GetState(), Idle);
