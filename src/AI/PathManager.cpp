@@ -30,46 +30,28 @@ struct PathManager::Block {
 void PathManager::SearchLists::Clear(size_t cellCount) {
   open.Clear();
   closed.Clear();
-  if (cellNodes.size() != cellCount) {
-    cellNodes.assign(cellCount, nullptr);
-    cellStamps.assign(cellCount, 0);
-  }
+  if (cells.size() != cellCount) cells.assign(cellCount, CellEntry());
   if (++stamp == 0) {  // the stamps wrapped: forget every entry for real
-    std::fill(cellStamps.begin(), cellStamps.end(), 0);
+    std::fill(cells.begin(), cells.end(), CellEntry());
     stamp = 1;
   }
 }
 
 PathNode* PathManager::SearchLists::Find(const LevelGridNode& cell) const {
-  return cell.mIndex < cellNodes.size() && cellStamps[cell.mIndex] == stamp ? cellNodes[cell.mIndex] : nullptr;
+  return cell.mIndex < cells.size() && cells[cell.mIndex].stamp == stamp ? cells[cell.mIndex].node : nullptr;
 }
 
 void PathManager::SearchLists::Index(PathNode& node) {
   const mrl::Uint32 index = node.mCell->mIndex;
-  if (index >= cellNodes.size()) return;
-  cellNodes[index] = &node;
-  cellStamps[index] = stamp;
+  if (index < cells.size()) cells[index] = {&node, stamp};
 }
 
 void PathManager::CellMemo::Forget(size_t cellCount) {
-  if (stamps.size() != cellCount) {
-    stamps.assign(cellCount, 0);
-    values.assign(cellCount, 0.0f);
-  }
+  if (entries.size() != cellCount) entries.assign(cellCount, Entry());
   if (++stamp == 0) {
-    std::fill(stamps.begin(), stamps.end(), 0);
+    std::fill(entries.begin(), entries.end(), Entry());
     stamp = 1;
   }
-}
-
-const float* PathManager::CellMemo::Find(mrl::Uint32 index) const {
-  return index < stamps.size() && stamps[index] == stamp ? &values[index] : nullptr;
-}
-
-void PathManager::CellMemo::Store(mrl::Uint32 index, float value) {
-  if (index >= stamps.size()) return;
-  stamps[index] = stamp;
-  values[index] = value;
 }
 
 // ---- life
@@ -346,24 +328,30 @@ float PathManager::StepCost(const LevelGridNode& cell) {
 }
 
 size_t PathManager::OpenNeighboursOf(const LevelGridNode& cell, const LevelGridNode* (&neighbours)[8]) {
-  // The order of LevelSystem::GetOpenNeighbors: west, east, then the row
-  // before with its west and east diagonals, then the row after likewise; a
-  // diagonal only when both straight cells beside it are open.
-  size_t count = 0;
   const long long column = cell.mColumn;
   const long long row = cell.mRow;
-  const auto take = [&](long long x, long long z) {
-    const LevelGridNode* node = PathRequest::NodeAt(*mLevel, x, z);
+  // The cells around, in the order of LevelSystem::GetOpenNeighbors: west,
+  // east, then the row before with its west and east diagonals, then the row
+  // after likewise.
+  const LevelGridNode* around[8] = {
+      PathRequest::NodeAt(*mLevel, column - 1, row),     PathRequest::NodeAt(*mLevel, column + 1, row),
+      PathRequest::NodeAt(*mLevel, column, row - 1),     PathRequest::NodeAt(*mLevel, column - 1, row - 1),
+      PathRequest::NodeAt(*mLevel, column + 1, row - 1), PathRequest::NodeAt(*mLevel, column, row + 1),
+      PathRequest::NodeAt(*mLevel, column - 1, row + 1), PathRequest::NodeAt(*mLevel, column + 1, row + 1),
+  };
+  size_t count = 0;
+  const auto take = [&](const LevelGridNode* node) {
     if (!node || Occupied(*node)) return false;
     neighbours[count++] = node;
     return true;
   };
-  const bool west = take(column - 1, row);
-  const bool east = take(column + 1, row);
-  for (const long long nextRow : {row - 1, row + 1}) {
-    if (!take(column, nextRow)) continue;
-    if (west) take(column - 1, nextRow);
-    if (east) take(column + 1, nextRow);
+  // A diagonal only when both straight cells beside it are open.
+  const bool west = take(around[0]);
+  const bool east = take(around[1]);
+  for (const size_t straight : {size_t(2), size_t(5)}) {
+    if (!take(around[straight])) continue;
+    if (west) take(around[straight + 1]);
+    if (east) take(around[straight + 2]);
   }
   return count;
 }

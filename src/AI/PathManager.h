@@ -124,10 +124,13 @@ class PathManager : public mrl::GameComponent {
   // The open and closed lists with an index from cell to node, so a cell's
   // node is found without a scan (a cell never has two nodes in a search).
   struct SearchLists {
+    struct CellEntry {
+      PathNode* node = nullptr;
+      mrl::Uint32 stamp = 0;
+    };
     PathHeap<PathNode, OpenOrder> open;
     PathHeap<PathNode, ClosedOrder> closed;
-    std::vector<PathNode*> cellNodes;
-    std::vector<mrl::Uint32> cellStamps;
+    std::vector<CellEntry> cells;
     mrl::Uint32 stamp = 1;
 
     void Clear(size_t cellCount);
@@ -138,13 +141,20 @@ class PathManager : public mrl::GameComponent {
   // Per-cell answers that hold for one slice (occupancy under the current
   // request's test, step costs): the world does not change within a slice.
   struct CellMemo {
-    std::vector<mrl::Uint32> stamps;
-    std::vector<float> values;
+    struct Entry {
+      mrl::Uint32 stamp = 0;
+      float value = 0.0f;
+    };
+    std::vector<Entry> entries;
     mrl::Uint32 stamp = 1;
 
     void Forget(size_t cellCount);
-    const float* Find(mrl::Uint32 index) const;
-    void Store(mrl::Uint32 index, float value);
+    const float* Find(mrl::Uint32 index) const {
+      return index < entries.size() && entries[index].stamp == stamp ? &entries[index].value : nullptr;
+    }
+    void Store(mrl::Uint32 index, float value) {
+      if (index < entries.size()) entries[index] = {stamp, value};
+    }
   };
 
   struct Block;
