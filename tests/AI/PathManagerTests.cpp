@@ -103,6 +103,31 @@ TEST_F(PathManagerTest, ACostlyCellIsWalkedRoundWhenACheaperWayExists) {
   }
 }
 
+TEST_F(PathManagerTest, NegativeCellCostsCountAsNothingSoTheSearchEnds) {
+  for (mrl::Uint32 column = 0; column < 16; ++column)
+    for (mrl::Uint32 row = 4; row < 8; ++row) Poi(column, row, "spring");
+  Wall(8, 1);
+  OC::Pathfinder* walker =
+      Walker("Walker", 1, 1, "", "<Component type=\"Type_Cost\"><Type name=\"spring\">-5</Type></Component>");
+  walker->RequestPath(Centre(14, 1));
+  EXPECT_TRUE(RunToEnd(100)) << "a loop of negative steps would lower its costs for ever";
+  EXPECT_EQ(walker->GetStatus(), PathSearched);
+}
+
+TEST_F(PathManagerTest, ARequestWithoutAStartCellIsRefusedWhenTaken) {
+  OC::Pathfinder* walker = Walker("Walker", 1, 1);
+  MoveTo(*walker, mrl::Vector3f(-40, 0, 0));
+  PathEventRecorder events(*walker);
+  walker->RequestPath(Centre(5, 5));
+  EXPECT_EQ(walker->mFlags, OC::Pathfinder::kQueued) << "the goal is on the grid";
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(events.Joined(), "requested, nopath");
+  EXPECT_EQ(walker->GetStatus(), PathRefused);
+  walker->RequestPath(mrl::Vector3f(0, 0, 99));
+  EXPECT_EQ(events.Joined(), "requested, nopath, requested, nopath") << "a goal off the grid, refused at once";
+  EXPECT_EQ(mManager->GetQueueSize(), 0u);
+}
+
 TEST_F(PathManagerTest, ASearchOf250ExpansionsEndsInTheThirdUpdate) {
   SetGridSize(1, 300);
   OC::Pathfinder* walker = Walker("Walker", 0, 0);
