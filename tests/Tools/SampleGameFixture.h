@@ -53,8 +53,13 @@ class SampleGameFixture : public ::testing::Test {
   bool LoadLevel(const std::string& name) {
     LevelManager& levels = *mrl::Services::Get<LevelManager>();
     levels.Load(name);
-    for (int frame = 0; frame < 600 && levels.IsBuilding(); ++frame) mGame->Tick(1.0 / 60.0);
+    for (int frame = 0; frame < 600 && levels.IsBuilding(); ++frame) Tick();
     return !levels.IsBuilding();
+  }
+
+  // Plays frames of 1/60 s.
+  void Tick(int frames = 1) {
+    for (int frame = 0; frame < frames; ++frame) mGame->Tick(1.0 / 60.0);
   }
 
   std::filesystem::path mPreviousFolder;
