@@ -1,0 +1,17 @@
+#pragma once
+#include "AI/Modality.h"
+
+namespace tvk {
+
+// Visible events: range 8, no loss, no delay.
+class SightModality final : public Modality {
+ public:
+  SightModality() : Modality("Sight", 8.0f, 1.0f, 0.0) {}
+  // The one record.
+  static const SightModality& Get();
+  bool Accepts(const SenseSignal& signal, const OC::Perception& receiver) const override {
+    return SensorDetects(signal, receiver);
+  }
+};
+
+}  // namespace tvk
