@@ -13,6 +13,10 @@ namespace {
 
 const SensorRegistration<SightSensor> sRegistration("Sight");
 
+// The forward vector of a turned perceiver is a rounded unit vector: a signal
+// straight ahead may give a dot product a few ulps under 1.
+constexpr float kConeTolerance = 1.0e-6f;
+
 template <class Sight, class Visit>
 void VisitSightMembers(Sight& sensor, Visit visit) {
   visit("Threshold", sensor.mThreshold);
@@ -41,7 +45,7 @@ bool SightSensor::IsInViewCone(const SenseSignal& signal, const OC::Perception& 
   const mrl::Vector3<float>& position = transform->mPosition;
   const mrl::Vector3<float> towards{signal.position.x - position.x, 0.0f, signal.position.z - position.z};
   if (towards.LengthSquared() == 0.0f) return true;
-  return transform->GetForwardVector().Dot(towards.GetNormalised()) >= mCosHalfAngle;
+  return transform->GetForwardVector().Dot(towards.GetNormalised()) >= mCosHalfAngle - kConeTolerance;
 }
 
 void SightSensor::WriteMembers(vlm::xml::Element& element) const {
