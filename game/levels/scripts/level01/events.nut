@@ -13,6 +13,8 @@ function Activate(state) {
   _sounds.playsnd("click");
   // Evening falls over the first minute.
   _levels.transitionlights("dusk", 60.0);
+  // Perception: a noise near the watchman.
+  MakeNoiseNearWatchman();
 }
 
 function Deactivate(state) {
@@ -21,4 +23,13 @@ function Deactivate(state) {
 
 function OnLevelUnload(state) {
   print("level01: leaving the level.");
+}
+
+// Perception: a noise of strength 10 three units from the watchman
+// (Watchman01 at 4, 0, -4); it hears it 0.6 s later and says so.
+function MakeNoiseNearWatchman() {
+  local position = mrl.Vector3f();
+  position.X = 1;
+  position.Z = -4;
+  _sensemanager.addSoundModality(10.0, 1.0, position, 1, null);
 }
