@@ -9,9 +9,6 @@ class DamageModality final : public Modality {
   DamageModality() : Modality("Damage", 1.0f, 1.0f, 0.0) {}
   // The one record.
   static const DamageModality& Get();
-  bool Accepts(const SenseSignal& signal, const OC::Perception& receiver) const override {
-    return SensorDetects(signal, receiver);
-  }
 };
 
 }  // namespace tvk

@@ -1,11 +1,18 @@
 #include "AI/DamageSensor.h"
 
-#include "vlm/util/XMLTools.h"
+#include "ObjectComponents/ComponentPattern.h"
 
 namespace tvk {
 
 namespace {
 const SensorRegistration<DamageSensor> sRegistration("Damage");
+
+template <class Damage, class Visit>
+void VisitDamageMembers(Damage& sensor, Visit visit) {
+  visit("Threshold", sensor.mThreshold);
+  visit("ObstructionTypes", sensor.mObstructionTypes);
+}
+
 }  // namespace
 
 bool DamageSensor::Detects(const SenseSignal& signal, const OC::Perception& perceiver) const {
@@ -13,15 +20,11 @@ bool DamageSensor::Detects(const SenseSignal& signal, const OC::Perception& perc
 }
 
 void DamageSensor::WriteMembers(vlm::xml::Element& element) const {
-  using vlm::XMLTools::SaveValue;
-  SaveValue(SaveValue(vlm::XMLTools::MemberWriter{this, element}, "Threshold", mThreshold), "ObstructionTypes",
-            mObstructionTypes);
+  OC::SaveListedMembers(*this, element, [](const DamageSensor& sensor, auto visit) { VisitDamageMembers(sensor, visit); });
 }
 
 void DamageSensor::ReadMembers(const vlm::xml::Element& element) {
-  using vlm::XMLTools::LoadValue;
-  LoadValue(LoadValue(vlm::XMLTools::MemberReader{this, element}, "Threshold", mThreshold), "ObstructionTypes",
-            mObstructionTypes);
+  OC::LoadListedMembers(*this, element, [](DamageSensor& sensor, auto visit) { VisitDamageMembers(sensor, visit); });
   mObstructionMask = ObstructionMaskOf(mObstructionTypes);
 }
 

@@ -8,7 +8,7 @@ namespace tvk {
 Modality::Modality(const char* name, float baseRange, float attenuation, double delayPerDistance)
     : mName(name), mBaseRange(baseRange), mAttenuation(attenuation), mDelayPerDistance(delayPerDistance) {}
 
-bool Modality::SensorDetects(const SenseSignal& signal, const OC::Perception& receiver) const {
+bool Modality::Accepts(const SenseSignal& signal, const OC::Perception& receiver) const {
   const Sensor* sensor = receiver.SensorFor(*this);
   return sensor && sensor->Detects(signal, receiver);
 }

@@ -29,13 +29,10 @@ class Modality {
   float ScaledRange(float rangeScale) const { return rangeScale <= 1.0f ? mBaseRange * rangeScale : mBaseRange; }
 
   // Whether the receiver takes a signal that reached it within range, with
-  // the intensity already attenuated for it.
-  virtual bool Accepts(const SenseSignal& signal, const OC::Perception& receiver) const = 0;
-
- protected:
-  // The answer of the receiver's sensor kept under this modality's name;
-  // false when it keeps none.
-  bool SensorDetects(const SenseSignal& signal, const OC::Perception& receiver) const;
+  // the intensity already attenuated for it: by default the answer of the
+  // receiver's sensor kept under this modality's name (false when it keeps
+  // none).
+  virtual bool Accepts(const SenseSignal& signal, const OC::Perception& receiver) const;
 
  private:
   mrl::Hash mName;

@@ -9,9 +9,6 @@ class SightModality final : public Modality {
   SightModality() : Modality("Sight", 8.0f, 1.0f, 0.0) {}
   // The one record.
   static const SightModality& Get();
-  bool Accepts(const SenseSignal& signal, const OC::Perception& receiver) const override {
-    return SensorDetects(signal, receiver);
-  }
 };
 
 }  // namespace tvk

@@ -5,7 +5,7 @@
 #include "AI/SenseSignal.h"
 #include "ObjectComponents/Perception.h"
 #include "ObjectComponents/Transform.h"
-#include "vlm/util/XMLTools.h"
+#include "ObjectComponents/ComponentPattern.h"
 
 namespace tvk {
 
@@ -49,13 +49,11 @@ bool SightSensor::IsInViewCone(const SenseSignal& signal, const OC::Perception& 
 }
 
 void SightSensor::WriteMembers(vlm::xml::Element& element) const {
-  const vlm::XMLTools::MemberWriter writer{this, element};
-  VisitSightMembers(*this, [&writer](const char* name, const auto& value) { vlm::XMLTools::SaveValue(writer, name, value); });
+  OC::SaveListedMembers(*this, element, [](const SightSensor& sensor, auto visit) { VisitSightMembers(sensor, visit); });
 }
 
 void SightSensor::ReadMembers(const vlm::xml::Element& element) {
-  const vlm::XMLTools::MemberReader reader{this, element};
-  VisitSightMembers(*this, [&reader](const char* name, auto& value) { vlm::XMLTools::LoadValue(reader, name, value); });
+  OC::LoadListedMembers(*this, element, [](SightSensor& sensor, auto visit) { VisitSightMembers(sensor, visit); });
   mObstructionMask = ObstructionMaskOf(mObstructionTypes);
   mCosHalfAngle = std::cos(mHalfAngle);
 }

@@ -17,9 +17,6 @@ class SoundModality final : public Modality {
   SoundModality() : Modality("Sound", 8.0f, 0.9f, static_cast<double>(0.2f)) {}
   // The one record.
   static const SoundModality& Get();
-  bool Accepts(const SenseSignal& signal, const OC::Perception& receiver) const override {
-    return SensorDetects(signal, receiver);
-  }
 };
 
 // Posts a sound signal of the strength at the position: its range is the
