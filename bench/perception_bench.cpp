@@ -7,8 +7,10 @@
 // (goal: under 0.15 ms).
 //
 // Then AddSignal's cost per receiver against a plain distance loop over the
-// same 500 positions written here (bar: 3 times the loop, goal: 2 times),
-// for the frame's signals and for signals far from every receiver.
+// same 500 positions written here (bar: 3 times the loop, goal: 2 times):
+// for signals far from every receiver (the scan alone) and for signals
+// among the perceivers (the scan plus the sensors, line tests and
+// deliveries of the receivers in range).
 //
 //   build-rel/bin/bench_perception [frames]
 #include <cmath>
@@ -192,8 +194,9 @@ int main(int argc, char** argv) {
               static_cast<double>(typicalInRange) / static_cast<double>(typical.size()));
   std::printf("%-34s %12.2f %12.2f %8.2f\n", "signals out of everyone's range", addFar * perReceiver,
               plainFar * perReceiver, addFar / plainFar);
-  std::printf("bar 3x, goal 2x (sight signals among the perceivers): %s\n",
-              addTypical / plainTypical <= 2.0 ? "goal met" : addTypical / plainTypical <= 3.0 ? "bar met" : "NOT met");
+  const auto verdict = [](double ratio) { return ratio <= 2.0 ? "goal met" : ratio <= 3.0 ? "bar met" : "NOT met"; };
+  std::printf("bar 3x, goal 2x: the scan alone %s; with the in-range receivers' sensors and deliveries %s\n",
+              verdict(addFar / plainFar), verdict(addTypical / plainTypical));
 
   mrl::ObjectManager::Instance().DestroyAll();
   physics.Shutdown();

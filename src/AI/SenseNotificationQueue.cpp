@@ -30,39 +30,58 @@ void SenseNotificationQueue::RemoveAt(size_t slot) {
   SiftUp(slot);
 }
 
-// One scan after another from the first slot, as a removal reorders the
-// slots behind it.
+// One pass: the others close up in slot order and the heap is rebuilt from
+// the bottom, so a receiver with many pending notifications leaves in time
+// proportional to the queue, not to its square.
 void SenseNotificationQueue::RemoveAllFor(const OC::Perception* receiver) {
-  for (size_t slot = 1; slot < mSlots.size();) {
-    if (mSlots[slot].receiver != receiver) {
-      ++slot;
-      continue;
-    }
-    RemoveAt(slot);
-    slot = 1;
+  size_t kept = 1;
+  for (size_t slot = 1; slot < mSlots.size(); ++slot) {
+    if (mSlots[slot].receiver == receiver) continue;
+    if (kept != slot) mSlots[kept] = std::move(mSlots[slot]);
+    ++kept;
   }
+  if (kept == mSlots.size()) return;
+  mSlots.resize(kept);
+  for (size_t slot = Size() / 2; slot >= 1; --slot) SiftDown(slot);
 }
 
+// Both sifts carry the record in hand and move the others into the hole it
+// leaves: the same moves as swapping, at a third of the copies.
 void SenseNotificationQueue::SiftUp(size_t slot) {
-  while (slot > 1 && mSlots[slot / 2].due > mSlots[slot].due) {
-    Swap(slot, slot / 2);
+  if (slot <= 1 || !(mSlots[slot / 2].due > mSlots[slot].due)) return;
+  SenseNotification moving = std::move(mSlots[slot]);
+  while (slot > 1 && mSlots[slot / 2].due > moving.due) {
+    mSlots[slot] = std::move(mSlots[slot / 2]);
     slot /= 2;
   }
+  mSlots[slot] = std::move(moving);
 }
 
+// A child is picked when it is strictly earlier than the record (the left
+// one first), the right one when strictly earlier than the one picked.
 void SenseNotificationQueue::SiftDown(size_t slot) {
-  for (;;) {
-    size_t picked = slot;
-    const size_t left = slot * 2;
-    const size_t right = left + 1;
-    if (left < mSlots.size() && mSlots[left].due < mSlots[picked].due) picked = left;
-    if (right < mSlots.size() && mSlots[right].due < mSlots[picked].due) picked = right;
-    if (picked == slot) return;
-    Swap(slot, picked);
+  size_t picked = EarlierChild(slot, mSlots[slot].due);
+  if (picked == slot) return;
+  SenseNotification moving = std::move(mSlots[slot]);
+  while (picked != slot) {
+    mSlots[slot] = std::move(mSlots[picked]);
     slot = picked;
+    picked = EarlierChild(slot, moving.due);
   }
+  mSlots[slot] = std::move(moving);
 }
 
-void SenseNotificationQueue::Swap(size_t first, size_t second) { std::swap(mSlots[first], mSlots[second]); }
+size_t SenseNotificationQueue::EarlierChild(size_t slot, double due) const {
+  size_t picked = slot;
+  double earliest = due;
+  const size_t left = slot * 2;
+  const size_t right = left + 1;
+  if (left < mSlots.size() && mSlots[left].due < earliest) {
+    picked = left;
+    earliest = mSlots[left].due;
+  }
+  if (right < mSlots.size() && mSlots[right].due < earliest) picked = right;
+  return picked;
+}
 
 }  // namespace tvk

@@ -31,7 +31,9 @@ class SenseNotificationQueue {
  private:
   void SiftUp(size_t slot);
   void SiftDown(size_t slot);
-  void Swap(size_t first, size_t second);
+  // The child of the slot that a record due then moves down to; the slot
+  // itself when none is strictly earlier.
+  size_t EarlierChild(size_t slot, double due) const;
 
   std::vector<SenseNotification> mSlots;
 };
