@@ -1,7 +1,6 @@
 #include "AI/SoundModality.h"
 
 #include "AI/SenseManager.h"
-#include "AI/SenseSignal.h"
 
 namespace tvk {
 
@@ -12,17 +11,7 @@ const SoundModality& SoundModality::Get() {
 
 void AddSoundModality(SenseManager* senseManager, float strength, float rangeScale,
                       const mrl::Vector3<float>& position, int extra, const mrl::Object* source) {
-  if (!senseManager) return;
-  const SoundModality& modality = SoundModality::Get();
-  SenseSignal signal;
-  signal.modality = &modality;
-  signal.source = source;
-  signal.extra = extra;
-  signal.strength = strength;
-  signal.intensity = strength;
-  signal.range = modality.ScaledRange(rangeScale);
-  signal.position = position;
-  senseManager->AddSignal(signal);
+  if (senseManager) senseManager->Post(SoundModality::Get(), strength, rangeScale, position, extra, source);
 }
 
 }  // namespace tvk

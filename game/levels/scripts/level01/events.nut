@@ -18,6 +18,8 @@ function Activate(state) {
   CutsceneActivate(state);  // the sample cut scene on the key P (below)
   // One registration for every key this script handles (OnKeyClick below).
   state.regkeyclick();
+  // Perception: a noise near the watchman.
+  MakeNoiseNearWatchman();
 }
 
 function Deactivate(state) {
@@ -70,4 +72,11 @@ function OnScriptedEventPause(state) {
 function OnScriptedEventUnpause(state) {
   g_level01.cutscenePlaying = false;
   print("level01: the cut scene gave the input back.");
+// Perception: a noise of strength 10 three units from the watchman
+// (Watchman01 at 4, 0, -4); it hears it 0.6 s later and says so.
+function MakeNoiseNearWatchman() {
+  local position = mrl.Vector3f();
+  position.X = 1;
+  position.Z = -4;
+  _sensemanager.addSoundModality(10.0, 1.0, position, 1, null);
 }

@@ -1,0 +1,10 @@
+#include "AI/SightModality.h"
+
+namespace tvk {
+
+const SightModality& SightModality::Get() {
+  static const SightModality sModality;
+  return sModality;
+}
+
+}  // namespace tvk
