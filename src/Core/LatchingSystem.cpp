@@ -55,7 +55,15 @@ void LatchingSystem::Shutdown() {
 }
 
 void LatchingSystem::AddLatchable(OC::Type_Latchable* latchable) {
-  if (latchable) mLatchables.insert(latchable);
+  if (!latchable) return;
+  mLatchables.insert(latchable);
+  mCandidateMargin = std::max(mCandidateMargin, ClickBoxReach(*latchable));
+}
+
+float LatchingSystem::ClickBoxReach(const OC::Type_Latchable& latchable) {
+  const float halfBox = std::max(std::fabs(latchable.mClickBox.x), std::fabs(latchable.mClickBox.z)) * 0.5f;
+  const float reach = halfBox + latchable.mClickPoint.Length();
+  return std::isfinite(reach) ? reach : 0.0f;
 }
 
 void LatchingSystem::RemoveLatchable(OC::Type_Latchable* latchable) {
@@ -64,7 +72,16 @@ void LatchingSystem::RemoveLatchable(OC::Type_Latchable* latchable) {
   if (mNearestHit == latchable) mNearestHit = nullptr;
 }
 
-void LatchingSystem::OnLevelLoad(const char*) { UpdatePlaneHeight(); }
+void LatchingSystem::OnLevelLoad(const char*) {
+  UpdatePlaneHeight();
+  UpdateCandidateMargin();
+}
+
+void LatchingSystem::UpdateCandidateMargin() {
+  mCandidateMargin = 0.0f;
+  for (const OC::Type_Latchable* latchable : mLatchables)
+    mCandidateMargin = std::max(mCandidateMargin, ClickBoxReach(*latchable));
+}
 
 void LatchingSystem::UpdatePlaneHeight() {
   LevelManager* levels = mrl::Services::Get<LevelManager>();
@@ -99,7 +116,10 @@ void LatchingSystem::Pick(unsigned px, unsigned py) {
   float bestHover = FLT_MAX;
   float bestForce = FLT_MAX;
   const OC::Type_Latchable* own = origin->GetComponents().Get<OC::Type_Latchable>();
-  for (const LevelGridObject* gridObject : levels->mSystem.GetObjectsInArea(ray.origin, ray.floorHit)) {
+  const mrl::Vector3<float> margin{mCandidateMargin, 0.0f, mCandidateMargin};
+  const mrl::Vector3<float> low{std::min(ray.origin.x, ray.floorHit.x), 0.0f, std::min(ray.origin.z, ray.floorHit.z)};
+  const mrl::Vector3<float> high{std::max(ray.origin.x, ray.floorHit.x), 0.0f, std::max(ray.origin.z, ray.floorHit.z)};
+  for (const LevelGridObject* gridObject : levels->mSystem.GetObjectsInArea(low - margin, high + margin)) {
     if (!gridObject->mOwner) continue;
     OC::Type_Latchable* latchable = gridObject->mOwner->GetComponents().Get<OC::Type_Latchable>();
     if (!latchable || !latchable->mActive || latchable == own) continue;

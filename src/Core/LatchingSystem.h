@@ -27,7 +27,11 @@ class Type_Latchable;
 //
 // Candidates come from the level grid (the cells between the ray's start
 // and its floor point), so only latchables whose objects are also grid
-// objects (Type_GridObject) are ever picked.
+// objects (Type_GridObject) are ever picked. The grid files an object by its
+// position while its click box may reach into the cells around it, so that
+// rectangle is widened by the farthest any known click box reaches from its
+// object's position: a box under the pointer is found whichever cell the
+// pointer is over.
 class LatchingSystem : public mrl::GameComponent {
  public:
   // The latch-type bits of the skip mask, as scripts name them.
@@ -59,6 +63,8 @@ class LatchingSystem : public mrl::GameComponent {
   // Transform, its click point's height less its click box's full height:
   // the picking plane lies under every click box.
   void UpdatePlaneHeight();
+  // The widest click-box reach of the latchables known now.
+  void UpdateCandidateMargin();
 
   // An empty name clears the origin.
   void SetOriginObject(const mrl::Hash& name) { mOriginName = name; }
@@ -92,6 +98,9 @@ class LatchingSystem : public mrl::GameComponent {
   };
 
   void OnLevelLoad(const char* levelName);
+  // How far from its object's position, along x or z, the latchable's click
+  // box may reach in any orientation.
+  static float ClickBoxReach(const OC::Type_Latchable& latchable);
   // The origin object's latch point, else its Transform position; false for
   // an origin with neither.
   bool FindOriginPosition(const mrl::Object& origin);
@@ -112,6 +121,9 @@ class LatchingSystem : public mrl::GameComponent {
   bool mLineCollisionEnabled = true;
   mrl::Uint32 mLineCollisionTypes = 0;
   bool mHooked = false;
+  // The widest click-box reach of the latchables known since the last level
+  // load; it only grows in between.
+  float mCandidateMargin = 0.0f;
 };
 
 }  // namespace tvk
