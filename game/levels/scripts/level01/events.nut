@@ -13,6 +13,8 @@ function Activate(state) {
   _sounds.playsnd("click");
   // Evening falls over the first minute.
   _levels.transitionlights("dusk", 60.0);
+  // Latching: LatchOrigin latches; the hovered post is logged.
+  WatchLatching(state);
 }
 
 function Deactivate(state) {
@@ -21,4 +23,21 @@ function Deactivate(state) {
 
 function OnLevelUnload(state) {
   print("level01: leaving the level.");
+}
+
+// Latching: the origin is LatchOrigin and walls block its line; every frame
+// the hovered latchable's name is logged when it changes.
+function WatchLatching(state) {
+  ::g_hoveredLatch <- "";
+  _latching.setoriginobj("LatchOrigin");
+  _latching.setlinecolltypes(_physics.getcollisionbitvaluelist("Wall"));
+  state.regupdate("OnLatchUpdate");
+}
+
+function OnLatchUpdate(state, seconds) {
+  local hovered = _latching.gethovered();
+  local name = hovered == null ? "" : hovered.getobject().getname();
+  if (name == g_hoveredLatch) return;
+  ::g_hoveredLatch <- name;
+  print("level01: hovering " + (name == "" ? "nothing" : name) + ".");
 }
