@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 
 #include "Core/LevelGridObject.h"
 #include "Core/LevelManager.h"
@@ -34,7 +35,64 @@ float DistanceFromLine(const mrl::Vector3<float>& point, const mrl::Vector3<floa
   return (offset - direction * offset.Dot(direction)).Length();
 }
 
+// The cell index of a grid coordinate, clamped into 0 to count − 1 before it
+// is converted.
+long long ClampedCell(double coordinate, mrl::Uint32 count) {
+  const double last = static_cast<double>(count) - 1.0;
+  if (!(coordinate > 0.0)) return 0;
+  return static_cast<long long>(std::min(std::floor(coordinate), last));
+}
+
 }  // namespace
+
+// The ray's ground track from its start to the plane, in grid units,
+// clipped to where it can still pass over the grid (within the margin).
+// Every click box the ray passes through lies above the plane, so the
+// ray enters it on this track, and its object stands within the margin
+// of that point: the cells within the margin of the track hold every
+// latchable the pick can find, and far fewer than the track's whole
+// bounding rectangle.
+void LatchingSystem::ForEachObjectNearTrack(const LevelSystem& grid, const PickRay& ray, float margin,
+                                            const std::function<void(const LevelGridObject&)>& visit) {
+  const double size = grid.GetSquareSize();
+  const double width = grid.GetWidth() * size;
+  const double height = grid.GetHeight() * size;
+  const double startX = ray.origin.x + static_cast<double>(grid.GetOriginX());
+  const double startZ = ray.origin.z + static_cast<double>(grid.GetOriginZ());
+  const double stepX = ray.direction.x;
+  const double stepZ = ray.direction.z;
+  double length = ray.floorDistance;
+  const double horizontal = std::hypot(stepX, stepZ);
+  if (horizontal > 0.0) {
+    const double reach = std::hypot(startX - width * 0.5, startZ - height * 0.5) +
+                         std::hypot(width * 0.5, height * 0.5) + margin;
+    length = std::min(length, reach / horizontal);
+  }
+  const double x0 = startX / size, z0 = startZ / size;
+  const double dx = stepX * length / size, dz = stepZ * length / size;
+  const double m = margin / size;
+
+  const long long firstRow = ClampedCell(std::min(z0, z0 + dz) - m, grid.GetHeight());
+  const long long lastRow = ClampedCell(std::max(z0, z0 + dz) + m, grid.GetHeight());
+  for (long long row = firstRow; row <= lastRow; ++row) {
+    // The part of the track whose z lies within the margin of this row.
+    double from = 0.0, to = 1.0;
+    if (std::fabs(dz) > 1e-12) {
+      const double a = (static_cast<double>(row) - m - z0) / dz;
+      const double b = (static_cast<double>(row) + 1.0 + m - z0) / dz;
+      from = std::max(from, std::min(a, b));
+      to = std::min(to, std::max(a, b));
+      if (from > to) continue;
+    }
+    const double xa = x0 + dx * from, xb = x0 + dx * to;
+    const long long firstColumn = ClampedCell(std::min(xa, xb) - m, grid.GetWidth());
+    const long long lastColumn = ClampedCell(std::max(xa, xb) + m, grid.GetWidth());
+    for (long long column = firstColumn; column <= lastColumn; ++column)
+      for (const LevelGridObject* object :
+           grid.GetCell(static_cast<mrl::Uint32>(column), static_cast<mrl::Uint32>(row)))
+        visit(*object);
+  }
+}
 
 LatchingSystem::LatchingSystem(mrl::Game& game) : mrl::GameComponent(game) {}
 
@@ -116,15 +174,12 @@ void LatchingSystem::Pick(unsigned px, unsigned py) {
   float bestHover = FLT_MAX;
   float bestForce = FLT_MAX;
   const OC::Type_Latchable* own = origin->GetComponents().Get<OC::Type_Latchable>();
-  const mrl::Vector3<float> margin{mCandidateMargin, 0.0f, mCandidateMargin};
-  const mrl::Vector3<float> low{std::min(ray.origin.x, ray.floorHit.x), 0.0f, std::min(ray.origin.z, ray.floorHit.z)};
-  const mrl::Vector3<float> high{std::max(ray.origin.x, ray.floorHit.x), 0.0f, std::max(ray.origin.z, ray.floorHit.z)};
-  for (const LevelGridObject* gridObject : levels->mSystem.GetObjectsInArea(low - margin, high + margin)) {
-    if (!gridObject->mOwner) continue;
-    OC::Type_Latchable* latchable = gridObject->mOwner->GetComponents().Get<OC::Type_Latchable>();
-    if (!latchable || !latchable->mActive || latchable == own) continue;
+  ForEachObjectNearTrack(levels->mSystem, ray, mCandidateMargin, [&](const LevelGridObject& gridObject) {
+    if (!gridObject.mOwner) return;
+    OC::Type_Latchable* latchable = gridObject.mOwner->GetComponents().Get<OC::Type_Latchable>();
+    if (!latchable || !latchable->mActive || latchable == own) return;
     ConsiderCandidate(*latchable, ray, *origin, bestHover, bestForce);
-  }
+  });
 }
 
 bool LatchingSystem::FindOriginPosition(const mrl::Object& origin) {
@@ -144,13 +199,12 @@ bool LatchingSystem::BuildPickRay(unsigned px, unsigned py, PickRay& ray) const 
   if (!RayCaster::ScreenPointToRay(px, py, direction, ray.origin)) return false;
   // Only a ray that descends meets the plane in front of the camera.
   if (!(direction.y < 0.0f)) return false;
-  float along = (mPlanePoint.y - ray.origin.y) / direction.y;
-  // A nearly level ray meets the plane beyond any float: kept finite, its
-  // floor point lies far off (never NaN) and the grid clamps it.
-  if (!std::isfinite(along)) along = FLT_MAX;
-  ray.floorHit = ray.origin + direction * along;
   direction.Normalise();
   ray.direction = direction;
+  // A nearly level ray meets the plane beyond any float: its floor distance
+  // stays finite, and the walk over the grid clips it to the grid.
+  ray.floorDistance = (mPlanePoint.y - ray.origin.y) / direction.y;
+  if (!std::isfinite(ray.floorDistance)) ray.floorDistance = FLT_MAX;
   return true;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <set>
 
 #include "mrl/GameComponent.h"
@@ -11,6 +12,9 @@ class Object;
 }
 
 namespace tvk {
+
+class LevelGridObject;
+class LevelSystem;
 
 namespace OC {
 class Type_Latchable;
@@ -25,13 +29,13 @@ class Type_Latchable;
 // latch distance, with a free line from the origin when line collision is
 // on) as the hovered one. Scripts read both ("_latching").
 //
-// Candidates come from the level grid (the cells between the ray's start
-// and its floor point), so only latchables whose objects are also grid
-// objects (Type_GridObject) are ever picked. The grid files an object by its
-// position while its click box may reach into the cells around it, so that
-// rectangle is widened by the farthest any known click box reaches from its
-// object's position: a box under the pointer is found whichever cell the
-// pointer is over.
+// Candidates come from the level grid (the cells the ray passes over between
+// its start and its floor point), so only latchables whose objects are also
+// grid objects (Type_GridObject) are ever picked. The grid files an object
+// by its position while its click box may reach into the cells around it,
+// so the cells are taken within the farthest any known click box reaches
+// from its object's position: a box under the pointer is found whichever
+// cell the pointer is over.
 class LatchingSystem : public mrl::GameComponent {
  public:
   // The latch-type bits of the skip mask, as scripts name them.
@@ -90,12 +94,17 @@ class LatchingSystem : public mrl::GameComponent {
 
  private:
   // The pointer's ray as the pick uses it: from its start on the near plane
-  // along a unit direction, down to its point on the picking plane.
+  // along a unit direction, down to the picking plane that far along.
   struct PickRay {
     mrl::Vector3<float> origin;
     mrl::Vector3<float> direction;
-    mrl::Vector3<float> floorHit;
+    float floorDistance = 0.0f;
   };
+
+  // The grid objects in the cells within the margin of the ray's ground
+  // track, down to the picking plane.
+  static void ForEachObjectNearTrack(const LevelSystem& grid, const PickRay& ray, float margin,
+                                     const std::function<void(const LevelGridObject&)>& visit);
 
   void OnLevelLoad(const char* levelName);
   // How far from its object's position, along x or z, the latchable's click
