@@ -268,7 +268,7 @@ TEST_F(LatchingTest, ANearlyLevelRayWhoseFloorPointLiesFarBeyondTheGridStillPick
   OC::Type_Latchable* latch = MakeLatch("Hook", {0, 1, 0});
   LevelLoaded();
   // Descending 0.5 over 1000 units: the floor point lies far outside the
-  // 32 × 32 grid, whose area query clamps it.
+  // 32 × 32 grid; the walk over the cells is clipped to the grid.
   Look({0, 1, 14}, {0, 0.5f, -1000}, {0, 1, 0});
   PointAtPixel(400, 300);
   EXPECT_EQ(mLatching->GetHovered(), latch);
