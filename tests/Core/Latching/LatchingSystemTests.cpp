@@ -251,7 +251,7 @@ TEST_F(LatchingTest, AClickBoxIsFoundOverTheNeighbouringCellItReachesInto) {
   EXPECT_EQ(mLatching->GetHovered(), latch);
 }
 
-TEST_F(LatchingTest, APointerAboveTheHorizonHoversNothing) {
+TEST_F(LatchingTest, ARayAboveTheHorizonHoversNothingANearlyLevelOneStillPicks) {
   MakeOrigin({0, 0.5f, 6});
   OC::Type_Latchable* latch = MakeLatch("Hook", {0, 1, 0});
   LevelLoaded();
@@ -261,12 +261,7 @@ TEST_F(LatchingTest, APointerAboveTheHorizonHoversNothing) {
   PointAtPixel(400, 0);
   EXPECT_EQ(mLatching->GetHovered(), nullptr);
   EXPECT_EQ(mLatching->GetForceHovered(), nullptr);
-}
 
-TEST_F(LatchingTest, ANearlyLevelRayWhoseFloorPointLiesFarBeyondTheGridStillPicks) {
-  MakeOrigin({0, 0.5f, 6});
-  OC::Type_Latchable* latch = MakeLatch("Hook", {0, 1, 0});
-  LevelLoaded();
   // Descending 0.5 over 1000 units: the floor point lies far outside the
   // 32 × 32 grid; the walk over the cells is clipped to the grid.
   Look({0, 1, 14}, {0, 0.5f, -1000}, {0, 1, 0});
