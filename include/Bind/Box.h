@@ -187,4 +187,47 @@ class Instances {
   }
 };
 
+// A script clone of an instance: the copy of an owned value is made in the
+// type's storage and owned by the clone ("no room for another Foo" when the
+// storage is full; a type that cannot be copied is a script error); a clone
+// of a reference refers to the same object under the same life token. The
+// clone of an instance without a native object has none either.
+inline SQInteger ClassRegistry::CopyOnClone(HSQUIRRELVM vm) {
+  const Box* original = Instances::BoxAt(vm, 2);
+  if (original == nullptr || original->magic != Box::kMagic || original->object == nullptr) {
+    return 0;
+  }
+  const TypeInfo& type = *original->type;
+  if (!original->IsAlive()) {
+    return sq_throwerror(vm, (std::string("the native object of the ") + type.GetName() + " instance was destroyed").c_str());
+  }
+  if (!original->owned) {
+    auto* box = new Box;
+    box->object = original->object;
+    box->type = &type;
+    box->life = original->life;
+    Instances::Attach(vm, 1, box);
+    return 0;
+  }
+  if (type.copyConstruct == nullptr) {
+    return sq_throwerror(vm, (std::string("a ") + type.GetName() + " cannot be cloned").c_str());
+  }
+  void* memory = type.allocate();
+  if (memory == nullptr) {
+    return sq_throwerror(vm, (std::string("no room for another ") + type.GetName()).c_str());
+  }
+  try {
+    type.copyConstruct(memory, original->object);
+  } catch (...) {
+    type.deallocate(memory);
+    return sq_throwerror(vm, (std::string("copying a ") + type.GetName() + " failed").c_str());
+  }
+  auto* box = new Box;
+  box->object = memory;
+  box->type = &type;
+  Instances::Attach(vm, 1, box);
+  Instances::MakeOwner(vm, 1, type);
+  return 0;
+}
+
 }  // namespace bind

@@ -72,6 +72,7 @@ class ClassRegistry {
     sq_settypetag(vm, classIndex, type.Tag());
     SetMemberAccess(vm, classIndex, "_get", &GetMember, type);
     SetMemberAccess(vm, classIndex, "_set", &SetMember, type);
+    SetCloneHook(vm, classIndex);
 
     sq_newtable(vm);
     const SQInteger meta = sq_gettop(vm);
@@ -136,6 +137,19 @@ class ClassRegistry {
   }
 
  private:
+  // A clone made by the machine copies the script slots only; this hook
+  // gives it a native object (see CopyOnClone in Box.h).
+  static void SetCloneHook(HSQUIRRELVM vm, SQInteger classIndex) {
+    sq_pushstring(vm, "_cloned", -1);
+    sq_newclosure(vm, &CopyOnClone, 0);
+    sq_setparamscheck(vm, 2, nullptr);
+    sq_setnativeclosurename(vm, -1, "_cloned");
+    sq_newslot(vm, classIndex, SQFalse);
+  }
+
+  // Defined in Box.h, which this header includes at its end.
+  static SQInteger CopyOnClone(HSQUIRRELVM vm);
+
   static void SetMemberAccess(HSQUIRRELVM vm, SQInteger classIndex, const char* name, SQFUNCTION function,
                               const TypeInfo& type) {
     sq_pushstring(vm, name, -1);
@@ -245,3 +259,6 @@ class ClassRegistry {
 };
 
 }  // namespace bind
+
+// The clone hook needs the instance boxes, which are built on this registry.
+#include <Bind/Box.h>

@@ -45,6 +45,10 @@ struct TypeInfo {
   void* (*allocate)() = nullptr;
   void (*deallocate)(void*) = nullptr;
   void (*destruct)(void*) = nullptr;
+  // Copy-constructs a value of the type into room from its storage; null
+  // for a type that cannot be copied. A script clone of an owned value
+  // copies through it.
+  void (*copyConstruct)(void* memory, const void* source) = nullptr;
 
   const char* GetName() const { return name.c_str(); }
 
@@ -57,6 +61,9 @@ struct TypeInfo {
     info.allocate = &HeapStorage<T>::Allocate;
     info.deallocate = &HeapStorage<T>::Deallocate;
     info.destruct = [](void* object) { static_cast<T*>(object)->~T(); };
+    if constexpr (std::is_copy_constructible_v<T>) {
+      info.copyConstruct = [](void* memory, const void* source) { new (memory) T(*static_cast<const T*>(source)); };
+    }
     return info;
   }
 };

@@ -132,4 +132,31 @@ TEST_F(BindLifetimeTest, ReleasingTheMachineReleasesOwnedValues) {
   // TearDown closes the machine and checks every token is gone.
 }
 
+TEST_F(BindLifetimeTest, CloneOfAnOwnedValueIsAnOwnedCopyInANewSlot) {
+  ASSERT_TRUE(Run("::a <- Token(4); ::b <- clone ::a; ::b.value = 9;"));
+  EXPECT_EQ(Eval<int>("::a.value"), 4);
+  EXPECT_EQ(Eval<int>("::b.value"), 9);
+  EXPECT_EQ(Eval<int>("::b.slot()"), 1);
+  EXPECT_EQ(TokenPool::CountInUse(), 2u);
+  ASSERT_TRUE(Run("::a = null;"));
+  EXPECT_EQ(Eval<int>("::b.value"), 9) << "the clone outlives its original";
+
+  // A clone needs a slot like any other value.
+  ASSERT_TRUE(Run("::all <- []; for (local i = 1; i < 32; i += 1) ::all.append(Token(i));"));
+  EXPECT_NE(RunError("local c = clone ::b;").find("no room for another Token"), std::string::npos);
+  EXPECT_EQ(TokenPool::CountInUse(), 32u);
+  ASSERT_TRUE(Run("::all = null; ::b = null;"));
+}
+
+TEST_F(BindLifetimeTest, CloneOfAReferenceRefersToTheSameObjectAndDiesWithIt) {
+  auto victim = std::make_unique<Entity>();
+  ASSERT_TRUE(bind::Table::Root(mVM).SetValue("victim", victim.get()));
+  ASSERT_TRUE(Run("::other <- clone ::victim; ::other.health = 40;"));
+  EXPECT_EQ(victim->mHealth, 40);
+  bind::Forget(victim.get());
+  victim.reset();
+  EXPECT_NE(RunError("local h = ::other.health;").find("destroyed"), std::string::npos);
+  EXPECT_NE(RunError("local again = clone ::victim;").find("destroyed"), std::string::npos);
+}
+
 }  // namespace

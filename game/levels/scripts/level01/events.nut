@@ -20,6 +20,8 @@ function Activate(state) {
   state.regkeyclick();
   // Perception: a noise near the watchman.
   MakeNoiseNearWatchman();
+  // Latching: LatchOrigin latches; the hovered post is logged.
+  WatchLatching(state);
 }
 
 function Deactivate(state) {
@@ -72,6 +74,8 @@ function OnScriptedEventPause(state) {
 function OnScriptedEventUnpause(state) {
   g_level01.cutscenePlaying = false;
   print("level01: the cut scene gave the input back.");
+}
+
 // Perception: a noise of strength 10 three units from the watchman
 // (Watchman01 at 4, 0, -4); it hears it 0.6 s later and says so.
 function MakeNoiseNearWatchman() {
@@ -79,4 +83,21 @@ function MakeNoiseNearWatchman() {
   position.X = 1;
   position.Z = -4;
   _sensemanager.addSoundModality(10.0, 1.0, position, 1, null);
+}
+
+// Latching: the origin is LatchOrigin and walls block its line; every frame
+// the hovered latchable's name is logged when it changes.
+function WatchLatching(state) {
+  ::g_hoveredLatch <- "";
+  _latching.setoriginobj("LatchOrigin");
+  _latching.setlinecolltypes(_physics.getcollisionbitvaluelist("Wall"));
+  state.regupdate("OnLatchUpdate");
+}
+
+function OnLatchUpdate(state, seconds) {
+  local hovered = _latching.gethovered();
+  local name = hovered == null ? "" : hovered.getobject().getname();
+  if (name == g_hoveredLatch) return;
+  ::g_hoveredLatch <- name;
+  print("level01: hovering " + (name == "" ? "nothing" : name) + ".");
 }
