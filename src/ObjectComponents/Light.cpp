@@ -13,6 +13,7 @@
 #include "Math/PerlinNoise.h"
 #include "ObjectComponents/ComponentPattern.h"
 #include "ObjectComponents/Model.h"
+#include "ObjectComponents/ScriptExtension.h"
 #include "ObjectComponents/Transform.h"
 #include "mrl/GameTime.h"
 #include "mrl/LogManager.h"
@@ -51,6 +52,18 @@ void BindLightMembers(bind::Class<Light, mrl::ObjectComponent>& scriptClass) {
 const ComponentRegistrar<Light> sRegistrar;
 const ComponentAccessorBinding<Light> sAccessors;
 const ScriptClassBinding<Light> sScriptClass(&BindLightMembers);
+
+// Scripts hear "UpdateLight" only while their object's light is on and was
+// in view at the last cull.
+bool IsLightOnAndInView(const mrl::Object& object) {
+  const Light* light = object.GetComponents().Get<Light>();
+  return light && light->mOn && light->mVisible;
+}
+
+struct InViewTestRegistrar {
+  InViewTestRegistrar() { ScriptExtension::SetInViewTest(ScriptExtension::UpdateLightSlot, &IsLightOnAndInView); }
+};
+const InViewTestRegistrar sInViewTest;
 
 constexpr const char* kTypeElement = "LightType";
 constexpr double kDegreesToRadians = 0.01745329238474369;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../../Math/MathTestSupport.h"
@@ -11,6 +12,7 @@
 #include "Math/PerlinNoise.h"
 #include "ObjectComponents/Light.h"
 #include "ObjectComponents/LightFrustumUpdater.h"
+#include "ObjectComponents/ScriptExtension.h"
 #include "ObjectComponents/Transform.h"
 #include "mrl/ObjectManager.h"
 #include "vlm/Xml/Document.h"
@@ -357,6 +359,28 @@ TEST_F(LightTest, TheFrustumUpdaterFollowsTheConeAndLeavesTheProjection) {
   spot->mObject->GetComponents().Remove<OC::Light>();
   EXPECT_EQ(spotUpdater->mLight, nullptr) << "a removed light is let go of";
   spotUpdater->Update(mrl::GameTime());
+}
+
+TEST_F(LightTest, ScriptsHearUpdateLightOnlyWhileTheLightIsOnAndInView) {
+  ASSERT_TRUE(RunScript("g_root <- {};"));
+  ASSERT_TRUE(RunScript("lit <- [];"));
+  AddScript("SCT_Glow", "function UpdateLight(obj, dt) { ::lit.append(obj.getname()); }");
+  OC::Light* light = MakeLight("Lamp", Type(1), {0, 0, 0},
+                               "<Component type=\"ScriptExtension\"><Script>SCT_Glow</Script></Component>");
+  auto* extension = light->mObject->GetComponents().Get<OC::ScriptExtension>();
+  ASSERT_NE(extension, nullptr);
+  Expose(light->mObject);
+  ASSERT_TRUE(RunScript("_obj.getScriptExtension().regupdatelight(\"SCT_Glow\");"));
+  const auto heard = [&] {
+    ASSERT_TRUE(RunScript("lit.clear();"));
+    extension->Update(mrl::GameTime(1.0, 0.016));
+  };
+  for (const auto& [on, visible, calls] : {std::tuple{true, true, 1}, {false, true, 0}, {true, false, 0}}) {
+    light->mOn = on;
+    light->mVisible = visible;
+    heard();
+    EXPECT_EQ(Evaluate<int>("lit.len()"), calls) << "on " << on << ", in view " << visible;
+  }
 }
 
 TEST_F(LightTest, CollectModelsFindsTheVisibleModelsInAFrustumOnce) {
