@@ -4,7 +4,6 @@
 #include <GL/glu.h>
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "Core/CheckpointSystem.h"
 #include "Core/LevelManager.h"
@@ -112,18 +111,23 @@ void SceneManager::CollectModels(const Frustum& frustum, std::vector<OC::Model*>
   const auto meets = [&frustum](OC::Model* model) {
     return model->mVisible && frustum.IntersectsBox(model->GetWorldBoundingBox());
   };
-  std::unordered_set<const OC::Model*> seen;
+  const size_t first = models.size();
   std::vector<const QuadTree::Node*> nodes;
   if (root) nodes.push_back(root);
   while (!nodes.empty()) {
     const QuadTree::Node* node = nodes.back();
     nodes.pop_back();
     if (!frustum.IntersectsBox(node->mBox)) continue;
-    for (OC::Model* model : node->mModels)
-      if (seen.insert(model).second && meets(model)) models.push_back(model);
+    models.insert(models.end(), node->mModels.begin(), node->mModels.end());
     for (const auto& child : node->mChildren)
       if (child) nodes.push_back(child.get());
   }
+  // A model held by several leaves is met once per leaf: keep one, then test.
+  std::sort(models.begin() + static_cast<std::ptrdiff_t>(first), models.end());
+  models.erase(std::unique(models.begin() + static_cast<std::ptrdiff_t>(first), models.end()), models.end());
+  models.erase(std::remove_if(models.begin() + static_cast<std::ptrdiff_t>(first), models.end(),
+                              [&meets](OC::Model* model) { return !meets(model); }),
+               models.end());
   for (OC::Model* model : mModels) {
     // With a tree the static models came through it; a static model made
     // after the last build waits for the next, as in the camera's cull.

@@ -388,14 +388,20 @@ TEST_F(LightTest, CollectModelsFindsTheVisibleModelsInAFrustumOnce) {
   OC::Model* aside = MakeModel("Aside", 30, 0);
   OC::Model* hidden = MakeModel("Hidden", 0.5f, 0, "<Boolean name=\"Visible\">false</Boolean>");
   OC::Model* moving = MakeModel("Moving", -1, 0, "<Boolean name=\"IsDynamic\">true</Boolean>");
+  // Wide enough to lie in many leaves of the tree.
+  OC::Model* ground = MakeModel("Ground", 0, 0, "", Vector("Scale", 60, 0.1f, 60));
+  for (int i = 0; i < 6; ++i) MakeModel("Far" + std::to_string(i), 25.0f + i, -25.0f + 10.0f * i);
   OC::Light* spot = MakeLight("Spot", "", {0, 6, 0});
   for (bool built : {false, true}) {
     SCOPED_TRACE(built ? "through the tree" : "one by one");
-    if (built) mScene->BuildQuadTree();
+    if (built) {
+      mScene->BuildQuadTree();
+      ASSERT_GT(mScene->GetQuadTree().GetModelCount(), 12u) << "the ground lies in several leaves";
+    }
     std::vector<OC::Model*> models;
     mScene->CollectModels(spot->mFrustum, models);
     std::sort(models.begin(), models.end());
-    std::vector<OC::Model*> expected{below, moving};
+    std::vector<OC::Model*> expected{below, moving, ground};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(models, expected);
   }
