@@ -9,6 +9,7 @@
 
 #include "../Passes/PassTestFixture.h"
 #include "Graphics/GraphicsManager.h"
+#include "Graphics/Shapes.h"
 #include "Graphics/Texture.h"
 #include "ImageFileWriter.h"
 #include "MeshFileWriter.h"
@@ -36,6 +37,13 @@ class DeferredFixture : public PassTestFixture {
 
   void SetUp() override {
     PassTestFixture::SetUp();
+    // The shapes the graphics manager builds when it starts.
+    static constexpr float kQuad[20] = {-1, 1, -1, 0, 1, -1, -1, -1, 0, 0, 1, 1, -1, 1, 1, 1, -1, -1, 1, 0};
+    Shapes::CreateQuad(kQuad);
+    Shapes::CreateCone();
+    Shapes::CreateSphere();
+    Shapes::CreateCube();
+    Shapes::CreatePyramid();
     ASSERT_TRUE(tools::MeshFileWriter::FloorPlane(6.0f).Write((mFolder / "floor.mdl").string()));
     ASSERT_TRUE(tools::MeshFileWriter::Cube().Write((mFolder / "cube.mdl").string()));
     ASSERT_TRUE(tools::MeshFileWriter::SkinnedColumn().Write((mFolder / "column.mdl").string()));
@@ -44,6 +52,11 @@ class DeferredFixture : public PassTestFixture {
     }));
     RegisterResources();
     SetWindowSize(kSize, kSize);
+  }
+
+  void TearDown() override {
+    PassTestFixture::TearDown();
+    Shapes::Shutdown();
   }
 
   // The sample game's shaders and the scene's files. A resource registered
