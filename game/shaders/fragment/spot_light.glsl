@@ -1,0 +1,54 @@
+#version 330 compatibility
+// A spot light over the pixels its cone marked: full light inside the inner
+// angle, fading by "uFalloff" to the outer angle, attenuated by distance
+// and, when it casts shadows, by the shadow lookup of the PCF shader linked
+// beside this one.
+
+float ShadowFactor(vec3 viewPosition);
+
+uniform sampler2D uGBuffer;
+uniform float uCamFarPlane;
+uniform vec3 uLightPos;
+uniform vec3 uTarget;
+uniform vec3 uAtten;
+uniform float uSpecular;
+uniform vec4 uDiffuse;
+uniform float uCosInnerAngle;
+uniform float uCosOuterAngle;
+uniform float uFalloff;
+uniform float uIntensity;
+uniform int uCastShadow;
+
+in vec3 vViewRay;
+out vec4 out_Color;
+
+void main()
+{
+    vec4 normalDepth = texelFetch(uGBuffer, ivec2(gl_FragCoord.xy), 0);
+    if (dot(normalDepth.xyz, normalDepth.xyz) < 0.25) discard;
+    vec3 farPoint = vViewRay * (uCamFarPlane / max(-vViewRay.z, 1e-4));
+    vec3 position = farPoint * normalDepth.a;
+
+    vec3 toLight = uLightPos - position;
+    float distance = length(toLight);
+    vec3 lightDir = toLight / max(distance, 1e-4);
+    vec3 axis = normalize(uTarget - uLightPos);
+    float cosAngle = dot(-lightDir, axis);
+    if (cosAngle <= uCosOuterAngle) discard;
+    float cone = clamp((cosAngle - uCosOuterAngle) / max(uCosInnerAngle - uCosOuterAngle, 1e-4), 0.0, 1.0);
+    cone = pow(max(cone, 1e-6), uFalloff);
+    // "Atten" (constant, linear, quadratic) on top of 1: (0, 0, 0) keeps
+    // the full light over the whole reach.
+    float attenuation = 1.0 / (1.0 + uAtten.x + uAtten.y * distance + uAtten.z * distance * distance);
+    float shadow = uCastShadow != 0 ? ShadowFactor(position) : 1.0;
+
+    vec3 normal = normalize(normalDepth.xyz);
+    float diffuse = max(dot(normal, lightDir), 0.0);
+    float specular = 0.0;
+    if (diffuse > 0.0) {
+        vec3 halfway = normalize(lightDir + normalize(-position));
+        specular = pow(max(dot(normal, halfway), 0.0), uSpecular);
+    }
+    float strength = uIntensity * cone * attenuation * shadow;
+    out_Color = vec4(uDiffuse.rgb * diffuse * strength, specular * strength);
+}
