@@ -18,8 +18,6 @@
 
 namespace tvk {
 
-float SceneManager::sGlobalLightIntensity = 1.0f;
-
 namespace {
 
 // The first equal pointer gets the last element; absent ones change nothing.

@@ -93,10 +93,6 @@ class SceneManager : public mrl::DrawableGameComponent {
   // gives the z of its origin in view space (nearer is larger).
   static bool IsCulled(OC::Model& model, const Frustum& frustum, const mrl::Matrix4& view, float* depth);
 
-  // Shared with the composite and translucent passes and the level
-  // manager's light transitions; the scene itself does not use it.
-  static float sGlobalLightIntensity;
-
   // While clear, skeletal animations are not advanced; the pause bit
   // ANIMATIONS writes it.
   bool mRunAnimations = true;
