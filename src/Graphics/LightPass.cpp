@@ -7,7 +7,7 @@
 #include "Graphics/FrameBuffer.h"
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/Mesh.h"
-#include "Graphics/Shader.h"
+#include "Graphics/PassRequirements.h"
 #include "Graphics/SceneManager.h"
 #include "Graphics/ShaderProgram.h"
 #include "Graphics/Shapes.h"
@@ -29,20 +29,6 @@ constexpr float kSpotTexelSize = 1.0f / static_cast<float>(LightPass::sSpotlight
 constexpr unsigned kQuadCorner[4] = {3, 0, 2, 1};
 // The PCF shader of each shadow quality.
 constexpr const char* kPcfShaders[3] = {"SHD_FRAG_Pcf1x1", "SHD_FRAG_Pcf2x2", "SHD_FRAG_Pcf3x3"};
-
-// Linked, with a vertex and a fragment stage: a shader that did not compile
-// leaves its program without that stage, and such a program may still link.
-bool IsLinked(const ShaderProgram* program) {
-  if (!program || program->mProgram == 0) return false;
-  const auto hasStage = [program](bool fragment) {
-    return std::any_of(program->mShaders.begin(), program->mShaders.end(),
-                       [fragment](const Shader* shader) { return shader->mFragment == fragment; });
-  };
-  if (!hasStage(false) || !hasStage(true)) return false;
-  GLint status = 0;
-  glGetProgramiv(program->mProgram, GL_LINK_STATUS, &status);
-  return status != 0;
-}
 
 void AddParams(ShaderProgram* program, std::initializer_list<const char*> names) {
   if (!program) return;
@@ -159,37 +145,28 @@ void LightPass::OnShadowQualityChanged(int) {
   BuildSpotLightProgram();
 }
 
-const char* LightPass::FindMissing() const {
-  const std::pair<const char*, bool> needs[] = {
-      {"PointLight", IsLinked(mPointLight)},
-      {"SpotLight", IsLinked(mSpotLight)},
-      {"DirLight", IsLinked(mDirLight)},
-      {"ShadowDepthMapping", IsLinked(mShadowDepthMapping)},
-      {"Basic", IsLinked(mBasic)},
-      {"Spotlight_FBO", mSpotlightFrameBuffer != nullptr},
-      {"NPClight_FBO", mNPClightFrameBuffer != nullptr},
-      {"LightBuffer", mLightBuffer != nullptr},
-      {"LightBuffer_FBO", mLightFrameBuffer != nullptr},
-      {"GBuffer_FBO", mSharesSceneDepth},
-      {"NormalDepthBuffer", mNormalDepthBuffer != nullptr},
-  };
-  for (const auto& [name, present] : needs)
-    if (!present) return name;
-  return nullptr;
-}
-
-void LightPass::ReportMissing(const char* name) {
-  if (std::find(mReported.begin(), mReported.end(), name) != mReported.end()) return;
-  mReported.emplace_back(name);
-  MRL_LOG(mrl::LOG_ERROR) << mName << ": \"" << name
-                          << "\" is missing or incomplete (not made, a shader did not compile, or it did not link); "
-                             "the pass draws nothing until it is there.";
+bool LightPass::HasWhatItNeeds() {
+  using R = PassRequirements;
+  return mRequirements.Met({
+      R::Program(mPointLight, "PointLight"),
+      R::Program(mSpotLight, "SpotLight"),
+      R::Program(mDirLight, "DirLight"),
+      R::Program(mShadowDepthMapping, "ShadowDepthMapping"),
+      R::Program(mBasic, "Basic"),
+      R::Target(mSpotlightFrameBuffer, "Spotlight_FBO"),
+      R::Target(mNPClightFrameBuffer, "NPClight_FBO"),
+      R::Target(mLightBuffer, "LightBuffer"),
+      R::Target(mLightFrameBuffer, "LightBuffer_FBO"),
+      // The light volumes are marked in the G-buffer's stencil.
+      R::Target(mSharesSceneDepth ? mLightFrameBuffer : nullptr, "GBuffer_FBO"),
+      R::Target(mNormalDepthBuffer, "NormalDepthBuffer"),
+  });
 }
 
 void LightPass::Draw(const mrl::GameTime&) {
   OC::Type_Camera* camera = mSceneManager ? mSceneManager->GetActiveCamera() : nullptr;
   if (!camera || !mGraphicsManager) return;
-  if (const char* missing = FindMissing()) return ReportMissing(missing);
+  if (!HasWhatItNeeds()) return;
   mLastFrame.mBatchSizes.clear();
   mLastFrame.mShadowMaps.clear();
   mLastFrame.mShadowCasters.clear();
@@ -438,7 +415,7 @@ void LightPass::SetSpotLightUniforms(OC::Light& light, const OC::Type_Camera& ca
 
 void LightPass::MarkLightVolumes(OC::Light* const* lights, mrl::Uint32 count, const mrl::Matrix4& viewProjection,
                                  FrameBuffer& frameBuffer) {
-  if (!IsLinked(mBasic) || !mGraphicsManager) return ReportMissing("Basic");
+  if (!mGraphicsManager || !mRequirements.Met({PassRequirements::Program(mBasic, "Basic")})) return;
   glUseProgram(mBasic->mProgram);
   mBasic->SetParam("uColor", mrl::Colour::RED);
   mGraphicsManager->SetDepthTest(true, GL_LESS);

@@ -1,9 +1,9 @@
 #pragma once
 #include <array>
-#include <string>
 #include <utility>
 #include <vector>
 
+#include "Graphics/PassRequirements.h"
 #include "Graphics/VertexBuffer.h"
 #include "Graphics/WindowTargetPass.h"
 #include "mrl/Matrix4.h"
@@ -88,11 +88,9 @@ class LightPass : public WindowTargetPass {
   void SubscribeShadowQuality(bool subscribe);
   void OnShadowQualityChanged(int quality);
 
-  // The name of the first program or target the pass lacks; null when it
-  // has everything.
-  const char* FindMissing() const;
-  // Logs a missing program or target once per name.
-  void ReportMissing(const char* name);
+  // Whether every program links whole and every target is there; logs
+  // each one that goes missing once.
+  bool HasWhatItNeeds();
 
   void CopyFarCorners(const OC::Type_Camera& camera);
   void RenderShadowMaps();
@@ -136,7 +134,7 @@ class LightPass : public WindowTargetPass {
   VertexBuffer mCornerBuffer;
 
   bool mSubscribed = false;
-  std::vector<std::string> mReported;
+  PassRequirements mRequirements{"LightPass"};
   // The lights of the frame, kept to reuse their storage.
   std::vector<OC::Light*> mLights;
   std::vector<OC::Model*> mCasters;

@@ -411,7 +411,7 @@ TEST_F(LightPassTest, ABrokenShaderIsLoggedAndThePassDrawsNothing) {
   Frame();
   Frame();
   EXPECT_EQ(log.Matching("Compile errors in: " + path).size(), 1u) << "the compiler's complaint names the file";
-  const auto missing = log.Matching("\"PointLight\" is missing or incomplete");
+  const auto missing = log.Matching("LightPass draws nothing: program \"PointLight\"");
   ASSERT_EQ(missing.size(), 1u) << "logged once, not every frame";
   EXPECT_EQ(missing.front().level, mrl::LOG_ERROR);
   EXPECT_TRUE(mPass->GetLastFrame().mBatchSizes.empty());
