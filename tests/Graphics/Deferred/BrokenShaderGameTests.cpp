@@ -40,10 +40,12 @@ class BrokenShaderGameTest : public ::testing::Test {
   void TearDown() override {
     if (mGame) {
       mGame->RemoveDrawable(&mCounter);
-      mGame->Shutdown();
+      // The level's models give their meshes and materials back before
+      // the graphics manager frees its caches.
       if (LevelManager* levels = mrl::Services::Get<LevelManager>()) levels->Unload();
       mrl::ObjectManager::Instance().DestroyAll();
       mrl::GameStateManager::Instance().Clear();
+      mGame->Shutdown();
       mGame.reset();
     }
     mrl::FileSystem::Instance().ClearResources();
