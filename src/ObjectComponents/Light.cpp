@@ -276,6 +276,9 @@ void Light::CreateShadowMap() {
   desc.mFilter = GL_LINEAR;
   desc.mWrap = GL_CLAMP_TO_EDGE;
   mShadowMaps.push_back(std::make_unique<Texture>(desc));
+  // A new map holds nothing yet: even a static light renders it once more
+  // (a light initialised again after Shutdown deleted its old map).
+  mShadowMapRendered = false;
 }
 
 const mrl::Matrix4& Light::GetWorldMatrix() {

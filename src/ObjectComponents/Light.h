@@ -140,7 +140,8 @@ class Light final : public WithComponentFile<vlm::XMLObjectComponent>, public Ca
 
   // Run-time state the scene and the passes read.
   bool mVisible = true;
-  // Set by the light pass once it rendered a static light's map.
+  // Set by the light pass once it rendered a static light's map; cleared
+  // when a new map is made.
   bool mShadowMapRendered = false;
   // The volume reaches through the camera's near plane: the light pass
   // marks it from inside.

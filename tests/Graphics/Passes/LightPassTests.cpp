@@ -322,6 +322,15 @@ TEST_F(LightPassTest, StaticSpotMapsRenderOnceAndDynamicModelsNeverEnterThem) {
     EXPECT_FALSE(Cast(record, still, walker));
   }
   EXPECT_TRUE(still->mShadowMapRendered);
+
+  // Initialised again (its old map deleted by Shutdown), it renders its new
+  // map once more.
+  still->Shutdown();
+  still->Initialise();
+  Frame();
+  EXPECT_TRUE(Rendered(mPass->GetLastFrame(), still));
+  Frame();
+  EXPECT_FALSE(Rendered(mPass->GetLastFrame(), still));
 }
 
 TEST_F(LightPassTest, ShadowMapsByTypeAndFlag) {
