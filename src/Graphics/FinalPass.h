@@ -1,15 +1,46 @@
 #pragma once
+#include "Graphics/PassRequirements.h"
 #include "Graphics/RenderPass.h"
 
 namespace tvk {
 
-// Draw order 100: composes the finished image from the scene, the blurred
-// glow and the ghost overlay into "DiffuseSpecBuffer".
-// Its drawing arrives with its own renderer stage; until then it is
-// registered, resized and reloaded like every pass and draws nothing.
+// Draw order 100: composes the finished image into "DiffuseSpecBuffer"
+// (whose G-buffer contents the composite pass has used up) through
+// "ScreenSize_Ubyte_FBO": the scene texture plus the glow halo ("Final"),
+// then the ghost overlay blended on top ("TexturedQuad"). It relies on the
+// full-window viewport the glow pass gives back. It owns nothing: it looks
+// its targets up on initialise and after every resize, when their owners,
+// earlier in draw order, have rebuilt them.
 class FinalPass : public RenderPass {
  public:
   FinalPass();
+
+  void Initialise() override;
+  void Shutdown() override;
+  void Draw(const mrl::GameTime& gameTime) override;
+  void OnResize(mrl::Uint32 width, mrl::Uint32 height) override;
+  // Obtains "Final" and "TexturedQuad" and registers their uniforms.
+  void LoadShaders() override;
+
+  // The strongest glow brightness, as the G-buffer stores it.
+  static constexpr float sMaxGlow = 3.0f;
+
+  // The blurred glow it samples (for tests: it follows resizes).
+  const Texture* GetBlurTexture() const { return mBlur; }
+
+ private:
+  void LookUpTargets();
+
+  FrameBuffer* mFrameBuffer = nullptr;
+  Texture* mTarget = nullptr;
+  ShaderProgram* mFinal = nullptr;
+  ShaderProgram* mTexturedQuad = nullptr;
+  Texture* mScene = nullptr;
+  Texture* mBlur = nullptr;
+  Texture* mGlow = nullptr;
+  Texture* mGhost = nullptr;
+  Texture* mLight = nullptr;
+  PassRequirements mRequirements{"FinalPass"};
 };
 
 }  // namespace tvk

@@ -9,6 +9,7 @@
 #include "Core/LevelManager.h"
 #include "Graphics/GraphicsManager.h"
 #include "Math/Frustum.h"
+#include "ObjectComponents/Light.h"
 #include "ObjectComponents/Model.h"
 #include "ObjectComponents/Type_Camera.h"
 #include "mrl/LogManager.h"
@@ -16,8 +17,6 @@
 #include "vlm/Core/GameWindow.h"
 
 namespace tvk {
-
-float SceneManager::sGlobalLightIntensity = 1.0f;
 
 namespace {
 
@@ -77,22 +76,68 @@ void SceneManager::Shutdown() {
 // active, once those components are part of the game.
 void SceneManager::Update(const mrl::GameTime&) {}
 
-void SceneManager::Draw(const mrl::GameTime&) {
+void SceneManager::Draw(const mrl::GameTime& gameTime) {
   if (!mActiveCamera) return;
-  Cull();
+  Cull(gameTime);
 }
 
-void SceneManager::Cull() {
+void SceneManager::Cull(const mrl::GameTime& gameTime) {
   OC::Type_Camera& camera = *mActiveCamera;
   camera.UpdateViewMatrix();
   camera.mFrustum.Update(camera.mWorld);
   const Frustum& frustum = camera.mFrustum;
+  CullLights(frustum, gameTime);
   CullSceneEffects(frustum);
   CullModels(frustum, camera.mView);
   MarkModelsInView();
 }
 
+void SceneManager::CullLights(const Frustum& frustum, const mrl::GameTime& gameTime) {
+  for (OC::Light* light : mPointLights) light->UpdateVisibility(frustum, gameTime);
+  for (const auto* cones : {&mSpotLights, &mNPCLights}) {
+    for (OC::Light* light : *cones) {
+      light->UpdateFrustum();
+      light->UpdateVisibility(frustum, gameTime);
+    }
+  }
+}
+
 void SceneManager::CullSceneEffects(const Frustum&) {}
+
+void SceneManager::CollectModels(const Frustum& frustum, std::vector<OC::Model*>& models) const {
+  const QuadTree::Node* root = mUseQuadTree ? mQuadTree.GetRoot() : nullptr;
+  const auto meets = [&frustum](OC::Model* model) {
+    return model->mVisible && frustum.IntersectsBox(model->GetWorldBoundingBox());
+  };
+  const size_t first = models.size();
+  std::vector<const QuadTree::Node*> nodes;
+  if (root) nodes.push_back(root);
+  while (!nodes.empty()) {
+    const QuadTree::Node* node = nodes.back();
+    nodes.pop_back();
+    if (!frustum.IntersectsBox(node->mBox)) continue;
+    models.insert(models.end(), node->mModels.begin(), node->mModels.end());
+    for (const auto& child : node->mChildren)
+      if (child) nodes.push_back(child.get());
+  }
+  // A model held by several leaves is met once per leaf: keep one, then test.
+  std::sort(models.begin() + static_cast<std::ptrdiff_t>(first), models.end());
+  models.erase(std::unique(models.begin() + static_cast<std::ptrdiff_t>(first), models.end()), models.end());
+  models.erase(std::remove_if(models.begin() + static_cast<std::ptrdiff_t>(first), models.end(),
+                              [&meets](OC::Model* model) { return !meets(model); }),
+               models.end());
+  for (OC::Model* model : mModels) {
+    // With a tree the static models came through it; a static model made
+    // after the last build waits for the next, as in the camera's cull.
+    if (root && !model->mIsDynamic) continue;
+    if (meets(model)) models.push_back(model);
+  }
+}
+
+void SceneManager::ForgetShadowModel(const OC::Model* model) {
+  for (const auto* lights : {&mPointLights, &mSpotLights, &mNPCLights})
+    for (OC::Light* light : *lights) light->ForgetShadowModel(model);
+}
 
 void SceneManager::CullModels(const Frustum& frustum, const mrl::Matrix4& view) {
   for (OC::Model* model : mModels) {
@@ -143,6 +188,7 @@ void SceneManager::OnResolutionApplied(mrl::Uint32, mrl::Uint32, mrl::Uint32, mr
 
 void SceneManager::RemoveModel(OC::Model* model) {
   RemoveSwapped(mModels, model);
+  ForgetShadowModel(model);
   mRenderBuckets.Remove(model);
   mQuadTree.Remove(model);
   RemoveTranslucentModel(model);

@@ -84,13 +84,14 @@ class SceneManager : public mrl::DrawableGameComponent {
   void DestroyQuadTree() { mQuadTree.Destroy(); }
   const QuadTree& GetQuadTree() const { return mQuadTree; }
 
+  // The visible models whose world boxes meet the frustum, each once: the
+  // static ones through the quad tree when it is built (and in use), the
+  // rest one by one. The light pass finds its shadow casters with it.
+  void CollectModels(const Frustum& frustum, std::vector<OC::Model*>& models) const;
+
   // Tests the model against the placed frustum; when it is not culled,
   // gives the z of its origin in view space (nearer is larger).
   static bool IsCulled(OC::Model& model, const Frustum& frustum, const mrl::Matrix4& view, float* depth);
-
-  // Shared with the composite and translucent passes and the level
-  // manager's light transitions; the scene itself does not use it.
-  static float sGlobalLightIntensity;
 
   // While clear, skeletal animations are not advanced; the pause bit
   // ANIMATIONS writes it.
@@ -116,7 +117,12 @@ class SceneManager : public mrl::DrawableGameComponent {
  private:
   static constexpr size_t kReservedBuckets = 32;
 
-  void Cull();
+  void Cull(const mrl::GameTime& gameTime);
+  // Point lights are tested against the camera; spot and NPC lights are
+  // placed first. Then each light's flicker of the frame.
+  void CullLights(const Frustum& frustum, const mrl::GameTime& gameTime);
+  // A model that shuts down leaves every light's list of shadow casters.
+  void ForgetShadowModel(const OC::Model* model);
   void CullModels(const Frustum& frustum, const mrl::Matrix4& view);
   void MarkModelsInView();
   // The light, billboard, heat-haze and projective-texture steps of the

@@ -1,6 +1,7 @@
 // The scene manager's script class; its instance is the global "_scene".
 #include <Bind/Bind.h>
 
+#include "Core/GlobalLighting.h"
 #include "Graphics/SceneManager.h"
 #include "ObjectComponents/Type_Camera.h"
 #include "Tools/ScriptEngine.h"
@@ -9,8 +10,10 @@
 namespace tvk {
 namespace {
 
-float GlobalLightIntensity(const SceneManager&) { return SceneManager::sGlobalLightIntensity; }
-void SetGlobalLightIntensity(SceneManager&, float intensity) { SceneManager::sGlobalLightIntensity = intensity; }
+// "globallightintensity" is the level's ambient intensity, the one value the
+// level manager sets from the level and the composite pass lights with.
+float GlobalLightIntensity(const SceneManager&) { return GlobalLighting::Current().AmbientIntensity; }
+void SetGlobalLightIntensity(SceneManager&, float intensity) { GlobalLighting::Current().AmbientIntensity = intensity; }
 
 void BindSceneManager() {
   bind::Class<SceneManager>(CreateScriptEngine().GetNamespace("tvk"), "SceneManager")

@@ -66,4 +66,9 @@ void Texture::SetActiveUnit(unsigned unit) {
   sActiveUnit = unit;
 }
 
+void Texture::Bind(unsigned unit) const {
+  SetActiveUnit(unit);
+  glBindTexture(mTarget, mName);
+}
+
 }  // namespace tvk

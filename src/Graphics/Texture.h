@@ -25,6 +25,8 @@ class Texture {
 
   // glActiveTexture(GL_TEXTURE0 + unit) unless the record names it already.
   static void SetActiveUnit(unsigned unit);
+  // Makes the unit active (through the record) and binds this texture there.
+  void Bind(unsigned unit) const;
   static unsigned sActiveUnit;
 
   mrl::Uint32 mUseCount = 0;

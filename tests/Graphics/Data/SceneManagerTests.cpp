@@ -6,6 +6,7 @@
 
 #include "../SceneFixture.h"
 #include "Core/CheckpointSystem.h"
+#include "Core/GlobalLighting.h"
 #include "Core/LevelManager.h"
 #include "Graphics/QuadTree.h"
 #include "mrl/ObjectManager.h"
@@ -237,14 +238,14 @@ TEST_F(SceneTest, TranslucentListFollowsAlpha) {
 
 TEST_F(SceneTest, ScriptClass) {
   ASSERT_NE(MakeCamera(), nullptr);
-  const float intensity = SceneManager::sGlobalLightIntensity;
+  const float intensity = GlobalLighting::Current().AmbientIntensity;
   mScripts->BindServices();
   EXPECT_TRUE(RunScript("_scene.runanimations = false; _scene.globallightintensity = 0.25;"));
   EXPECT_EQ(Evaluate<std::string>("_scene.getactivecam().getobject().getname() + \" \" + _scene.enabled"),
             "Eye true");
   EXPECT_FALSE(mScene->mRunAnimations);
-  EXPECT_FLOAT_EQ(SceneManager::sGlobalLightIntensity, 0.25f);
-  SceneManager::sGlobalLightIntensity = intensity;
+  EXPECT_FLOAT_EQ(GlobalLighting::Current().AmbientIntensity, 0.25f);
+  GlobalLighting::Current().AmbientIntensity = intensity;
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ struct TextureRow {
 const std::vector<TextureRow> kTextureTable = {
     {"NormalDepthBuffer", false, GL_RGBA16F, GL_NEAREST}, {"DiffuseSpecBuffer", false, GL_RGBA8, GL_NEAREST},
     {"GlowBuffer", false, GL_RGBA8, GL_NEAREST},          {"GhostObjectTexture", false, GL_RGBA8, GL_NEAREST},
-    {"LightBuffer", false, GL_RGBA16F, GL_LINEAR},        {"SceneTexture", false, GL_RGBA8, GL_NEAREST},
+    {"LightBuffer", false, GL_RGBA16F, GL_NEAREST},       {"SceneTexture", false, GL_RGBA8, GL_NEAREST},
     {"HBlurTexture", true, GL_RGBA8, GL_LINEAR},          {"VBlurTexture", true, GL_RGBA8, GL_LINEAR},
 };
 

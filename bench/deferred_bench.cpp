@@ -1,0 +1,413 @@
+// The game's deferred renderer against a minimal one written here, on the
+// demo level with 16 point lights in view, at 1024 x 768.
+//
+// The game's frame is the scene's cull and every enabled render pass (the
+// G-buffer, the lights with the directional light and the spot light's
+// shadow map, the composite, glow, final and the copy to the window). The
+// minimal renderer draws the same models with the same meshes into a
+// two-target G-buffer, the same 16 point lights as additive sphere volumes
+// (back faces, no stencil), and composites albedo × (ambient + light) into
+// the window: a G-buffer, light volumes and a composite, nothing more. Each
+// frame ends with glFinish, so the times are the GPU's (llvmpipe under
+// Xvfb) as much as the CPU's.
+//
+//   DISPLAY=:N build-release/bin/bench_deferred [frames]
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/GlobalLighting.h"
+#include "Core/LevelManager.h"
+#include "Core/ProjectGame.h"
+#include "Graphics/FrameBuffer.h"
+#include "Graphics/GraphicsManager.h"
+#include "Graphics/Material.h"
+#include "Graphics/Mesh.h"
+#include "Graphics/RenderPassManager.h"
+#include "Graphics/SceneManager.h"
+#include "Graphics/Shapes.h"
+#include "Graphics/Texture.h"
+#include "ObjectComponents/Light.h"
+#include "ObjectComponents/Model.h"
+#include "ObjectComponents/Type_Camera.h"
+#include "mrl/FileSystem.h"
+#include "mrl/GameStateManager.h"
+#include "mrl/ObjectManager.h"
+#include "mrl/Services.h"
+#include "vlm/Core/GameWindowSettings.h"
+#include "vlm/Core/Platform/GLContext.h"
+#include "vlm/Core/Platform/NativeWindow.h"
+#include "vlm/Xml/Document.h"
+#include "vlm/Xml/Element.h"
+#include "vlm/util/XMLObject.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr int kLightRows = 4;
+constexpr int kLightColumns = 4;
+
+// The window and its context, as the game's platform layer makes them.
+struct Window {
+  std::unique_ptr<vlm::platform::NativeWindow> mWindow;
+  std::unique_ptr<vlm::platform::GLContext> mContext;
+
+  bool Open() {
+    vlm::platform::NativeWindow::CreateParams params;
+    params.title = "bench_deferred";
+    params.outerRect = {0, 0, kWidth, kHeight};
+    mWindow = vlm::platform::NativeWindow::Create(params);
+    if (!mWindow) return false;
+    mContext = vlm::platform::GLContext::Create(*mWindow);
+    if (!mContext || !mContext->MakeCurrent()) return false;
+    glewExperimental = GL_TRUE;
+    if (glewInit() != GLEW_OK || !GLEW_VERSION_3_3) return false;
+    glGetError();
+    return true;
+  }
+};
+
+void CreateObject(const std::string& name, const std::string& objectXml) {
+  mrl::ObjectManager& objects = mrl::ObjectManager::Instance();
+  mrl::Object* object = objects.CreateUninitialised<vlm::XMLObject>(mrl::Hash(name));
+  vlm::xml::Document document;
+  document.Parse(objectXml);
+  const vlm::xml::Element element = document.RequireFirstChildElement("Object");
+  dynamic_cast<vlm::XMLObject&>(*object).Deserialise(&element);
+  objects.InitialiseObject(object);
+}
+
+std::string Vector(const char* type, const char* name, float x, float y, float z) {
+  return std::string("<") + type + " name=\"" + name + "\"><Float32 name=\"X\">" + std::to_string(x) +
+         "</Float32><Float32 name=\"Y\">" + std::to_string(y) + "</Float32><Float32 name=\"Z\">" + std::to_string(z) +
+         "</Float32></" + type + ">";
+}
+
+// 16 point lights of several colours over the floor, 2.5 apart, radius 3.
+void CreatePointLights() {
+  for (int index = 0; index < kLightRows * kLightColumns; ++index) {
+    const float x = -3.75f + 2.5f * static_cast<float>(index % kLightColumns);
+    const float z = -3.75f + 2.5f * static_cast<float>(index / kLightColumns);
+    const float red = (index % 3 == 0) ? 1.0f : 0.4f;
+    const float green = (index % 3 == 1) ? 1.0f : 0.4f;
+    const float blue = (index % 3 == 2) ? 1.0f : 0.4f;
+    CreateObject("BenchLight" + std::to_string(index),
+                 "<Object><Component type=\"Transform\">" + Vector("Vector3", "Position", x, 1.0f, z) +
+                     "</Component><Component type=\"Light\"><LightType name=\"Type\">1</LightType>"
+                     "<Float32 name=\"Intensity\">1</Float32><Float32 name=\"mSphereRadius\">3</Float32>"
+                     "<Colour name=\"Diffuse\"><Float32 name=\"R\">" +
+                     std::to_string(red) + "</Float32><Float32 name=\"G\">" + std::to_string(green) +
+                     "</Float32><Float32 name=\"B\">" + std::to_string(blue) +
+                     "</Float32><Float32 name=\"A\">1</Float32></Colour></Component></Object>");
+  }
+}
+
+GLuint Compile(GLenum stage, const char* source) {
+  const GLuint shader = glCreateShader(stage);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    std::fprintf(stderr, "minimal renderer shader: %s\n", log);
+  }
+  return shader;
+}
+
+GLuint Program(const char* vertex, const char* fragment) {
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, Compile(GL_VERTEX_SHADER, vertex));
+  glAttachShader(program, Compile(GL_FRAGMENT_SHADER, fragment));
+  glBindAttribLocation(program, 0, "in_Pos");
+  glBindAttribLocation(program, 1, "in_Normal");
+  glBindAttribLocation(program, 2, "in_TexCoord");
+  glBindFragDataLocation(program, 0, "out0");
+  glBindFragDataLocation(program, 1, "out1");
+  glLinkProgram(program);
+  return program;
+}
+
+const char* const kGBufferVertex = R"(#version 330 core
+uniform mat4 uMVP; uniform mat4 uModelView;
+in vec3 in_Pos; in vec3 in_Normal; in vec2 in_TexCoord;
+out vec3 vNormal; out vec2 vUv; out float vDepth;
+void main() {
+  vNormal = mat3(uModelView) * in_Normal; vUv = in_TexCoord;
+  vDepth = -(uModelView * vec4(in_Pos, 1.0)).z; gl_Position = uMVP * vec4(in_Pos, 1.0);
+})";
+const char* const kGBufferFragment = R"(#version 330 core
+uniform sampler2D uDiffuse; uniform vec3 uTint; uniform float uFar;
+in vec3 vNormal; in vec2 vUv; in float vDepth;
+out vec4 out0; out vec4 out1;
+void main() {
+  out0 = vec4(normalize(vNormal), vDepth / uFar);
+  out1 = vec4(texture(uDiffuse, vUv).rgb * uTint, 0.0);
+})";
+const char* const kLightVertex = R"(#version 330 core
+uniform mat4 uMVP; uniform mat4 uModelView;
+in vec3 in_Pos; out vec3 vView;
+void main() { vView = (uModelView * vec4(in_Pos, 1.0)).xyz; gl_Position = uMVP * vec4(in_Pos, 1.0); })";
+const char* const kLightFragment = R"(#version 330 core
+uniform sampler2D uNormalDepth; uniform vec2 uScreen; uniform float uFar;
+uniform vec3 uLightPos; uniform float uRadius; uniform vec3 uColour;
+in vec3 vView; out vec4 out0;
+void main() {
+  vec4 nd = texture(uNormalDepth, gl_FragCoord.xy / uScreen);
+  vec3 p = vView * (nd.a * uFar / -vView.z);
+  vec3 toLight = uLightPos - p; float d = length(toLight);
+  float fade = clamp(1.0 - d / uRadius, 0.0, 1.0);
+  out0 = vec4(uColour * max(dot(nd.xyz, toLight / d), 0.0) * fade * fade, 0.0);
+})";
+const char* const kCompositeVertex = R"(#version 330 core
+in vec3 in_Pos; out vec2 vUv;
+void main() { vUv = in_Pos.xy * 0.5 + 0.5; gl_Position = vec4(in_Pos.xy, 0.0, 1.0); })";
+const char* const kCompositeFragment = R"(#version 330 core
+uniform sampler2D uAlbedo; uniform sampler2D uLight; uniform vec3 uAmbient;
+in vec2 vUv; out vec4 out0;
+void main() { out0 = vec4(texture(uAlbedo, vUv).rgb * (uAmbient + texture(uLight, vUv).rgb), 1.0); })";
+
+GLuint Target(GLenum internalFormat, GLenum type) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), kWidth, kHeight, 0, GL_RGBA, type, nullptr);
+  return texture;
+}
+
+void SetMatrix(GLuint program, const char* name, const mrl::Matrix4& matrix) {
+  glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, matrix[0]);
+}
+
+// A G-buffer, light volumes and a composite, with raw GL.
+class MinimalRenderer {
+ public:
+  MinimalRenderer() {
+    mGBuffer = Program(kGBufferVertex, kGBufferFragment);
+    mLight = Program(kLightVertex, kLightFragment);
+    mComposite = Program(kCompositeVertex, kCompositeFragment);
+    mNormalDepth = Target(GL_RGBA16F, GL_FLOAT);
+    mAlbedo = Target(GL_RGBA8, GL_UNSIGNED_BYTE);
+    mLightBuffer = Target(GL_RGBA16F, GL_FLOAT);
+    glGenRenderbuffers(1, &mDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, mDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
+    glGenFramebuffers(1, &mGBufferFrame);
+    glBindFramebuffer(GL_FRAMEBUFFER, mGBufferFrame);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mNormalDepth, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, mAlbedo, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mDepth);
+    glGenFramebuffers(1, &mLightFrame);
+    glBindFramebuffer(GL_FRAMEBUFFER, mLightFrame);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mLightBuffer, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // A white texel for models without a diffuse texture.
+    const unsigned white = 0xffffffffu;
+    glGenTextures(1, &mWhite);
+    glBindTexture(GL_TEXTURE_2D, mWhite);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+  }
+
+  void Draw(tvk::SceneManager& scene, tvk::OC::Type_Camera& camera, const std::vector<tvk::OC::Light*>& lights) {
+    camera.UpdateViewMatrix();
+    const mrl::Matrix4& view = camera.mView;
+    const mrl::Matrix4& viewProjection = camera.GetViewProjectionMatrix();
+    const float farPlane = camera.mCurFarPlane;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, mGBufferFrame);
+    const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, both);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glUseProgram(mGBuffer);
+    glUniform1f(glGetUniformLocation(mGBuffer, "uFar"), farPlane);
+    glUniform1i(glGetUniformLocation(mGBuffer, "uDiffuse"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    scene.mRenderBuckets.Begin();
+    while (tvk::OC::Model* model = scene.mRenderBuckets.Next()) {
+      if (!model->mVisible || model->mAlpha < 1.0f || !model->GetMesh()) continue;
+      const tvk::Material* material = model->GetMaterial();
+      const tvk::Texture* diffuse = material ? material->mTextures[tvk::Material::kDiffuse] : nullptr;
+      glBindTexture(GL_TEXTURE_2D, diffuse ? diffuse->mName : mWhite);
+      const mrl::Matrix4& world = model->GetWorldMatrix();
+      SetMatrix(mGBuffer, "uMVP", viewProjection.Concatenate(world));
+      SetMatrix(mGBuffer, "uModelView", view.Concatenate(world));
+      glUniform3f(glGetUniformLocation(mGBuffer, "uTint"), model->mTint.x, model->mTint.y, model->mTint.z);
+      model->GetMesh()->Draw(false);
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, mLightFrame);
+    glDrawBuffers(1, both);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glCullFace(GL_FRONT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glUseProgram(mLight);
+    glBindTexture(GL_TEXTURE_2D, mNormalDepth);
+    glUniform1i(glGetUniformLocation(mLight, "uNormalDepth"), 0);
+    glUniform2f(glGetUniformLocation(mLight, "uScreen"), kWidth, kHeight);
+    glUniform1f(glGetUniformLocation(mLight, "uFar"), farPlane);
+    for (tvk::OC::Light* light : lights) {
+      const mrl::Matrix4 volume = light->GetVolumeMatrix();
+      SetMatrix(mLight, "uMVP", viewProjection.Concatenate(volume));
+      SetMatrix(mLight, "uModelView", view.Concatenate(volume));
+      const mrl::Vector3<float> position = light->GetWorldPosition();
+      const mrl::Matrix4 placed = view.Concatenate(mrl::Matrix4::Translation(position));
+      glUniform3f(glGetUniformLocation(mLight, "uLightPos"), placed[3][0], placed[3][1], placed[3][2]);
+      glUniform1f(glGetUniformLocation(mLight, "uRadius"), light->mSphereRadius);
+      glUniform3f(glGetUniformLocation(mLight, "uColour"), light->mDiffuse.r * light->mCurrentIntensity,
+                  light->mDiffuse.g * light->mCurrentIntensity, light->mDiffuse.b * light->mCurrentIntensity);
+      tvk::Shapes::DrawSphere();
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(mComposite);
+    glBindTexture(GL_TEXTURE_2D, mAlbedo);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, mLightBuffer);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(glGetUniformLocation(mComposite, "uAlbedo"), 0);
+    glUniform1i(glGetUniformLocation(mComposite, "uLight"), 1);
+    const mrl::Colour& ambient = tvk::GlobalLighting::Current().AmbientLight;
+    const float intensity = tvk::GlobalLighting::Current().AmbientIntensity;
+    glUniform3f(glGetUniformLocation(mComposite, "uAmbient"), ambient.r * intensity, ambient.g * intensity,
+                ambient.b * intensity);
+    tvk::Shapes::DrawFullScreenQuad(false);
+    glUseProgram(0);
+  }
+
+ private:
+  GLuint mGBuffer = 0, mLight = 0, mComposite = 0;
+  GLuint mNormalDepth = 0, mAlbedo = 0, mLightBuffer = 0, mDepth = 0, mWhite = 0;
+  GLuint mGBufferFrame = 0, mLightFrame = 0;
+};
+
+// Milliseconds per frame, the median of the frames.
+template <class DrawFrame>
+double TimeFrames(int frames, DrawFrame drawFrame) {
+  std::vector<double> times;
+  for (int frame = 0; frame < frames; ++frame) {
+    const Clock::time_point start = Clock::now();
+    drawFrame();
+    glFinish();
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
+  std::filesystem::current_path(TVK_GAME_DIR);
+  Window window;
+  if (!window.Open()) {
+    std::fprintf(stderr, "no OpenGL 3.3 window (is DISPLAY set?)\n");
+    return 1;
+  }
+
+  tvk::ProjectGame game;
+  vlm::GameWindowSettings settings;
+  settings.WindowDimensions.Width = kWidth;
+  settings.WindowDimensions.Height = kHeight;
+  settings.AspectRatio = static_cast<float>(kWidth) / kHeight;
+  auto* graphics = mrl::Services::Get<tvk::GraphicsManager>();
+  graphics->mWindowSettings = &settings;
+  static constexpr float kQuad[20] = {-1, 1, -1, 0, 1, -1, -1, -1, 0, 0, 1, 1, -1, 1, 1, 1, -1, -1, 1, 0};
+  tvk::Shapes::CreateQuad(kQuad);
+  tvk::Shapes::CreateCone();
+  tvk::Shapes::CreateSphere();
+  tvk::Shapes::CreateCube();
+  tvk::Shapes::CreatePyramid();
+  tvk::GraphicsManager::StartImageLibrary();
+  graphics->SetDefaultStates();
+  glViewport(0, 0, kWidth, kHeight);
+  graphics->mViewport = {0, 0, kWidth, kHeight};
+  auto* passes = mrl::Services::Get<tvk::RenderPassManager>();
+  passes->Initialise();
+
+  // The demo level, built as the game builds it.
+  auto* levels = mrl::Services::Get<tvk::LevelManager>();
+  levels->Load("level01");
+  for (int frame = 0; frame < 600 && levels->IsBuilding(); ++frame) game.Tick(1.0 / 60.0);
+  auto* scene = mrl::Services::Get<tvk::SceneManager>();
+  // The lights of the level stay dark: both renderers light with the 16 alone.
+  for (auto* list : {&scene->mPointLights, &scene->mSpotLights})
+    for (tvk::OC::Light* light : *list) light->mOn = false;
+  CreatePointLights();
+  tvk::OC::Type_Camera* camera = scene->GetActiveCamera();
+  if (levels->IsBuilding() || !camera) {
+    std::fprintf(stderr, "the demo level did not load\n");
+    return 1;
+  }
+  std::vector<tvk::OC::Light*> benchLights;
+  for (tvk::OC::Light* light : scene->mPointLights)
+    if (light->mOn) benchLights.push_back(light);
+
+  double seconds = 0.0;
+  const auto cull = [&] {
+    seconds += 1.0 / 60.0;
+    for (tvk::OC::Model* model : scene->mModels) model->Invalidate();
+    for (tvk::OC::Light* light : scene->mPointLights) light->Invalidate();
+    camera->Invalidate();
+    scene->Draw(mrl::GameTime(seconds, 1.0 / 60.0));
+  };
+  cull();
+  unsigned lightsInView = 0;
+  for (tvk::OC::Light* light : benchLights) lightsInView += light->mVisible ? 1u : 0u;
+
+  MinimalRenderer minimal;
+  // Warm-up: programs, caches and textures are made before timing.
+  for (int frame = 0; frame < 3; ++frame) {
+    cull();
+    passes->Draw(mrl::GameTime(seconds, 1.0 / 60.0));
+    minimal.Draw(*scene, *camera, benchLights);
+  }
+  glFinish();
+  const double gameMs = TimeFrames(frames, [&] {
+    cull();
+    passes->Draw(mrl::GameTime(seconds, 1.0 / 60.0));
+  });
+  const double minimalMs = TimeFrames(frames, [&] {
+    cull();
+    minimal.Draw(*scene, *camera, benchLights);
+  });
+
+  std::printf("%d x %d, %u point lights in view, %u models bucketed, %d frames each (median)\n", kWidth, kHeight,
+              lightsInView, scene->mRenderBuckets.GetModelCount(), frames);
+  std::printf("game renderer:    %7.2f ms/frame  %7.1f fps\n", gameMs, 1000.0 / gameMs);
+  std::printf("minimal renderer: %7.2f ms/frame  %7.1f fps\n", minimalMs, 1000.0 / minimalMs);
+  std::printf("ratio of frame times (game / minimal): %.2f (bar 1.5, goal 1.2)\n", gameMs / minimalMs);
+
+  passes->Shutdown();
+  levels->Unload();
+  mrl::ObjectManager::Instance().DestroyAll();
+  mrl::GameStateManager::Instance().Clear();
+  tvk::Shapes::Shutdown();
+  return 0;
+}

@@ -1,0 +1,72 @@
+#include "Math/PerlinNoise.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace tvk::gamemath {
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+// Whole-number part toward zero, as an int.
+int Truncated(float x) { return static_cast<int>(x); }
+
+// persistence^exponent by repeated squaring.
+float Power(float base, int exponent) {
+  float result = 1.0f;
+  while (exponent > 0) {
+    if (exponent & 1) result *= base;
+    base *= base;
+    exponent >>= 1;
+  }
+  return result;
+}
+
+}  // namespace
+
+float PerlinNoise::IntegerNoise(int k) {
+  // Unsigned arithmetic gives the wrap-around of the signed formula without
+  // undefined behaviour.
+  const uint32_t key = static_cast<uint32_t>(k);
+  const uint32_t n = (key << 13) ^ key;
+  const uint32_t h = (n * (n * n * 15731u + 789221u) - 771171059u) & 0x7FFFFFFFu;
+  return static_cast<float>(1.0 - static_cast<double>(h) / 1073741824.0);
+}
+
+float PerlinNoise::SmoothedNoise1D(float x) {
+  const int k = Truncated(x);
+  const int below = Truncated(x - 1.0f);
+  const int above = Truncated(x + 1.0f);
+  float sum = IntegerNoise(below) * 0.25f;
+  sum += IntegerNoise(k) * 0.5f;
+  sum += IntegerNoise(above) * 0.25f;
+  return sum;
+}
+
+template <class Blend>
+float PerlinNoise::SumOctaves(float persistence, int octaves, float x, Blend blend) {
+  float total = 0.0f;
+  for (int octave = 0; octave < octaves; ++octave) {
+    const float frequency = Power(2.0f, octave);
+    const float amplitude = Power(persistence, octave);
+    const float t = x * frequency;
+    const float whole = static_cast<float>(Truncated(t));
+    const float weight = blend(t - whole);
+    const float low = SmoothedNoise1D(whole);
+    const float high = SmoothedNoise1D(whole + 1.0f);
+    total += (high * weight + low * (1.0f - weight)) * amplitude;
+  }
+  return total;
+}
+
+float PerlinNoise::LinearNoise1D(float persistence, int octaves, float x) {
+  return SumOctaves(persistence, octaves, x, [](float fraction) { return fraction; });
+}
+
+float PerlinNoise::CosineNoise1D(float persistence, int octaves, float x) {
+  return SumOctaves(persistence, octaves, x,
+                    [](float fraction) { return (1.0f - std::cos(fraction * kPi)) * 0.5f; });
+}
+
+}  // namespace tvk::gamemath
