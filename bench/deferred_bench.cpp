@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchObjects.h"
 #include "Core/GlobalLighting.h"
 #include "Core/LevelManager.h"
 #include "Core/ProjectGame.h"
@@ -44,9 +45,6 @@
 #include "vlm/Core/GameWindowSettings.h"
 #include "vlm/Core/Platform/GLContext.h"
 #include "vlm/Core/Platform/NativeWindow.h"
-#include "vlm/Xml/Document.h"
-#include "vlm/Xml/Element.h"
-#include "vlm/util/XMLObject.h"
 
 namespace {
 
@@ -77,16 +75,6 @@ struct Window {
   }
 };
 
-void CreateObject(const std::string& name, const std::string& objectXml) {
-  mrl::ObjectManager& objects = mrl::ObjectManager::Instance();
-  mrl::Object* object = objects.CreateUninitialised<vlm::XMLObject>(mrl::Hash(name));
-  vlm::xml::Document document;
-  document.Parse(objectXml);
-  const vlm::xml::Element element = document.RequireFirstChildElement("Object");
-  dynamic_cast<vlm::XMLObject&>(*object).Deserialise(&element);
-  objects.InitialiseObject(object);
-}
-
 std::string Vector(const char* type, const char* name, float x, float y, float z) {
   return std::string("<") + type + " name=\"" + name + "\"><Float32 name=\"X\">" + std::to_string(x) +
          "</Float32><Float32 name=\"Y\">" + std::to_string(y) + "</Float32><Float32 name=\"Z\">" + std::to_string(z) +
@@ -101,7 +89,7 @@ void CreatePointLights() {
     const float red = (index % 3 == 0) ? 1.0f : 0.4f;
     const float green = (index % 3 == 1) ? 1.0f : 0.4f;
     const float blue = (index % 3 == 2) ? 1.0f : 0.4f;
-    CreateObject("BenchLight" + std::to_string(index),
+    bench::CreateObject("BenchLight" + std::to_string(index),
                  "<Object><Component type=\"Transform\">" + Vector("Vector3", "Position", x, 1.0f, z) +
                      "</Component><Component type=\"Light\"><LightType name=\"Type\">1</LightType>"
                      "<Float32 name=\"Intensity\">1</Float32><Float32 name=\"mSphereRadius\">3</Float32>"
