@@ -38,6 +38,8 @@
 #include "ObjectComponents/Light.h"
 #include "ObjectComponents/Model.h"
 #include "ObjectComponents/Type_Camera.h"
+#include "Tools/Script.h"
+#include "Tools/ScriptManager.h"
 #include "mrl/FileSystem.h"
 #include "mrl/GameStateManager.h"
 #include "mrl/ObjectManager.h"
@@ -339,11 +341,19 @@ int main(int argc, char** argv) {
   auto* passes = mrl::Services::Get<tvk::RenderPassManager>();
   passes->Initialise();
 
-  // The demo level, built as the game builds it.
+  // The demo level, built as the game builds it, its scripts with the
+  // services they call.
+  auto* scripts = mrl::Services::Get<tvk::ScriptManager>();
+  scripts->BindServices();
+  scripts->BindConstants();
+  if (tvk::Script* constants = scripts->Load(mrl::Hash("SCT_Constants"))) constants->Run();
   auto* levels = mrl::Services::Get<tvk::LevelManager>();
   levels->Load("level01");
   for (int frame = 0; frame < 600 && levels->IsBuilding(); ++frame) game.Tick(1.0 / 60.0);
   auto* scene = mrl::Services::Get<tvk::SceneManager>();
+  // The scene builds its tree on the level's load event when it runs in
+  // the game; here it is not subscribed.
+  scene->BuildQuadTree();
   // The lights of the level stay dark: both renderers light with the 16 alone.
   for (auto* list : {&scene->mPointLights, &scene->mSpotLights})
     for (tvk::OC::Light* light : *list) light->mOn = false;
