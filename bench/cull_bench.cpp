@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchObjects.h"
 #include "Core/ProjectGame.h"
 #include "MeshFileWriter.h"
 #include "Graphics/GraphicsManager.h"
@@ -22,9 +23,6 @@
 #include "mrl/ObjectManager.h"
 #include "mrl/Services.h"
 #include "vlm/Core/GameWindowSettings.h"
-#include "vlm/Xml/Document.h"
-#include "vlm/Xml/Element.h"
-#include "vlm/util/XMLObject.h"
 
 namespace {
 
@@ -32,16 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kColumns = 100;
 constexpr int kRows = 100;
-
-void CreateObject(const std::string& name, const std::string& objectXml) {
-  mrl::ObjectManager& objects = mrl::ObjectManager::Instance();
-  mrl::Object* object = objects.CreateUninitialised<vlm::XMLObject>(mrl::Hash(name));
-  vlm::xml::Document document;
-  document.Parse(objectXml);
-  const vlm::xml::Element element = document.RequireFirstChildElement("Object");
-  dynamic_cast<vlm::XMLObject&>(*object).Deserialise(&element);
-  objects.InitialiseObject(object);
-}
 
 std::string Vector(const char* name, float x, float y, float z) {
   return std::string("<Vector3 name=\"") + name + "\"><Float32 name=\"X\">" + std::to_string(x) +
@@ -86,7 +74,7 @@ int main(int argc, char** argv) {
   auto* scene = mrl::Services::Get<tvk::SceneManager>();
 
   for (int index = 0; index < kColumns * kRows; ++index) {
-    CreateObject("box" + std::to_string(index),
+    bench::CreateObject("box" + std::to_string(index),
                  "<Object><Component type=\"Transform\">" +
                      Vector("Position", static_cast<float>(index % kColumns), 0.0f,
                             static_cast<float>(index / kColumns)) +
@@ -95,7 +83,7 @@ int main(int argc, char** argv) {
   }
   // Straight down from 38 units over (20, 0, 20) with a 45-degree view: a
   // square of about 31 × 31 boxes.
-  CreateObject("eye", "<Object><Component type=\"Transform\">" + Vector("Position", 20, 38, 20) +
+  bench::CreateObject("eye", "<Object><Component type=\"Transform\">" + Vector("Position", 20, 38, 20) +
                           "</Component><Component type=\"Type_Camera\"><Float32 name=\"FOV\">45</Float32>"
                           "<Float32 name=\"NearPlane\">0.1</Float32><Float32 name=\"FarPlane\">100</Float32>" +
                           Vector("Up", 0, 0, -1) + Vector("Target", 20, 0, 20) +

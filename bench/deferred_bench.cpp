@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchObjects.h"
 #include "Core/GlobalLighting.h"
 #include "Core/LevelManager.h"
 #include "Core/ProjectGame.h"
@@ -37,6 +38,8 @@
 #include "ObjectComponents/Light.h"
 #include "ObjectComponents/Model.h"
 #include "ObjectComponents/Type_Camera.h"
+#include "Tools/Script.h"
+#include "Tools/ScriptManager.h"
 #include "mrl/FileSystem.h"
 #include "mrl/GameStateManager.h"
 #include "mrl/ObjectManager.h"
@@ -44,9 +47,6 @@
 #include "vlm/Core/GameWindowSettings.h"
 #include "vlm/Core/Platform/GLContext.h"
 #include "vlm/Core/Platform/NativeWindow.h"
-#include "vlm/Xml/Document.h"
-#include "vlm/Xml/Element.h"
-#include "vlm/util/XMLObject.h"
 
 namespace {
 
@@ -77,16 +77,6 @@ struct Window {
   }
 };
 
-void CreateObject(const std::string& name, const std::string& objectXml) {
-  mrl::ObjectManager& objects = mrl::ObjectManager::Instance();
-  mrl::Object* object = objects.CreateUninitialised<vlm::XMLObject>(mrl::Hash(name));
-  vlm::xml::Document document;
-  document.Parse(objectXml);
-  const vlm::xml::Element element = document.RequireFirstChildElement("Object");
-  dynamic_cast<vlm::XMLObject&>(*object).Deserialise(&element);
-  objects.InitialiseObject(object);
-}
-
 std::string Vector(const char* type, const char* name, float x, float y, float z) {
   return std::string("<") + type + " name=\"" + name + "\"><Float32 name=\"X\">" + std::to_string(x) +
          "</Float32><Float32 name=\"Y\">" + std::to_string(y) + "</Float32><Float32 name=\"Z\">" + std::to_string(z) +
@@ -101,7 +91,7 @@ void CreatePointLights() {
     const float red = (index % 3 == 0) ? 1.0f : 0.4f;
     const float green = (index % 3 == 1) ? 1.0f : 0.4f;
     const float blue = (index % 3 == 2) ? 1.0f : 0.4f;
-    CreateObject("BenchLight" + std::to_string(index),
+    bench::CreateObject("BenchLight" + std::to_string(index),
                  "<Object><Component type=\"Transform\">" + Vector("Vector3", "Position", x, 1.0f, z) +
                      "</Component><Component type=\"Light\"><LightType name=\"Type\">1</LightType>"
                      "<Float32 name=\"Intensity\">1</Float32><Float32 name=\"mSphereRadius\">3</Float32>"
@@ -351,11 +341,19 @@ int main(int argc, char** argv) {
   auto* passes = mrl::Services::Get<tvk::RenderPassManager>();
   passes->Initialise();
 
-  // The demo level, built as the game builds it.
+  // The demo level, built as the game builds it, its scripts with the
+  // services they call.
+  auto* scripts = mrl::Services::Get<tvk::ScriptManager>();
+  scripts->BindServices();
+  scripts->BindConstants();
+  if (tvk::Script* constants = scripts->Load(mrl::Hash("SCT_Constants"))) constants->Run();
   auto* levels = mrl::Services::Get<tvk::LevelManager>();
   levels->Load("level01");
   for (int frame = 0; frame < 600 && levels->IsBuilding(); ++frame) game.Tick(1.0 / 60.0);
   auto* scene = mrl::Services::Get<tvk::SceneManager>();
+  // The scene builds its tree on the level's load event when it runs in
+  // the game; here it is not subscribed.
+  scene->BuildQuadTree();
   // The lights of the level stay dark: both renderers light with the 16 alone.
   for (auto* list : {&scene->mPointLights, &scene->mSpotLights})
     for (tvk::OC::Light* light : *list) light->mOn = false;

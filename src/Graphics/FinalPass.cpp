@@ -1,7 +1,9 @@
 #include "Graphics/FinalPass.h"
 
 #include "Graphics/FrameBuffer.h"
+#include "Graphics/GhostObjectPass.h"
 #include "Graphics/GraphicsManager.h"
+#include "Graphics/RenderPassManager.h"
 #include "Graphics/ShaderProgram.h"
 #include "Graphics/Shapes.h"
 #include "Graphics/Texture.h"
@@ -88,7 +90,11 @@ void FinalPass::Draw(const mrl::GameTime&) {
   mFinal->SetParam("uLightBuffer", kLightUnit);
   Shapes::DrawFullScreenQuad(true);
 
-  // The silhouettes of hidden characters, over the composed image.
+  // The silhouettes of hidden characters, over the composed image. A frame
+  // without any leaves the image as it is: no full-screen blend of nothing.
+  const RenderPass* ghostPass = mRenderPassManager ? mRenderPassManager->GetRenderPass("GhostObjectPass") : nullptr;
+  const auto* ghosts = dynamic_cast<const GhostObjectPass*>(ghostPass);
+  if (ghosts && !ghosts->HasSilhouettes()) return;
   mGraphicsManager->SetBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(mTexturedQuad->mProgram);
   mGhost->Bind(kOverlayUnit);

@@ -7,7 +7,8 @@ namespace tvk {
 // Draw order 100: composes the finished image into "DiffuseSpecBuffer"
 // (whose G-buffer contents the composite pass has used up) through
 // "ScreenSize_Ubyte_FBO": the scene texture plus the glow halo ("Final"),
-// then the ghost overlay blended on top ("TexturedQuad"). It relies on the
+// then the ghost overlay blended on top ("TexturedQuad") when the ghost pass
+// drew any silhouette this frame. It relies on the
 // full-window viewport the glow pass gives back. It owns nothing: it looks
 // its targets up on initialise and after every resize, when their owners,
 // earlier in draw order, have rebuilt them.

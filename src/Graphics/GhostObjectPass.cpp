@@ -25,6 +25,7 @@ void GhostObjectPass::Shutdown() {
 }
 
 void GhostObjectPass::Draw(const mrl::GameTime&) {
+  mSilhouettesDrawn = 0;
   if (!mGraphicsManager) return;
   if (!mRequirements.Met({PassRequirements::Target(mFrameBuffer, "ScreenSize_Ubyte_FBO"),
                           PassRequirements::Target(mGhostTexture, "GhostObjectTexture")}))

@@ -19,6 +19,10 @@ class GhostObjectPass : public WindowTargetPass {
   void Shutdown() override;
   void Draw(const mrl::GameTime& gameTime) override;
 
+  // Whether this frame's "GhostObjectTexture" holds any silhouette; the
+  // final pass lays the overlay over the image only then. None so far.
+  bool HasSilhouettes() const { return mSilhouettesDrawn > 0; }
+
  protected:
   void CreateWindowTargets() override;
 
@@ -26,6 +30,7 @@ class GhostObjectPass : public WindowTargetPass {
   Texture* mGhostTexture = nullptr;
   Texture* mNormalDepth = nullptr;
   FrameBuffer* mFrameBuffer = nullptr;
+  mrl::Uint32 mSilhouettesDrawn = 0;
   PassRequirements mRequirements{"GhostObjectPass"};
 };
 
