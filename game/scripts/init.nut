@@ -9,6 +9,11 @@ if (_game != null) {
   print("The game " + g_game.NAME + " is ready.");
 }
 
+// Object scripts hear keys and the mouse through the game's filter layer (a
+// cut scene, the UI or a loading screen switch higher layers on over it).
+_keyboard.filter.set(g_IF.FILTER_GAME, true);
+_mouse.filter.set(g_IF.FILTER_GAME, true);
+
 // The first level; it builds over the next frames.
 if (_levels != null) {
   _levels.load(g_game.FIRST_LEVEL);
