@@ -33,12 +33,14 @@ TEST_F(SampleCutsceneTest, TheKeyPPlaysTheSampleCutSceneAndItGivesInputAndCamera
   events.Initialise();
   LevelManager& levels = *mrl::Services::Get<LevelManager>();
   levels.CreateDefaultCamera();
-  OC::Type_Camera* gameCamera = levels.GetDefaultCamera();
-  ASSERT_NE(gameCamera, nullptr);
-  gameCamera->SetAsActive();
+  ASSERT_NE(levels.GetDefaultCamera(), nullptr);
+  levels.GetDefaultCamera()->SetAsActive();
 
   ASSERT_TRUE(LoadLevel("level01"));
   mGame->Tick(1.0 / 60.0);
+  // The level makes its first-person camera active; the cut scene gives that one back.
+  OC::Type_Camera* gameCamera = mrl::Services::Get<SceneManager>()->GetActiveCamera();
+  ASSERT_NE(gameCamera, nullptr);
   const mrl::Object* beacon = mrl::ObjectManager::Instance().Get(mrl::Hash("Beacon01"));
   ASSERT_NE(beacon, nullptr);
   const mrl::Vector3<float> beaconStart = beacon->GetComponents().Get<OC::Transform>()->mPosition;
