@@ -3,23 +3,16 @@
 // the wall to the one behind it.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
-
+#include "../../Tools/SampleGameFixture.h"
 #include "../../Tools/ScriptTestSupport.h"
 #include "Core/LatchingSystem.h"
 #include "Core/LevelManager.h"
-#include "Core/ProjectGame.h"
 #include "Graphics/SceneManager.h"
 #include "Math/RayCaster.h"
 #include "ObjectComponents/Transform.h"
 #include "ObjectComponents/Type_Camera.h"
 #include "ObjectComponents/Type_Latchable.h"
 #include "Physics/PhysicsManager.h"
-#include "Tools/Script.h"
-#include "Tools/ScriptManager.h"
-#include "mrl/FileSystem.h"
-#include "mrl/GameStateManager.h"
 #include "mrl/ObjectManager.h"
 #include "mrl/Services.h"
 #include "vlm/Core/GameWindow.h"
@@ -29,22 +22,14 @@
 namespace tvk::test {
 namespace {
 
-class LatchingSampleLevelTest : public ::testing::Test {
+class LatchingSampleLevelTest : public SampleGameFixture {
  protected:
-  void SetUp() override {
-    mPreviousFolder = std::filesystem::current_path();
-    std::filesystem::current_path(TVK_GAME_DIR);
-    mGame = std::make_unique<ProjectGame>();
-  }
   void TearDown() override {
     if (LevelManager* levels = mrl::Services::Get<LevelManager>()) levels->Unload();
     mrl::ObjectManager::Instance().DestroyAll();
-    mrl::GameStateManager::Instance().Clear();
     mrl::Services::Get<LatchingSystem>()->Shutdown();
     mrl::Services::Get<PhysicsManager>()->Shutdown();
-    mGame.reset();
-    mrl::FileSystem::Instance().ClearResources();
-    std::filesystem::current_path(mPreviousFolder);
+    SampleGameFixture::TearDown();
   }
 
   // Moves the pointer onto the world point and plays a frame.
@@ -52,23 +37,15 @@ class LatchingSampleLevelTest : public ::testing::Test {
     float x = 0.0f, y = 0.0f;
     ASSERT_TRUE(RayCaster::WorldToScreen(x, y, world));
     mrl::Services::Get<vlm::MouseManager>()->OnWindowMouseMove(static_cast<int>(x), static_cast<int>(y));
-    mGame->Tick(1.0 / 60.0);
+    Tick();
   }
-
-  std::filesystem::path mPreviousFolder;
-  std::unique_ptr<ProjectGame> mGame;
 };
 
 mrl::Object* Named(const char* name) { return mrl::ObjectManager::Instance().Get(mrl::Hash(name)); }
 
 TEST_F(LatchingSampleLevelTest, TheLevelScriptLogsThePostInFrontButNotTheOneBehindTheWall) {
   LogCapture log;
-  ScriptManager& scripts = *mrl::Services::Get<ScriptManager>();
-  scripts.BindServices();
-  scripts.BindConstants();
-  Script* constants = scripts.Load(mrl::Hash("SCT_Constants"));
-  ASSERT_NE(constants, nullptr);
-  constants->Run();
+  ASSERT_TRUE(StartScripts());
   mrl::Services::Get<PhysicsManager>()->Initialise();
   LatchingSystem& latching = *mrl::Services::Get<LatchingSystem>();
   latching.Initialise();
@@ -76,10 +53,7 @@ TEST_F(LatchingSampleLevelTest, TheLevelScriptLogsThePostInFrontButNotTheOneBehi
   settings.WindowDimensions = {1024, 768, 32};
   mrl::Services::Get<vlm::GameWindow>()->SetWindowSettings(settings);
 
-  LevelManager& levels = *mrl::Services::Get<LevelManager>();
-  levels.Load("level01");
-  for (int frame = 0; frame < 600 && levels.IsBuilding(); ++frame) mGame->Tick(1.0 / 60.0);
-  ASSERT_FALSE(levels.IsBuilding());
+  ASSERT_TRUE(LoadLevel("level01"));
   ASSERT_NE(Named("LatchBehind"), nullptr);
 
   // A camera high above the wall, looking down.
@@ -100,7 +74,7 @@ TEST_F(LatchingSampleLevelTest, TheLevelScriptLogsThePostInFrontButNotTheOneBehi
   PointAt({-6, 0.5f, 0.5f});
   EXPECT_EQ(latching.GetForceHovered(), behind);
   EXPECT_EQ(latching.GetHovered(), nullptr);
-  mGame->Tick(1.0 / 60.0);
+  Tick();
 
   EXPECT_EQ(log.Matching("level01: hovering LatchFront.").size(), 1u);
   EXPECT_EQ(log.Matching("level01: hovering nothing.").size(), 1u);
