@@ -6,14 +6,17 @@
 
 #include <filesystem>
 
+#include "../../Graphics/GLTestSupport.h"
 #include "../../Tools/ScriptTestSupport.h"
 #include "RunningGameFixture.h"
 #include "Core/LevelManager.h"
+#include "Graphics/RenderPassManager.h"
 #include "Graphics/SceneManager.h"
 #include "ObjectComponents/Transform.h"
 #include "ObjectComponents/Type_Camera.h"
 #include "mrl/ObjectManager.h"
 #include "mrl/Services.h"
+#include "vlm/Core/GameWindow.h"
 
 namespace tvk::test {
 namespace {
@@ -46,6 +49,28 @@ class SampleLevelCameraTest : public RunningGameFixture {
   LogCapture mLog;
   std::filesystem::path mPreviousFolder;
 };
+
+// What the window shows from the first-person camera at load: the lit floor
+// and crates over most of the frame, and the red point light's glow on the
+// floor somewhere.
+TEST_F(SampleLevelCameraTest, TheFirstPersonCameraShowsTheLitLevel) {
+  Frames(3);
+  mrl::Services::Get<RenderPassManager>()->Draw(mrl::GameTime(0.0, kFrame));
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  const vlm::GameWindowSize size = mrl::Services::Get<vlm::GameWindow>()->GetSettings().WindowDimensions;
+  const std::vector<uint8_t> pixels =
+      ReadPixels(0, 0, static_cast<GLsizei>(size.Width), static_cast<GLsizei>(size.Height));
+  size_t lit = 0, red = 0;
+  for (size_t at = 0; at + 3 < pixels.size(); at += 4) {
+    const int r = pixels[at], g = pixels[at + 1], b = pixels[at + 2];
+    if (r + g + b > 60) ++lit;
+    if (r > g + 40 && r > b + 40) ++red;
+  }
+  const size_t count = pixels.size() / 4;
+  EXPECT_GT(lit, count / 4) << "lit " << lit << " of " << count;
+  EXPECT_GT(red, 0u);
+}
 
 TEST_F(SampleLevelCameraTest, TheFirstPersonCameraFliesAndTabCyclesTheCameras) {
   OC::Type_Camera* fly = CameraOf("FlyCam01");
