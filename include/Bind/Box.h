@@ -127,6 +127,16 @@ class Instances {
     sq_setreleasehook(vm, index, &Box::Release);
   }
 
+  // Gives the instance at index the object in the type's storage, owned:
+  // released with the instance.
+  static void AttachOwned(HSQUIRRELVM vm, SQInteger index, void* memory, const TypeInfo& type) {
+    auto* box = new Box;
+    box->object = memory;
+    box->type = &type;
+    Attach(vm, index, box);
+    MakeOwner(vm, index, type);
+  }
+
   // The Box of the instance at index, whatever its class; null when none.
   static Box* BoxAt(HSQUIRRELVM vm, SQInteger index) {
     SQUserPointer up = nullptr;
@@ -222,11 +232,7 @@ inline SQInteger ClassRegistry::CopyOnClone(HSQUIRRELVM vm) {
     type.deallocate(memory);
     return sq_throwerror(vm, (std::string("copying a ") + type.GetName() + " failed").c_str());
   }
-  auto* box = new Box;
-  box->object = memory;
-  box->type = &type;
-  Instances::Attach(vm, 1, box);
-  Instances::MakeOwner(vm, 1, type);
+  Instances::AttachOwned(vm, 1, memory, type);
   return 0;
 }
 

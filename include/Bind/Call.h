@@ -266,11 +266,7 @@ struct ConstructorCall {
       error = std::string("no room for another ") + type.GetName();
       return -1;
     }
-    auto* box = new Box;
-    box->object = memory;
-    box->type = &type;
-    Instances::Attach(vm, 1, box);
-    Instances::MakeOwner(vm, 1, type);
+    Instances::AttachOwned(vm, 1, memory, type);
     return 0;
   }
 
