@@ -1,15 +1,22 @@
 #pragma once
+#include "Graphics/PassRequirements.h"
 #include "Graphics/RenderPass.h"
 
 namespace tvk {
 
 // Draw order 70: lets the particle-effects manager draw every effect into
-// "SceneTexture", depth-tested against the scene.
-// Its drawing arrives with its own renderer stage; until then it is
-// registered, resized and reloaded like every pass and draws nothing.
+// "SceneTexture" (through "ScreenSize_Ubyte_FBO"), depth-tested against the
+// G-buffer's depth, which it attaches to that frame buffer and leaves there.
+// Without the manager it does nothing; without the particle program or one
+// of the three targets it logs that once and draws nothing.
 class ParticlePass : public RenderPass {
  public:
   ParticlePass();
+
+  void Draw(const mrl::GameTime& gameTime) override;
+
+ private:
+  PassRequirements mRequirements{"ParticlePass"};
 };
 
 }  // namespace tvk

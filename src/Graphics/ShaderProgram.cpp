@@ -71,6 +71,14 @@ bool ShaderProgram::FindLocation(const char* name, GLint& location) const {
   return true;
 }
 
+void ShaderProgram::EnableAttribute(const char* name, GLint size, GLenum type, GLboolean normalised, GLsizei stride,
+                                    const void* pointer) {
+  GLint location = -1;
+  if (!FindLocation(name, location) || location < 0) return;
+  glVertexAttribPointer(static_cast<GLuint>(location), size, type, normalised, stride, pointer);
+  glEnableVertexAttribArray(static_cast<GLuint>(location));
+}
+
 void ShaderProgram::DisableAttribute(const char* name) {
   GLint location = -1;
   if (FindLocation(name, location) && location >= 0) glDisableVertexAttribArray(static_cast<GLuint>(location));

@@ -40,6 +40,12 @@ class ShaderProgram {
   // Registers the uniform's location (−1 when the linked program lacks it);
   // nothing when the name is registered already.
   void AddParam(const char* name);
+  // Points the vertex attribute array registered under the name at the
+  // data (glVertexAttribPointer with the layout given) and enables it. An
+  // unregistered name is logged at level 8 and changes nothing; a name the
+  // linked program lacks (location −1) changes nothing either.
+  void EnableAttribute(const char* name, GLint size, GLenum type, GLboolean normalised, GLsizei stride,
+                       const void* pointer);
   // glDisableVertexAttribArray of a location registered under the name; an
   // unregistered name is logged at level 8 and changes nothing.
   void DisableAttribute(const char* name);

@@ -39,6 +39,7 @@ function OnKeyClick(state, key, modifiers) {
   if (key == KEY_TAB) CycleDemoCamera();
   else if (key == 'p' && !g_level01.cutscenePlaying)
     _sevents.runevent("scripts/events/intro.nut");
+  else if (key == 'f') FlashScreen(state);  // the screen flash (below)
 }
 
 // Camera controls: Tab makes the next demo camera active (first-person,
@@ -100,4 +101,21 @@ function OnLatchUpdate(state, seconds) {
   if (name == g_hoveredLatch) return;
   ::g_hoveredLatch <- name;
   print("level01: hovering " + (name == "" ? "nothing" : name) + ".");
+}
+
+// --- Screen flash: the key F whitens the screen at once and lets it fade
+// back over half a second.
+function FlashScreen(state) {
+  _renderpasses.getscreenflash().intensity = 1.0;
+  _renderpasses.getrenderpass("ScreenFlash").enabled = true;
+  state.regupdate("OnFlashUpdate");
+}
+
+function OnFlashUpdate(state, seconds) {
+  local flash = _renderpasses.getscreenflash();
+  flash.intensity -= seconds * 2.0;
+  if (flash.intensity > 0.0) return;
+  flash.intensity = 0.0;
+  _renderpasses.getrenderpass("ScreenFlash").enabled = false;
+  state.unregupdate("OnFlashUpdate");
 }
