@@ -187,7 +187,9 @@ void ParticleEffect::SetupDrawState() {
   glPointParameterf(GL_POINT_FADE_THRESHOLD_SIZE, kPointFadeThreshold);
   glEnableClientState(GL_COLOR_ARRAY);
   glEnableClientState(GL_VERTEX_ARRAY);
-  // The emitters hand client memory to GL: no buffer may stay bound.
+  // The emitters hand client memory to GL: vertex array object 0 and no
+  // buffer bound.
+  glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   VertexBuffer::sBoundArrayBuffer = 0;

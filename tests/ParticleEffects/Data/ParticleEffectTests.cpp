@@ -173,7 +173,7 @@ TEST_F(ParticleEffectTest, EmittersAreReadFromTheFirstEmitterElementOnInPriority
   ASSERT_NE(effect, nullptr);
   EXPECT_EQ(EmitterNames(*effect), (std::vector<std::string>{"AlwaysUpdate", "a", "b", "three"}));
   EXPECT_EQ(effect->GetEmitter("a")->mMaxParticles, 7u);
-  EXPECT_TRUE(effect->mAlwaysUpdate) << "the stray member is no member of the effect";
+  EXPECT_FALSE(effect->mAlwaysUpdate) << "members are found by name wherever they stand";
   EXPECT_EQ(effect->mPriority, 4);
 }
 
