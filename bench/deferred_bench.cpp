@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "BenchObjects.h"
+#include "BenchWindow.h"
 #include "Core/GlobalLighting.h"
 #include "Core/LevelManager.h"
 #include "Core/ProjectGame.h"
@@ -45,8 +46,6 @@
 #include "mrl/ObjectManager.h"
 #include "mrl/Services.h"
 #include "vlm/Core/GameWindowSettings.h"
-#include "vlm/Core/Platform/GLContext.h"
-#include "vlm/Core/Platform/NativeWindow.h"
 
 namespace {
 
@@ -56,26 +55,6 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kLightRows = 4;
 constexpr int kLightColumns = 4;
-
-// The window and its context, as the game's platform layer makes them.
-struct Window {
-  std::unique_ptr<vlm::platform::NativeWindow> mWindow;
-  std::unique_ptr<vlm::platform::GLContext> mContext;
-
-  bool Open() {
-    vlm::platform::NativeWindow::CreateParams params;
-    params.title = "bench_deferred";
-    params.outerRect = {0, 0, kWidth, kHeight};
-    mWindow = vlm::platform::NativeWindow::Create(params);
-    if (!mWindow) return false;
-    mContext = vlm::platform::GLContext::Create(*mWindow);
-    if (!mContext || !mContext->MakeCurrent()) return false;
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK || !GLEW_VERSION_3_3) return false;
-    glGetError();
-    return true;
-  }
-};
 
 std::string Vector(const char* type, const char* name, float x, float y, float z) {
   return std::string("<") + type + " name=\"" + name + "\"><Float32 name=\"X\">" + std::to_string(x) +
@@ -315,8 +294,8 @@ double TimeFrames(int frames, DrawFrame drawFrame) {
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
   std::filesystem::current_path(TVK_GAME_DIR);
-  Window window;
-  if (!window.Open()) {
+  bench::Window window;
+  if (!window.Open("bench_deferred", kWidth, kHeight)) {
     std::fprintf(stderr, "no OpenGL 3.3 window (is DISPLAY set?)\n");
     return 1;
   }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "BenchObjects.h"
+#include "BenchWindow.h"
 #include "FrameTiming.h"
 #include "Core/ProjectGame.h"
 #include "Graphics/GraphicsManager.h"
@@ -39,8 +40,6 @@
 #include "mrl/Random.h"
 #include "mrl/Services.h"
 #include "vlm/Core/GameWindowSettings.h"
-#include "vlm/Core/Platform/GLContext.h"
-#include "vlm/Core/Platform/NativeWindow.h"
 
 namespace {
 
@@ -143,26 +142,6 @@ void RunUpdateBenchmark(int frames) {
               churningLiving);
 }
 
-// The window and its context, as the game's platform layer makes them.
-struct Window {
-  std::unique_ptr<vlm::platform::NativeWindow> mWindow;
-  std::unique_ptr<vlm::platform::GLContext> mContext;
-
-  bool Open() {
-    vlm::platform::NativeWindow::CreateParams params;
-    params.title = "bench_particles";
-    params.outerRect = {0, 0, kWidth, kHeight};
-    mWindow = vlm::platform::NativeWindow::Create(params);
-    if (!mWindow) return false;
-    mContext = vlm::platform::GLContext::Create(*mWindow);
-    if (!mContext || !mContext->MakeCurrent()) return false;
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK || !GLEW_VERSION_3_3) return false;
-    glGetError();
-    return true;
-  }
-};
-
 std::string Vector(const char* name, float x, float y, float z) {
   return std::string("<Vector3 name=\"") + name + "\"><Float32 name=\"X\">" + std::to_string(x) +
          "</Float32><Float32 name=\"Y\">" + std::to_string(y) + "</Float32><Float32 name=\"Z\">" + std::to_string(z) +
@@ -196,8 +175,8 @@ void CreateEffects() {
 }
 
 int RunDrawBenchmark(int frames) {
-  Window window;
-  if (!window.Open()) {
+  bench::Window window;
+  if (!window.Open("bench_particles", kWidth, kHeight)) {
     std::fprintf(stderr, "no OpenGL 3.3 window (is DISPLAY set?): draw not measured\n");
     return 1;
   }

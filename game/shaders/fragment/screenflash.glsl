@@ -5,7 +5,6 @@
 
 uniform float uMultiplier;
 
-in vec2 vTexCoord;
 out vec4 out_Color;
 
 void main()

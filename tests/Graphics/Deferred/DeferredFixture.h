@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../Passes/PassTestFixture.h"
+#include "Core/GlobalLighting.h"
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/Shapes.h"
 #include "Graphics/Texture.h"
@@ -37,6 +38,8 @@ class DeferredFixture : public PassTestFixture {
 
   void SetUp() override {
     PassTestFixture::SetUp();
+    // Tests change the level's global light; each gets it back afterwards.
+    mSavedLighting = GlobalLighting::Current();
     // The shapes the graphics manager builds when it starts.
     static constexpr float kQuad[20] = {-1, 1, -1, 0, 1, -1, -1, -1, 0, 0, 1, 1, -1, 1, 1, 1, -1, -1, 1, 0};
     Shapes::CreateQuad(kQuad);
@@ -55,6 +58,7 @@ class DeferredFixture : public PassTestFixture {
   }
 
   void TearDown() override {
+    GlobalLighting::Current() = mSavedLighting;
     PassTestFixture::TearDown();
     Shapes::Shutdown();
   }
@@ -189,6 +193,18 @@ class DeferredFixture : public PassTestFixture {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, FrameBuffer::sCurrent);
     return {pixel[0], pixel[1], pixel[2], pixel[3]};
   }
+
+  // The window pixel where a world point appears through the active camera.
+  Rgba PixelOf(float x, float y, float z) {
+    const mrl::Matrix4& viewProjection = mScene->GetActiveCamera()->GetViewProjectionMatrix();
+    const mrl::Matrix4 clip = viewProjection.Concatenate(mrl::Matrix4::Translation(x, y, z));
+    const float w = clip[3][3];
+    const int column = static_cast<int>((clip[3][0] / w * 0.5f + 0.5f) * kSize);
+    const int row = static_cast<int>((clip[3][1] / w * 0.5f + 0.5f) * kSize);
+    return ScreenPixel(column, row);
+  }
+
+  GlobalLighting mSavedLighting;
 };
 
 }  // namespace tvk::test

@@ -18,15 +18,10 @@ class ScreenPassTest : public DeferredFixture {
  protected:
   void SetUp() override {
     DeferredFixture::SetUp();
-    mSavedLighting = GlobalLighting::Current();
     // Only the ambient light: the directional light adds nothing.
     GlobalLighting::Current().AmbientLight = mrl::Colour::WHITE;
     GlobalLighting::Current().AmbientIntensity = 1.0f;
     GlobalLighting::Current().DirLightIntensity = 0.0f;
-  }
-  void TearDown() override {
-    GlobalLighting::Current() = mSavedLighting;
-    DeferredFixture::TearDown();
   }
 
   // The value of a vec4 uniform of a cached program, as GL holds it.
@@ -42,8 +37,6 @@ class ScreenPassTest : public DeferredFixture {
     glGetUniformfv(program, glGetUniformLocation(program, uniform), value.data());
     return value;
   }
-
-  GlobalLighting mSavedLighting;
 };
 
 TEST_F(ScreenPassTest, TheAmbientLightIsTheLevelsColourTimesTheIntensityAScriptSets) {

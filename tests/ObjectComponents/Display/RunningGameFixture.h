@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
+#include "Core/LevelManager.h"
 #include "Core/ProjectGame.h"
 #include "mrl/FileSystem.h"
 #include "mrl/GameStateManager.h"
@@ -57,5 +59,31 @@ class RunningGameFixture : public ::testing::Test {
 
   std::unique_ptr<ProjectGame> mGame;
 };
+
+#ifdef TVK_GAME_DIR
+// The running game in the sample game folder, played until the level its
+// start-up script loads ("level01") is built; skipped without a display.
+class SampleLevelGameFixture : public RunningGameFixture {
+ protected:
+  void SetUp() override {
+    if (!HasDisplay()) GTEST_SKIP() << "needs a display";
+    mPreviousFolder = std::filesystem::current_path();
+    std::filesystem::current_path(TVK_GAME_DIR);
+    ASSERT_TRUE(Start());
+    LevelManager& levels = *mrl::Services::Get<LevelManager>();
+    for (int frame = 0; frame < 600 && (levels.IsBuilding() || levels.GetCurrentLevel().empty()); ++frame)
+      Frames(1);
+    ASSERT_FALSE(levels.IsBuilding());
+    ASSERT_EQ(levels.GetCurrentLevel(), "level01");
+  }
+  void TearDown() override {
+    if (LevelManager* levels = mrl::Services::Get<LevelManager>()) levels->Unload();
+    RunningGameFixture::TearDown();
+    if (!mPreviousFolder.empty()) std::filesystem::current_path(mPreviousFolder);
+  }
+
+  std::filesystem::path mPreviousFolder;
+};
+#endif
 
 }  // namespace tvk::test

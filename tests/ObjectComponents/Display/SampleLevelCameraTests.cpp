@@ -4,12 +4,10 @@
 // camera active.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "../../Graphics/GLTestSupport.h"
 #include "../../Tools/ScriptTestSupport.h"
 #include "RunningGameFixture.h"
-#include "Core/LevelManager.h"
 #include "Graphics/RenderPassManager.h"
 #include "Graphics/SceneManager.h"
 #include "ObjectComponents/Transform.h"
@@ -21,25 +19,8 @@
 namespace tvk::test {
 namespace {
 
-class SampleLevelCameraTest : public RunningGameFixture {
+class SampleLevelCameraTest : public SampleLevelGameFixture {
  protected:
-  void SetUp() override {
-    if (!HasDisplay()) GTEST_SKIP() << "needs a display";
-    mPreviousFolder = std::filesystem::current_path();
-    std::filesystem::current_path(TVK_GAME_DIR);
-    ASSERT_TRUE(Start());  // the start-up script loads level01
-    LevelManager& levels = *mrl::Services::Get<LevelManager>();
-    for (int frame = 0; frame < 600 && (levels.IsBuilding() || levels.GetCurrentLevel().empty()); ++frame)
-      Frames(1);
-    ASSERT_FALSE(levels.IsBuilding());
-    ASSERT_EQ(levels.GetCurrentLevel(), "level01");
-  }
-  void TearDown() override {
-    if (LevelManager* levels = mrl::Services::Get<LevelManager>()) levels->Unload();
-    RunningGameFixture::TearDown();
-    if (!mPreviousFolder.empty()) std::filesystem::current_path(mPreviousFolder);
-  }
-
   static OC::Type_Camera* CameraOf(const char* name) {
     const mrl::Object* object = mrl::ObjectManager::Instance().Get(mrl::Hash(name));
     return object ? object->GetComponents().Get<OC::Type_Camera>() : nullptr;
@@ -47,7 +28,6 @@ class SampleLevelCameraTest : public RunningGameFixture {
   static OC::Type_Camera* ActiveCamera() { return mrl::Services::Get<SceneManager>()->GetActiveCamera(); }
 
   LogCapture mLog;
-  std::filesystem::path mPreviousFolder;
 };
 
 // What the window shows from the first-person camera at load: the lit floor

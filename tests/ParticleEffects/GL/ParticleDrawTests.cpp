@@ -36,7 +36,6 @@ class ParticleDrawTest : public DeferredFixture {
 
   void SetUp() override {
     DeferredFixture::SetUp();
-    mSavedLighting = GlobalLighting::Current();
     GlobalLighting::Current().AmbientLight = mrl::Colour::WHITE;
     GlobalLighting::Current().AmbientIntensity = 1.0f;
     GlobalLighting::Current().DirLightIntensity = 0.0f;
@@ -44,7 +43,6 @@ class ParticleDrawTest : public DeferredFixture {
     ASSERT_NE(mParticles, nullptr);
   }
   void TearDown() override {
-    GlobalLighting::Current() = mSavedLighting;
     mParticles->Shutdown();
     DeferredFixture::TearDown();
   }
@@ -91,15 +89,6 @@ class ParticleDrawTest : public DeferredFixture {
     Frame();
   }
 
-  Rgba PixelOf(float x, float y, float z) {
-    const mrl::Matrix4& viewProjection = mScene->GetActiveCamera()->GetViewProjectionMatrix();
-    const mrl::Matrix4 clip = viewProjection.Concatenate(mrl::Matrix4::Translation(x, y, z));
-    const float w = clip[3][3];
-    const int column = static_cast<int>((clip[3][0] / w * 0.5f + 0.5f) * kSize);
-    const int row = static_cast<int>((clip[3][1] / w * 0.5f + 0.5f) * kSize);
-    return ScreenPixel(column, row);
-  }
-
   static GLuint Attached(GLuint frameBuffer, GLenum attachment) {
     GLint name = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
@@ -108,7 +97,6 @@ class ParticleDrawTest : public DeferredFixture {
     return static_cast<GLuint>(name);
   }
 
-  GlobalLighting mSavedLighting;
   ParticleEffectsManager* mParticles = nullptr;
 };
 

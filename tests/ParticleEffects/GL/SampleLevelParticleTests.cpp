@@ -4,12 +4,10 @@
 // lets the flash fade.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "../../Graphics/GLTestSupport.h"
 #include "../../ObjectComponents/Display/RunningGameFixture.h"
 #include "../../Tools/ScriptTestSupport.h"
-#include "Core/LevelManager.h"
 #include "Graphics/RenderPassManager.h"
 #include "Graphics/ScreenFlash.h"
 #include "ObjectComponents/ParticleEffect.h"
@@ -20,24 +18,8 @@
 namespace tvk::test {
 namespace {
 
-class SampleLevelParticleTest : public RunningGameFixture {
+class SampleLevelParticleTest : public SampleLevelGameFixture {
  protected:
-  void SetUp() override {
-    if (!HasDisplay()) GTEST_SKIP() << "needs a display";
-    mPreviousFolder = std::filesystem::current_path();
-    std::filesystem::current_path(TVK_GAME_DIR);
-    ASSERT_TRUE(Start());  // the start-up script loads level01
-    LevelManager& levels = *mrl::Services::Get<LevelManager>();
-    for (int frame = 0; frame < 600 && (levels.IsBuilding() || levels.GetCurrentLevel().empty()); ++frame)
-      Frames(1);
-    ASSERT_EQ(levels.GetCurrentLevel(), "level01");
-  }
-  void TearDown() override {
-    if (LevelManager* levels = mrl::Services::Get<LevelManager>()) levels->Unload();
-    RunningGameFixture::TearDown();
-    if (!mPreviousFolder.empty()) std::filesystem::current_path(mPreviousFolder);
-  }
-
   static const OC::ParticleEffect* EffectOf(const char* name) {
     const mrl::Object* object = mrl::ObjectManager::Instance().Get(mrl::Hash(name));
     return object ? object->GetComponents().Get<OC::ParticleEffect>() : nullptr;
@@ -53,7 +35,6 @@ class SampleLevelParticleTest : public RunningGameFixture {
   }
 
   LogCapture mLog;
-  std::filesystem::path mPreviousFolder;
 };
 
 TEST_F(SampleLevelParticleTest, TheSparksSmokeAndMotesEmitAndEveryPassDraws) {
