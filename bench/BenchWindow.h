@@ -1,10 +1,15 @@
 #pragma once
 // The window and OpenGL 3.3 context of the drawing benchmarks, made as the
-// game's platform layer makes them.
+// game's platform layer makes them, and the renderer started on it.
 #include <GL/glew.h>
 
 #include <memory>
 
+#include "Graphics/GraphicsManager.h"
+#include "Graphics/RenderPassManager.h"
+#include "Graphics/Shapes.h"
+#include "mrl/Services.h"
+#include "vlm/Core/GameWindowSettings.h"
 #include "vlm/Core/Platform/GLContext.h"
 #include "vlm/Core/Platform/NativeWindow.h"
 
@@ -29,5 +34,28 @@ struct Window {
     return true;
   }
 };
+
+// What the game's start-up does for the renderer, on the window of a game
+// made but not initialised: the window size the graphics manager reports
+// (kept in the settings given), the shapes, images, GL defaults, viewport
+// and render passes.
+inline void StartRenderer(vlm::GameWindowSettings& settings, int width, int height) {
+  settings.WindowDimensions.Width = static_cast<mrl::Uint32>(width);
+  settings.WindowDimensions.Height = static_cast<mrl::Uint32>(height);
+  settings.AspectRatio = static_cast<float>(width) / static_cast<float>(height);
+  auto* graphics = mrl::Services::Get<tvk::GraphicsManager>();
+  graphics->mWindowSettings = &settings;
+  static constexpr float kQuad[20] = {-1, 1, -1, 0, 1, -1, -1, -1, 0, 0, 1, 1, -1, 1, 1, 1, -1, -1, 1, 0};
+  tvk::Shapes::CreateQuad(kQuad);
+  tvk::Shapes::CreateCone();
+  tvk::Shapes::CreateSphere();
+  tvk::Shapes::CreateCube();
+  tvk::Shapes::CreatePyramid();
+  tvk::GraphicsManager::StartImageLibrary();
+  graphics->SetDefaultStates();
+  glViewport(0, 0, width, height);
+  graphics->mViewport = {0, 0, width, height};
+  mrl::Services::Get<tvk::RenderPassManager>()->Initialise();
+}
 
 }  // namespace bench

@@ -302,23 +302,8 @@ int main(int argc, char** argv) {
 
   tvk::ProjectGame game;
   vlm::GameWindowSettings settings;
-  settings.WindowDimensions.Width = kWidth;
-  settings.WindowDimensions.Height = kHeight;
-  settings.AspectRatio = static_cast<float>(kWidth) / kHeight;
-  auto* graphics = mrl::Services::Get<tvk::GraphicsManager>();
-  graphics->mWindowSettings = &settings;
-  static constexpr float kQuad[20] = {-1, 1, -1, 0, 1, -1, -1, -1, 0, 0, 1, 1, -1, 1, 1, 1, -1, -1, 1, 0};
-  tvk::Shapes::CreateQuad(kQuad);
-  tvk::Shapes::CreateCone();
-  tvk::Shapes::CreateSphere();
-  tvk::Shapes::CreateCube();
-  tvk::Shapes::CreatePyramid();
-  tvk::GraphicsManager::StartImageLibrary();
-  graphics->SetDefaultStates();
-  glViewport(0, 0, kWidth, kHeight);
-  graphics->mViewport = {0, 0, kWidth, kHeight};
+  bench::StartRenderer(settings, kWidth, kHeight);
   auto* passes = mrl::Services::Get<tvk::RenderPassManager>();
-  passes->Initialise();
 
   // The demo level, built as the game builds it, its scripts with the
   // services they call.
