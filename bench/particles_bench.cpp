@@ -87,6 +87,7 @@ double TimePerParticle(int frames, long long particlesPerFrame, Frame frame) {
 // The plain loop: the same records in one array per emitter, no lists, no
 // emission, the same arithmetic as the emitter's update of a living one.
 void PlainUpdate(std::vector<std::vector<Particle>>& arrays, const mrl::Vector3f& accel, float dt) {
+  const mrl::Vector3f velocityChange = accel * (dt * 60.0f);
   for (std::vector<Particle>& records : arrays) {
     for (Particle& p : records) {
       p.mLife -= dt;
@@ -98,7 +99,7 @@ void PlainUpdate(std::vector<std::vector<Particle>>& arrays, const mrl::Vector3f
       p.mColour.a += p.mColourRate.a * dt;
       p.mSize += p.mSizeRate * dt;
       p.mRotation += p.mRotationSpeed * dt;
-      p.mVelocity += accel * (dt * 60.0f);
+      p.mVelocity += velocityChange;
     }
   }
 }
@@ -127,7 +128,7 @@ void RunUpdateBenchmark(int frames) {
     plainBest = std::min(plainBest, TimePerParticle(frames / 5, living, [&] { PlainUpdate(arrays, accel, kStep); }));
   }
   auto churning = MakeEmitters(true);
-  for (int frame = 0; frame < 120; ++frame)
+  for (int frame = 0; frame < 300; ++frame)
     for (auto& emitter : churning) emitter->Update(step);
   const long long churningLiving = LivingParticles(churning);
   const double churningCost = TimePerParticle(frames, churningLiving, [&] {

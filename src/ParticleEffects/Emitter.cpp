@@ -218,7 +218,7 @@ void Emitter::Spawn(mrl::Int32 count) {
 
 // Simulation
 
-void Emitter::Integrate(Particle& particle, float seconds) const {
+void Emitter::Integrate(Particle& particle, float seconds, const mrl::Vector3f& velocityChange) {
   particle.mPosition += particle.mVelocity * seconds;
   particle.mColour.r += particle.mColourRate.r * seconds;
   particle.mColour.g += particle.mColourRate.g * seconds;
@@ -226,29 +226,35 @@ void Emitter::Integrate(Particle& particle, float seconds) const {
   particle.mColour.a += particle.mColourRate.a * seconds;
   particle.mSize += particle.mSizeRate * seconds;
   particle.mRotation += particle.mRotationSpeed * seconds;
-  particle.mVelocity += mAccel * (seconds * kAccelFrameRate);
+  particle.mVelocity += velocityChange;
 }
 
 void Emitter::Update(const mrl::GameTime& time) {
   if (!mRunning) return;
   const auto seconds = static_cast<float>(time.GetElapsedSeconds());
-
+  // Locals, not members: the particle stores cannot then make the compiler
+  // read the members again for every particle.
+  const mrl::Vector3f velocityChange = mAccel * (seconds * kAccelFrameRate);
   Particle* const pool = mPool.data();
   mrl::Uint32* const active = mActive.data();
+  mrl::Uint32 count = mActiveCount;
   mrl::Uint32 i = 0;
-  while (i < mActiveCount) {
-    Particle& particle = pool[active[i]];
+  while (i < count) {
+    const mrl::Uint32 index = active[i];
+    Particle& particle = pool[index];
     particle.mLife -= seconds;
     if (particle.mLife < 0.0f) {
       // The last living particle takes this place and is examined next.
-      WriteAt(mFree, mFreeCount++, active[i]);
-      --mActiveCount;
-      std::swap(active[i], active[mActiveCount]);
+      WriteAt(mFree, mFreeCount++, index);
+      --count;
+      active[i] = active[count];
+      active[count] = index;
       continue;
     }
-    Integrate(particle, seconds);
+    Integrate(particle, seconds, velocityChange);
     ++i;
   }
+  mActiveCount = count;
 
   if (!mEmitting) {
     if (mActiveCount == 0) mRunning = false;

@@ -174,7 +174,8 @@ class Emitter : public bind::Tracked {
   static void WriteAt(std::vector<mrl::Uint32>& list, mrl::Uint32 position, mrl::Uint32 value);
 
   mrl::Vector3f LocalBirthPlace();
-  void Integrate(Particle& particle, float seconds) const;
+  // A living particle's step; velocityChange is the acceleration's share of it.
+  static void Integrate(Particle& particle, float seconds, const mrl::Vector3f& velocityChange);
   void Emit(float seconds);
   // Running and emitting, the rate back at its start, the fade count reset.
   void BeginEmission();
