@@ -15,8 +15,11 @@ void ParticlePass::Draw(const mrl::GameTime&) {
   const Texture* sceneTexture = GetTexture("SceneTexture");
   FrameBuffer* frameBuffer = GetFrameBuffer("ScreenSize_Ubyte_FBO");
   const FrameBuffer* gBuffer = GetFrameBuffer("GBuffer_FBO");
-  if (!mRequirements.Met({PassRequirements::Program(particles->GetProgram(), ParticleEffectsManager::sProgramName),
-                          PassRequirements::Target(sceneTexture, "SceneTexture"),
+  // Without effects there is nothing to draw: the program is not needed.
+  PassRequirements::Requirement program =
+      PassRequirements::Program(particles->GetProgram(), ParticleEffectsManager::sProgramName);
+  program.mPresent = program.mPresent || particles->GetEffects().empty();
+  if (!mRequirements.Met({program, PassRequirements::Target(sceneTexture, "SceneTexture"),
                           PassRequirements::Target(frameBuffer, "ScreenSize_Ubyte_FBO"),
                           PassRequirements::Target(gBuffer, "GBuffer_FBO")}))
     return;
