@@ -182,6 +182,16 @@ class DeferredFixture : public PassTestFixture {
     return {image.begin() + static_cast<std::ptrdiff_t>(at), image.begin() + static_cast<std::ptrdiff_t>(at + 4)};
   }
 
+  // The window pixel where a world point appears.
+  Rgba PixelOf(float x, float y, float z) {
+    const mrl::Matrix4& viewProjection = mScene->GetActiveCamera()->GetViewProjectionMatrix();
+    const mrl::Matrix4 clip = viewProjection.Concatenate(mrl::Matrix4::Translation(x, y, z));
+    const float w = clip[3][3];
+    const int column = static_cast<int>((clip[3][0] / w * 0.5f + 0.5f) * kSize);
+    const int row = static_cast<int>((clip[3][1] / w * 0.5f + 0.5f) * kSize);
+    return ScreenPixel(column, row);
+  }
+
   // A pixel of the window's frame buffer.
   static Rgba ScreenPixel(int x, int y) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

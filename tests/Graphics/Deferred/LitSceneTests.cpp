@@ -34,16 +34,6 @@ class LitSceneTest : public DeferredFixture {
     return object ? object->GetComponents().Get<OC::Light>() : nullptr;
   }
 
-  // The window pixel where a world point appears.
-  Rgba PixelOf(float x, float y, float z) {
-    const mrl::Matrix4& viewProjection = mScene->GetActiveCamera()->GetViewProjectionMatrix();
-    const mrl::Matrix4 clip = viewProjection.Concatenate(mrl::Matrix4::Translation(x, y, z));
-    const float w = clip[3][3];
-    const int column = static_cast<int>((clip[3][0] / w * 0.5f + 0.5f) * kSize);
-    const int row = static_cast<int>((clip[3][1] / w * 0.5f + 0.5f) * kSize);
-    return ScreenPixel(column, row);
-  }
-
   static int Brightness(const Rgba& pixel) { return pixel.r + pixel.g + pixel.b; }
 
   GlobalLighting mSavedLighting;

@@ -22,6 +22,7 @@ function Activate(state) {
   MakeNoiseNearWatchman();
   // Latching: LatchOrigin latches; the hovered post is logged.
   WatchLatching(state);
+  ScreenEffectsActivate();  // screen effects: the NPC lantern's shadow caster (below)
 }
 
 function Deactivate(state) {
@@ -39,6 +40,7 @@ function OnKeyClick(state, key, modifiers) {
   if (key == KEY_TAB) CycleDemoCamera();
   else if (key == 'p' && !g_level01.cutscenePlaying)
     _sevents.runevent("scripts/events/intro.nut");
+  else if (key == 'b') ToggleBulletTime();
 }
 
 // Camera controls: Tab makes the next demo camera active (first-person,
@@ -100,4 +102,21 @@ function OnLatchUpdate(state, seconds) {
   if (name == g_hoveredLatch) return;
   ::g_hoveredLatch <- name;
   print("level01: hovering " + (name == "" ? "nothing" : name) + ".");
+}
+
+// --- Screen effects: the box below the NPC lantern throws the lantern's
+// shadow; B switches the bullet-time look on and off.
+function ScreenEffectsActivate() {
+  local lantern = _objects.get("NpcLantern01");
+  local box = _objects.get("NpcShadowBox01");
+  if (lantern == null || box == null) return;
+  lantern.getlight().registermodelshadow(box.getmodel());
+}
+
+function ToggleBulletTime() {
+  local bulletTime = _renderpasses.getbullettimepass();
+  if (bulletTime == null) return;
+  bulletTime.desaturate = 0.8;
+  bulletTime.enabled = !bulletTime.enabled;
+  print("level01: bullet time " + (bulletTime.enabled ? "on." : "off."));
 }
