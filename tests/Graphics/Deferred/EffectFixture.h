@@ -79,7 +79,14 @@ class EffectFixture : public DeferredFixture {
     }
   }
 
+  // One frame of the frame time: the window's depth cleared as the
+  // graphics manager clears it, the cull, every enabled pass.
   void FrameOf(double seconds) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    FrameBuffer::sCurrent = 0;
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    mrl::Services::Get<GraphicsManager>()->mDepthMask = true;
     for (OC::Model* model : mScene->mModels) model->Invalidate();
     mScene->BuildQuadTree();
     mScene->Draw(mrl::GameTime(0.0, seconds));

@@ -308,8 +308,9 @@ TEST_F(FogTest, TheFarSideOfTheFloorChangesMoreThanTheNearSideAndTheBlockKeepsIt
   FrameOf(1.0 / 60.0);
   EXPECT_TRUE(log.Matching("draws nothing").empty());
   const std::vector<uint8_t> fogged = Screen();
-  const int nearChange = RowChange(fogged, 6);
-  const int farChange = RowChange(fogged, kSize - 10);
+  // The floor spans rows 18 to 42.
+  const int nearChange = RowChange(fogged, 20);
+  const int farChange = RowChange(fogged, 40);
   EXPECT_GT(nearChange, 0);
   EXPECT_GT(farChange, nearChange);
   EXPECT_EQ(PixelOf(0, 1.5f, 0), top);
@@ -328,10 +329,10 @@ TEST_F(FogTest, DestroyingFogLayerEffectHidesTheFogFromTheNextFrame) {
 
 TEST_F(FogTest, SetFogTextureFromAScriptChangesTheFogAndAnUnknownIdKeepsIt) {
   FrameOf(1.0 / 60.0);
-  const Rgba white = ScreenPixel(kSize / 2, kSize - 10);
+  const Rgba white = ScreenPixel(kSize / 2, 40);
   ASSERT_TRUE(RunScript("_renderpasses.getfoglayer().setfogtexture(\"TEX_DOOD_FogLayerThick\");"));
   FrameOf(1.0 / 60.0);
-  const Rgba blue = ScreenPixel(kSize / 2, kSize - 10);
+  const Rgba blue = ScreenPixel(kSize / 2, 40);
   EXPECT_GT(blue.b, blue.r + 40) << blue << " was " << white;
 
   const Texture* held = PassNamed<FogLayer>("FogLayer").GetFogTexture();
@@ -343,7 +344,7 @@ TEST_F(FogTest, SetFogTextureFromAScriptChangesTheFogAndAnUnknownIdKeepsIt) {
   ASSERT_EQ(log.Matching("gives no texture").size(), 1u);
   EXPECT_EQ(log.Matching("gives no texture")[0].level, mrl::LOG_WARNING);
   FrameOf(1.0 / 60.0);
-  EXPECT_EQ(ScreenPixel(kSize / 2, kSize - 10), blue);
+  EXPECT_EQ(ScreenPixel(kSize / 2, 40), blue);
 }
 
 }  // namespace

@@ -82,6 +82,8 @@ TEST_F(NpcShadowTest, NineLanternsMakeBatchesOfEightAndOneAndTheStatesAreRestore
   FrameOf(1.0 / 60.0);
   EXPECT_EQ(Pass().GetLastBatchSizes(), (std::vector<mrl::Uint32>{8, 1}));
 
+  // Read right after the pass: later passes set their own states.
+  OnlyPasses({"GBufferPassStatic", "GBufferPassDynamic", "LightPass", "DynamicObjPass"});
   // Also after a frame with lights but none qualifying.
   for (OC::Light* light : mScene->mNPCLights) light->mOn = false;
   for (int frame = 0; frame < 2; ++frame) {
