@@ -35,6 +35,7 @@
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/Material.h"
 #include "Graphics/Mesh.h"
+#include "Graphics/RenderPass.h"
 #include "Graphics/RenderPassManager.h"
 #include "Graphics/SceneManager.h"
 #include "Graphics/Shapes.h"

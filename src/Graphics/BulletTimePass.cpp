@@ -14,7 +14,6 @@ namespace {
 constexpr unsigned kSceneUnit = 0;
 constexpr unsigned kBlurUnit = 2;
 constexpr unsigned kGlowUnit = 3;
-constexpr unsigned kOverlayUnit = 0;
 
 }  // namespace
 
@@ -76,21 +75,15 @@ void BulletTimePass::Draw(const mrl::GameTime&) {
   mFrameBuffer->Clear(0.0f, 0.0f, 0.0f, 0.0f);
 
   glUseProgram(mBulletTimeProgram->mProgram);
-  scene->Bind(kSceneUnit);
-  mBulletTimeProgram->SetParam("uScene", kSceneUnit);
-  blur->Bind(kBlurUnit);
-  mBulletTimeProgram->SetParam("uBlur", kBlurUnit);
-  glow->Bind(kGlowUnit);
-  mBulletTimeProgram->SetParam("uGlowMap", kGlowUnit);
+  BindSampler(*mBulletTimeProgram, *scene, kSceneUnit, "uScene");
+  BindSampler(*mBulletTimeProgram, *blur, kBlurUnit, "uBlur");
+  BindSampler(*mBulletTimeProgram, *glow, kGlowUnit, "uGlowMap");
   mBulletTimeProgram->SetParam("uMaxGlow", FinalPass::sMaxGlow);
   mBulletTimeProgram->SetParam("uDesaturate", mDesaturate);
   Shapes::DrawFullScreenQuad(true);
 
-  mGraphicsManager->SetBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(mCopyProgram->mProgram);
-  mGhostTexture->Bind(kOverlayUnit);
-  mCopyProgram->SetParam("uDiffuse", kOverlayUnit);
-  Shapes::DrawFullScreenQuad(true);
+  // The silhouettes of hidden characters, over the composition.
+  BlendOverlay(*mCopyProgram, *mGhostTexture);
 }
 
 }  // namespace tvk

@@ -52,6 +52,7 @@ void DynamicObjPass::LoadShaders() {
   if (!mProgram) return;
   mProgram->AttachShader(mGraphicsManager->GetShader("SHD_VERT_LightVolume", 0));
   mProgram->AttachShader(mGraphicsManager->GetShader(LightPass::PcfShaderOf(mGraphicsManager->GetShadowQuality()), 1));
+  mProgram->AttachShader(mGraphicsManager->GetShader("SHD_FRAG_ShadowLookup", 1));
   mProgram->AttachShader(mGraphicsManager->GetShader("SHD_FRAG_NpcLight", 1));
   mProgram->Link();
   for (const char* uniform : {"uGBuffer", "uViewProjMat", "uViewMat", "uCamFarPlane"}) mProgram->AddParam(uniform);
@@ -121,8 +122,7 @@ void DynamicObjPass::DrawBatch(OC::Type_Camera& camera, const mrl::Matrix4& view
   const auto count = static_cast<mrl::Uint32>(mBatch.size());
   mLightPass->MarkLightVolumes(mBatch.data(), count, viewProjection, *mLightFrameBuffer);
   glUseProgram(mProgram->mProgram);
-  mNormalDepth->Bind(kNormalDepthUnit);
-  mProgram->SetParam("uGBuffer", kNormalDepthUnit);
+  BindSampler(*mProgram, *mNormalDepth, kNormalDepthUnit, "uGBuffer");
   mProgram->SetParam("uCamFarPlane", camera.mCurFarPlane);
   mGraphicsManager->SetColourMask(true);
   mGraphicsManager->SetCullFace(false, mGraphicsManager->mCullFaceMode);

@@ -127,10 +127,8 @@ void FogLayer::Draw(const mrl::GameTime&) {
   camera->UpdateViewMatrix();
   glUseProgram(mProgram->mProgram);
   mProgram->SetParam("uCamFarPlane", camera->mCurFarPlane);
-  mFogTexture->Bind(kFogUnit);
-  mProgram->SetParam("uDiffuse", kFogUnit);
-  mNormalDepth->Bind(kNormalDepthUnit);
-  mProgram->SetParam("uNormalDepth", kNormalDepthUnit);
+  BindSampler(*mProgram, *mFogTexture, kFogUnit, "uDiffuse");
+  BindSampler(*mProgram, *mNormalDepth, kNormalDepthUnit, "uNormalDepth");
 
   mrl::Matrix4 world = transform->GetWorldMatrix();
   DrawLayer(viewProjection, camera->mView, world, mUpperOffset, kUpperAlpha);

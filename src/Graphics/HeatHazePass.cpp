@@ -70,8 +70,7 @@ void HeatHazePass::Draw(const mrl::GameTime&) {
   mGraphicsManager->SetBlend(false, GL_ONE, GL_ZERO);
   mGraphicsManager->SetCullFace(false, GL_BACK);
   glUseProgram(mCopyProgram->mProgram);
-  mSceneTexture->Bind(kSceneUnit);
-  mCopyProgram->SetParam("uDiffuse", kSceneUnit);
+  BindSampler(*mCopyProgram, *mSceneTexture, kSceneUnit, "uDiffuse");
   Shapes::DrawFullScreenQuad(true);
 
   DrawVolumes();
@@ -87,10 +86,8 @@ void HeatHazePass::DrawVolumes() {
                           PassRequirements::Target(mDistortion, kDistortionId)}))
     return;
   glUseProgram(mHeatHazeProgram->mProgram);
-  mDistortion->Bind(kDistortUnit);
-  mHeatHazeProgram->SetParam("uDistortTex", kDistortUnit);
-  mSceneTexture->Bind(kHazeSceneUnit);
-  mHeatHazeProgram->SetParam("uSceneTex", kHazeSceneUnit);
+  BindSampler(*mHeatHazeProgram, *mDistortion, kDistortUnit, "uDistortTex");
+  BindSampler(*mHeatHazeProgram, *mSceneTexture, kHazeSceneUnit, "uSceneTex");
   mHeatHazeProgram->SetParam("uOffset", mOffset);
   const mrl::Matrix4 viewProjection = camera->GetViewProjectionMatrix();
   for (const HeatHazeVolume* volume : mSceneManager->mHeatHazes) {

@@ -109,14 +109,10 @@ std::array<float, 9> Lava::TextureMatrix(const mrl::Vector2f& offset) const {
 }
 
 void Lava::BindTextures() {
-  const auto bind = [this](const Texture* texture, unsigned unit, const char* sampler) {
-    texture->Bind(unit);
-    mProgram->SetParam(sampler, unit);
-  };
-  bind(mMaterial->mTextures[Material::kDiffuse], kDiffuseUnit, "uDiffuse");
-  bind(mMaterial->mTextures[Material::kGlow], kGlowUnit, "uGlowMap");
-  bind(mMaterial->mTextures[Material::kNormal], kNormalUnit, "uNormMap");
-  bind(mSecondDiffuse, kSecondDiffuseUnit, "uDiffuse2");
+  BindSampler(*mProgram, *mMaterial->mTextures[Material::kDiffuse], kDiffuseUnit, "uDiffuse");
+  BindSampler(*mProgram, *mMaterial->mTextures[Material::kGlow], kGlowUnit, "uGlowMap");
+  BindSampler(*mProgram, *mMaterial->mTextures[Material::kNormal], kNormalUnit, "uNormMap");
+  BindSampler(*mProgram, *mSecondDiffuse, kSecondDiffuseUnit, "uDiffuse2");
 }
 
 void Lava::Draw(const mrl::GameTime& gameTime) {
