@@ -52,7 +52,6 @@ void DynamicObjPass::LoadShaders() {
   if (!mProgram) return;
   mProgram->AttachShader(mGraphicsManager->GetShader("SHD_VERT_LightVolume", 0));
   mProgram->AttachShader(mGraphicsManager->GetShader(LightPass::PcfShaderOf(mGraphicsManager->GetShadowQuality()), 1));
-  mProgram->AttachShader(mGraphicsManager->GetShader("SHD_FRAG_ShadowLookup", 1));
   mProgram->AttachShader(mGraphicsManager->GetShader("SHD_FRAG_NpcLight", 1));
   mProgram->Link();
   for (const char* uniform : {"uGBuffer", "uViewProjMat", "uViewMat", "uCamFarPlane"}) mProgram->AddParam(uniform);

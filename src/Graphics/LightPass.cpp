@@ -102,16 +102,14 @@ void LightPass::LoadShaders() {
   AddParams(mBasic, {"uMVP", "uColor"});
 }
 
-// The shadow lookup the spot-light shader calls averages the taps of the PCF
-// shader of the current shadow quality; the three link into one fragment
-// stage.
+// The PCF shader of the current shadow quality supplies the shadow lookup
+// that the spot-light shader calls; both link into one fragment stage.
 void LightPass::BuildSpotLightProgram() {
   mSpotLight = mGraphicsManager ? mGraphicsManager->GetProgram("SpotLight", nullptr, nullptr) : nullptr;
   if (!mSpotLight) return;
   const int quality = std::clamp(mGraphicsManager->GetShadowQuality(), 0, 2);
   mSpotLight->AttachShader(mGraphicsManager->GetShader("SHD_VERT_LightVolume", 0));
   mSpotLight->AttachShader(mGraphicsManager->GetShader(kPcfShaders[quality], 1));
-  mSpotLight->AttachShader(mGraphicsManager->GetShader("SHD_FRAG_ShadowLookup", 1));
   mSpotLight->AttachShader(mGraphicsManager->GetShader("SHD_FRAG_SpotLight", 1));
   mSpotLight->Link();
   AddParams(mSpotLight, {"uLightPos", "uTarget", "uAtten", "uSpecular", "uDiffuse", "uCosInnerAngle", "uCosOuterAngle",

@@ -2,10 +2,10 @@
 // A spot light over the pixels its cone marked: full light inside the inner
 // angle, fading by "uFalloff" to the outer angle, attenuated by distance
 // and, when it casts shadows, by its shadow map, filtered with the taps of
-// the PCF shader linked beside this one (pcf1x1, pcf2x2 or pcf3x3)
-// through shadow_lookup.
+// the PCF shader linked beside this one (pcf1x1, pcf2x2 or pcf3x3).
 
-float ShadowFactor(vec3 viewPosition);
+int ShadowTapCount();
+vec2 ShadowTap(int i);
 
 uniform sampler2D uGBuffer;
 uniform float uCamFarPlane;
@@ -20,8 +20,32 @@ uniform float uFalloff;
 uniform float uIntensity;
 uniform int uCastShadow;
 
+uniform mat4 uVtL;
+uniform mat4 uLsp;
+uniform sampler2D uDepthMap;
+uniform float uLightFarPlane;
+uniform float uTexelSize;
+
 in vec3 vViewRay;
 out vec4 out_Color;
+
+// Keeps a lit surface from shadowing itself: a fraction of the light's reach.
+const float kDepthBias = 0.004;
+
+// 1 lit, 0 in shadow, for a view-space point of the camera: the share of
+// the taps whose caster in the map lies no nearer to the light than it.
+float ShadowFactor(vec3 viewPosition)
+{
+    vec4 lightPosition = uVtL * vec4(viewPosition, 1.0);
+    float depth = -lightPosition.z / uLightFarPlane - kDepthBias;
+    vec4 coord = uLsp * lightPosition;
+    vec2 uv = coord.xy / coord.w;
+    int taps = ShadowTapCount();
+    float lit = 0.0;
+    for (int i = 0; i < taps; ++i)
+        lit += texture(uDepthMap, uv + ShadowTap(i) * uTexelSize).r >= depth ? 1.0 : 0.0;
+    return lit / float(taps);
+}
 
 void main()
 {
