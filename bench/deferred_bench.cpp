@@ -11,6 +11,10 @@
 // frame ends with glFinish, so the times are the GPU's (llvmpipe under
 // Xvfb) as much as the CPU's.
 //
+// Then the screen effects on the demo level's overhead camera: every pass
+// at work (lava, fog, the NPC lantern's shadow, bullet time, gamma) against
+// the deferred passes with the heat-haze copy alone, and each effect's cost.
+//
 //   DISPLAY=:N build-release/bin/bench_deferred [frames]
 #include <GL/glew.h>
 
@@ -32,6 +36,7 @@
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/Material.h"
 #include "Graphics/Mesh.h"
+#include "Graphics/RenderPass.h"
 #include "Graphics/RenderPassManager.h"
 #include "Graphics/SceneManager.h"
 #include "Graphics/Shapes.h"
@@ -289,6 +294,39 @@ double TimeFrames(int frames, DrawFrame drawFrame) {
   return times[times.size() / 2];
 }
 
+
+// The screen-effect passes of the demo level: lava, fog, the NPC lantern's
+// shadow, bullet time and gamma, each of which the comparison switches off.
+constexpr const char* kEffectPasses[] = {"Lava", "DynamicObjPass", "FogLayer", "BulletTimePass", "GammaControlPass"};
+
+void EnableEffects(tvk::RenderPassManager& passes, bool enable) {
+  for (const char* name : kEffectPasses) passes.GetRenderPass(name)->mEnabled = enable;
+}
+
+// The full frame (every effect at work, bullet time on, seen by the level's
+// overhead camera) against the deferred passes with the heat-haze copy
+// alone, and the cost of each effect: the full frame less the frame with
+// that pass alone disabled.
+template <class DrawFrame>
+void TimeScreenEffects(tvk::RenderPassManager& passes, int frames, DrawFrame drawFrame) {
+  EnableEffects(passes, true);
+  const double fullMs = TimeFrames(frames, drawFrame);
+  EnableEffects(passes, false);
+  const double deferredMs = TimeFrames(frames, drawFrame);
+  std::printf("screen effects, overhead camera (lava, fog, NPC lantern, bullet time, gamma in view):\n");
+  std::printf("every pass:                     %7.2f ms/frame\n", fullMs);
+  std::printf("deferred passes + heat-haze copy: %7.2f ms/frame\n", deferredMs);
+  std::printf("ratio (every pass / deferred): %.2f (bar 1.7, goal 1.3)\n", fullMs / deferredMs);
+  for (const char* name : kEffectPasses) {
+    EnableEffects(passes, true);
+    passes.GetRenderPass(name)->mEnabled = false;
+    const double withoutMs = TimeFrames(frames, drawFrame);
+    std::printf("  %-16s costs %6.2f ms\n", name, fullMs - withoutMs);
+  }
+  EnableEffects(passes, true);
+  passes.GetRenderPass("BulletTimePass")->mEnabled = false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -365,6 +403,21 @@ int main(int argc, char** argv) {
   std::printf("game renderer:    %7.2f ms/frame  %7.1f fps\n", gameMs, 1000.0 / gameMs);
   std::printf("minimal renderer: %7.2f ms/frame  %7.1f fps\n", minimalMs, 1000.0 / minimalMs);
   std::printf("ratio of frame times (game / minimal): %.2f (bar 1.5, goal 1.2)\n", gameMs / minimalMs);
+
+  // The screen effects, with the level's own lights back on.
+  for (auto* list : {&scene->mPointLights, &scene->mSpotLights})
+    for (tvk::OC::Light* light : *list) light->mOn = true;
+  if (mrl::Object* overhead = mrl::ObjectManager::Instance().Get(mrl::Hash("LightingCamera01"))) {
+    if (auto* overheadCamera = overhead->GetComponents().Get<tvk::OC::Type_Camera>()) {
+      overheadCamera->SetAsActive();
+      camera = overheadCamera;
+    }
+  }
+  TimeScreenEffects(*passes, frames, [&] {
+    cull();
+    for (tvk::OC::Light* light : scene->mNPCLights) light->Invalidate();
+    passes->Draw(mrl::GameTime(seconds, 1.0 / 60.0));
+  });
 
   passes->Shutdown();
   levels->Unload();

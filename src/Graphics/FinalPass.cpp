@@ -16,7 +16,6 @@ constexpr unsigned kSceneUnit = 0;
 constexpr unsigned kBlurUnit = 1;
 constexpr unsigned kGlowUnit = 2;
 constexpr unsigned kLightUnit = 4;
-constexpr unsigned kOverlayUnit = 0;
 
 }  // namespace
 
@@ -79,15 +78,11 @@ void FinalPass::Draw(const mrl::GameTime&) {
   mFrameBuffer->Clear(0.0f, 0.0f, 0.0f, 0.0f);
 
   glUseProgram(mFinal->mProgram);
-  mScene->Bind(kSceneUnit);
-  mFinal->SetParam("uScene", kSceneUnit);
-  mBlur->Bind(kBlurUnit);
-  mFinal->SetParam("uBlur", kBlurUnit);
-  mGlow->Bind(kGlowUnit);
-  mFinal->SetParam("uGlowMap", kGlowUnit);
+  BindSampler(*mFinal, *mScene, kSceneUnit, "uScene");
+  BindSampler(*mFinal, *mBlur, kBlurUnit, "uBlur");
+  BindSampler(*mFinal, *mGlow, kGlowUnit, "uGlowMap");
   mFinal->SetParam("uMaxGlow", sMaxGlow);
-  mLight->Bind(kLightUnit);
-  mFinal->SetParam("uLightBuffer", kLightUnit);
+  BindSampler(*mFinal, *mLight, kLightUnit, "uLightBuffer");
   Shapes::DrawFullScreenQuad(true);
 
   // The silhouettes of hidden characters, over the composed image. A frame
@@ -95,11 +90,7 @@ void FinalPass::Draw(const mrl::GameTime&) {
   const RenderPass* ghostPass = mRenderPassManager ? mRenderPassManager->GetRenderPass("GhostObjectPass") : nullptr;
   const auto* ghosts = dynamic_cast<const GhostObjectPass*>(ghostPass);
   if (ghosts && !ghosts->HasSilhouettes()) return;
-  mGraphicsManager->SetBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(mTexturedQuad->mProgram);
-  mGhost->Bind(kOverlayUnit);
-  mTexturedQuad->SetParam("uDiffuse", kOverlayUnit);
-  Shapes::DrawFullScreenQuad(true);
+  BlendOverlay(*mTexturedQuad, *mGhost);
 }
 
 }  // namespace tvk

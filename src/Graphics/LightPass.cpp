@@ -35,14 +35,16 @@ void AddParams(ShaderProgram* program, std::initializer_list<const char*> names)
   for (const char* name : names) program->AddParam(name);
 }
 
-void DrawVolume(const OC::Light& light) {
+}  // namespace
+
+const char* LightPass::PcfShaderOf(int quality) { return kPcfShaders[std::clamp(quality, 0, 2)]; }
+
+void LightPass::DrawVolume(const OC::Light& light) {
   if (light.mLightType == OC::Light::kPointLight)
     Shapes::DrawSphere();
   else if (light.IsCone())
     Shapes::DrawCone();
 }
-
-}  // namespace
 
 LightPass::LightPass() : WindowTargetPass("LightPass", 20, {"LightBuffer"}, {"LightBuffer_FBO"}) {}
 

@@ -78,6 +78,13 @@ class LightPass : public WindowTargetPass {
 
   const FrameRecord& GetLastFrame() const { return mLastFrame; }
 
+  // Draws the light's volume with the program in use: the sphere of a point
+  // light, the cone of a spot or NPC light, nothing for another type.
+  static void DrawVolume(const OC::Light& light);
+  // The PCF fragment shader of a shadow quality (clamped to 0 to 2):
+  // "SHD_FRAG_Pcf1x1", "SHD_FRAG_Pcf2x2" or "SHD_FRAG_Pcf3x3".
+  static const char* PcfShaderOf(int quality);
+
  protected:
   void CreateWindowTargets() override;
 

@@ -6,6 +6,7 @@
 #include "Graphics/RenderPassManager.h"
 #include "Graphics/SceneManager.h"
 #include "Graphics/ShaderProgram.h"
+#include "Graphics/Shapes.h"
 #include "Graphics/Texture.h"
 #include "mrl/Services.h"
 
@@ -48,6 +49,19 @@ void RenderPass::SetShadowParams(ShaderProgram& program, const mrl::Matrix4& vie
   Texture::SetActiveUnit(kDepthUnit);
   glBindTexture(depthTexture.mTarget, depthTexture.mName);
   program.SetParam("uDepthMap", kDepthUnit);
+}
+
+void RenderPass::BindSampler(ShaderProgram& program, const Texture& texture, unsigned unit, const char* sampler) {
+  texture.Bind(unit);
+  program.SetParam(sampler, unit);
+}
+
+void RenderPass::BlendOverlay(ShaderProgram& texturedQuad, const Texture& overlay) const {
+  constexpr unsigned kOverlayUnit = 0;
+  mGraphicsManager->SetBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(texturedQuad.mProgram);
+  BindSampler(texturedQuad, overlay, kOverlayUnit, "uDiffuse");
+  Shapes::DrawFullScreenQuad(true);
 }
 
 mrl::Uint32 RenderPass::WindowWidth() const { return mGraphicsManager ? mGraphicsManager->GetWidth() : 0; }

@@ -61,6 +61,10 @@ class RenderPass {
   static void SetShadowParams(ShaderProgram& program, const mrl::Matrix4& viewToLight,
                               const mrl::Matrix4& lightSpace, const Texture& depthTexture, float lightFarPlane,
                               float texelSize);
+  // Binds the texture on the unit and sets the program's sampler uniform to
+  // it; the program is in use.
+  static void BindSampler(ShaderProgram& program, const Texture& texture, unsigned unit, const char* sampler);
+
   // Scale 0.5 and offset 0.5 on x, y and z: clip space to texture space.
   static const mrl::Matrix4 sBiasMatrix;
 
@@ -77,6 +81,10 @@ class RenderPass {
   // filter, clamped at the edges.
   static TextureDesc TargetDesc(mrl::Uint32 width, mrl::Uint32 height, GLenum internalFormat, GLenum format,
                                 GLenum type, GLenum filter);
+
+  // Alpha-blends the texture over the frame buffer bound, through
+  // "TexturedQuad" (its "uDiffuse" on unit 0), with a full-screen quad.
+  void BlendOverlay(ShaderProgram& texturedQuad, const Texture& overlay) const;
 
   // Registers a texture or a frame buffer under the name; null when the
   // manager is missing or the name is taken already.

@@ -17,8 +17,10 @@ namespace {
 void BindRenderPasses() {
   bind::Table tvkTable = CreateScriptEngine().GetNamespace("tvk");
   bind::Class<RenderPass>(tvkTable, "RenderPass").Var("enabled", &RenderPass::mEnabled);
-  bind::Class<BulletTimePass, RenderPass>(tvkTable, "BulletTimePass");
-  bind::Class<FogLayer, RenderPass>(tvkTable, "FogLayer");
+  bind::Class<BulletTimePass, RenderPass>(tvkTable, "BulletTimePass")
+      .Var("enabled", &RenderPass::mEnabled)
+      .Var("desaturate", &BulletTimePass::mDesaturate);
+  bind::Class<FogLayer, RenderPass>(tvkTable, "FogLayer").Func("setfogtexture", &FogLayer::SetFogTexture);
   bind::Class<RenderPassManager>(tvkTable, "RenderPassManager")
       .Func("getscreenflash", &RenderPassManager::GetScreenFlash)
       .Func("getbullettimepass", &RenderPassManager::GetBulletTimePass)

@@ -230,7 +230,7 @@ void SceneManager::RemoveLight(OC::Light* light, mrl::Uint32 lightType) {
 
 void SceneManager::RemoveBillboard(OC::Billboard* billboard) { RemoveSwapped(mBillboards, billboard); }
 
-void SceneManager::RemoveHeatHaze(OC::HeatHaze* heatHaze) { RemoveSwapped(mHeatHazes, heatHaze); }
+void SceneManager::RemoveHeatHaze(HeatHazeVolume* heatHaze) { RemoveSwapped(mHeatHazes, heatHaze); }
 
 void SceneManager::RemoveProjectiveTexture(OC::ProjectiveTexture* texture) {
   RemoveSwapped(mProjectiveTextures, texture);

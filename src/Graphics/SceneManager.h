@@ -11,11 +11,11 @@
 namespace tvk {
 
 class Frustum;
+struct HeatHazeVolume;
 
 namespace OC {
 class AnimationMover;
 class Billboard;
-class HeatHaze;
 class Light;
 class Luminance;
 class Model;
@@ -75,7 +75,7 @@ class SceneManager : public mrl::DrawableGameComponent {
   void AddLight(OC::Light* light, mrl::Uint32 lightType);
   void RemoveLight(OC::Light* light, mrl::Uint32 lightType);
   void RemoveBillboard(OC::Billboard* billboard);
-  void RemoveHeatHaze(OC::HeatHaze* heatHaze);
+  void RemoveHeatHaze(HeatHazeVolume* heatHaze);
   void RemoveProjectiveTexture(OC::ProjectiveTexture* texture);
 
   // Builds the tree from the models that are not dynamic, in list order,
@@ -104,7 +104,8 @@ class SceneManager : public mrl::DrawableGameComponent {
   std::vector<OC::AnimationMover*> mAnimationMovers;
   std::vector<OC::Luminance*> mLuminances;
   std::vector<OC::Billboard*> mBillboards;
-  std::vector<OC::HeatHaze*> mHeatHazes;
+  // The heat-haze volumes the heat-haze pass draws (their component joins).
+  std::vector<HeatHazeVolume*> mHeatHazes;
   std::vector<OC::Light*> mPointLights;
   std::vector<OC::Light*> mSpotLights;
   std::vector<OC::Light*> mNPCLights;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "EffectAssets.h"
 #include "ImageFileWriter.h"
 #include "MeshFileWriter.h"
 
@@ -63,5 +64,6 @@ int main(int argc, char** argv) {
   written = WriteTexture(textures, "diffuse.tga", Diffuse) && written;
   written = WriteTexture(textures, "normal.tga", Normal) && written;
   written = WriteTexture(textures, "glow.tga", Glow) && written;
+  written = tvk::tools::WriteEffectAssets(game) && written;
   return written ? 0 : 1;
 }

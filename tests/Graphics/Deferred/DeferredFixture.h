@@ -186,15 +186,7 @@ class DeferredFixture : public PassTestFixture {
     return {image.begin() + static_cast<std::ptrdiff_t>(at), image.begin() + static_cast<std::ptrdiff_t>(at + 4)};
   }
 
-  // A pixel of the window's frame buffer.
-  static Rgba ScreenPixel(int x, int y) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    const std::vector<uint8_t> pixel = ReadPixels(x, y, 1, 1);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, FrameBuffer::sCurrent);
-    return {pixel[0], pixel[1], pixel[2], pixel[3]};
-  }
-
-  // The window pixel where a world point appears through the active camera.
+  // The window pixel where a world point appears.
   Rgba PixelOf(float x, float y, float z) {
     const mrl::Matrix4& viewProjection = mScene->GetActiveCamera()->GetViewProjectionMatrix();
     const mrl::Matrix4 clip = viewProjection.Concatenate(mrl::Matrix4::Translation(x, y, z));
@@ -202,6 +194,14 @@ class DeferredFixture : public PassTestFixture {
     const int column = static_cast<int>((clip[3][0] / w * 0.5f + 0.5f) * kSize);
     const int row = static_cast<int>((clip[3][1] / w * 0.5f + 0.5f) * kSize);
     return ScreenPixel(column, row);
+  }
+
+  // A pixel of the window's frame buffer.
+  static Rgba ScreenPixel(int x, int y) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    const std::vector<uint8_t> pixel = ReadPixels(x, y, 1, 1);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, FrameBuffer::sCurrent);
+    return {pixel[0], pixel[1], pixel[2], pixel[3]};
   }
 
   GlobalLighting mSavedLighting;

@@ -22,6 +22,12 @@ class ScreenPassTest : public DeferredFixture {
     GlobalLighting::Current().AmbientLight = mrl::Colour::WHITE;
     GlobalLighting::Current().AmbientIntensity = 1.0f;
     GlobalLighting::Current().DirLightIntensity = 0.0f;
+    // The image as composed: gamma 0.95 makes the gamma pass scale by 1.
+    mrl::Services::Get<GraphicsManager>()->SetGamma(0.95f);
+  }
+  void TearDown() override {
+    mrl::Services::Get<GraphicsManager>()->SetGamma(1.0f);
+    DeferredFixture::TearDown();
   }
 
   // The value of a vec4 uniform of a cached program, as GL holds it.

@@ -22,6 +22,7 @@ function Activate(state) {
   MakeNoiseNearWatchman();
   // Latching: LatchOrigin latches; the hovered post is logged.
   WatchLatching(state);
+  ScreenEffectsActivate();  // screen effects: the NPC lantern's shadow caster (below)
 }
 
 function Deactivate(state) {
@@ -40,6 +41,7 @@ function OnKeyClick(state, key, modifiers) {
   else if (key == 'p' && !g_level01.cutscenePlaying)
     _sevents.runevent("scripts/events/intro.nut");
   else if (key == 'f') FlashScreen(state);  // the screen flash (below)
+  else if (key == 'b') ToggleBulletTime();
 }
 
 // Camera controls: Tab makes the next demo camera active (first-person,
@@ -118,4 +120,21 @@ function OnFlashUpdate(state, seconds) {
   flash.intensity = 0.0;
   _renderpasses.getrenderpass("ScreenFlash").enabled = false;
   state.unregupdate("OnFlashUpdate");
+}
+
+// --- Screen effects: the box below the NPC lantern throws the lantern's
+// shadow; B switches the bullet-time look on and off.
+function ScreenEffectsActivate() {
+  local lantern = _objects.get("NpcLantern01");
+  local box = _objects.get("NpcShadowBox01");
+  if (lantern == null || box == null) return;
+  lantern.getlight().registermodelshadow(box.getmodel());
+}
+
+function ToggleBulletTime() {
+  local bulletTime = _renderpasses.getbullettimepass();
+  if (bulletTime == null) return;
+  bulletTime.desaturate = 0.8;
+  bulletTime.enabled = !bulletTime.enabled;
+  print("level01: bullet time " + (bulletTime.enabled ? "on." : "off."));
 }
