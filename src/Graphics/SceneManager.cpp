@@ -8,8 +8,10 @@
 #include "Core/CheckpointSystem.h"
 #include "Core/LevelManager.h"
 #include "Graphics/GraphicsManager.h"
+#include "Graphics/LuminanceReader.h"
 #include "Math/Frustum.h"
 #include "ObjectComponents/Light.h"
+#include "ObjectComponents/Luminance.h"
 #include "ObjectComponents/Model.h"
 #include "ObjectComponents/Type_Camera.h"
 #include "mrl/LogManager.h"
@@ -79,6 +81,19 @@ void SceneManager::Update(const mrl::GameTime&) {}
 void SceneManager::Draw(const mrl::GameTime& gameTime) {
   if (!mActiveCamera) return;
   Cull(gameTime);
+  UpdateLuminances();
+}
+
+// A component whose Model left the object keeps the value it had.
+void SceneManager::UpdateLuminances() {
+  const LuminanceReader* reader = mrl::Services::Get<LuminanceReader>();
+  for (OC::Luminance* luminance : mLuminances) {
+    OC::Model* model = luminance->GetModel();
+    if (!model) continue;
+    const BoundingBox box = model->GetWorldBoundingBox();
+    if (luminance->UpdateFromDynamicLights(*this, box)) continue;
+    luminance->BlendMapSample(reader ? reader->Sample(box.mMin, box.mMax) : 0.0f);
+  }
 }
 
 void SceneManager::Cull(const mrl::GameTime& gameTime) {
@@ -236,6 +251,8 @@ void SceneManager::RemoveProjectiveTexture(OC::ProjectiveTexture* texture) {
   RemoveSwapped(mProjectiveTextures, texture);
 }
 
+void SceneManager::RemoveLuminance(OC::Luminance* luminance) { RemoveSwapped(mLuminances, luminance); }
+
 void SceneManager::BuildQuadTree() {
   std::vector<OC::Model*> staticModels;
   staticModels.reserve(mModels.size());
@@ -248,7 +265,7 @@ void SceneManager::OnLevelLoad(const char*) {
   for (OC::Model* model : mModels) model->UpdateMatrices();
   BuildQuadTree();
   if (auto* graphics = mrl::Services::Get<GraphicsManager>()) graphics->UnloadUnusedResources();
-  // The luminance map of the level is loaded here once the reader reads maps.
+  if (auto* luminanceReader = mrl::Services::Get<LuminanceReader>()) luminanceReader->Load();
 }
 
 void SceneManager::OnLevelUnload() { mQuadTree.Destroy(); }

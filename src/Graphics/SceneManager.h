@@ -77,6 +77,7 @@ class SceneManager : public mrl::DrawableGameComponent {
   void RemoveBillboard(OC::Billboard* billboard);
   void RemoveHeatHaze(OC::HeatHaze* heatHaze);
   void RemoveProjectiveTexture(OC::ProjectiveTexture* texture);
+  void RemoveLuminance(OC::Luminance* luminance);
 
   // Builds the tree from the models that are not dynamic, in list order,
   // replacing any tree.
@@ -125,6 +126,9 @@ class SceneManager : public mrl::DrawableGameComponent {
   void ForgetShadowModel(const OC::Model* model);
   void CullModels(const Frustum& frustum, const mrl::Matrix4& view);
   void MarkModelsInView();
+  // Each luminance component's light value: a dynamic light that reaches
+  // its model decides it, else the luminance map sampled under the model.
+  void UpdateLuminances();
   // The light, billboard, heat-haze and projective-texture steps of the
   // cull, which run before the models'. Their components are not part of
   // the game yet; each step is filled in when its component arrives.
