@@ -10,11 +10,14 @@
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/LuminanceReader.h"
 #include "Math/Frustum.h"
+#include "ObjectComponents/AnimationController.h"
+#include "ObjectComponents/AnimationMover.h"
 #include "ObjectComponents/Light.h"
 #include "ObjectComponents/Luminance.h"
 #include "ObjectComponents/Model.h"
 #include "ObjectComponents/Type_Camera.h"
 #include "mrl/LogManager.h"
+#include "mrl/ObjectManager.h"
 #include "mrl/Services.h"
 #include "vlm/Core/GameWindow.h"
 
@@ -76,7 +79,26 @@ void SceneManager::Shutdown() {
 
 // The animation movers and controllers are advanced here, while a camera is
 // active, once those components are part of the game.
-void SceneManager::Update(const mrl::GameTime&) {}
+void SceneManager::Update(const mrl::GameTime& gameTime) {
+  if (!mActiveCamera) return;
+  // Movers only queue actions; the index loop stands a mover list that
+  // shrinks under it all the same.
+  for (size_t index = 0; index < mAnimationMovers.size(); ++index) {
+    OC::AnimationMover* mover = mAnimationMovers[index];
+    if (mover->mEnabled) mover->UpdateAnimation();
+  }
+  if (!mRunAnimations) return;
+  // Animation events run scripts, which may destroy models (the list then
+  // changes): walk a copy, inside one event walk so that every model of it
+  // stays valid memory, and pass over models that lost their controller.
+  mrl::ObjectManager::EventWalkScope walk;
+  mAnimatedModels.clear();
+  for (OC::Model* model : mModels)
+    if (model->mAnimationController) mAnimatedModels.push_back(model);
+  for (OC::Model* model : mAnimatedModels)
+    if (OC::AnimationController* controller = model->mAnimationController)
+      controller->UpdateAnimation(gameTime, model->mInView);
+}
 
 void SceneManager::Draw(const mrl::GameTime& gameTime) {
   if (!mActiveCamera) return;

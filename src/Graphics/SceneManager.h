@@ -49,7 +49,9 @@ class SceneManager : public mrl::DrawableGameComponent {
   // buckets, the models and the point and spot lights (the other lists are
   // left to their components).
   void Shutdown() override;
-  // Advances the animations, while a camera is active.
+  // While a camera is active: lets the enabled animation movers choose, then
+  // (while mRunAnimations is set) advances every model's animation
+  // controller, posing only the models in view.
   void Update(const mrl::GameTime& gameTime) override;
   // Culls the scene, while a camera is active.
   void Draw(const mrl::GameTime& gameTime) override;
@@ -145,6 +147,8 @@ class SceneManager : public mrl::DrawableGameComponent {
 
   OC::Type_Camera* mActiveCamera = nullptr;
   QuadTree mQuadTree;
+  // The models the animation update walks this frame (kept for its storage).
+  std::vector<OC::Model*> mAnimatedModels;
 };
 
 }  // namespace tvk

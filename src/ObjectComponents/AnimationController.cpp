@@ -127,15 +127,8 @@ void AnimationController::Shutdown() {
   for (auto& [hash, entry] : mAnimations)
     if (mUpdating > 0) mRetired.push_back(std::move(entry));
   mAnimations.clear();
-  mModel = nullptr;
   mPhysics = nullptr;
-  mMesh = nullptr;
-  mCurrentPose = nullptr;
-  for (Pose* pose : {&mPoseA, &mPoseB, &mModelPose, &mScratchPose}) pose->clear();
-  mKeyIndices.clear();
-  mScratchKeys.clear();
-  mBoneMatrices.clear();
-  mHasPose = false;
+  ForgetModel();
 }
 
 void AnimationController::OnSiblingRemoved(mrl::ObjectComponent& removed) {
@@ -145,8 +138,13 @@ void AnimationController::OnSiblingRemoved(mrl::ObjectComponent& removed) {
   // keeping its registrations until it shuts down.
   EmptyQueue();
   mModel->mAnimationController = nullptr;
+  ForgetModel();
+}
+
+void AnimationController::ForgetModel() {
   mModel = nullptr;
   mMesh = nullptr;
+  mCurrentPose = nullptr;
   for (Pose* pose : {&mPoseA, &mPoseB, &mModelPose, &mScratchPose}) pose->clear();
   mKeyIndices.clear();
   mScratchKeys.clear();
@@ -245,19 +243,27 @@ void AnimationController::EmptyQueue() {
   ++mQueueChanges;
 }
 
-bool AnimationController::Run(const std::string& name, mrl::Int32 playCount, bool reverse, mrl::Int32 priority,
-                              mrl::Uint32 id) {
+AnimationController::Entry* AnimationController::FindOrLog(const std::string& name, const char* message) const {
   Entry* entry = Find(name);
-  if (!entry) {
-    MRL_LOG(mrl::LOG_WARNING) << "Could not find animation with name: " << name;
-    return false;
-  }
-  if (!MakeRoom(priority, true)) return false;
+  if (!entry) MRL_LOG(mrl::LOG_WARNING) << message << name;
+  return entry;
+}
+
+AnimationController::Action AnimationController::MakeAction(Kind kind, Entry* entry, mrl::Int32 priority,
+                                                             mrl::Uint32 id) {
   Action action;
-  action.kind = Kind::Play;
+  action.kind = kind;
   action.priority = priority;
   action.id = id;
   action.entry = entry;
+  return action;
+}
+
+bool AnimationController::Run(const std::string& name, mrl::Int32 playCount, bool reverse, mrl::Int32 priority,
+                              mrl::Uint32 id) {
+  Entry* entry = FindOrLog(name, "Could not find animation with name: ");
+  if (!entry || !MakeRoom(priority, true)) return false;
+  Action action = MakeAction(Kind::Play, entry, priority, id);
   action.playCount = playCount;
   action.reverse = reverse;
   action.time = reverse ? entry->animation->mDuration : 0.0f;
@@ -268,22 +274,15 @@ bool AnimationController::Run(const std::string& name, mrl::Int32 playCount, boo
 bool AnimationController::TransitionTo(const std::string& name, float seconds, bool keepQueue, mrl::Int32 priority,
                                        mrl::Uint32 id) {
   if (!mHasPose) return false;
-  Entry* entry = Find(name);
-  if (!entry) {
-    MRL_LOG(mrl::LOG_WARNING) << "Could not find animation with name: " << name;
-    return false;
-  }
+  Entry* entry = FindOrLog(name, "Could not find animation with name: ");
+  if (!entry) return false;
   if (!mActions.empty()) {
     const Action& front = mActions.front();
     if ((front.kind == Kind::Play || front.kind == Kind::Transition) && front.entry == entry) return false;
   }
   if (!MakeRoom(priority, false)) return false;
   if (!keepQueue || (!mActions.empty() && priority > mActions.front().priority)) EmptyQueue();
-  Action action;
-  action.kind = Kind::Transition;
-  action.priority = priority;
-  action.id = id;
-  action.entry = entry;
+  Action action = MakeAction(Kind::Transition, entry, priority, id);
   // A time of 0 or less has no rate: the transition ends at its first update.
   action.rate = seconds > 0.0f ? 1.0f / seconds : 0.0f;
   Enqueue(action);
@@ -292,17 +291,9 @@ bool AnimationController::TransitionTo(const std::string& name, float seconds, b
 
 bool AnimationController::PauseAt(const std::string& name, float time, float holdTime, mrl::Int32 priority,
                                   mrl::Uint32 id) {
-  Entry* entry = Find(name);
-  if (!entry) {
-    MRL_LOG(mrl::LOG_WARNING) << "Could not find animation: " << name;
-    return false;
-  }
-  if (!MakeRoom(priority, true)) return false;
-  Action action;
-  action.kind = Kind::Pause;
-  action.priority = priority;
-  action.id = id;
-  action.entry = entry;
+  Entry* entry = FindOrLog(name, "Could not find animation: ");
+  if (!entry || !MakeRoom(priority, true)) return false;
+  Action action = MakeAction(Kind::Pause, entry, priority, id);
   action.time = time;
   action.hold = holdTime;
   action.pastEnd = time > entry->animation->mDuration;
@@ -319,11 +310,7 @@ bool AnimationController::QueueWalkRunBlend(float lowSpeed, float highSpeed) {
   Entry* walk = Find("Walk");
   Entry* run = Find("Move");
   if (!walk || !run) return false;
-  Action action;
-  action.kind = Kind::WalkRun;
-  action.priority = 0;
-  action.id = 3001;
-  action.entry = walk;
+  Action action = MakeAction(Kind::WalkRun, walk, 0, kWalkRunId);
   action.runEntry = run;
   action.lowSpeed = lowSpeed;
   action.highSpeed = highSpeed;

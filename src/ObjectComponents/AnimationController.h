@@ -52,6 +52,8 @@ class AnimationController final : public MemberlessComponent {
 
   static constexpr mrl::Uint32 kKeysPerTrack = 10000;  // key number = track × 10000 + key
   static constexpr int kNoBone = -1;
+  // The id and priority of the walk/run blend (the mover's move id).
+  static constexpr mrl::Uint32 kWalkRunId = 3001;
 
   explicit AnimationController(mrl::Object& owner);
   ~AnimationController() override;
@@ -163,6 +165,11 @@ class AnimationController final : public MemberlessComponent {
   using Pose = std::vector<BoneTransform>;
 
   Entry* Find(const std::string& name) const;
+  // Find, with a level-4 line of the message and the name when missing.
+  Entry* FindOrLog(const std::string& name, const char* message) const;
+  static Action MakeAction(Kind kind, Entry* entry, mrl::Int32 priority, mrl::Uint32 id);
+  // Leaves the pose empty and the controller inert.
+  void ForgetModel();
   bool IsInert() const { return mModelPose.empty(); }
   // The priority rule; false when refused.
   bool MakeRoom(mrl::Int32 priority, bool emptyOnHigher);

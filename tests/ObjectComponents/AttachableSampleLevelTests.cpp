@@ -1,5 +1,5 @@
 // The sample level's attachables and luminance as the game plays them: the
-// crate rides on the walking block, the lamp above it turns its light with
+// figure carries a box in its hand, the crate rides on the walking block, the lamp above it turns its light with
 // the block, the level's luminance map is loaded and the level script prints
 // the crate's light value.
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include "../Tools/ScriptTestSupport.h"
 #include "Graphics/LuminanceReader.h"
 #include "Graphics/SceneManager.h"
+#include "ObjectComponents/AnimationController.h"
+#include "ObjectComponents/Attachable.h"
 #include "ObjectComponents/Light.h"
 #include "ObjectComponents/Luminance.h"
 #include "ObjectComponents/Transform.h"
@@ -55,6 +57,18 @@ TEST_F(AttachableSampleLevelTest, TheCrateRidesTheWalkerAndTheScriptPrintsItsLig
   EXPECT_GE(value, 0.07f);
   EXPECT_LE(value, 0.4301f);
   EXPECT_FALSE(log.Matching("level01: the carried crate's light value is").empty());
+
+  // The box in the figure's right hand: on the hand bone, within the pose
+  // change of one frame (the controller may pose after the box followed).
+  mrl::Object* figure = Find("Figure01");
+  mrl::Object* box = Find("HandBox01");
+  ASSERT_TRUE(figure && box);
+  const OC::Attachable& attachable = *box->GetComponents().Get<OC::Attachable>();
+  EXPECT_TRUE(attachable.IsAttached());
+  EXPECT_EQ(attachable.mAttachableType, kAttachBone);
+  const mrl::Vector3f hand = figure->GetComponents().Get<OC::AnimationController>()->GetBoneWorldPos("Hand_R");
+  const mrl::Vector3f boxPosition = box->GetComponents().Get<OC::Transform>()->mPosition;
+  EXPECT_LT(boxPosition.DistanceSquared(hand), 0.15f * 0.15f);
   EXPECT_TRUE(log.Matching("A script error").empty());
 
   mrl::Services::Get<LuminanceReader>()->Shutdown();

@@ -1,16 +1,13 @@
 // The attachable on a bone of an animated model: placed at the bone's world
 // position under the model's "Offset" and scale, turned with the bone, and
 // refusing bones and targets it cannot follow with the names in the log.
+#include <array>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <numbers>
 #include <string>
-#include <vector>
-
-#include <fstream>
 
 #include "../SceneFixture.h"
+#include "AnimFileWriter.h"
 #include "Core/OCUpdateDrawHandler.h"
 #include "ObjectComponents/AnimationController.h"
 #include "ObjectComponents/Attachable.h"
@@ -27,38 +24,20 @@ void ExpectNear(const mrl::Vector3<float>& actual, const mrl::Vector3<float>& ex
   EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-// ".anim" bytes: duration, track count, each track's keys (time, position,
-// rotation w x y z), then the box.
-class AnimBytes {
- public:
-  AnimBytes& Float(float value) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return Word(bits);
-  }
-  AnimBytes& Word(uint32_t value) {
-    for (int i = 0; i < 4; ++i) mBytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    return *this;
-  }
-  AnimBytes& Key(float time, const mrl::Vector3f& position, const Quaternion& rotation) {
-    Float(time).Float(position.x).Float(position.y).Float(position.z);
-    return Float(rotation.w).Float(rotation.x).Float(rotation.y).Float(rotation.z);
-  }
-  std::vector<uint8_t> mBytes;
-};
-
 const Quaternion kQuarterTurnY = Quaternion::CreateFromAngleAxis(static_cast<float>(std::numbers::pi / 2), {0, 1, 0});
 const Quaternion kQuarterTurnX = Quaternion::CreateFromAngleAxis(static_cast<float>(std::numbers::pi / 2), {1, 0, 0});
 
 // A pose held for a second: the root where it is, "Upper" one unit up and
 // a quarter turn about X.
-std::vector<uint8_t> BentPose() {
-  AnimBytes file;
-  file.Float(1.0f).Word(2);
-  file.Word(2).Key(0, {0, 0, 0}, Quaternion::IDENTITY).Key(1, {0, 0, 0}, Quaternion::IDENTITY);
-  file.Word(2).Key(0, {0, 1, 0}, kQuarterTurnX).Key(1, {0, 1, 0}, kQuarterTurnX);
-  file.Float(-1).Float(0).Float(-1).Float(1).Float(2).Float(1);
-  return file.mBytes;
+tools::AnimFileWriter BentPose() {
+  using Key = tools::AnimFileWriter::Key;
+  const std::array<float, 4> bent = {kQuarterTurnX.w, kQuarterTurnX.x, kQuarterTurnX.y, kQuarterTurnX.z};
+  tools::AnimFileWriter clip;
+  clip.mDuration = 1.0f;
+  clip.mTracks = {{Key{0.0f}, Key{1.0f}}, {Key{0.0f, {0, 1, 0}, bent}, Key{1.0f, {0, 1, 0}, bent}}};
+  clip.mBoxMin = {-1, 0, -1};
+  clip.mBoxMax = {1, 2, 1};
+  return clip;
 }
 
 std::string Vector3Member(const char* name, float x, float y, float z) {
@@ -78,9 +57,7 @@ class AttachableBoneTest : public SceneFixture {
     SceneFixture::SetUp();
     ASSERT_TRUE(tools::MeshFileWriter::SkinnedColumn().Write((mFolder / kColumnMesh).string()));
     Register(kColumnMesh);
-    const std::vector<uint8_t> pose = BentPose();
-    std::ofstream(mFolder / kPoseAnim, std::ios::binary)
-        .write(reinterpret_cast<const char*>(pose.data()), static_cast<std::streamsize>(pose.size()));
+    ASSERT_TRUE(BentPose().Write((mFolder / kPoseAnim).string()));
     Register(kPoseAnim);
   }
 
