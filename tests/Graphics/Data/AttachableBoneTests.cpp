@@ -143,6 +143,7 @@ TEST_F(AttachableBoneTest, BonesAndTargetsThatCannotBeFollowedAreRefusedWithThei
   log.Clear();
   EXPECT_FALSE(Evaluate<bool>("_cmp.attachtobonename(\"Nobody\", \"Upper\")", true));
   EXPECT_FALSE(Evaluate<bool>("_cmp.attachtobone(_other, \"Upper\")", true));
+  EXPECT_FALSE(Evaluate<bool>("_cmp.attachtobone(null, \"Upper\")", true));
   EXPECT_TRUE(log.Messages().empty());
   EXPECT_FALSE(sword->GetComponents().Get<OC::Attachable>()->IsAttached());
   Expose(mrl::ObjectManager::Instance().Get(mrl::Hash("Figure")), "_other");
