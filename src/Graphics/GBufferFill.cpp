@@ -9,6 +9,7 @@
 #include "Graphics/RenderPass.h"
 #include "Graphics/ShaderProgram.h"
 #include "Graphics/Texture.h"
+#include "ObjectComponents/AnimationController.h"
 #include "ObjectComponents/Model.h"
 #include "ObjectComponents/Type_Camera.h"
 
@@ -32,10 +33,11 @@ GBufferFill::GBufferFill(GraphicsManager& graphics, ShaderProgram& program, cons
     : mGraphics(graphics), mProgram(program), mWhite(white), mCamera(camera) {}
 
 const mrl::Matrix4* GBufferFill::PoseOf(const OC::Model& model) {
-  // The game has no animation controller yet, so no model has a pose: every
-  // model, skinned meshes included, is drawn in its bind pose.
-  (void)model;
-  return nullptr;
+  const OC::AnimationController* controller = model.mAnimationController;
+  const Mesh* mesh = model.GetMesh();
+  // A mesh swapped under the controller has other bones: drawn unskinned.
+  if (!controller || !mesh || !mesh->mSkinned || controller->GetBoneCount() != mesh->mBones.size()) return nullptr;
+  return controller->GetBoneMatrices();
 }
 
 void GBufferFill::DrawModels(RenderBucketMap& buckets, bool dynamic) {

@@ -5,6 +5,7 @@
 
 #include "Core/GlobalLighting.h"
 #include "Graphics/FrameBuffer.h"
+#include "Graphics/GBufferFill.h"
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/Mesh.h"
 #include "Graphics/PassRequirements.h"
@@ -246,8 +247,8 @@ void LightPass::RenderNPCShadowMaps() {
   }
 }
 
-// Skinned casters arrive with the animation controller; until then every
-// caster is drawn from its bind pose.
+// A caster with a pose throws the shadow of that pose; one without is
+// drawn from its bind pose.
 void LightPass::DrawShadowCaster(const OC::Light& light, OC::Model& model, const mrl::Matrix4& viewProjection,
                                  const mrl::Matrix4& view, bool cull, GLenum face) {
   Mesh* mesh = model.GetMesh();
@@ -258,8 +259,10 @@ void LightPass::DrawShadowCaster(const OC::Light& light, OC::Model& model, const
   const mrl::Matrix4 modelView = view.Concatenate(world);
   mShadowDepthMapping->SetParam("uMVP", &modelViewProjection);
   mShadowDepthMapping->SetParam("uModelView", &modelView);
-  mShadowDepthMapping->SetParam("uSkinned", 0);
-  mesh->DrawPositions(false);
+  const mrl::Matrix4* pose = GBufferFill::PoseOf(model);
+  mShadowDepthMapping->SetParam("uSkinned", pose ? 1 : 0);
+  if (pose) SetBoneParam(*mShadowDepthMapping, pose, static_cast<mrl::Uint32>(mesh->mBones.size()));
+  mesh->DrawPositions(pose != nullptr);
   mLastFrame.mShadowCasters.emplace_back(&light, &model);
 }
 

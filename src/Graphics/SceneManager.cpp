@@ -8,11 +8,16 @@
 #include "Core/CheckpointSystem.h"
 #include "Core/LevelManager.h"
 #include "Graphics/GraphicsManager.h"
+#include "Graphics/LuminanceReader.h"
 #include "Math/Frustum.h"
+#include "ObjectComponents/AnimationController.h"
+#include "ObjectComponents/AnimationMover.h"
 #include "ObjectComponents/Light.h"
+#include "ObjectComponents/Luminance.h"
 #include "ObjectComponents/Model.h"
 #include "ObjectComponents/Type_Camera.h"
 #include "mrl/LogManager.h"
+#include "mrl/ObjectManager.h"
 #include "mrl/Services.h"
 #include "vlm/Core/GameWindow.h"
 
@@ -74,11 +79,43 @@ void SceneManager::Shutdown() {
 
 // The animation movers and controllers are advanced here, while a camera is
 // active, once those components are part of the game.
-void SceneManager::Update(const mrl::GameTime&) {}
+void SceneManager::Update(const mrl::GameTime& gameTime) {
+  if (!mActiveCamera) return;
+  // Movers only queue actions; the index loop stands a mover list that
+  // shrinks under it all the same.
+  for (size_t index = 0; index < mAnimationMovers.size(); ++index) {
+    OC::AnimationMover* mover = mAnimationMovers[index];
+    if (mover->mEnabled) mover->UpdateAnimation();
+  }
+  if (!mRunAnimations) return;
+  // Animation events run scripts, which may destroy models (the list then
+  // changes): walk a copy, inside one event walk so that every model of it
+  // stays valid memory, and pass over models that lost their controller.
+  mrl::ObjectManager::EventWalkScope walk;
+  mAnimatedModels.clear();
+  for (OC::Model* model : mModels)
+    if (model->mAnimationController) mAnimatedModels.push_back(model);
+  for (OC::Model* model : mAnimatedModels)
+    if (OC::AnimationController* controller = model->mAnimationController)
+      controller->UpdateAnimation(gameTime, model->mInView);
+}
 
 void SceneManager::Draw(const mrl::GameTime& gameTime) {
   if (!mActiveCamera) return;
   Cull(gameTime);
+  UpdateLuminances();
+}
+
+// A component whose Model left the object keeps the value it had.
+void SceneManager::UpdateLuminances() {
+  const LuminanceReader* reader = mrl::Services::Get<LuminanceReader>();
+  for (OC::Luminance* luminance : mLuminances) {
+    OC::Model* model = luminance->GetModel();
+    if (!model) continue;
+    const BoundingBox box = model->GetWorldBoundingBox();
+    if (luminance->UpdateFromDynamicLights(*this, box)) continue;
+    luminance->BlendMapSample(reader ? reader->Sample(box.mMin, box.mMax) : 0.0f);
+  }
 }
 
 void SceneManager::Cull(const mrl::GameTime& gameTime) {
@@ -236,6 +273,8 @@ void SceneManager::RemoveProjectiveTexture(OC::ProjectiveTexture* texture) {
   RemoveSwapped(mProjectiveTextures, texture);
 }
 
+void SceneManager::RemoveLuminance(OC::Luminance* luminance) { RemoveSwapped(mLuminances, luminance); }
+
 void SceneManager::BuildQuadTree() {
   std::vector<OC::Model*> staticModels;
   staticModels.reserve(mModels.size());
@@ -248,7 +287,7 @@ void SceneManager::OnLevelLoad(const char*) {
   for (OC::Model* model : mModels) model->UpdateMatrices();
   BuildQuadTree();
   if (auto* graphics = mrl::Services::Get<GraphicsManager>()) graphics->UnloadUnusedResources();
-  // The luminance map of the level is loaded here once the reader reads maps.
+  if (auto* luminanceReader = mrl::Services::Get<LuminanceReader>()) luminanceReader->Load();
 }
 
 void SceneManager::OnLevelUnload() { mQuadTree.Destroy(); }

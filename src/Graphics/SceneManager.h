@@ -49,7 +49,9 @@ class SceneManager : public mrl::DrawableGameComponent {
   // buckets, the models and the point and spot lights (the other lists are
   // left to their components).
   void Shutdown() override;
-  // Advances the animations, while a camera is active.
+  // While a camera is active: lets the enabled animation movers choose, then
+  // (while mRunAnimations is set) advances every model's animation
+  // controller, posing only the models in view.
   void Update(const mrl::GameTime& gameTime) override;
   // Culls the scene, while a camera is active.
   void Draw(const mrl::GameTime& gameTime) override;
@@ -77,6 +79,7 @@ class SceneManager : public mrl::DrawableGameComponent {
   void RemoveBillboard(OC::Billboard* billboard);
   void RemoveHeatHaze(HeatHazeVolume* heatHaze);
   void RemoveProjectiveTexture(OC::ProjectiveTexture* texture);
+  void RemoveLuminance(OC::Luminance* luminance);
 
   // Builds the tree from the models that are not dynamic, in list order,
   // replacing any tree.
@@ -126,6 +129,9 @@ class SceneManager : public mrl::DrawableGameComponent {
   void ForgetShadowModel(const OC::Model* model);
   void CullModels(const Frustum& frustum, const mrl::Matrix4& view);
   void MarkModelsInView();
+  // Each luminance component's light value: a dynamic light that reaches
+  // its model decides it, else the luminance map sampled under the model.
+  void UpdateLuminances();
   // The light, billboard, heat-haze and projective-texture steps of the
   // cull, which run before the models'. Their components are not part of
   // the game yet; each step is filled in when its component arrives.
@@ -142,6 +148,8 @@ class SceneManager : public mrl::DrawableGameComponent {
 
   OC::Type_Camera* mActiveCamera = nullptr;
   QuadTree mQuadTree;
+  // The models the animation update walks this frame (kept for its storage).
+  std::vector<OC::Model*> mAnimatedModels;
 };
 
 }  // namespace tvk

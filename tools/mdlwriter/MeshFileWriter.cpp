@@ -115,6 +115,12 @@ bool MeshFileWriter::Write(const std::string& path) const {
       path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+size_t MeshFileWriter::AppendBox(const std::array<float, 3>& min, const std::array<float, 3>& max) {
+  const size_t first = mVertices.size();
+  AddBox(*this, min, max);
+  return first;
+}
+
 void MeshFileWriter::FitBounds() {
   if (mVertices.empty()) return;
   mBoxMin = mBoxMax = mVertices.front().position;

@@ -52,6 +52,9 @@ class MeshFileWriter {
 
   // Box and sphere around the vertices' positions.
   void FitBounds();
+  // Appends an axis-aligned box, four vertices a face; returns the index of
+  // its first vertex (the box has 24).
+  size_t AppendBox(const std::array<float, 3>& min, const std::array<float, 3>& max);
 
   // One triangle (0,0,0), (1,0,0), (0,1,0) with uvs (0,0), (1,0), (0,1),
   // no points: 158 bytes.

@@ -23,6 +23,8 @@ function Activate(state) {
   // Latching: LatchOrigin latches; the hovered post is logged.
   WatchLatching(state);
   ScreenEffectsActivate();  // screen effects: the NPC lantern's shadow caster (below)
+  // Luminance: the carried crate's light value, every two seconds.
+  WatchCrateLuminance(state);
 }
 
 function Deactivate(state) {
@@ -137,4 +139,22 @@ function ToggleBulletTime() {
   bulletTime.desaturate = 0.8;
   bulletTime.enabled = !bulletTime.enabled;
   print("level01: bullet time " + (bulletTime.enabled ? "on." : "off."));
+}
+
+// Luminance: CarriedCrate01 rides on the walking block across the level's
+// luminance map (levels/level01.lmap, dark in the west, bright in the east);
+// every two seconds its light value is printed.
+function WatchCrateLuminance(state) {
+  ::g_crateLuminance <- { elapsed = 0.0 };
+  state.regupdate("OnCrateLuminanceUpdate");
+}
+
+function OnCrateLuminanceUpdate(state, seconds) {
+  g_crateLuminance.elapsed += seconds;
+  if (g_crateLuminance.elapsed < 2.0) return;
+  g_crateLuminance.elapsed = 0.0;
+  local crate = _objects.get("CarriedCrate01");
+  local luminance = crate == null ? null : crate.getLuminance();
+  if (luminance == null) return;
+  print("level01: the carried crate's light value is " + luminance.getlightvalue() + ".");
 }
