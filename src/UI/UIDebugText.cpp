@@ -7,6 +7,7 @@
 #include "Graphics/GraphicsManager.h"
 #include "UI/FontManager.h"
 #include "UI/UITextDrawing.h"
+#include "mrl/Colour.h"
 #include "mrl/Services.h"
 
 namespace tvk {
@@ -15,11 +16,7 @@ UIDebugText::UIDebugText() {
   mState = kNoMouseState;
   FontManager* fonts = mrl::Services::Get<FontManager>();
   if (!fonts) return;
-  mFont = fonts->GetFont(kFontResource, kFontSize);
-  if (!mFont) {
-    fonts->AddFont(kFontResource, kFontSize);
-    mFont = fonts->GetFont(kFontResource, kFontSize);
-  }
+  mFont = fonts->FindOrAddFont(kFontResource, kFontSize);
 }
 
 void UIDebugText::Print(const char* text, float x, float y) { mEntries.push_back({text ? text : "", x, y}); }

@@ -58,11 +58,7 @@ void UIText::SetFont(const char* resource, mrl::Uint32 size) {
   if (!fonts) {
     MRL_LOG(mrl::LOG_ERROR) << "Unable to load font file: " << id;
   } else {
-    mFont = fonts->GetFont(id, size);
-    if (!mFont) {
-      fonts->AddFont(id, size);
-      mFont = fonts->GetFont(id, size);
-    }
+    mFont = fonts->FindOrAddFont(id, size);
   }
   UpdateDimensions();
 }

@@ -2,41 +2,22 @@
 
 #include <GL/glew.h>
 
-#include <vector>
-
 #include "UI/Font.h"
 
 namespace tvk {
-namespace {
 
-constexpr unsigned char kGlyphCount = 128;
+float TextWidth(const Font& font, const std::string& line) { return font.GetTextWidth(std::string_view(line)); }
 
-bool HasGlyph(unsigned char c) { return c < kGlyphCount; }
+float LineHeight(const Font& font) { return font.GetLineHeight(); }
 
-}  // namespace
+void UseFont(const Font& font) { glListBase(font.GetListBase()); }
 
-float TextWidth(const Font& font, const std::string& line) {
-  float width = 0.0f;
-  for (unsigned char c : line)
-    if (HasGlyph(c)) width += font.GetTextWidth(reinterpret_cast<const char*>(&c), 1);
-  return width;
-}
+// One batch per line, which draws and moves the matrix exactly as calling
+// the lists of its bytes would.
+void CallGlyphs(const Font& font, const std::string& line) { font.DrawLine(std::string_view(line)); }
 
-float LineHeight(const Font& font) { return font.mHeight; }
+std::string FontResource(const Font& font) { return font.GetName().GetText(); }
 
-void UseFont(const Font& font) { glListBase(font.mListBase); }
-
-void CallGlyphs(const Font& font, const std::string& line) {
-  (void)font;
-  std::vector<unsigned char> glyphs;
-  glyphs.reserve(line.size());
-  for (unsigned char c : line)
-    if (HasGlyph(c)) glyphs.push_back(c);
-  if (!glyphs.empty()) glCallLists(static_cast<GLsizei>(glyphs.size()), GL_UNSIGNED_BYTE, glyphs.data());
-}
-
-std::string FontResource(const Font& font) { return font.mName.GetText(); }
-
-mrl::Uint32 FontSize(const Font& font) { return font.mSize; }
+mrl::Uint32 FontSize(const Font& font) { return font.GetSize(); }
 
 }  // namespace tvk

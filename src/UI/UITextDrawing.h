@@ -17,8 +17,7 @@ float LineHeight(const Font& font);
 // Makes the font's glyph lists the ones CallGlyphs draws.
 void UseFont(const Font& font);
 // Draws the line from the current matrix, leaving the matrix moved right by
-// its width. Bytes outside the font's 128 characters draw nothing (their
-// lists would belong to some other font).
+// its width. Bytes outside the font's 128 characters draw nothing.
 void CallGlyphs(const Font& font, const std::string& line);
 // The resource id and size the font was loaded under.
 std::string FontResource(const Font& font);

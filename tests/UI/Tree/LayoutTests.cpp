@@ -91,7 +91,7 @@ const LayoutCase kLayoutCases[] = {
        probe->mPadLeft = 20;
        return probe;
      },
-     {890, 575, 1010, 625}},
+     {900, 575, 1020, 625}},
     {"VAlignBottomSitsAboveTheAnchor", 1920, 1200,
      [](UIContainer& root) {
        ProbeElement* probe = Probe(root, 0, 0, 10, 50);

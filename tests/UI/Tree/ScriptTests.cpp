@@ -62,7 +62,9 @@ TEST_F(UIScriptTest, ScriptsBuildAPanelAndChangeItForTheNextFrame) {
 
 TEST_F(UIScriptTest, CreateAndGetKeepToTheClassTheyName) {
   LogCapture log;
-  EXPECT_TRUE(Evaluate<bool>("_ui.root().createUIText(\"t\") == _ui.root().createUIText(\"t\")"));
+  ASSERT_TRUE(RunScript("_ui.root().createUIText(\"t\").layer = 3;"));
+  EXPECT_EQ(Evaluate<int>("_ui.root().createUIText(\"t\").layer"), 3);
+  EXPECT_EQ(Root().GetChildCount(), 1u);
   EXPECT_EQ(log.Matching("UIElement t already exists!").size(), 1u);
   EXPECT_TRUE(Evaluate<bool>("_ui.root().getUIFill(\"nobody\") == null"));
 
