@@ -73,6 +73,17 @@ class Font {
   void SetName(const mrl::Hash& name) { mName = name; }
 
  private:
+  // Deletes the lists and the texture (only their names without a context).
+  void Release();
+  // The resource name for log lines, else the path.
+  const std::string& Describe(const std::string& path) const;
+  // Display lists of all 256 byte values over the glyph sheet.
+  bool CompileLists();
+  static bool IsEmpty(const Glyph& glyph);
+  // Emits the quads of a line whose top-left corner is (x, y); returns its
+  // width.
+  float DrawQuads(std::string_view text, float x, float y) const;
+
   uint32_t mSize = 0;
   float mHeight = 0;
   std::array<float, kGlyphCount> mAdvances{};

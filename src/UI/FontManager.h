@@ -8,7 +8,6 @@
 
 #include "UI/Font.h"
 #include "mrl/GameComponent.h"
-#include "mrl/Hash.h"
 
 namespace tvk {
 
@@ -40,8 +39,9 @@ class FontManager : public mrl::GameComponent {
 
  private:
   using SizeTable = std::unordered_map<uint32_t, std::unique_ptr<Font>>;
-  std::unordered_map<mrl::Hash, SizeTable> mFonts;
-  std::set<std::pair<uint32_t, uint32_t>> mFailed;
+  // Keyed by the resource's whole name, so two names of one hash stay apart.
+  std::unordered_map<std::string, SizeTable> mFonts;
+  std::set<std::pair<std::string, uint32_t>> mFailed;
 };
 
 }  // namespace tvk
