@@ -26,13 +26,12 @@ TEST_F(LoadFileTest, TheSampleMenuLoadsByEitherFileNameOnce) {
   mScratch->Write("gui/menu.xml", SampleMenu());
   UIElement* menu = mUI->LoadFile("menu", "menu");
   ASSERT_NE(menu, nullptr);
-  UIElement* panel = menu->FindElement("Panel");
-  ASSERT_NE(panel, nullptr);
-  auto* button = dynamic_cast<UIImage*>(panel->FindElement("Button"));
+  ASSERT_NE(menu->FindElement("Panel"), nullptr);
+  auto* button = dynamic_cast<UIImage*>(menu->FindElement("Button"));
   ASSERT_NE(button, nullptr);
-  EXPECT_EQ(button->mImgResource, "TEX_ui_button");
+  EXPECT_EQ(button->mImgResource, "TEX_UiButton");
   ASSERT_TRUE(button->GetHandler()->mClickCmd[vlm::Mouse::Left].has_value());
-  auto* title = dynamic_cast<UIText*>(panel->FindElement("Title"));
+  auto* title = dynamic_cast<UIText*>(menu->FindElement("Title"));
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->GetLines(), (std::vector<std::string>{"Tavik", "Demo level"}));
   EXPECT_NE(dynamic_cast<UIText*>(button->FindElement("Label")), nullptr);
