@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "BenchObjects.h"
+#include "BenchWindow.h"
 #include "Core/GlobalLighting.h"
 #include "Core/LevelManager.h"
 #include "Core/ProjectGame.h"
@@ -50,32 +51,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kLightRows = 4;
 constexpr int kLightColumns = 4;
-
-// The window and its context, as the game's platform layer makes them.
-struct Window {
-  std::unique_ptr<vlm::platform::NativeWindow> mWindow;
-  std::unique_ptr<vlm::platform::GLContext> mContext;
-
-  bool Open() {
-    vlm::platform::NativeWindow::CreateParams params;
-    params.title = "bench_deferred";
-    params.outerRect = {0, 0, kWidth, kHeight};
-    mWindow = vlm::platform::NativeWindow::Create(params);
-    if (!mWindow) return false;
-    mContext = vlm::platform::GLContext::Create(*mWindow);
-    if (!mContext || !mContext->MakeCurrent()) return false;
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK || !GLEW_VERSION_3_3) return false;
-    glGetError();
-    return true;
-  }
-};
 
 std::string Vector(const char* type, const char* name, float x, float y, float z) {
   return std::string("<") + type + " name=\"" + name + "\"><Float32 name=\"X\">" + std::to_string(x) +
@@ -297,26 +276,13 @@ class MinimalRenderer {
 };
 
 // Milliseconds per frame, the median of the frames.
-template <class DrawFrame>
-double TimeFrames(int frames, DrawFrame drawFrame) {
-  std::vector<double> times;
-  for (int frame = 0; frame < frames; ++frame) {
-    const Clock::time_point start = Clock::now();
-    drawFrame();
-    glFinish();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
   std::filesystem::current_path(TVK_GAME_DIR);
-  Window window;
-  if (!window.Open()) {
+  bench::BenchWindow window;
+  if (!window.Open("bench_deferred", kWidth, kHeight)) {
     std::fprintf(stderr, "no OpenGL 3.3 window (is DISPLAY set?)\n");
     return 1;
   }
@@ -387,11 +353,11 @@ int main(int argc, char** argv) {
     minimal.Draw(*scene, *camera, benchLights);
   }
   glFinish();
-  const double gameMs = TimeFrames(frames, [&] {
+  const double gameMs = bench::MedianFrameMs(frames, [&] {
     cull();
     passes->Draw(mrl::GameTime(seconds, 1.0 / 60.0));
   });
-  const double minimalMs = TimeFrames(frames, [&] {
+  const double minimalMs = bench::MedianFrameMs(frames, [&] {
     cull();
     minimal.Draw(*scene, *camera, benchLights);
   });

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "Core/ProjectGame.h"
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/Shapes.h"
@@ -38,8 +39,6 @@
 #include "mrl/FileSystem.h"
 #include "mrl/Services.h"
 #include "vlm/Core/GameWindowSettings.h"
-#include "vlm/Core/Platform/GLContext.h"
-#include "vlm/Core/Platform/NativeWindow.h"
 
 namespace {
 
@@ -50,38 +49,6 @@ constexpr int kHeight = 1200;
 constexpr unsigned kFontSize = 12;
 constexpr const char* kFont = "FONT_DebugFont";
 constexpr int kCharactersPerLine = 100;
-
-struct Window {
-  std::unique_ptr<vlm::platform::NativeWindow> mWindow;
-  std::unique_ptr<vlm::platform::GLContext> mContext;
-
-  bool Open() {
-    vlm::platform::NativeWindow::CreateParams params;
-    params.title = "bench_ui_text";
-    params.outerRect = {0, 0, kWidth, kHeight};
-    mWindow = vlm::platform::NativeWindow::Create(params);
-    if (!mWindow) return false;
-    mContext = vlm::platform::GLContext::Create(*mWindow);
-    if (!mContext || !mContext->MakeCurrent()) return false;
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK || !GLEW_VERSION_3_3) return false;
-    glGetError();
-    return true;
-  }
-};
-
-template <class DrawFrame>
-double MedianMs(int frames, DrawFrame drawFrame) {
-  std::vector<double> times;
-  for (int frame = 0; frame < frames; ++frame) {
-    const Clock::time_point start = Clock::now();
-    drawFrame();
-    glFinish();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 // A printable line of the length, different per index.
 std::string Line(int index, int length) {
@@ -240,11 +207,14 @@ void PrintDebugLines(tvk::UIManager& ui, const std::vector<Run>& runs) {
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
   std::filesystem::current_path(TVK_GAME_DIR);
-  Window window;
-  if (!window.Open()) {
+  bench::BenchWindow window;
+  if (!window.Open("bench_ui_text", kWidth, kHeight)) {
     std::fprintf(stderr, "no OpenGL 3.3 window (is DISPLAY set?)\n");
     return 1;
   }
+  // The font file's name gives the resource id "FONT_Debugfont"; the UI asks
+  // for "FONT_DebugFont".
+  mrl::FileSystem::Instance().AddResource(mrl::Hash(kFont), "fonts/DebugFont.ttf");
   tvk::ProjectGame game;
   vlm::GameWindowSettings settings;
   settings.WindowDimensions.Width = kWidth;
@@ -284,8 +254,8 @@ int main(int argc, char** argv) {
       uiFrame();
       minimalFrame();
     }
-    const double uiMs = MedianMs(frames, uiFrame);
-    const double minimalMs = MedianMs(frames, minimalFrame);
+    const double uiMs = bench::MedianFrameMs(frames, uiFrame);
+    const double minimalMs = bench::MedianFrameMs(frames, minimalFrame);
     std::printf("%5d characters: UI %7.2f ms/frame, minimal %7.2f ms/frame, ratio %.2f (bar 4, goal 2)\n",
                 characters, uiMs, minimalMs, uiMs / minimalMs);
   }

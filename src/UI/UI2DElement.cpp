@@ -7,15 +7,10 @@
 #include <limits>
 
 #include "UI/RenderStateStack.h"
-#include "vlm/util/XMLTools.h"
+#include "ObjectComponents/ComponentPattern.h"
 
 namespace tvk {
 namespace {
-
-using vlm::XMLTools::LoadValue;
-using vlm::XMLTools::MemberReader;
-using vlm::XMLTools::MemberWriter;
-using vlm::XMLTools::SaveValue;
 
 // Offset of the box from its anchor along one axis.
 float AlignOffset(mrl::Uint32 align, float size, float padBefore, float padAfter) {
@@ -83,25 +78,11 @@ void UI2DElement::Serialise(vlm::xml::Element& node) const { SaveBoxMembers(node
 void UI2DElement::Deserialise(const vlm::xml::Element& node) { LoadBoxMembers(node); }
 
 void UI2DElement::SaveBoxMembers(vlm::xml::Element& node) const {
-  SaveContainerMembers(node);
-  MemberWriter writer{this, node};
-  writer = SaveValue(writer, "HAlign", mHAlign);
-  writer = SaveValue(writer, "VAlign", mVAlign);
-  writer = SaveValue(writer, "PadLeft", mPadLeft);
-  writer = SaveValue(writer, "PadRight", mPadRight);
-  writer = SaveValue(writer, "PadTop", mPadTop);
-  SaveValue(writer, "PadBottom", mPadBottom);
+  OC::SaveListedMembers(*this, node, [](const UI2DElement& self, auto visit) { ListBoxMembers(self, visit); });
 }
 
 void UI2DElement::LoadBoxMembers(const vlm::xml::Element& node) {
-  LoadContainerMembers(node);
-  MemberReader reader{this, node};
-  reader = LoadValue(reader, "HAlign", mHAlign);
-  reader = LoadValue(reader, "VAlign", mVAlign);
-  reader = LoadValue(reader, "PadLeft", mPadLeft);
-  reader = LoadValue(reader, "PadRight", mPadRight);
-  reader = LoadValue(reader, "PadTop", mPadTop);
-  LoadValue(reader, "PadBottom", mPadBottom);
+  OC::LoadListedMembers(*this, node, [](UI2DElement& self, auto visit) { ListBoxMembers(self, visit); });
 }
 
 }  // namespace tvk

@@ -52,6 +52,16 @@ class UI2DElement : public UIContainer {
   // its origin truncated to whole pixels, then its scale.
   static void LoadPixelFrame(const RenderStateStack& stack);
   // The members of every class up to this one, in file order.
+  template <class Self, class Visit>
+  static void ListBoxMembers(Self& self, Visit& visit) {
+    ListContainerMembers(self, visit);
+    visit("HAlign", self.mHAlign);
+    visit("VAlign", self.mVAlign);
+    visit("PadLeft", self.mPadLeft);
+    visit("PadRight", self.mPadRight);
+    visit("PadTop", self.mPadTop);
+    visit("PadBottom", self.mPadBottom);
+  }
   void SaveBoxMembers(vlm::xml::Element& node) const;
   void LoadBoxMembers(const vlm::xml::Element& node);
 

@@ -5,17 +5,12 @@
 #include "UI/UIManager.h"
 #include "mrl/Services.h"
 #include "mrl/Vector4.h"
-#include "vlm/util/XMLTools.h"
+#include "ObjectComponents/ComponentPattern.h"
 
 namespace tvk {
 namespace {
 const UIElementRegistrar<UIContainer> sRegistrar("UIContainer");
 }  // namespace
-
-using vlm::XMLTools::LoadValue;
-using vlm::XMLTools::MemberReader;
-using vlm::XMLTools::MemberWriter;
-using vlm::XMLTools::SaveValue;
 
 UIContainer::UIContainer() { mState = kNoMouseState; }
 
@@ -45,26 +40,12 @@ void UIContainer::SetScreenPos(int x, int y) {
   mPosition.y = local.y / yScale;
 }
 
-void UIContainer::Serialise(vlm::xml::Element& node) const { SaveContainerMembers(node); }
-
-void UIContainer::Deserialise(const vlm::xml::Element& node) { LoadContainerMembers(node); }
-
-void UIContainer::SaveContainerMembers(vlm::xml::Element& node) const {
-  SaveElementMembers(node);
-  MemberWriter writer{this, node};
-  writer = SaveValue(writer, "Relative", mRelative);
-  writer = SaveValue(writer, "Position", mPosition);
-  writer = SaveValue(writer, "Scale", mScale);
-  SaveValue(writer, "Tint", mTint);
+void UIContainer::Serialise(vlm::xml::Element& node) const {
+  OC::SaveListedMembers(*this, node, [](const UIContainer& self, auto visit) { ListContainerMembers(self, visit); });
 }
 
-void UIContainer::LoadContainerMembers(const vlm::xml::Element& node) {
-  LoadElementMembers(node);
-  MemberReader reader{this, node};
-  reader = LoadValue(reader, "Relative", mRelative);
-  reader = LoadValue(reader, "Position", mPosition);
-  reader = LoadValue(reader, "Scale", mScale);
-  LoadValue(reader, "Tint", mTint);
+void UIContainer::Deserialise(const vlm::xml::Element& node) {
+  OC::LoadListedMembers(*this, node, [](UIContainer& self, auto visit) { ListContainerMembers(self, visit); });
 }
 
 }  // namespace tvk

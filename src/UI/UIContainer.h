@@ -32,8 +32,14 @@ class UIContainer : public UIElement {
 
  protected:
   // The UIElement and UIContainer members, in file order.
-  void SaveContainerMembers(vlm::xml::Element& node) const;
-  void LoadContainerMembers(const vlm::xml::Element& node);
+  template <class Self, class Visit>
+  static void ListContainerMembers(Self& self, Visit& visit) {
+    ListElementMembers(self, visit);
+    visit("Relative", self.mRelative);
+    visit("Position", self.mPosition);
+    visit("Scale", self.mScale);
+    visit("Tint", self.mTint);
+  }
 };
 
 }  // namespace tvk

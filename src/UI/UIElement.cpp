@@ -7,14 +7,8 @@
 #include "UI/UIManager.h"
 #include "mrl/LogManager.h"
 #include "mrl/Services.h"
-#include "vlm/util/XMLTools.h"
 
 namespace tvk {
-
-using vlm::XMLTools::LoadValue;
-using vlm::XMLTools::MemberReader;
-using vlm::XMLTools::MemberWriter;
-using vlm::XMLTools::SaveValue;
 
 UIElement::UIElement() = default;
 
@@ -185,24 +179,6 @@ bool UIElement::IsInTree() const {
   for (const UIElement* element = this; element; element = element->mParent)
     if (element->mRemoved) return false;
   return true;
-}
-
-void UIElement::SaveElementMembers(vlm::xml::Element& node) const {
-  MemberWriter writer{this, node};
-  writer = SaveValue(writer, "Show", mShow);
-  writer = SaveValue(writer, "Clickable", mClickable);
-  writer = SaveValue(writer, "DrawBeforeChildren", mDrawBeforeChildren);
-  writer = SaveValue(writer, "ClickOnDblClick", mClickOnDblClick);
-  SaveValue(writer, "Layer", mLayer);
-}
-
-void UIElement::LoadElementMembers(const vlm::xml::Element& node) {
-  MemberReader reader{this, node};
-  reader = LoadValue(reader, "Show", mShow);
-  reader = LoadValue(reader, "Clickable", mClickable);
-  reader = LoadValue(reader, "DrawBeforeChildren", mDrawBeforeChildren);
-  reader = LoadValue(reader, "ClickOnDblClick", mClickOnDblClick);
-  LoadValue(reader, "Layer", mLayer);
 }
 
 }  // namespace tvk

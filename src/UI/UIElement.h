@@ -123,9 +123,16 @@ class UIElement : public bind::Tracked {
   mrl::Int32 mState = kMouseNormal;
 
  protected:
-  // The UIElement members, in file order.
-  void SaveElementMembers(vlm::xml::Element& node) const;
-  void LoadElementMembers(const vlm::xml::Element& node);
+  // Calls visit(name, member) for the UIElement members in file order; one
+  // list serves writing and reading (self is const or not).
+  template <class Self, class Visit>
+  static void ListElementMembers(Self& self, Visit& visit) {
+    visit("Show", self.mShow);
+    visit("Clickable", self.mClickable);
+    visit("DrawBeforeChildren", self.mDrawBeforeChildren);
+    visit("ClickOnDblClick", self.mClickOnDblClick);
+    visit("Layer", self.mLayer);
+  }
 
  private:
   template <typename... Args>
