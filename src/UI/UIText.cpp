@@ -94,18 +94,19 @@ void UIText::Draw(GraphicsManager* graphics, float&, float&, float, RenderStateS
   glLoadIdentity();
 }
 
+float UIText::LineOffset(size_t line) const {
+  const float lineWidth = line < mLineWidths.size() ? mLineWidths[line] : 0.0f;
+  if (mTextAlign == 1) return mWidth - lineWidth;
+  if (mTextAlign == 2) return (mWidth - lineWidth) * 0.5f;
+  return 0.0f;
+}
+
 void UIText::DrawLines() const {
   const float lineHeight = LineHeight(*mFont);
   float y = 0.0f;
   for (size_t line = 0; line < mLines.size(); ++line) {
-    const float lineWidth = line < mLineWidths.size() ? mLineWidths[line] : 0.0f;
-    float x = 0.0f;
-    if (mTextAlign == 1)
-      x = mWidth - lineWidth;
-    else if (mTextAlign == 2)
-      x = (mWidth - lineWidth) * 0.5f;
     glPushMatrix();
-    glTranslatef(x, y, 0.0f);
+    glTranslatef(LineOffset(line), y, 0.0f);
     glPushMatrix();
     CallGlyphs(*mFont, mLines[line]);
     glPopMatrix();

@@ -35,6 +35,9 @@ class UIText : public UI2DElement {
   // Without a font it is logged and left as it is.
   void UpdateDimensions();
 
+  // Where a line starts inside the box, by TextAlign.
+  float LineOffset(size_t line) const;
+
   Font* GetFont() const { return mFont; }
   const std::vector<std::string>& GetLines() const { return mLines; }
   const std::vector<float>& GetLineWidths() const { return mLineWidths; }

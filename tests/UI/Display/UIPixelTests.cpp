@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Graphics/GraphicsManager.h"
+#include "UI/Font.h"
 #include "UI/UIContainer.h"
 #include "UI/UIDebugText.h"
 #include "UI/UIFill.h"
@@ -143,6 +144,34 @@ TEST_F(UIPixelTest, AClickOnTheButtonRunsItsCommandAndItsScriptUnderTheUILayer) 
   mouse.OnWindowMouseMove(rect.right + 200, rect.bottom + 200);
   EXPECT_FALSE(mouse.GetFilter().IsActive(vlm::FILTER_UI));
   EXPECT_TRUE(log.Contains("Menu button: pointer out."));
+}
+
+TEST_F(UIPixelTest, TextLinesAreMeasuredAlignedAndPrintedCentred) {
+  ASSERT_TRUE(RunScript("held <- _ui.sroot().createUIText(\"text\"); held.setfont(\"FONT_DebugFont\", 12);"
+                        "held.text = \"ab\\\\nabcd\";"));
+  auto* text = dynamic_cast<UIText*>(UI().GetScreenRoot()->FindElement("text"));
+  ASSERT_NE(text, nullptr);
+  const Font* font = text->GetFont();
+  ASSERT_NE(font, nullptr);
+  const float shortLine = font->GetTextWidth("ab");
+  const float longLine = font->GetTextWidth("abcd");
+  ASSERT_GT(longLine, shortLine);
+  EXPECT_EQ(text->GetLines(), (std::vector<std::string>{"ab", "abcd"}));
+  EXPECT_FLOAT_EQ(text->GetWidth(), longLine);
+  EXPECT_FLOAT_EQ(text->GetHeight(), 2.0f * font->GetLineHeight());
+  EXPECT_FLOAT_EQ(text->LineOffset(0), 0.0f);
+  text->mTextAlign = 1;
+  EXPECT_FLOAT_EQ(text->LineOffset(0), longLine - shortLine);
+  EXPECT_FLOAT_EQ(text->LineOffset(1), 0.0f);
+  text->mTextAlign = 2;
+  EXPECT_FLOAT_EQ(text->LineOffset(0), (longLine - shortLine) * 0.5f);
+
+  UIDebugText& overlay = *UI().GetDebugText();
+  ASSERT_TRUE(RunScript("_ui.dbg().printctr(\"abcd\", 100, 50);"));
+  ASSERT_EQ(overlay.GetEntries().size(), 1u);
+  const Font& debugFont = *overlay.GetFont();
+  EXPECT_FLOAT_EQ(overlay.GetEntries()[0].x, 100.0f - debugFont.GetTextWidth("abcd") * 0.5f);
+  EXPECT_FLOAT_EQ(overlay.GetEntries()[0].y, 50.0f - debugFont.GetLineHeight() * 0.5f);
 }
 
 TEST_F(UIPixelTest, CtrlRShowsTheFrameRateTopLeftAfterSixtyFrames) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "UITreeFixture.h"
+#include "UI/UIDebugText.h"
 #include "UI/UIFill.h"
+#include "mrl/GameTime.h"
 #include "vlm/Xml/Document.h"
 
 namespace tvk::test {
@@ -129,6 +131,17 @@ TEST_F(ElementTreeTest, DeletingTheHoveredElementClearsTheHover) {
   ASSERT_NE(mUI->GetHovered(), nullptr);
   Root().RemoveElementByName("hovered");
   EXPECT_EQ(mUI->GetHovered(), nullptr);
+}
+
+TEST_F(ElementTreeTest, TheDebugOverlayForgetsItsEntriesEachFrameEvenHidden) {
+  UIDebugText& overlay = *mUI->GetDebugText();
+  overlay.Print("one", 1, 2);
+  overlay.mShow = false;
+  mUI->Draw(mrl::GameTime());
+  EXPECT_TRUE(overlay.GetEntries().empty());
+  // No debug font without a font manager: centred prints queue nothing.
+  overlay.PrintCentred("two", 1, 2);
+  EXPECT_TRUE(overlay.GetEntries().empty());
 }
 
 }  // namespace
