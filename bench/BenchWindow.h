@@ -1,9 +1,14 @@
 #pragma once
 // The window and OpenGL 3.3 context of the drawing benchmarks, made as the
-// game's platform layer makes them, and the renderer started on it.
+// game's platform layer makes them, the renderer started on it, and the
+// median time of a series of frames (each ended with glFinish, so the GPU's
+// time counts as much as the CPU's).
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/RenderPassManager.h"
@@ -56,6 +61,21 @@ inline void StartRenderer(vlm::GameWindowSettings& settings, int width, int heig
   glViewport(0, 0, width, height);
   graphics->mViewport = {0, 0, width, height};
   mrl::Services::Get<tvk::RenderPassManager>()->Initialise();
+}
+
+// The median frame time in milliseconds.
+template <class DrawFrame>
+double MedianFrameMs(int frames, DrawFrame drawFrame) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> times;
+  for (int frame = 0; frame < frames; ++frame) {
+    const Clock::time_point start = Clock::now();
+    drawFrame();
+    glFinish();
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
 }  // namespace bench

@@ -54,8 +54,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kLightRows = 4;
@@ -280,21 +278,6 @@ class MinimalRenderer {
   GLuint mGBufferFrame = 0, mLightFrame = 0;
 };
 
-// Milliseconds per frame, the median of the frames.
-template <class DrawFrame>
-double TimeFrames(int frames, DrawFrame drawFrame) {
-  std::vector<double> times;
-  for (int frame = 0; frame < frames; ++frame) {
-    const Clock::time_point start = Clock::now();
-    drawFrame();
-    glFinish();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-
 // The screen-effect passes of the demo level: lava, fog, the NPC lantern's
 // shadow, bullet time and gamma, each of which the comparison switches off.
 constexpr const char* kEffectPasses[] = {"Lava", "DynamicObjPass", "FogLayer", "BulletTimePass", "GammaControlPass"};
@@ -310,9 +293,9 @@ void EnableEffects(tvk::RenderPassManager& passes, bool enable) {
 template <class DrawFrame>
 void TimeScreenEffects(tvk::RenderPassManager& passes, int frames, DrawFrame drawFrame) {
   EnableEffects(passes, true);
-  const double fullMs = TimeFrames(frames, drawFrame);
+  const double fullMs = bench::MedianFrameMs(frames, drawFrame);
   EnableEffects(passes, false);
-  const double deferredMs = TimeFrames(frames, drawFrame);
+  const double deferredMs = bench::MedianFrameMs(frames, drawFrame);
   std::printf("screen effects, overhead camera (lava, fog, NPC lantern, bullet time, gamma in view):\n");
   std::printf("every pass:                     %7.2f ms/frame\n", fullMs);
   std::printf("deferred passes + heat-haze copy: %7.2f ms/frame\n", deferredMs);
@@ -320,7 +303,7 @@ void TimeScreenEffects(tvk::RenderPassManager& passes, int frames, DrawFrame dra
   for (const char* name : kEffectPasses) {
     EnableEffects(passes, true);
     passes.GetRenderPass(name)->mEnabled = false;
-    const double withoutMs = TimeFrames(frames, drawFrame);
+    const double withoutMs = bench::MedianFrameMs(frames, drawFrame);
     std::printf("  %-16s costs %6.2f ms\n", name, fullMs - withoutMs);
   }
   EnableEffects(passes, true);
@@ -389,11 +372,11 @@ int main(int argc, char** argv) {
     minimal.Draw(*scene, *camera, benchLights);
   }
   glFinish();
-  const double gameMs = TimeFrames(frames, [&] {
+  const double gameMs = bench::MedianFrameMs(frames, [&] {
     cull();
     passes->Draw(mrl::GameTime(seconds, 1.0 / 60.0));
   });
-  const double minimalMs = TimeFrames(frames, [&] {
+  const double minimalMs = bench::MedianFrameMs(frames, [&] {
     cull();
     minimal.Draw(*scene, *camera, benchLights);
   });

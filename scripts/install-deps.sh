@@ -10,7 +10,7 @@ PACKAGES=(
   libtinyxml-dev
   libdevil-dev
   libglew-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri
-  libfreetype-dev
+  libfreetype-dev fonts-dejavu-core
   libopenal-dev libsndfile1-dev
   xvfb xauth
   lua5.4

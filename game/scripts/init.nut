@@ -18,3 +18,8 @@ _mouse.filter.set(g_IF.FILTER_GAME, true);
 if (_levels != null) {
   _levels.load(g_game.FIRST_LEVEL);
 }
+
+// The demo menu (gui/menu.xml) over the level, top left.
+if (_ui != null) {
+  _ui.loadfile("menu", "menu");
+}

@@ -27,11 +27,9 @@ void GlowPass::LoadShaders() {
   if (!mGraphicsManager) return;
   mHBlur = mGraphicsManager->GetProgram("HBlur", "SHD_VERT_Blur", "SHD_FRAG_Hblur");
   mVBlur = mGraphicsManager->GetProgram("VBlur", "SHD_VERT_Blur", "SHD_FRAG_Vblur");
-  if (mHBlur) {
-    for (const char* uniform : {"uTexSize", "uTexture"}) mHBlur->AddParam(uniform);
-  }
-  if (mVBlur) {
-    for (const char* uniform : {"uTexSize", "uTexture", "uMultiplier"}) mVBlur->AddParam(uniform);
+  for (ShaderProgram* blur : {mHBlur, mVBlur}) {
+    if (!blur) continue;
+    for (const char* uniform : {"uTexSize", "uTexture", "uMultiplier"}) blur->AddParam(uniform);
   }
 }
 
@@ -57,7 +55,9 @@ void GlowPass::Blur(ShaderProgram& program, const Texture& source, Texture& targ
   program.SetParam("uTexSize", sourceSize);
   source.Bind(kSourceUnit);
   program.SetParam("uTexture", kSourceUnit);
-  if (&program == mVBlur) program.SetParam("uMultiplier", sMultiplier);
+  // The UI's hover glow shares "HBlur" with a multiplier of its own, so
+  // both programs get this pass's value every time.
+  program.SetParam("uMultiplier", &program == mVBlur ? sMultiplier : 1.0f);
   Shapes::DrawFullScreenQuad(true);
 }
 

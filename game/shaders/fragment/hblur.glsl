@@ -1,10 +1,12 @@
 #version 330 compatibility
 // Horizontal half of the glow blur: nine Gaussian taps across the full-width
-// glow target, two source texels apart (the target is half as wide).
+// glow target, two source texels apart (the target is half as wide), the
+// sum scaled by uMultiplier (the UI's hover glow brightens its blur with it).
 
 uniform sampler2D uTexture;
 // Width of the sampled texture, in texels.
 uniform int uTexSize;
+uniform float uMultiplier;
 
 in vec2 vTexCoord;
 out vec4 out_Color;
@@ -19,5 +21,5 @@ void main()
         sum += texture(uTexture, vTexCoord + step * float(tap)).rgb * kWeights[tap];
         sum += texture(uTexture, vTexCoord - step * float(tap)).rgb * kWeights[tap];
     }
-    out_Color = vec4(sum, 1.0);
+    out_Color = vec4(sum * uMultiplier, 1.0);
 }
