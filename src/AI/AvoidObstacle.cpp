@@ -45,16 +45,16 @@ bool AvoidObstacle::IsViolated(OC::Steering& steering) {
   bool violated = false;
   for (const Body* other : mNearby) {
     if (other == body || other->mShape != BODY_SHAPE_SPHERE || !other->HasPosition()) continue;
-    const Actuator* otherActuator = SteeredActuatorOf(*other);
-    if (!otherActuator) continue;
     const mrl::Vector3f centre = *other->mPosition;
     const mrl::Vector3f relative = Flat(centre - position);
     const float ahead = relative.Dot(direction);
     const float squaredOffCourse = relative.LengthSquared() - ahead * ahead;
     const float radius = mAvoidMargin + other->mBoundingRadius;
-    const bool inTheWay = radius * radius > squaredOffCourse && ahead > 0.0f && mMaxLookAhead > ahead;
-    // The agent with the higher phase keeps its course.
-    if (!inTheWay || otherActuator->mRandomPhase < actuator->mRandomPhase) continue;
+    if (!(radius * radius > squaredOffCourse && ahead > 0.0f && mMaxLookAhead > ahead)) continue;
+    // Only steered agents count, and of two the one with the higher phase
+    // keeps its course. Asked last: the lookup costs more than the geometry.
+    const Actuator* otherActuator = SteeredActuatorOf(*other);
+    if (!otherActuator || otherActuator->mRandomPhase < actuator->mRandomPhase) continue;
     if (nearest > ahead) {
       nearest = ahead;
       violated = true;
