@@ -62,7 +62,7 @@ TEST_F(SteeringActuatorTest, GoalScriptClassSetsAndReadsTheGoal) {
   mrl::Object* walker = Steered({});
   SteeringOf(walker).GetGoal().SetOrientation({0.0f, 0.0f, 1.0f});
   Expose(walker);
-  ASSERT_TRUE(RunScript("_goal <- _obj.getSteering().goal(); _goal.setposition(mrl.Vector3f(1, 2, 3));"));
+  ASSERT_TRUE(RunScript("_goal <- _obj.getSteering().goal(); _goal.setposition(V(1, 2, 3));"));
   const Goal& goal = SteeringOf(walker).GetGoal();
   EXPECT_EQ(goal.mFlags, 3u);
   EXPECT_EQ(goal.mPosition, (mrl::Vector3f{1.0f, 2.0f, 3.0f}));
@@ -110,11 +110,14 @@ TEST_F(SteeringActuatorTest, ScalesClampWhatScriptsSetButNotWhatFilesHold) {
   EXPECT_FLOAT_EQ(actuator.GetScale("DefaultAccel"), 0.0f);
   ASSERT_TRUE(RunScript("_act.SetAccelScaleStr(\"DefaultAccel\");"));
   EXPECT_FLOAT_EQ(actuator.mAccelScale, 0.0f);
-  // Unknown names change nothing and give 0; a bad number adds no entry.
+  // Unknown names change nothing, give 0 and are logged; a bad number adds
+  // no entry.
+  LogCapture log;
   EXPECT_FLOAT_EQ(Evaluate<float>("_act.getscale(\"Bad\")", -1.0f), 0.0f);
   ASSERT_TRUE(RunScript("_act.setspeedscalestr(\"Nope\"); _act.ModifyScale(\"Nope\", 0.5);"));
   EXPECT_FLOAT_EQ(actuator.mSpeedScale, 2.5f);
   EXPECT_EQ(actuator.GetScales().size(), 3u);
+  EXPECT_EQ(log.Matching("no scale named \"Nope\"").size(), 2u);
   ASSERT_TRUE(RunScript("_act.setspeedscaleflt(-3);"));
   EXPECT_FLOAT_EQ(actuator.mSpeedScale, 0.0f);
   EXPECT_FLOAT_EQ(Evaluate<float>("_act.GetMaxSpeed()"), 5.0f);

@@ -74,11 +74,16 @@ class SteeringFixture : public PhysicsFixture {
   void SetUp() override {
     PhysicsFixture::SetUp();
     mGame->GetComponents().Add(mHandler.get());
+    // The pause system would switch it on once a level has loaded.
+    mHandler->mEnabled = true;
+    // Vectors for the scripts: V(x, y, z).
+    RunScript("function V(x, y, z) { local v = mrl.Vector3f(); v.X = x; v.Y = y; v.Z = z; return v; }");
     // Other tests of the program may point the slot elsewhere.
     OC::Steering::HookScriptSlots();
   }
   void TearDown() override {
     mrl::ObjectManager::Instance().DestroyAll();
+    bind::Table::Root(VM()).DeleteSlot("V");
     mGame->GetComponents().Remove(mHandler.get());
     PhysicsFixture::TearDown();
   }

@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kReachedScript =
     "function Initialise(obj, id) { obj.getScriptExtension().regtargetreached(id); }\n"
-    "function OnTargetReached(obj) { ::calls.append(\"reached \" + obj.getName()); }\n";
+    "function OnTargetReached(obj) { ::calls.append(\"reached \" + obj.getname()); }\n";
 
 constexpr double kFrame = 1.0 / 30.0;
 
@@ -60,7 +60,7 @@ class SteeringTest : public SteeringFixture {
 TEST_F(SteeringTest, SetTargetWithoutAPathArrivesOnceAndKeepsThePosition) {
   mrl::Object* walker = Listening("Walker", Arriving());
   Expose(walker);
-  ASSERT_TRUE(RunScript("_obj.getSteering().settarget(mrl.Vector3f(10, 0, 0), false);"));
+  ASSERT_TRUE(RunScript("_obj.getSteering().settarget(V(10, 0, 0), false);"));
   OC::Steering& steering = SteeringOf(walker);
   EXPECT_EQ(steering.GetState(), OC::Steering::STATE_MOVING);
   EXPECT_EQ(steering.GetGoal().mPosition, (mrl::Vector3f{10.0f, 0.0f, 0.0f}));
@@ -111,12 +111,12 @@ TEST_F(SteeringTest, SetTargetWantingAPathWithoutAPathfinderSetsTheGoal) {
 TEST_F(SteeringTest, LookAtAndVelocityTargetsThroughTheScriptClass) {
   mrl::Object* walker = MakeSteered("Walker", ActuatorXml{}.Text(), 1.0f, 1.0f);
   Expose(walker);
-  ASSERT_TRUE(RunScript("_st <- _obj.getSteering(); _st.setlookat(mrl.Vector3f(3, 7, 4));"));
+  ASSERT_TRUE(RunScript("_st <- _obj.getSteering(); _st.setlookat(V(3, 7, 4));"));
   const Goal& goal = SteeringOf(walker).GetGoal();
   EXPECT_EQ(goal.mOrientation, (mrl::Vector3f{2.0f, 7.0f, 3.0f}));
   EXPECT_EQ(goal.mFlags, static_cast<mrl::Uint32>(GOAL_ORIENTATION));
   EXPECT_EQ(SteeringOf(walker).GetState(), OC::Steering::STATE_MOVING);
-  ASSERT_TRUE(RunScript("_st.clearlookat(); _st.setveltarget(mrl.Vector3f(1, 0, 0));"));
+  ASSERT_TRUE(RunScript("_st.clearlookat(); _st.setveltarget(V(1, 0, 0));"));
   EXPECT_EQ(goal.mFlags, static_cast<mrl::Uint32>(GOAL_VELOCITY));
   // atgoal snaps a velocity whose squared speed is within 0.01.
   BodyOf(walker).mVelocity = {0.0f, 0.0f, 0.999f};
@@ -126,7 +126,7 @@ TEST_F(SteeringTest, LookAtAndVelocityTargetsThroughTheScriptClass) {
   EXPECT_FALSE(Evaluate<bool>("_st.atgoal()"));
   ASSERT_TRUE(RunScript("_st.clearveltarget();"));
   EXPECT_TRUE(Evaluate<bool>("_st.atgoal()")) << "no goal is reached";
-  ASSERT_TRUE(RunScript("_st.setfleepos(mrl.Vector3f(0, 0, 0));"));
+  ASSERT_TRUE(RunScript("_st.setfleepos(V(0, 0, 0));"));
   EXPECT_TRUE(Evaluate<bool>("_st.IsFleeing()"));
   ASSERT_TRUE(RunScript("_st.clearfleepos();"));
   EXPECT_EQ(goal.mFlags, 0u);
@@ -238,12 +238,14 @@ TEST_F(SteeringTest, FleeingRunsFromTheTargetUntilItGoes) {
 }
 
 TEST_F(SteeringTest, MissingPartsAreLoggedOnceAndNeverTouched) {
+  LogCapture log;
   mrl::Object* bare = Make("Bare", "<Component type=\"Transform\"/><Component type=\"Steering\"/>");
   OC::Steering& inert = SteeringOf(bare);
   EXPECT_FALSE(inert.CanSteer());
   inert.SetTarget({3.0f, 0.0f, 0.0f}, false);
   Frame(0.1);
   Frame(0.1);
+  EXPECT_EQ(log.Matching("Object Bare: its Steering component needs a Physics component and an actuator").size(), 1u);
   mrl::Object* walker = MakeSteered("Walker", ActuatorXml{}.Text(), 0.0f, 0.0f, "<Component type=\"Pathfinder\"/>");
   OC::Steering& steering = SteeringOf(walker);
   steering.SetTarget({5.0f, 0.0f, 0.0f}, false);
@@ -252,6 +254,8 @@ TEST_F(SteeringTest, MissingPartsAreLoggedOnceAndNeverTouched) {
   EXPECT_EQ(steering.GetPhysics(), nullptr);
   EXPECT_EQ(steering.GetPathfinder(), nullptr);
   Frame(0.1);
+  Frame(0.1);
+  EXPECT_EQ(log.Matching("Object Walker: its Steering component needs a Physics component").size(), 1u);
   steering.ClearGoal();
   EXPECT_EQ(steering.GetState(), OC::Steering::STATE_IDLE);
 }
