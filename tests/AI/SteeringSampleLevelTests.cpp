@@ -27,18 +27,18 @@ TEST_F(SteeringSampleLevelTest, TheSteererWalksRoundTheWallsAndArrives) {
   ASSERT_NE(steerer, nullptr);
   const mrl::Vector3f& position = steerer->GetComponents().Get<OC::Transform>()->mPosition;
 
-  // The walls fill x 7 to 10 at z −7 to −6: the walk crosses that row
+  // The walls fill x −10 to −7 at z −8 to −7: the walk crosses that row
   // outside them.
   bool crossedTheWalls = false;
   for (int frame = 0; frame < 60 * 30 && log.Matching("Steerer01 reached its target.").empty(); ++frame) {
     const float zBefore = position.z;
     Tick();
-    if ((zBefore < -6.5f) != (position.z < -6.5f) && position.x > 6.7f && position.x < 10.3f) crossedTheWalls = true;
+    if ((zBefore < -7.5f) != (position.z < -7.5f) && position.x > -10.3f && position.x < -6.7f) crossedTheWalls = true;
   }
   EXPECT_EQ(log.Matching("Steerer01 reached its target.").size(), 1u);
   EXPECT_FALSE(crossedTheWalls);
-  EXPECT_NEAR(position.x, 8.5f, 0.35f);
-  EXPECT_NEAR(position.z, -4.5f, 0.35f);
+  EXPECT_NEAR(position.x, -8.5f, 0.35f);
+  EXPECT_NEAR(position.z, -5.5f, 0.35f);
   // Its script then brakes it to a stand.
   const OC::Steering& steering = *steerer->GetComponents().Get<OC::Steering>();
   EXPECT_EQ(steering.GetGoal().mFlags, static_cast<mrl::Uint32>(GOAL_VELOCITY));

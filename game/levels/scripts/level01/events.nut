@@ -106,14 +106,14 @@ function OnLatchUpdate(state, seconds) {
   print("level01: hovering " + (name == "" ? "nothing" : name) + ".");
 }
 
-// Steering: Steerer01 (8.5, 0.3, -8.5) asks for a path to (8.5, 0, -4.5),
+// Steering: Steerer01 (-8.5, 0.3, -9.5) asks for a path to (-8.5, 0, -5.5),
 // round the walls SteerWall01 to SteerWall03 between them.
 function SendSteerer() {
   local steerer = _objects.get("Steerer01");
   if (steerer == null) return;
   local target = mrl.Vector3f();
-  target.X = 8.5;
-  target.Z = -4.5;
+  target.X = -8.5;
+  target.Z = -5.5;
   steerer.getSteering().settarget(target, true);
 }
 
