@@ -121,9 +121,15 @@ void Steering::TakeSiblings() {
 void Steering::ReportMissingParts() {
   if (mReportedMissing) return;
   mReportedMissing = true;
-  MRL_LOG(mrl::LOG_ERROR) << "Object " << mObject->GetName().GetText() << ": its Steering component needs"
-                          << (mTransform ? "" : " a Transform") << (mPhysics ? "" : " a Physics component")
-                          << (mActuator ? "" : " an actuator") << " and does nothing without them.";
+  std::vector<const char*> missing;
+  if (!mTransform) missing.push_back("a Transform");
+  if (!mPhysics || !mPhysics->GetBody()) missing.push_back("a Physics component");
+  if (!mActuator) missing.push_back("an actuator");
+  std::string list;
+  for (size_t i = 0; i < missing.size(); ++i)
+    list += std::string(i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
+  MRL_LOG(mrl::LOG_ERROR) << "Object " << mObject->GetName().GetText() << ": its Steering component needs " << list
+                          << " and does nothing without it.";
 }
 
 void Steering::OnSiblingRemoved(mrl::ObjectComponent& removed) {

@@ -22,6 +22,8 @@ function Activate(state) {
   MakeNoiseNearWatchman();
   // Latching: LatchOrigin latches; the hovered post is logged.
   WatchLatching(state);
+  // Steering: Steerer01 walks round a wall to its target (below).
+  SendSteerer();
   // Formations: six units round a leader that walks to the player (below).
   StartFormationDemo(state);
 }
@@ -102,6 +104,17 @@ function OnLatchUpdate(state, seconds) {
   if (name == g_hoveredLatch) return;
   ::g_hoveredLatch <- name;
   print("level01: hovering " + (name == "" ? "nothing" : name) + ".");
+}
+
+// Steering: Steerer01 (-8.5, 0.3, -9.5) asks for a path to (-8.5, 0, -5.5),
+// round the walls SteerWall01 to SteerWall03 between them.
+function SendSteerer() {
+  local steerer = _objects.get("Steerer01");
+  if (steerer == null) return;
+  local target = mrl.Vector3f();
+  target.X = -8.5;
+  target.Z = -5.5;
+  steerer.getSteering().settarget(target, true);
 }
 
 // --- Formations: FormationUnit01 to 06 join "_formations", whose leader
