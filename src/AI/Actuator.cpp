@@ -1,6 +1,7 @@
 #include "AI/Actuator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "AI/ElementFile.h"
@@ -51,6 +52,17 @@ Actuator::Actuator()
 
 // ---- XML ----
 
+// The "Float32" parameters in file order.
+const std::array<std::pair<const char*, float Actuator::*>, 7> Actuator::kParameters{{
+    {"MaxSpeed", &Actuator::mMaxSpeed},
+    {"MaxAccel", &Actuator::mMaxAccel},
+    {"MaxRotSpeed", &Actuator::mMaxRotSpeed},
+    {"PosRadius", &Actuator::mPosRadius},
+    {"RotRadius", &Actuator::mRotRadius},
+    {"ArriveSlowRadius", &Actuator::mArriveSlowRadius},
+    {"AlignSlowRadius", &Actuator::mAlignSlowRadius},
+}};
+
 void Actuator::Serialise(vlm::xml::Node& parent) const {
   vlm::xml::Element element = parent.AppendElement(kElement);
   element.SetAttribute(vlm::XMLTools::sNameAttribute, GetFactoryName());
@@ -68,14 +80,8 @@ void Actuator::Deserialise(const mrl::FileInfo& file) {
 }
 
 void Actuator::WriteMembers(vlm::xml::Element& element) const {
-  using vlm::XMLTools::SaveValue;
   const vlm::XMLTools::MemberWriter writer{this, element};
-  SaveValue(SaveValue(SaveValue(SaveValue(SaveValue(SaveValue(SaveValue(writer, "MaxSpeed", mMaxSpeed), "MaxAccel", mMaxAccel),
-                                                            "MaxRotSpeed", mMaxRotSpeed),
-                                                  "PosRadius", mPosRadius),
-                                        "RotRadius", mRotRadius),
-                              "ArriveSlowRadius", mArriveSlowRadius),
-            "AlignSlowRadius", mAlignSlowRadius);
+  for (const auto& [name, member] : kParameters) vlm::XMLTools::SaveValue(writer, name, this->*member);
   for (const auto& [name, value] : mScales) {
     vlm::xml::Element scale = element.AppendElement(kScaleElement);
     scale.SetAttribute(vlm::XMLTools::sNameAttribute, name);
@@ -86,14 +92,8 @@ void Actuator::WriteMembers(vlm::xml::Element& element) const {
 // Scale values read from a file are not clamped; a value that does not read
 // as a number is logged and skipped, leaving the entry as it was.
 void Actuator::ReadMembers(const vlm::xml::Element& element) {
-  using vlm::XMLTools::LoadValue;
   const vlm::XMLTools::MemberReader reader{this, element};
-  LoadValue(LoadValue(LoadValue(LoadValue(LoadValue(LoadValue(LoadValue(reader, "MaxSpeed", mMaxSpeed), "MaxAccel", mMaxAccel),
-                                                            "MaxRotSpeed", mMaxRotSpeed),
-                                                  "PosRadius", mPosRadius),
-                                        "RotRadius", mRotRadius),
-                              "ArriveSlowRadius", mArriveSlowRadius),
-            "AlignSlowRadius", mAlignSlowRadius);
+  for (const auto& [name, member] : kParameters) vlm::XMLTools::LoadValue(reader, name, this->*member);
   for (vlm::xml::Element scale = element.FirstChildElement(kScaleElement); scale;
        scale = scale.NextSiblingElement(kScaleElement)) {
     float value = 0.0f;

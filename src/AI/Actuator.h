@@ -1,6 +1,7 @@
 #pragma once
 #include <Bind/Life.h>
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,6 +138,8 @@ class Actuator : public bind::Tracked {
   ScaleTable mScales;
 
  private:
+  static const std::array<std::pair<const char*, float Actuator::*>, 7> kParameters;
+
   float* FindScale(const std::string& name);
   const float* FindScale(const std::string& name) const;
   void SetScale(const std::string& name, float value);
