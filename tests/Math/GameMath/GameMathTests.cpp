@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "../../ObjectComponents/ComponentFixture.h"
@@ -24,6 +25,8 @@ struct ArcCase {
   float minCosine;
   bool inside;
 };
+
+void PrintTo(const ArcCase& arcCase, std::ostream* out) { *out << arcCase.what; }
 
 class ArcTest : public ::testing::TestWithParam<ArcCase> {};
 
