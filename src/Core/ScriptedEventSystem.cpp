@@ -10,6 +10,7 @@
 #include "ObjectComponents/CameraShake.h"
 #include "ObjectComponents/CinematicCamControl.h"
 #include "ObjectComponents/Physics.h"
+#include "ObjectComponents/Steering.h"
 #include "ObjectComponents/Transform.h"
 #include "ObjectComponents/Type_Camera.h"
 #include "ObjectComponents/Type_Player.h"
@@ -48,9 +49,8 @@ void SetCutsceneLayer(bool active) {
   if (manager && manager->GetFilter().Size() > 1) manager->GetFilter().Set(vlm::FILTER_CUTSCENE, active);
 }
 
-// The players stop where they stand: their bodies lose velocity and
-// acceleration. (Steering targets are cleared here too once steering
-// exists.)
+// The players stop where they stand: their steering targets are cleared and
+// their bodies lose velocity and acceleration.
 void StopPlayers() {
   mrl::ObjectManager& objects = mrl::ObjectManager::Instance();
   const mrl::ObjectNameList* players = objects.GetGroups().Get(mrl::ComponentType<OC::Type_Player>());
@@ -58,6 +58,7 @@ void StopPlayers() {
   for (const mrl::Hash& name : *players) {
     mrl::Object* player = objects.Get(name);
     if (!player) continue;
+    if (OC::Steering* steering = player->GetComponents().Get<OC::Steering>()) steering->ClearTarget();
     const OC::Physics* physics = player->GetComponents().Get<OC::Physics>();
     if (Body* body = physics ? physics->GetBody() : nullptr) {
       body->mVelocity = {0.0f, 0.0f, 0.0f};

@@ -197,9 +197,17 @@ bool CollisionHandler::GetNearbyBodies(const Body* body, BodySet& nearby, mrl::U
   if (range.lastRow < range.firstRow) std::swap(range.firstRow, range.lastRow);
 
   nearby.clear();
+  // Most queries find a handful of bodies, among which a linear look is
+  // cheaper than filling a hash set; a crowded one switches to the set.
+  constexpr size_t kLinearLookLimit = 32;
   std::unordered_set<const Body*> seen;
   mGrid->ForEachCell(range, [&nearby, &seen](const GridCell& cell) {
     cell.ForEach([&nearby, &seen](const CellEntry& found) {
+      if (nearby.size() < kLinearLookLimit) {
+        if (std::find(nearby.begin(), nearby.end(), found.body) == nearby.end()) nearby.push_back(found.body);
+        return;
+      }
+      if (seen.empty()) seen.insert(nearby.begin(), nearby.end());
       if (seen.insert(found.body).second) nearby.push_back(found.body);
     });
   });

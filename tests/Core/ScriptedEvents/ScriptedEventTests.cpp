@@ -7,6 +7,7 @@
 #include "CutsceneFixture.h"
 #include "Core/ScriptState.h"
 #include "ObjectComponents/Physics.h"
+#include "ObjectComponents/Steering.h"
 #include "Physics/Body.h"
 #include "mrl/FileSystem.h"
 
@@ -53,6 +54,24 @@ TEST_F(ScriptedEventTest, PauseTakesInputStopsThePlayersAndScriptStatesHearIt) {
   EXPECT_EQ(TakeLog(), "unpause");
   EXPECT_TRUE(RunScript("st.unregscriptedeventpause(); st.unregscriptedeventunpause();"));
   bind::Table::Root(VM()).DeleteSlot("st");
+}
+
+// A steered player loses its target with its speed; one without a target
+// keeps its state.
+TEST_F(ScriptedEventTest, PauseClearsTheSteeredPlayersTarget) {
+  const char* const player = R"(<Object><Component type="Transform"/>
+      <Component type="Physics"><CollisionType name="Type">1</CollisionType></Component>
+      <Component type="Steering"><Actuator name="Default"/></Component><Component type="Type_Player"/></Object>)";
+  OC::Steering& walking = *Make("Walking", player)->GetComponents().Get<OC::Steering>();
+  OC::Steering& looking = *Make("Looking", player)->GetComponents().Get<OC::Steering>();
+  walking.SetTarget({5.0f, 0.0f, 0.0f}, false);
+  looking.SetLookAt({0.0f, 0.0f, 5.0f});
+  ASSERT_NE(RunEvent("_seb.pause(); _seb.unpause();"), nullptr);
+  Frame(0.1);
+  EXPECT_FALSE(walking.GetGoal().HasPosition());
+  EXPECT_EQ(walking.GetState(), OC::Steering::STATE_IDLE);
+  EXPECT_EQ(looking.GetState(), OC::Steering::STATE_MOVING);
+  EXPECT_EQ(looking.GetGoal().mFlags, static_cast<mrl::Uint32>(GOAL_ORIENTATION));
 }
 
 // Each batch gives back only the pauses it took: "pause", "unpause" counts

@@ -25,6 +25,10 @@ function Activate(state) {
   ScreenEffectsActivate();  // screen effects: the NPC lantern's shadow caster (below)
   // Luminance: the carried crate's light value, every two seconds.
   WatchCrateLuminance(state);
+  // Steering: Steerer01 walks round a wall to its target (below).
+  SendSteerer();
+  // Formations: six units round a leader that walks to the player (below).
+  StartFormationDemo(state);
 }
 
 function Deactivate(state) {
@@ -157,4 +161,48 @@ function OnCrateLuminanceUpdate(state, seconds) {
   local luminance = crate == null ? null : crate.getLuminance();
   if (luminance == null) return;
   print("level01: the carried crate's light value is " + luminance.getlightvalue() + ".");
+}
+
+// Steering: Steerer01 (-8.5, 0.3, -9.5) asks for a path to (-8.5, 0, -5.5),
+// round the walls SteerWall01 to SteerWall03 between them.
+function SendSteerer() {
+  local steerer = _objects.get("Steerer01");
+  if (steerer == null) return;
+  local target = mrl.Vector3f();
+  target.X = -8.5;
+  target.Z = -5.5;
+  steerer.getSteering().settarget(target, true);
+}
+
+// --- Formations: FormationUnit01 to 06 join "_formations", whose leader
+// FORMATION_LEADER_ walks towards the player Ruveveve and halts 1.0 from it
+// (2.5 ring radii). Every frame each unit is sent to its slot on the leader's
+// ring (radius 0.2 / sin(PI / n), slot i at the angle i / n of a turn) when
+// the slot has moved.
+function StartFormationDemo(state) {
+  ::g_formationUnits <- [];
+  for (local i = 1; i <= 6; i++) {
+    local unit = _objects.get("FormationUnit0" + i);
+    if (unit != null && _formations.addunit(unit.getTransform())) g_formationUnits.append(unit.getname());
+  }
+  state.regupdate("OnFormationUpdate");
+}
+
+function OnFormationUpdate(state, seconds) {
+  local leader = _objects.get("FORMATION_LEADER_");
+  local count = g_formationUnits.len();
+  if (leader == null || count == 0) return;
+  local centre = leader.getTransform().position;
+  local radius = count > 1 ? 0.2 / sin(PI / count) : 0.0;
+  foreach (slot, name in g_formationUnits) {
+    local unit = _objects.get(name);
+    if (unit == null) continue;
+    local angle = slot.tofloat() / count * 2 * PI;
+    local target = mrl.Vector3f();
+    target.X = centre.X + cos(angle) * radius;
+    target.Z = centre.Z + sin(angle) * radius;
+    local steering = unit.getSteering();
+    local goal = steering.goal();
+    if (!goal.HasPosition() || goal.getpos().getdist(target) > 0.05) steering.settarget(target, false);
+  }
 }

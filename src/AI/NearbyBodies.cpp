@@ -1,0 +1,30 @@
+#include "AI/NearbyBodies.h"
+
+#include <cmath>
+
+#include "Core/LevelManager.h"
+#include "Physics/Body.h"
+#include "Physics/CollisionHandler.h"
+#include "Physics/PhysicsManager.h"
+#include "mrl/Services.h"
+
+namespace tvk {
+
+mrl::Uint32 NearbyBodies::CellsWithin(float distance) {
+  const LevelManager* levels = mrl::Services::Get<LevelManager>();
+  const float squareSize = levels ? levels->mSystem.GetSquareSize() : 0.0f;
+  if (!(distance > 0.0f) || !(squareSize > 0.0f)) return 0;
+  const float cells = std::ceil(distance / squareSize);
+  // A distance beyond any level still gives a count the grid clamps.
+  return cells >= 65536.0f ? 65536u : static_cast<mrl::Uint32>(cells);
+}
+
+void NearbyBodies::Collect(const Body& body, float distance, List& nearby) {
+  nearby.clear();
+  const PhysicsManager* physics = mrl::Services::Get<PhysicsManager>();
+  const CollisionHandler* handler = physics ? physics->GetCollisionHandler() : nullptr;
+  if (!handler || !body.HasPosition()) return;
+  handler->GetNearbyBodies(&body, nearby, CellsWithin(distance));
+}
+
+}  // namespace tvk
