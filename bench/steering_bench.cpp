@@ -22,6 +22,7 @@
 #include "AI/Separation.h"
 #include "Core/LevelManager.h"
 #include "Core/ProjectGame.h"
+#include "BenchObjects.h"
 #include "FrameTiming.h"
 #include "ObjectComponents/Physics.h"
 #include "ObjectComponents/Steering.h"
@@ -32,9 +33,6 @@
 #include "mrl/GameTime.h"
 #include "mrl/ObjectManager.h"
 #include "mrl/Services.h"
-#include "vlm/Xml/Document.h"
-#include "vlm/Xml/Element.h"
-#include "vlm/util/XMLObject.h"
 
 namespace {
 
@@ -75,14 +73,9 @@ std::string AgentXml(const Vec3& position) {
 }
 
 mrl::Object* MakeAgent(int index, const Vec3& position) {
-  mrl::ObjectManager& objects = mrl::ObjectManager::Instance();
-  mrl::Object* object = objects.CreateUninitialised<vlm::XMLObject>(mrl::Hash("agent" + std::to_string(index)));
-  vlm::xml::Document document;
-  document.Parse(AgentXml(position));
-  const vlm::xml::Element element = document.RequireFirstChildElement("Object");
-  dynamic_cast<vlm::XMLObject&>(*object).Deserialise(&element);
-  objects.InitialiseObject(object);
-  return object;
+  const std::string name = "agent" + std::to_string(index);
+  bench::CreateObject(name, AgentXml(position));
+  return mrl::ObjectManager::Instance().Get(mrl::Hash(name));
 }
 
 void PrintRow(const char* label, const Summary& s) {
