@@ -57,11 +57,18 @@ const std::string kFontPath = std::string(TVK_GAME_DIR) + "/fonts/DebugFont.ttf"
 
 double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
-// Mean milliseconds of one run of the work over the repetitions.
+// Median milliseconds of one run of the work over the repetitions, after
+// one run to warm up.
 double TimeEach(int repetitions, const std::function<void()>& work) {
-  const Clock::time_point start = Clock::now();
-  for (int i = 0; i < repetitions; ++i) work();
-  return Milliseconds(Clock::now() - start) / repetitions;
+  work();
+  std::vector<double> times;
+  for (int i = 0; i < repetitions; ++i) {
+    const Clock::time_point start = Clock::now();
+    work();
+    times.push_back(Milliseconds(Clock::now() - start));
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
 struct Window {
@@ -102,15 +109,15 @@ void RenderGlyphsWithFreeTypeAlone(uint32_t size) {
 }
 
 void BenchLoading(FontManager& fonts) {
-  std::printf("AddFont against FreeType rendering the 128 glyphs alone (ms, mean of 20)\n");
+  std::printf("AddFont against FreeType rendering the 128 glyphs alone (ms, median of 40)\n");
   std::printf("%6s %10s %10s %8s\n", "size", "AddFont", "FreeType", "ratio");
   for (const uint32_t size : {12u, 24u, 48u}) {
-    const double add = TimeEach(20, [&] {
+    const double add = TimeEach(40, [&] {
       fonts.AddFont("FONT_DebugFont", size);
       glFinish();
       fonts.Shutdown();
     });
-    const double alone = TimeEach(20, [&] { RenderGlyphsWithFreeTypeAlone(size); });
+    const double alone = TimeEach(40, [&] { RenderGlyphsWithFreeTypeAlone(size); });
     std::printf("%6u %10.3f %10.3f %8.2f\n", size, add, alone, add / alone);
   }
 }
