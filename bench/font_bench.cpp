@@ -53,7 +53,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1200;
-const std::string kFontPath = std::string(TVK_GAME_DIR) + "/fonts/DebugFont.ttf";
+const std::string kFontPath = std::string(TVK_GAME_DIR) + "/fonts/debug_font.ttf";
 
 double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 

@@ -212,9 +212,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no OpenGL 3.3 window (is DISPLAY set?)\n");
     return 1;
   }
-  // The font file's name gives the resource id "FONT_Debugfont"; the UI asks
-  // for "FONT_DebugFont".
-  mrl::FileSystem::Instance().AddResource(mrl::Hash(kFont), "fonts/DebugFont.ttf");
+  // No resource definitions are read here: the debug font is registered by
+  // hand under the id the UI asks for.
+  mrl::FileSystem::Instance().AddResource(mrl::Hash(kFont), "fonts/debug_font.ttf");
   tvk::ProjectGame game;
   vlm::GameWindowSettings settings;
   settings.WindowDimensions.Width = kWidth;

@@ -24,7 +24,7 @@
 
 namespace tvk::test {
 
-inline std::string DebugFontPath() { return std::string(TVK_GAME_DIR) + "/fonts/DebugFont.ttf"; }
+inline std::string DebugFontPath() { return std::string(TVK_GAME_DIR) + "/fonts/debug_font.ttf"; }
 
 inline std::vector<char> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -48,9 +48,6 @@ class UIGameFixture : public RunningGameFixture {
     tools::ImageFileWriter::WriteTga((mFolder / "textures" / "ui_test_redtop.tga").string(), 16, 16, [](int, int y) {
       return y >= 8 ? tools::ImageFileWriter::Pixel{255, 0, 0, 255} : tools::ImageFileWriter::Pixel{0, 0, 255, 255};
     });
-    // The debug font's file name gives the resource id "FONT_Debugfont";
-    // the UI asks for "FONT_DebugFont".
-    mrl::FileSystem::Instance().AddResource(mrl::Hash("FONT_DebugFont"), "fonts/DebugFont.ttf");
     ASSERT_TRUE(Start());
     Frames(3);
     RunScript(
