@@ -22,8 +22,8 @@ function Initialise(obj, id) {
   extension.regattackanimend(id);
 }
 
+// The object's script slots go with its script extension.
 function Shutdown(obj, id) {
-  obj.getScriptExtension().unregevents(id);
   local name = obj.getname();
   if (name in g_figures.walkers) delete g_figures.walkers[name];
 }

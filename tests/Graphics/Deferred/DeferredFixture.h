@@ -59,6 +59,7 @@ class DeferredFixture : public PassTestFixture {
 
   void TearDown() override {
     GlobalLighting::Current() = mSavedLighting;
+    mrl::Services::Get<GraphicsManager>()->SetGamma(1.0f);
     PassTestFixture::TearDown();
     Shapes::Shutdown();
   }
@@ -194,6 +195,16 @@ class DeferredFixture : public PassTestFixture {
     const int column = static_cast<int>((clip[3][0] / w * 0.5f + 0.5f) * kSize);
     const int row = static_cast<int>((clip[3][1] / w * 0.5f + 0.5f) * kSize);
     return ScreenPixel(column, row);
+  }
+
+  // White ambient light alone, and the window showing the image as composed
+  // (gamma 0.95 makes the gamma pass scale by 1), so a surface's pixel is
+  // its colour times the ambient intensity.
+  static void LightByWhiteAmbientAlone() {
+    GlobalLighting::Current().AmbientLight = mrl::Colour::WHITE;
+    GlobalLighting::Current().AmbientIntensity = 1.0f;
+    GlobalLighting::Current().DirLightIntensity = 0.0f;
+    mrl::Services::Get<GraphicsManager>()->SetGamma(0.95f);
   }
 
   // A pixel of the window's frame buffer.

@@ -18,16 +18,7 @@ class ScreenPassTest : public DeferredFixture {
  protected:
   void SetUp() override {
     DeferredFixture::SetUp();
-    // Only the ambient light: the directional light adds nothing.
-    GlobalLighting::Current().AmbientLight = mrl::Colour::WHITE;
-    GlobalLighting::Current().AmbientIntensity = 1.0f;
-    GlobalLighting::Current().DirLightIntensity = 0.0f;
-    // The image as composed: gamma 0.95 makes the gamma pass scale by 1.
-    mrl::Services::Get<GraphicsManager>()->SetGamma(0.95f);
-  }
-  void TearDown() override {
-    mrl::Services::Get<GraphicsManager>()->SetGamma(1.0f);
-    DeferredFixture::TearDown();
+    LightByWhiteAmbientAlone();
   }
 
   // The value of a vec4 uniform of a cached program, as GL holds it.

@@ -36,9 +36,7 @@ class ParticleDrawTest : public DeferredFixture {
 
   void SetUp() override {
     DeferredFixture::SetUp();
-    GlobalLighting::Current().AmbientLight = mrl::Colour::WHITE;
-    GlobalLighting::Current().AmbientIntensity = 1.0f;
-    GlobalLighting::Current().DirLightIntensity = 0.0f;
+    LightByWhiteAmbientAlone();
     mParticles = mrl::Services::Get<ParticleEffectsManager>();
     ASSERT_NE(mParticles, nullptr);
   }

@@ -134,7 +134,7 @@ function ScreenEffectsActivate() {
   local lantern = _objects.get("NpcLantern01");
   local box = _objects.get("NpcShadowBox01");
   if (lantern == null || box == null) return;
-  lantern.getlight().registermodelshadow(box.getmodel());
+  lantern.getLight().registermodelshadow(box.getModel());
 }
 
 function ToggleBulletTime() {
