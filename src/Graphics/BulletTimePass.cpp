@@ -9,14 +9,6 @@
 
 namespace tvk {
 
-namespace {
-
-constexpr unsigned kSceneUnit = 0;
-constexpr unsigned kBlurUnit = 2;
-constexpr unsigned kGlowUnit = 3;
-
-}  // namespace
-
 BulletTimePass::BulletTimePass() : RenderPass("BulletTimePass", 101, false) {}
 
 void BulletTimePass::Initialise() {
@@ -65,20 +57,7 @@ void BulletTimePass::Draw(const mrl::GameTime&) {
                           PassRequirements::Target(glow, "GlowBuffer")}))
     return;
 
-  // Depth writes off before the clear, as in the final pass: the frame
-  // buffer may carry the G-buffer's depth, which must stay.
-  mGraphicsManager->SetDepthMask(false);
-  mGraphicsManager->SetAlphaTest(false);
-  mGraphicsManager->SetBlend(true, GL_ONE, GL_ONE);
-  mFrameBuffer->Bind();
-  mFrameBuffer->AttachTexture(0, *mTarget);
-  mFrameBuffer->Clear(0.0f, 0.0f, 0.0f, 0.0f);
-
-  glUseProgram(mBulletTimeProgram->mProgram);
-  BindSampler(*mBulletTimeProgram, *scene, kSceneUnit, "uScene");
-  BindSampler(*mBulletTimeProgram, *blur, kBlurUnit, "uBlur");
-  BindSampler(*mBulletTimeProgram, *glow, kGlowUnit, "uGlowMap");
-  mBulletTimeProgram->SetParam("uMaxGlow", FinalPass::sMaxGlow);
+  FinalPass::BeginComposition(*mGraphicsManager, *mBulletTimeProgram, *mFrameBuffer, *mTarget, *scene, *blur, *glow);
   mBulletTimeProgram->SetParam("uDesaturate", mDesaturate);
   Shapes::DrawFullScreenQuad(true);
 

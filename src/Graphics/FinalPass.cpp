@@ -21,6 +21,22 @@ constexpr unsigned kLightUnit = 4;
 
 FinalPass::FinalPass() : RenderPass("FinalPass", 100) {}
 
+void FinalPass::BeginComposition(GraphicsManager& graphics, ShaderProgram& program, FrameBuffer& frameBuffer,
+                                 Texture& target, const Texture& scene, const Texture& blur, const Texture& glow) {
+  graphics.SetDepthTest(false, GL_LEQUAL);
+  graphics.SetDepthMask(false);
+  graphics.SetAlphaTest(false);
+  graphics.SetBlend(true, GL_ONE, GL_ONE);
+  frameBuffer.Bind();
+  frameBuffer.AttachTexture(0, target);
+  frameBuffer.Clear(0.0f, 0.0f, 0.0f, 0.0f);
+  glUseProgram(program.mProgram);
+  BindSampler(program, scene, kSceneUnit, "uScene");
+  BindSampler(program, blur, kBlurUnit, "uBlur");
+  BindSampler(program, glow, kGlowUnit, "uGlowMap");
+  program.SetParam("uMaxGlow", sMaxGlow);
+}
+
 void FinalPass::Initialise() {
   RenderPass::Initialise();
   LoadShaders();
@@ -67,21 +83,7 @@ void FinalPass::Draw(const mrl::GameTime&) {
                           PassRequirements::Target(mLight, "LightBuffer")}))
     return;
 
-  // Depth writes off before the clear: the frame buffer may carry the
-  // G-buffer's depth, which the clear must leave alone.
-  mGraphicsManager->SetDepthTest(false, GL_LEQUAL);
-  mGraphicsManager->SetDepthMask(false);
-  mGraphicsManager->SetAlphaTest(false);
-  mGraphicsManager->SetBlend(true, GL_ONE, GL_ONE);
-  mFrameBuffer->Bind();
-  mFrameBuffer->AttachTexture(0, *mTarget);
-  mFrameBuffer->Clear(0.0f, 0.0f, 0.0f, 0.0f);
-
-  glUseProgram(mFinal->mProgram);
-  BindSampler(*mFinal, *mScene, kSceneUnit, "uScene");
-  BindSampler(*mFinal, *mBlur, kBlurUnit, "uBlur");
-  BindSampler(*mFinal, *mGlow, kGlowUnit, "uGlowMap");
-  mFinal->SetParam("uMaxGlow", sMaxGlow);
+  BeginComposition(*mGraphicsManager, *mFinal, *mFrameBuffer, *mTarget, *mScene, *mBlur, *mGlow);
   BindSampler(*mFinal, *mLight, kLightUnit, "uLightBuffer");
   Shapes::DrawFullScreenQuad(true);
 
