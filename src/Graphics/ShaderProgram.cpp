@@ -16,6 +16,16 @@ constexpr size_t kReservedParams = 32;
 
 mrl::Uint32 NameHash(const char* name) { return mrl::HashFunction<0>::Generate(name, std::strlen(name)); }
 
+// Registers the location the program query finds under the name, unless
+// the name is registered already.
+template <class QueryLocation>
+void RegisterLocation(SortedVectorMap<mrl::Uint32, GLint>& locations, GLuint program, const char* name,
+                      QueryLocation queryLocation) {
+  const mrl::Uint32 key = NameHash(name);
+  if (locations.Find(key) != locations.end()) return;
+  locations.Insert(key, queryLocation(program, name));
+}
+
 static_assert(sizeof(mrl::Matrix4) == 16 * sizeof(float), "matrix arrays are handed to GL as packed floats");
 
 }  // namespace
@@ -55,10 +65,10 @@ bool ShaderProgram::Link() {
   return false;
 }
 
-void ShaderProgram::AddParam(const char* name) {
-  const mrl::Uint32 key = NameHash(name);
-  if (mLocations.Find(key) != mLocations.end()) return;
-  mLocations.Insert(key, glGetUniformLocation(mProgram, name));
+void ShaderProgram::AddParam(const char* name) { RegisterLocation(mLocations, mProgram, name, glGetUniformLocation); }
+
+void ShaderProgram::AddAttribute(const char* name) {
+  RegisterLocation(mLocations, mProgram, name, glGetAttribLocation);
 }
 
 bool ShaderProgram::FindLocation(const char* name, GLint& location) const {

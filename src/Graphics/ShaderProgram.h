@@ -40,6 +40,9 @@ class ShaderProgram {
   // Registers the uniform's location (−1 when the linked program lacks it);
   // nothing when the name is registered already.
   void AddParam(const char* name);
+  // Registers the vertex attribute's location the same way (−1 when the
+  // linked program lacks it); nothing when the name is registered already.
+  void AddAttribute(const char* name);
   // Points the vertex attribute array registered under the name at the
   // data (glVertexAttribPointer with the layout given) and enables it. An
   // unregistered name is logged at level 8 and changes nothing; a name the
