@@ -6,7 +6,6 @@
 
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/SceneManager.h"
-#include "Graphics/VertexBuffer.h"
 #include "ObjectComponents/ComponentPattern.h"
 #include "ObjectComponents/Model.h"
 #include "ObjectComponents/Transform.h"
@@ -39,8 +38,6 @@ const ScriptClassBinding<ParticleEffect> sScriptClass(&BindParticleEffectMembers
 
 constexpr const char* kFileElement = "ParticleEffect";
 constexpr const char* kEmitterElement = "Emitter";
-
-constexpr float kPointFadeThreshold = 60.0f;
 
 template <class P, class Visit>
 void VisitEffectMembers(P& effect, Visit visit) {
@@ -180,20 +177,6 @@ void ParticleEffect::Update(const mrl::GameTime& time) {
     emitter->mVisible = camera->mFrustum.IntersectsBox(emitter->GetWorldBoundingBox());
     if (emitter->mVisible || mAlwaysUpdate) emitter->Update(time);
   }
-}
-
-void ParticleEffect::SetupDrawState() {
-  glEnable(GL_POINT_SPRITE);
-  glPointParameterf(GL_POINT_FADE_THRESHOLD_SIZE, kPointFadeThreshold);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  // The emitters hand client memory to GL: vertex array object 0 and no
-  // buffer bound.
-  glBindVertexArray(0);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  VertexBuffer::sBoundArrayBuffer = 0;
-  VertexBuffer::sBoundElementBuffer = 0;
 }
 
 int ParticleEffect::DrawEmitters(ShaderProgram& program) {

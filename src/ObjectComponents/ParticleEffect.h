@@ -65,8 +65,6 @@ class ParticleEffect final : public vlm::XMLObjectComponent {
   void UpdateTransform();
   // The running emitters in view, each with its blend; returns how many.
   int DrawEmitters(ShaderProgram& program);
-  // The GL state every emitter's draw relies on, set once a frame.
-  static void SetupDrawState();
 
   // The emitter of the name, else a new one with every default.
   Emitter* AddEmitter(const std::string& name);

@@ -283,8 +283,7 @@ void Emitter::Emit(float seconds) {
 // Drawing
 
 void Emitter::Draw(ShaderProgram& program) {
-  if (mActive.empty() || mActiveCount == 0) return;
-  glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
+  if (mActiveCount == 0) return;
   if (mTexture) {
     mTexture->Bind(0);
     program.SetParam("uTex", 0);
@@ -302,7 +301,6 @@ void Emitter::Draw(ShaderProgram& program) {
   glDrawElements(GL_POINTS, static_cast<GLsizei>(mActiveCount), GL_UNSIGNED_INT, mActive.data());
   program.DisableAttribute("aSize");
   program.DisableAttribute("aRot");
-  glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_FALSE);
 }
 
 // Culling

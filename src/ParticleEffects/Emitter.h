@@ -91,8 +91,9 @@ class Emitter : public bind::Tracked {
   // Ages, moves and kills the particles and emits new ones, with the
   // frame's seconds as the step.
   void Update(const mrl::GameTime& time);
-  // The living particles as point sprites, the particle program in use and
-  // the blend function chosen.
+  // The living particles as point sprites, within the particle draw state
+  // the manager sets, the particle program in use and the blend function
+  // chosen.
   void Draw(ShaderProgram& program);
   // The local BoundingBox placed by the owner's Transform.
   BoundingBox GetWorldBoundingBox() const;

@@ -2,16 +2,14 @@
 
 #include <GL/glew.h>
 
-#include <cstring>
-
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/PassRequirements.h"
 #include "Graphics/SceneManager.h"
 #include "Graphics/ShaderProgram.h"
 #include "Graphics/Texture.h"
+#include "Graphics/VertexBuffer.h"
 #include "ObjectComponents/ParticleEffect.h"
 #include "ObjectComponents/Type_Camera.h"
-#include "mrl/Hash.h"
 #include "mrl/LogManager.h"
 #include "mrl/Services.h"
 
@@ -22,12 +20,7 @@ namespace {
 constexpr const char* kUniforms[] = {"uTex",          "uTextured",    "uWidth",   "uHeight",
                                      "uFarClipPlane", "uLightBuffer", "uLighted", "uAtten"};
 constexpr const char* kAttributes[] = {"aSize", "aRot"};
-
-void RegisterAttribute(ShaderProgram& program, const char* name) {
-  const mrl::Uint32 key = mrl::HashFunction<0>::Generate(name, std::strlen(name));
-  if (program.mLocations.Find(key) != program.mLocations.end()) return;
-  program.mLocations.Insert(key, glGetAttribLocation(program.mProgram, name));
-}
+constexpr float kPointFadeThreshold = 60.0f;
 
 }  // namespace
 
@@ -69,7 +62,7 @@ void ParticleEffectsManager::LoadShaders() {
   mProgram = graphics->GetProgram(sProgramName, "SHD_VERT_ParticleEffect", "SHD_FRAG_ParticleEffect");
   if (!PassRequirements::IsUsable(mProgram)) return;
   for (const char* uniform : kUniforms) mProgram->AddParam(uniform);
-  for (const char* attribute : kAttributes) RegisterAttribute(*mProgram, attribute);
+  for (const char* attribute : kAttributes) mProgram->AddAttribute(attribute);
 }
 
 void ParticleEffectsManager::Add(OC::ParticleEffect* effect) {
@@ -94,7 +87,6 @@ void ParticleEffectsManager::Draw() {
   OC::Type_Camera* camera = scene ? scene->GetActiveCamera() : nullptr;
   if (!camera || !mrl::Services::Get<GraphicsManager>() || !PassRequirements::IsUsable(mProgram)) return;
   BeginDraw(*camera);
-  OC::ParticleEffect::SetupDrawState();
   for (OC::ParticleEffect* effect : mEffects) effect->DrawEmitters(*mProgram);
   EndDraw();
 }
@@ -120,11 +112,25 @@ void ParticleEffectsManager::BeginDraw(OC::Type_Camera& camera) {
   graphics.SetMatrixMode(GL_TEXTURE);
   Texture::SetActiveUnit(0);
   glLoadIdentity();
+
+  glEnable(GL_POINT_SPRITE);
+  glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
+  glPointParameterf(GL_POINT_FADE_THRESHOLD_SIZE, kPointFadeThreshold);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  // The emitters hand client memory to GL: vertex array object 0 and no
+  // buffer bound.
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  VertexBuffer::sBoundArrayBuffer = 0;
+  VertexBuffer::sBoundElementBuffer = 0;
 }
 
 void ParticleEffectsManager::EndDraw() {
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_COLOR_ARRAY);
+  glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_FALSE);
   glDisable(GL_POINT_SPRITE);
   if (GraphicsManager* graphics = mrl::Services::Get<GraphicsManager>()) graphics->SetMatrixMode(GL_MODELVIEW);
   glPopMatrix();
