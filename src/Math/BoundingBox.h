@@ -1,8 +1,10 @@
 #pragma once
 // An axis-aligned box, the max corner first, then the min corner; the unit of
 // culling for the scene, its quad tree, lights and models.
+#include <cmath>
 #include <span>
 
+#include "mrl/Matrix4.h"
 #include "mrl/Vector3.h"
 #include "vlm/util/XMLMemberTraits.h"
 
@@ -21,6 +23,19 @@ struct BoundingBox {
       Extend(point.y, mMax.y, mMin.y);
       Extend(point.z, mMax.z, mMin.z);
     }
+  }
+
+  // The box that bounds this one moved by the matrix: the centre goes
+  // through it, the half extents through its rotation and scale taken
+  // absolutely.
+  BoundingBox Transformed(const mrl::Matrix4& world) const {
+    const mrl::Vector3f half = (mMax - mMin) * 0.5f;
+    const mrl::Vector3f centre = world * (mMin + half);
+    mrl::Vector3f extent;
+    for (unsigned axis = 0; axis < 3; ++axis)
+      extent[axis] = std::fabs(half.x * world[0][axis]) + std::fabs(half.y * world[1][axis]) +
+                     std::fabs(half.z * world[2][axis]);
+    return BoundingBox{centre + extent, centre - extent};
   }
 
  private:

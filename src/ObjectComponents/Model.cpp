@@ -207,15 +207,7 @@ const mrl::Matrix4& Model::GetWorldMatrix() {
 BoundingBox Model::GetWorldBoundingBox() {
   const mrl::Matrix4& world = GetWorldMatrix();
   if (!mMesh) return PointBox(world.GetRow3(3));
-  const mrl::Vector3<float>& max = mMesh->mBox.mMax;
-  const mrl::Vector3<float>& min = mMesh->mBox.mMin;
-  const mrl::Vector3<float> half = (max - min) * 0.5f;
-  const mrl::Vector3<float> centre = world * (min + half);
-  mrl::Vector3<float> extent;
-  for (unsigned axis = 0; axis < 3; ++axis)
-    extent[axis] = std::fabs(half.x * world[0][axis]) + std::fabs(half.y * world[1][axis]) +
-                   std::fabs(half.z * world[2][axis]);
-  return BoundingBox{centre + extent, centre - extent};
+  return mMesh->mBox.Transformed(world);
 }
 
 mrl::Vector3<float> Model::GetBoxHalfDims() {

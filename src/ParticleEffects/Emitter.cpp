@@ -308,14 +308,7 @@ void Emitter::Draw(ShaderProgram& program) {
 BoundingBox Emitter::GetWorldBoundingBox() const {
   OC::Transform* transform = mOwner ? mOwner->GetTransform() : nullptr;
   if (transform && !transform->mWorldMatrixValid) transform->UpdateWorldMatrix();
-  const mrl::Matrix4& world = transform ? transform->mWorldMatrix : mrl::Matrix4::IDENTITY;
-  const mrl::Vector3f half = (mBoundingBox.mMax - mBoundingBox.mMin) * 0.5f;
-  const mrl::Vector3f centre = world * (mBoundingBox.mMin + half);
-  mrl::Vector3f extent;
-  for (unsigned axis = 0; axis < 3; ++axis)
-    extent[axis] = std::fabs(world[0][axis] * half.x) + std::fabs(world[1][axis] * half.y) +
-                   std::fabs(world[2][axis] * half.z);
-  return BoundingBox{centre + extent, centre - extent};
+  return mBoundingBox.Transformed(transform ? transform->mWorldMatrix : mrl::Matrix4::IDENTITY);
 }
 
 }  // namespace tvk
