@@ -248,18 +248,12 @@ void ParticleEffect::ReadEmitter(const vlm::xml::Element& element) {
     vlm::XMLTools::ReportSkipped(element, "an emitter needs a name");
     return;
   }
-  Emitter* emitter = GetEmitter(name);
-  const bool known = emitter != nullptr;
-  if (!known) {
-    auto made = std::make_unique<Emitter>(this, name);
-    emitter = made.get();
-    LoadListedMembers(*emitter, element, [](Emitter& e, auto visit) { Emitter::VisitMembers(e, visit); });
-    Place(std::move(made));
-  } else {
-    const mrl::Int32 priority = emitter->mPriority;
-    LoadListedMembers(*emitter, element, [](Emitter& e, auto visit) { Emitter::VisitMembers(e, visit); });
-    if (emitter->mPriority != priority) Replace(emitter);
-  }
+  // A new emitter is placed with the default priority first, then moved if
+  // the element gives it another.
+  Emitter* emitter = AddEmitter(name);
+  const mrl::Int32 priority = emitter->mPriority;
+  LoadListedMembers(*emitter, element, [](Emitter& e, auto visit) { Emitter::VisitMembers(e, visit); });
+  if (emitter->mPriority != priority) Replace(emitter);
   const std::string textureName = emitter->mTextureName;
   if (!emitter->SetTexture(textureName) && !textureName.empty()) {
     vlm::xml::Element textureElement = element.FirstChildElement("String");
