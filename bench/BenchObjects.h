@@ -1,6 +1,7 @@
 #pragma once
 // What the scene benchmarks share: an initialised object made from the text
-// of an "Object" element, as a level file holds it.
+// of an "Object" element, as a level file holds it, and the text of a
+// "Vector3" member for it.
 #include <string>
 
 #include "mrl/ObjectManager.h"
@@ -9,6 +10,12 @@
 #include "vlm/util/XMLObject.h"
 
 namespace bench {
+
+inline std::string Vector3Member(const char* name, float x, float y, float z) {
+  return std::string("<Vector3 name=\"") + name + "\"><Float32 name=\"X\">" + std::to_string(x) +
+         "</Float32><Float32 name=\"Y\">" + std::to_string(y) + "</Float32><Float32 name=\"Z\">" + std::to_string(z) +
+         "</Float32></Vector3>";
+}
 
 inline void CreateObject(const std::string& name, const std::string& objectXml) {
   mrl::ObjectManager& objects = mrl::ObjectManager::Instance();

@@ -31,12 +31,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kColumns = 100;
 constexpr int kRows = 100;
 
-std::string Vector(const char* name, float x, float y, float z) {
-  return std::string("<Vector3 name=\"") + name + "\"><Float32 name=\"X\">" + std::to_string(x) +
-         "</Float32><Float32 name=\"Y\">" + std::to_string(y) + "</Float32><Float32 name=\"Z\">" + std::to_string(z) +
-         "</Float32></Vector3>";
-}
-
 // Microseconds per frame of the cull, best of the runs; the number of
 // models bucketed.
 double TimeCull(tvk::SceneManager& scene, bool quadTree, int frames, unsigned* bucketed) {
@@ -75,19 +69,20 @@ int main(int argc, char** argv) {
 
   for (int index = 0; index < kColumns * kRows; ++index) {
     bench::CreateObject("box" + std::to_string(index),
-                 "<Object><Component type=\"Transform\">" +
-                     Vector("Position", static_cast<float>(index % kColumns), 0.0f,
-                            static_cast<float>(index / kColumns)) +
-                     "</Component><Component type=\"Model\"><String name=\"MeshFile\">box.mdl</String>"
-                     "</Component></Object>");
+                        "<Object><Component type=\"Transform\">" +
+                            bench::Vector3Member("Position", static_cast<float>(index % kColumns), 0.0f,
+                                                 static_cast<float>(index / kColumns)) +
+                            "</Component><Component type=\"Model\"><String name=\"MeshFile\">box.mdl</String>"
+                            "</Component></Object>");
   }
   // Straight down from 38 units over (20, 0, 20) with a 45-degree view: a
   // square of about 31 × 31 boxes.
-  bench::CreateObject("eye", "<Object><Component type=\"Transform\">" + Vector("Position", 20, 38, 20) +
-                          "</Component><Component type=\"Type_Camera\"><Float32 name=\"FOV\">45</Float32>"
-                          "<Float32 name=\"NearPlane\">0.1</Float32><Float32 name=\"FarPlane\">100</Float32>" +
-                          Vector("Up", 0, 0, -1) + Vector("Target", 20, 0, 20) +
-                          "<Boolean name=\"SetActive\">true</Boolean></Component></Object>");
+  bench::CreateObject("eye", "<Object><Component type=\"Transform\">" +
+                                 bench::Vector3Member("Position", 20, 38, 20) +
+                                 "</Component><Component type=\"Type_Camera\"><Float32 name=\"FOV\">45</Float32>"
+                                 "<Float32 name=\"NearPlane\">0.1</Float32><Float32 name=\"FarPlane\">100</Float32>" +
+                                 bench::Vector3Member("Up", 0, 0, -1) + bench::Vector3Member("Target", 20, 0, 20) +
+                                 "<Boolean name=\"SetActive\">true</Boolean></Component></Object>");
   if (!scene->GetActiveCamera()) {
     std::fprintf(stderr, "no active camera\n");
     return 1;

@@ -143,31 +143,26 @@ void RunUpdateBenchmark(int frames) {
               churningLiving);
 }
 
-std::string Vector(const char* name, float x, float y, float z) {
-  return std::string("<Vector3 name=\"") + name + "\"><Float32 name=\"X\">" + std::to_string(x) +
-         "</Float32><Float32 name=\"Y\">" + std::to_string(y) + "</Float32><Float32 name=\"Z\">" + std::to_string(z) +
-         "</Float32></Vector3>";
-}
-
 // 100 effects in a 10 x 10 grid in front of the camera, each a running
 // emitter of 1,000 small long-lived particles in a box around it.
 void CreateEffects() {
   const std::string emitter =
       "<Emitter name=\"bench\"><Uint32 name=\"MaxParticles\">1000</Uint32>"
       "<Uint32 name=\"InitialParticles\">1000</Uint32><Float32 name=\"InitEmissionRate\">0</Float32>" +
-      Vector("OffsetLimits", 0.5f, 0.5f, 0.5f) +
+      bench::Vector3Member("OffsetLimits", 0.5f, 0.5f, 0.5f) +
       "<Float32 name=\"Speed_S\">0</Float32><Float32 name=\"Speed_E\">0.1</Float32>"
       "<Float32 name=\"LifeSpan_S\">1000</Float32><Float32 name=\"LifeSpan_E\">1000</Float32>"
       "<Float32 name=\"InitSize_S\">0.1</Float32><Float32 name=\"InitSize_E\">0.2</Float32>"
       "<Float32 name=\"FinalSize_S\">0.1</Float32><Float32 name=\"FinalSize_E\">0.2</Float32>"
       "<Boolean name=\"Running\">true</Boolean>" +
-      std::string("<BoundingBox name=\"BB\">") + Vector("Min", -1, -1, -1) + Vector("Max", 1, 1, 1) +
+      std::string("<BoundingBox name=\"BB\">") + bench::Vector3Member("Min", -1, -1, -1) +
+      bench::Vector3Member("Max", 1, 1, 1) +
       "</BoundingBox></Emitter>";
   for (int i = 0; i < kEmitters; ++i) {
     const float x = static_cast<float>(i % 10) - 4.5f;
     const float y = static_cast<float>(i / 10) - 4.5f;
     bench::CreateObject("Effect" + std::to_string(i), "<Object><Component type=\"Transform\">" +
-                                                          Vector("Position", x * 1.2f, y * 0.9f, -12.0f) +
+                                                          bench::Vector3Member("Position", x * 1.2f, y * 0.9f, -12.0f) +
                                                           "</Component><Component type=\"ParticleEffect\">" +
                                                           emitter + "</Component></Object>");
   }
