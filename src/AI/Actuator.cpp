@@ -12,7 +12,6 @@
 #include "Physics/Body.h"
 #include "mrl/FileInfo.h"
 #include "mrl/LogManager.h"
-#include "mrl/Random.h"
 #include "vlm/Xml/TextConversion.h"
 #include "vlm/util/XMLTools.h"
 
@@ -47,7 +46,7 @@ mrl::Vector3f LimitedTo(const mrl::Vector3f& v, float limit) {
 }  // namespace
 
 Actuator::Actuator()
-    : mRandomPhase(static_cast<float>(7.0 * (mrl::Random::Next() / 32767.0))),
+    : mRandomPhase(OC::Steering::RandomFloat(0.0f, 7.0f)),
       mScales{{kDefaultSpeedScale, 1.0f}, {kDefaultAccelScale, 1.0f}} {}
 
 // ---- XML ----

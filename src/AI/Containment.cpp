@@ -18,8 +18,17 @@ const ConstraintRegistration<Containment> sRegistration(Containment::kName);
 
 constexpr float kRadiansPerDegree = 0.017453292f;
 
-float HorizontalDistance(const mrl::Vector3f& a, const mrl::Vector3f& b) {
-  return mrl::Vector3f{a.x - b.x, 0.0f, a.z - b.z}.Length();
+// The categories' names are hashed once; their bits are looked up on each
+// call, since the bit names may change while the game runs.
+CollisionBits BlockingMask(const PhysicsManager& physics) {
+  static const auto names = [] {
+    std::array<mrl::Hash, Containment::kBlockingCategories.size()> hashed;
+    for (size_t i = 0; i < hashed.size(); ++i) hashed[i] = mrl::Hash(Containment::kBlockingCategories[i]);
+    return hashed;
+  }();
+  CollisionBits mask = 0;
+  for (const mrl::Hash& name : names) mask |= physics.GetCollisionBitValue(name);
+  return mask;
 }
 
 }  // namespace
@@ -35,7 +44,7 @@ bool Containment::IsViolated(OC::Steering& steering) {
 
   const mrl::Vector3f position = transform->mPosition;
   const mrl::Vector3f forward = transform->GetForwardVector();
-  const mrl::Uint32 mask = physics ? physics->GetCollisionBitValueList(kBlockingCategories) : 0;
+  const mrl::Uint32 mask = physics ? BlockingMask(*physics) : 0;
   for (ContainmentProbe& probe : mProbes) {
     probe.direction = mrl::Matrix4::RotationY(probe.angle * kRadiansPerDegree) * forward * probe.lookAhead;
     const mrl::Vector3f end = position + probe.direction;
@@ -47,14 +56,13 @@ bool Containment::IsViolated(OC::Steering& steering) {
   }
   if (!mViolated) return false;
   // Safe once the object stands at the safe point.
-  if (actuator->mPosRadius > HorizontalDistance(position, mSuggestion)) mViolated = false;
+  if (actuator->AtPos(position, mSuggestion)) mViolated = false;
   return mViolated;
 }
 
 Goal& Containment::SuggestGoal(Goal& goal) {
-  goal.mFlags &= ~(GOAL_POSITION | GOAL_FLEE);
-  goal.mPosition = goal.mSubposition = mSuggestion;
-  goal.mFlags |= GOAL_POSITION;
+  goal.mFlags &= ~GOAL_FLEE;
+  goal.SetPosition(mSuggestion);
   return goal;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <vector>
 
 #include "AI/Constraint.h"
@@ -21,7 +22,7 @@ class Containment final : public Constraint {
   static constexpr const char* kName = "Containment";
   static constexpr const char* kProbeElement = "Probe";
   // The categories the probes test against.
-  static constexpr const char* kBlockingCategories = "Wall,Door,Enemy";
+  static constexpr std::array<const char*, 3> kBlockingCategories{"Wall", "Door", "Enemy"};
 
   bool IsViolated(OC::Steering& steering) override;
   // The safe point becomes the destination; any flee ends.

@@ -6,7 +6,6 @@
 #include "ObjectComponents/Physics.h"
 #include "ObjectComponents/Steering.h"
 #include "Physics/Body.h"
-#include "mrl/Random.h"
 #include "vlm/util/XMLTools.h"
 
 namespace tvk {
@@ -14,9 +13,6 @@ namespace tvk {
 namespace {
 
 const ConstraintRegistration<Separation> sRegistration(Separation::kName);
-
-// From 1 to 2.
-float RandomFactor() { return static_cast<float>(mrl::Random::Next() / 32767.0 + 1.0); }
 
 }  // namespace
 
@@ -40,8 +36,8 @@ bool Separation::IsViolated(OC::Steering& steering) {
     violated = true;
     if (distance == 0.0f) {
       // No direction to push along: +x and +z, by a random share each.
-      const float towardsZ = RandomFactor();
-      const float towardsX = RandomFactor();
+      const float towardsZ = OC::Steering::RandomFloat(1.0f, 2.0f);
+      const float towardsX = OC::Steering::RandomFloat(1.0f, 2.0f);
       push.x += towardsX * limit;
       push.z += towardsZ * limit;
     } else {

@@ -226,7 +226,7 @@ bool Steering::IsAlive() const { return mLive && !mrl::ObjectManager::Instance()
 
 // Arrival, and the walk along the path; false ends the frame.
 bool Steering::FollowPosition() {
-  if (mActuator->mPosRadius > HorizontalDistanceTo(mGoal.mPosition)) {
+  if (WithinPosRadius(mGoal.mPosition)) {
     if (mState == STATE_ARRIVED) return true;
     mState = STATE_ARRIVED;
     if (mPathfinder) mPathfinder->ClearPath();
@@ -287,12 +287,7 @@ float Steering::ChaseLookAhead(const mrl::Vector3f& targetPosition) const {
 
 void Steering::ChaseUpdate(float dt) {
   mrl::Object* target = FindObject(mChaseHash);
-  if (!target) {
-    mChaseName.clear();
-    mChaseTimer = 0.0f;
-    ClearTarget();
-    return;
-  }
+  if (!target) return ClearChaseTarget();
   if (mChaseTimer != 0.0f) {
     mChaseTimer = std::max(mChaseTimer - dt, 0.0f);
     return;
@@ -310,11 +305,7 @@ void Steering::ChaseUpdate(float dt) {
 
 void Steering::FleeUpdate() {
   mrl::Object* target = FindObject(mFleeHash);
-  if (!target) {
-    mFleeName.clear();
-    if (mGoal.Has(GOAL_FLEE)) mGoal.mFlags &= ~(GOAL_POSITION | GOAL_FLEE);
-    return;
-  }
+  if (!target) return ClearFleeTarget();
   if (const Transform* targetTransform = target->GetComponents().Get<Transform>())
     SetFleePosition(targetTransform->mPosition);
 }
@@ -351,7 +342,9 @@ float Steering::HorizontalDistanceTo(const mrl::Vector3f& point) const {
   return mrl::Vector3f(point.x - pos.x, 0.0f, point.z - pos.z).Length();
 }
 
-float Steering::PosRadius() const { return mActuator ? mActuator->mPosRadius : 0.0f; }
+bool Steering::WithinPosRadius(const mrl::Vector3f& point) const {
+  return mActuator && mActuator->AtPos(point, GetPosition());
+}
 
 void Steering::CancelPath() {
   if (mPathfinder) mPathfinder->CancelCurrentPath();
@@ -359,7 +352,7 @@ void Steering::CancelPath() {
 
 // Without a Pathfinder a wish for a path sets the goal directly.
 void Steering::SetTarget(const mrl::Vector3f& position, bool usePath) {
-  if (!usePath || PosRadius() > HorizontalDistanceTo(position) || !mPathfinder) {
+  if (!usePath || WithinPosRadius(position) || !mPathfinder) {
     mState = STATE_MOVING;
     mGoal.SetPosition(position);
     return;
@@ -426,7 +419,7 @@ void Steering::SetFleeTarget(const std::string& name) {
 
 void Steering::ClearFleeTarget() {
   mFleeName.clear();
-  if (mGoal.Has(GOAL_FLEE)) mGoal.mFlags &= ~(GOAL_POSITION | GOAL_FLEE);
+  if (IsFleeing()) ClearFleePosition();
 }
 
 void Steering::ClearGoal() {
@@ -441,7 +434,7 @@ void Steering::ClearGoal() {
 bool Steering::AtGoal() {
   if (mGoal.mFlags == 0) return true;
   if (!CanSteer()) return false;
-  if (mGoal.HasPosition() && !(PosRadius() > HorizontalDistanceTo(mGoal.mPosition))) return false;
+  if (mGoal.HasPosition() && !WithinPosRadius(mGoal.mPosition)) return false;
   if (mGoal.Has(GOAL_ORIENTATION) && !mActuator->AtOrientation(mGoal.mOrientation, *mTransform)) return false;
   return !mGoal.Has(GOAL_VELOCITY) || mActuator->AtVel(mGoal.mVelocity, *mPhysics);
 }

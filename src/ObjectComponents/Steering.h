@@ -145,7 +145,9 @@ class Steering final : public WithComponentFile<Updatable> {
   mrl::Vector3f GetPosition() const;
   float HorizontalDistanceTo(const mrl::Vector3f& point) const;
   float ChaseLookAhead(const mrl::Vector3f& targetPosition) const;
-  float PosRadius() const;
+  // Within the actuator's PosRadius of the point, on the ground plane; false
+  // without an actuator.
+  bool WithinPosRadius(const mrl::Vector3f& point) const;
   // Neither shut down nor going with its object (event handlers may do
   // either).
   bool IsAlive() const;

@@ -153,7 +153,10 @@ const mrl::Hash& PhysicsManager::GetCollisionBitName(unsigned int index) const {
 }
 
 CollisionBits PhysicsManager::GetCollisionBitValue(const char* name) const {
-  const mrl::Hash key(name);
+  return GetCollisionBitValue(mrl::Hash(name));
+}
+
+CollisionBits PhysicsManager::GetCollisionBitValue(const mrl::Hash& key) const {
   // The empty name is what unnamed slots hold: it names nothing.
   if (key.IsEmpty()) return 0;
   if (key == AllBitsName()) return GetAllCollisionBits();

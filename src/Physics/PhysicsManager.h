@@ -65,6 +65,8 @@ class PhysicsManager : public mrl::GameComponent {
   // The bit of the first slot holding the name, every named bit for "ALL",
   // 0 for a name no slot holds. An empty name gives no bit.
   CollisionBits GetCollisionBitValue(const char* name) const;
+  // The same for a name already hashed (callers that ask every frame).
+  CollisionBits GetCollisionBitValue(const mrl::Hash& name) const;
   // The OR of GetCollisionBitValue over the comma-separated names (no
   // trimming); 0 for null.
   CollisionBits GetCollisionBitValueList(const char* list) const;

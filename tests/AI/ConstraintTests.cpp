@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "../ObjectComponents/PhysicsFixture.h"
+#include "../ObjectComponents/SteeringFixture.h"
 #include "AI/Actuator.h"
 #include "AI/AvoidObstacle.h"
 #include "AI/Containment.h"
@@ -78,15 +78,13 @@ std::string ContainmentXml(float margin, const std::string& probes) {
   return "<Constraint name=\"Containment\">" + Float("AvoidMargin", margin) + probes + "</Constraint>";
 }
 
-class ConstraintTest : public PhysicsFixture {
+class ConstraintTest : public SteeringFixture {
  protected:
   // A steered sphere; the constraints' own state is reached through it.
   mrl::Object* Steered(const std::string& name, const Vec3& position, const std::string& constraints,
                        float radius = 0.5f, float yawDegrees = 0.0f) {
     return Make(name, TransformXml(position, yawDegrees) + SphereXml(radius) + SteeringXml(constraints));
   }
-  static OC::Steering& SteeringOf(mrl::Object* object) { return *object->GetComponents().Get<OC::Steering>(); }
-  static Actuator& ActuatorOf(mrl::Object* object) { return *SteeringOf(object).GetActuator(); }
   template <class T>
   static T& ConstraintOf(mrl::Object* object, const char* name) {
     return dynamic_cast<T&>(*SteeringOf(object).FindConstraint(name));
