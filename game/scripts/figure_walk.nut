@@ -9,8 +9,11 @@ if (!("g_figures" in getroottable())) {
     // Seconds from the start of each phase's cycle, and the speed in it.
     phases = [[0.0, 0.0], [4.0, 1.2], [9.0, 3.2], [13.0, 1.2], [15.0, 0.0]],
     cycle = 16.0,
-    walkers = {}
+    walkers = {},
+    // The axis the figures turn about, made once.
+    up = mrl.Vector3f()
   };
+  g_figures.up.Y = 1.0;
 }
 
 function Initialise(obj, id) {
@@ -56,9 +59,7 @@ function Update(obj, seconds) {
   transform.position.Y = 0.0;
   transform.position.Z = g_figures.centreZ + g_figures.radius * sin(angle);
   // Moving along (-sin a, 0, cos a); the figure faces its Z axis.
-  local up = mrl.Vector3f();
-  up.Y = 1.0;
-  transform.orientation = tvk.Quaternion.createfromangleaxis(-angle, up);
+  transform.orientation = tvk.Quaternion.createfromangleaxis(-angle, g_figures.up);
   local velocity = obj.getPhysics().getbody().velocity;
   velocity.X = -speed * sin(angle);
   velocity.Y = 0.0;

@@ -275,6 +275,8 @@ void SceneManager::RemoveProjectiveTexture(OC::ProjectiveTexture* texture) {
 
 void SceneManager::RemoveLuminance(OC::Luminance* luminance) { RemoveSwapped(mLuminances, luminance); }
 
+void SceneManager::RemoveAnimationMover(OC::AnimationMover* mover) { RemoveSwapped(mAnimationMovers, mover); }
+
 void SceneManager::BuildQuadTree() {
   std::vector<OC::Model*> staticModels;
   staticModels.reserve(mModels.size());

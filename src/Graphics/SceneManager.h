@@ -80,6 +80,7 @@ class SceneManager : public mrl::DrawableGameComponent {
   void RemoveHeatHaze(HeatHazeVolume* heatHaze);
   void RemoveProjectiveTexture(OC::ProjectiveTexture* texture);
   void RemoveLuminance(OC::Luminance* luminance);
+  void RemoveAnimationMover(OC::AnimationMover* mover);
 
   // Builds the tree from the models that are not dynamic, in list order,
   // replacing any tree.

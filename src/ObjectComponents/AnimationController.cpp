@@ -208,12 +208,10 @@ bool AnimationController::RegisterAnimation(const std::string& name, const std::
     return false;
   }
   auto entry = std::make_unique<Entry>();
-  entry->name = name;
-  entry->hash = HashOf(name);
   entry->animation = animation;
   entry->speed = speed;
   entry->pace = pace;
-  mAnimations.emplace(entry->hash, std::move(entry));
+  mAnimations.emplace(HashOf(name), std::move(entry));
   if (!mMesh->mHasBox) {
     mMesh->mBox = animation->mBox;
     mMesh->mHasBox = true;
@@ -221,11 +219,11 @@ bool AnimationController::RegisterAnimation(const std::string& name, const std::
   return true;
 }
 
-bool AnimationController::MakeRoom(mrl::Int32 priority, bool emptyOnHigher) {
+bool AnimationController::MakeRoom(mrl::Int32 priority) {
   if (mActions.empty()) return true;
   const mrl::Int32 front = mActions.front().priority;
   if (priority < front) return false;
-  if (priority > front && emptyOnHigher) EmptyQueue();
+  if (priority > front) EmptyQueue();
   return true;
 }
 
@@ -262,7 +260,7 @@ AnimationController::Action AnimationController::MakeAction(Kind kind, Entry* en
 bool AnimationController::Run(const std::string& name, mrl::Int32 playCount, bool reverse, mrl::Int32 priority,
                               mrl::Uint32 id) {
   Entry* entry = FindOrLog(name, "Could not find animation with name: ");
-  if (!entry || !MakeRoom(priority, true)) return false;
+  if (!entry || !MakeRoom(priority)) return false;
   Action action = MakeAction(Kind::Play, entry, priority, id);
   action.playCount = playCount;
   action.reverse = reverse;
@@ -280,8 +278,8 @@ bool AnimationController::TransitionTo(const std::string& name, float seconds, b
     const Action& front = mActions.front();
     if ((front.kind == Kind::Play || front.kind == Kind::Transition) && front.entry == entry) return false;
   }
-  if (!MakeRoom(priority, false)) return false;
-  if (!keepQueue || (!mActions.empty() && priority > mActions.front().priority)) EmptyQueue();
+  if (!MakeRoom(priority)) return false;
+  if (!keepQueue) EmptyQueue();
   Action action = MakeAction(Kind::Transition, entry, priority, id);
   // A time of 0 or less has no rate: the transition ends at its first update.
   action.rate = seconds > 0.0f ? 1.0f / seconds : 0.0f;
@@ -292,11 +290,10 @@ bool AnimationController::TransitionTo(const std::string& name, float seconds, b
 bool AnimationController::PauseAt(const std::string& name, float time, float holdTime, mrl::Int32 priority,
                                   mrl::Uint32 id) {
   Entry* entry = FindOrLog(name, "Could not find animation: ");
-  if (!entry || !MakeRoom(priority, true)) return false;
+  if (!entry || !MakeRoom(priority)) return false;
   Action action = MakeAction(Kind::Pause, entry, priority, id);
   action.time = time;
   action.hold = holdTime;
-  action.pastEnd = time > entry->animation->mDuration;
   Enqueue(action);
   return true;
 }
@@ -404,12 +401,12 @@ void AnimationController::Start(Action& action) {
       break;
     case Kind::Pause:
       ResetKeyIndices(*action.entry, false);
-      if (action.pastEnd) {
+      // A time past the clip's end holds its last keys.
+      if (action.time > action.entry->animation->mDuration)
         SampleLastKeys(*action.entry->animation);
-      } else {
+      else
         SamplePose(*action.entry->animation, action.time, false, *mCurrentPose, false, mKeyIndices);
-        BuildModelPose();
-      }
+      BuildModelPose();
       BuildBoneMatrices();
       break;
     case Kind::WalkRun:
@@ -569,7 +566,6 @@ void AnimationController::SamplePose(const Animation& animation, float time, boo
     local.position = mrl::Vector3f(position[0], position[1], position[2]);
     local.rotation = Quaternion(rotation[0], rotation[1], rotation[2], rotation[3]);
   }
-  mHasPose = true;
 }
 
 void AnimationController::SampleLastKeys(const Animation& animation) {
@@ -580,8 +576,6 @@ void AnimationController::SampleLastKeys(const Animation& animation) {
     pose[bone].position = keys.back().position;
     pose[bone].rotation = keys.back().rotation;
   }
-  mHasPose = true;
-  BuildModelPose();
 }
 
 void AnimationController::BuildModelPose() {

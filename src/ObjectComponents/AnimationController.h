@@ -41,9 +41,9 @@ class Physics;
 // the others, a higher one replaces the whole queue.
 //
 // A controller without a Model, a mesh or bones logs that at level 8 with
-// its object's name and stays inert. A Model, a mesh change or a Physics
-// leaving the object is dropped at once, and Shutdown clears the Model's
-// pointer back to the controller.
+// its object's name and stays inert. A Model or a Physics leaving the
+// object is dropped at once, and Shutdown clears the Model's pointer back
+// to the controller.
 class AnimationController final : public MemberlessComponent {
  public:
   // An event of an animation: a key frame of one track, or its end. The
@@ -136,8 +136,6 @@ class AnimationController final : public MemberlessComponent {
     bool fired = false;
   };
   struct Entry {
-    std::string name;
-    mrl::Uint32 hash = 0;
     const Animation* animation = nullptr;
     float pace = 1.0f;
     float speed = 1.0f;
@@ -158,7 +156,6 @@ class AnimationController final : public MemberlessComponent {
     float weight = 0.0f;  // transition
     float rate = 0.0f;    // transition
     float hold = 0.0f;    // pause
-    bool pastEnd = false;
     float lowSpeed = 0.0f;
     float highSpeed = 0.0f;
   };
@@ -172,7 +169,7 @@ class AnimationController final : public MemberlessComponent {
   void ForgetModel();
   bool IsInert() const { return mModelPose.empty(); }
   // The priority rule; false when refused.
-  bool MakeRoom(mrl::Int32 priority, bool emptyOnHigher);
+  bool MakeRoom(mrl::Int32 priority);
   void Enqueue(const Action& action);
   void PopFront();
   void EmptyQueue();
@@ -195,6 +192,7 @@ class AnimationController final : public MemberlessComponent {
                   std::vector<mrl::Uint32>& keys);
   void SampleLastKeys(const Animation& animation);
   void BuildModelPose();
+  // The last step of every posing: the model now has a pose (mHasPose).
   void BuildBoneMatrices();
   void Rearm(Entry& entry);
   // Fires the key-frame events whose key the track has passed; false when

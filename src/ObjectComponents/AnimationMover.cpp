@@ -1,6 +1,5 @@
 #include "ObjectComponents/AnimationMover.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "Graphics/SceneManager.h"
@@ -102,13 +101,7 @@ void AnimationMover::OnSiblingRemoved(mrl::ObjectComponent& removed) {
 void AnimationMover::LeaveScene() {
   if (!mInScene) return;
   mInScene = false;
-  SceneManager* scene = mrl::Services::Get<SceneManager>();
-  if (!scene) return;
-  std::vector<AnimationMover*>& movers = scene->mAnimationMovers;
-  const auto found = std::find(movers.begin(), movers.end(), this);
-  if (found == movers.end()) return;
-  *found = movers.back();
-  movers.pop_back();
+  if (SceneManager* scene = mrl::Services::Get<SceneManager>()) scene->RemoveAnimationMover(this);
 }
 
 void AnimationMover::Serialise(vlm::xml::Node* node) const {

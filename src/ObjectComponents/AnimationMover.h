@@ -1,12 +1,12 @@
 #pragma once
 #include <string>
 
+#include "ObjectComponents/AnimationController.h"
 #include "ObjectComponents/MemberComponent.h"
 #include "mrl/Types.h"
 
 namespace tvk::OC {
 
-class AnimationController;
 class Physics;
 
 // Chooses a character's locomotion animation from how fast its physics body
@@ -28,7 +28,8 @@ class AnimationMover final : public MemberComponent {
  public:
   static constexpr mrl::Int32 kPriority = 0;
   static constexpr mrl::Uint32 kIdleId = 3000;
-  static constexpr mrl::Uint32 kMoveId = 3001;
+  // The controller's walk/run blend carries the same id.
+  static constexpr mrl::Uint32 kMoveId = AnimationController::kWalkRunId;
 
   explicit AnimationMover(mrl::Object& owner);
   ~AnimationMover() override;

@@ -69,20 +69,22 @@ BoneTransform Translation(const mrl::Vector3<float>& offset) {
 
 Attachable::Attachable(mrl::Object& owner) : WithComponentFile<Updatable>(owner, false) {}
 
-Attachable::~Attachable() { HookObjectDestroy(false); }
+Attachable::~Attachable() {
+  if (mActive) HookObjectDestroy(false);
+}
 
 void Attachable::Initialise() {
   FindRequiredTransform(*this);
-  HookObjectDestroy(true);
-  mActive = true;
-  SyncUpdateSet();
+  SetActive(true);
   AttachByName(mTargetName);
 }
 
-void Attachable::Shutdown() {
-  mActive = false;
+void Attachable::Shutdown() { SetActive(false); }
+
+void Attachable::SetActive(bool active) {
+  if (active != mActive) HookObjectDestroy(active);
+  mActive = active;
   SyncUpdateSet();
-  HookObjectDestroy(false);
 }
 
 void Attachable::Serialise(vlm::xml::Node* node) const {
@@ -247,8 +249,6 @@ void Attachable::OnObjectDestroyed(mrl::Object* object) {
 }
 
 void Attachable::HookObjectDestroy(bool hook) {
-  if (hook == mHookedDestroy) return;
-  mHookedDestroy = hook;
   auto& event = mrl::ObjectManager::Instance().OnObjectDestroy;
   if (hook)
     event.Add<Attachable, &Attachable::OnObjectDestroyed>(this);

@@ -108,6 +108,9 @@ class Attachable final : public WithComponentFile<Updatable> {
 
  private:
   void OnObjectDestroyed(mrl::Object* object);
+  // Hears object destruction and joins the update set (when following)
+  // while active, between Initialise and Shutdown.
+  void SetActive(bool active);
   void HookObjectDestroy(bool hook);
   void SyncUpdateSet();
   void Detach();
@@ -120,7 +123,6 @@ class Attachable final : public WithComponentFile<Updatable> {
   bool mAttached = false;
   bool mActive = false;
   bool mInUpdateSet = false;
-  bool mHookedDestroy = false;
   mrl::Hash mTarget;
   int mBoneIndex = -1;
 };

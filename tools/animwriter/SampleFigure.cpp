@@ -58,8 +58,7 @@ Vec3 LocalOffset(const std::vector<FigureBone>& bones, size_t bone) {
 }
 
 // A skinned mesh of the bones' boxes, each box fully on its bone.
-template <class Bones>
-MeshFileWriter SkinnedBoxes(const Bones& bones) {
+MeshFileWriter SkinnedBoxes(const std::vector<FigureBone>& bones) {
   MeshFileWriter mesh;
   mesh.mSkinned = 1;
   for (size_t bone = 0; bone < bones.size(); ++bone) {

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "mrl/FileSystem.h"
 
 namespace {
 
@@ -48,13 +50,10 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = std::filesystem::path(argv[1]) / "levels";
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  const std::filesystem::path path = folder / "level01.lmap";
-  const std::filesystem::path temporary = folder / "level01.lmap.tmp";
-  std::ofstream(temporary, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::fprintf(stderr, "lmapgen: could not write %s\n", path.string().c_str());
+  const std::string path = (folder / "level01.lmap").string();
+  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!mrl::FileSystem::Instance().WriteFileAtomically(path, content)) {
+    std::fprintf(stderr, "lmapgen: could not write %s\n", path.c_str());
     return 1;
   }
   return 0;
