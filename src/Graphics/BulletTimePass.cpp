@@ -37,8 +37,7 @@ void BulletTimePass::LoadShaders() {
     for (const char* uniform : {"uScene", "uBlur", "uGlowMap", "uMaxGlow", "uDesaturate"})
       mBulletTimeProgram->AddParam(uniform);
   }
-  mCopyProgram = mGraphicsManager->GetProgram("TexturedQuad", "SHD_VERT_FullScreenQuad", "SHD_FRAG_FullScreenQuad");
-  if (mCopyProgram) mCopyProgram->AddParam("uDiffuse");
+  mCopyProgram = GetTexturedQuadProgram();
 }
 
 void BulletTimePass::Draw(const mrl::GameTime&) {

@@ -48,14 +48,9 @@ void DynamicObjPass::LookUpTargets() {
 
 void DynamicObjPass::LoadShaders() {
   if (!mGraphicsManager) return;
-  mProgram = mGraphicsManager->GetProgram("NpcLight", nullptr, nullptr);
+  mProgram = LightPass::BuildShadowedVolumeProgram(*mGraphicsManager, "NpcLight", "SHD_FRAG_NpcLight");
   if (!mProgram) return;
-  mProgram->AttachShader(mGraphicsManager->GetShader("SHD_VERT_LightVolume", 0));
-  mProgram->AttachShader(mGraphicsManager->GetShader(LightPass::PcfShaderOf(mGraphicsManager->GetShadowQuality()), 1));
-  mProgram->AttachShader(mGraphicsManager->GetShader("SHD_FRAG_NpcLight", 1));
-  mProgram->Link();
   for (const char* uniform : {"uGBuffer", "uViewProjMat", "uViewMat", "uCamFarPlane"}) mProgram->AddParam(uniform);
-  RegisterShadowParams(*mProgram);
 }
 
 void DynamicObjPass::SubscribeShadowQuality(bool subscribe) {

@@ -63,11 +63,10 @@ void FinalPass::LookUpTargets() {
 void FinalPass::LoadShaders() {
   if (!mGraphicsManager) return;
   mFinal = mGraphicsManager->GetProgram("Final", "SHD_VERT_FullScreenQuad", "SHD_FRAG_Glow");
-  mTexturedQuad = mGraphicsManager->GetProgram("TexturedQuad", "SHD_VERT_FullScreenQuad", "SHD_FRAG_FullScreenQuad");
+  mTexturedQuad = GetTexturedQuadProgram();
   if (mFinal) {
     for (const char* uniform : {"uScene", "uBlur", "uGlowMap", "uMaxGlow", "uLightBuffer"}) mFinal->AddParam(uniform);
   }
-  if (mTexturedQuad) mTexturedQuad->AddParam("uDiffuse");
 }
 
 void FinalPass::Draw(const mrl::GameTime&) {

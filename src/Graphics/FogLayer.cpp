@@ -38,14 +38,13 @@ void FogLayer::Initialise() {
   LoadShaders();
   if (mGraphicsManager && !mMesh) mMesh = mGraphicsManager->GetMesh(kMeshId, true);
   if (mGraphicsManager && !mFogTexture) mFogTexture = LoadFogTexture(*mGraphicsManager, kDefaultFogId);
-  mTextureScale = {12.0f, 12.0f};
   mLowerOffset = {0.0f, 0.0f};
   mUpperOffset = {0.5f, 0.0f};
 }
 
 void FogLayer::Shutdown() {
-  if (mFogTexture && mFogTexture->mUseCount > 0) --mFogTexture->mUseCount;
-  if (mMesh && mMesh->mUseCount > 0) --mMesh->mUseCount;
+  LowerUseCount(mFogTexture);
+  LowerUseCount(mMesh);
   mFogTexture = nullptr;
   mMesh = nullptr;
   mFrameBuffer = nullptr;
@@ -88,7 +87,7 @@ bool FogLayer::SetFogTexture(const char* resourceId) {
                               << "\" gives no texture; the fog keeps its texture.";
     return false;
   }
-  if (mFogTexture && mFogTexture->mUseCount > 0) --mFogTexture->mUseCount;
+  LowerUseCount(mFogTexture);
   mFogTexture = texture;
   return true;
 }
@@ -101,7 +100,9 @@ void FogLayer::Scroll() {
 
 void FogLayer::Draw(const mrl::GameTime&) {
   Scroll();
-  mrl::Object* fog = mrl::ObjectManager::Instance().Get(mrl::Hash(kObjectName));
+  // Hashed once: the name never changes.
+  static const mrl::Hash kObjectHash(kObjectName);
+  mrl::Object* fog = mrl::ObjectManager::Instance().Get(kObjectHash);
   OC::Type_Camera* camera = mSceneManager ? mSceneManager->GetActiveCamera() : nullptr;
   if (!fog || !camera || !mGraphicsManager) return;
   OC::Transform* transform = fog->GetComponents().Get<OC::Transform>();
@@ -148,8 +149,7 @@ void FogLayer::DrawLayer(const mrl::Matrix4& viewProjection, const mrl::Matrix4&
   const mrl::Matrix4 modelView = view.Concatenate(world);
   mProgram->SetParam("uMVP", &modelViewProjection);
   mProgram->SetParam("uModelView", &modelView);
-  mProgram->SetParam("uTextureMatrix", std::array<float, 9>{mTextureScale.x, 0.0f, 0.0f, 0.0f, mTextureScale.y, 0.0f,
-                                                            offset.x, offset.y, 1.0f});
+  mProgram->SetParam("uTextureMatrix", ScaleOffsetTextureMatrix(sTextureScale, offset));
   mProgram->SetParam("uAlpha", alpha);
   mMesh->Draw(false);
 }

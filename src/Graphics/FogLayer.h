@@ -53,8 +53,9 @@ class FogLayer : public RenderPass {
                  const mrl::Vector2f& offset, float alpha);
   static Texture* LoadFogTexture(GraphicsManager& graphics, const char* resourceId);
 
+  static constexpr mrl::Vector2f sTextureScale{12.0f, 12.0f};
+
   ShaderProgram* mProgram = nullptr;
-  mrl::Vector2f mTextureScale{12.0f, 12.0f};
   mrl::Vector2f mLowerOffset{0.0f, 0.0f};
   mrl::Vector2f mUpperOffset{0.5f, 0.0f};
   Texture* mFogTexture = nullptr;

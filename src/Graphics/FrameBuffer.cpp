@@ -83,7 +83,11 @@ void FrameBuffer::Bind() {
 }
 
 void FrameBuffer::Unbind() {
-  if (sCurrent != mName) return;
+  if (sCurrent == mName) BindWindow();
+}
+
+void FrameBuffer::BindWindow() {
+  if (sCurrent == 0) return;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   sCurrent = 0;
 }

@@ -46,6 +46,8 @@ class FrameBuffer {
   void Bind();
   // Binds the window's framebuffer when this one is current.
   void Unbind();
+  // Binds the window's framebuffer unless it is current already.
+  static void BindWindow();
 
   GLuint mName = 0;
   GLuint mDepthBuffer = 0;

@@ -22,10 +22,7 @@ void GammaControl::LoadShaders() {
 
 void GammaControl::Draw(const mrl::GameTime&) {
   if (!mGraphicsManager) return;
-  if (FrameBuffer::sCurrent != 0) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    FrameBuffer::sCurrent = 0;
-  }
+  FrameBuffer::BindWindow();
   if (!mRequirements.Met({PassRequirements::Program(mProgram, "Gamma")})) return;
   glUseProgram(mProgram->mProgram);
   const float scale = ScaleOf(mGraphicsManager->GetGamma());

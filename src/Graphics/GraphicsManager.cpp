@@ -179,10 +179,7 @@ void GraphicsManager::Draw(const mrl::GameTime&) {
     if (mContext) mContext->SwapBuffers();
     SetDepthMask(true);
     SetColourMask(true);
-    if (FrameBuffer::sCurrent != 0) {
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      FrameBuffer::sCurrent = 0;
-    }
+    FrameBuffer::BindWindow();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   // Presenting need not wait for the display (no vertical sync under a

@@ -35,7 +35,7 @@ void HeatHazePass::Initialise() {
 
 void HeatHazePass::Shutdown() {
   mSceneTexture = nullptr;
-  if (mDistortion && mDistortion->mUseCount > 0) --mDistortion->mUseCount;
+  LowerUseCount(mDistortion);
   mDistortion = nullptr;
 }
 
@@ -48,16 +48,12 @@ void HeatHazePass::LoadShaders() {
     for (const char* uniform : {"uSceneTex", "uDistortTex", "uOffset", "uViewProjMat"})
       mHeatHazeProgram->AddParam(uniform);
   }
-  mCopyProgram = mGraphicsManager->GetProgram("TexturedQuad", "SHD_VERT_FullScreenQuad", "SHD_FRAG_FullScreenQuad");
-  if (mCopyProgram) mCopyProgram->AddParam("uDiffuse");
+  mCopyProgram = GetTexturedQuadProgram();
 }
 
 void HeatHazePass::Draw(const mrl::GameTime&) {
   if (!mGraphicsManager) return;
-  if (FrameBuffer::sCurrent != 0) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    FrameBuffer::sCurrent = 0;
-  }
+  FrameBuffer::BindWindow();
   if (!mRequirements.Met({PassRequirements::Target(mSceneTexture, "DiffuseSpecBuffer"),
                           PassRequirements::Program(mCopyProgram, "TexturedQuad")}))
     return;

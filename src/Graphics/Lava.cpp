@@ -31,10 +31,6 @@ constexpr unsigned kGlowUnit = 1;
 constexpr unsigned kNormalUnit = 2;
 constexpr unsigned kSecondDiffuseUnit = 3;
 
-void LowerUseCount(Texture* texture) {
-  if (texture && texture->mUseCount > 0) --texture->mUseCount;
-}
-
 }  // namespace
 
 Lava::Lava() : RenderPass("Lava", 2) {}
@@ -65,12 +61,12 @@ void Lava::LoadResources() {
 void Lava::Shutdown() {
   if (mMaterial) {
     for (Texture* texture : mMaterial->mTextures) LowerUseCount(texture);
-    if (mMaterial->mUseCount > 0) --mMaterial->mUseCount;
+    LowerUseCount(mMaterial);
   }
   // The second diffuse and the mesh were counted too: give them back, or
   // they stay cached for good.
   LowerUseCount(mSecondDiffuse);
-  if (mMesh && mMesh->mUseCount > 0) --mMesh->mUseCount;
+  LowerUseCount(mMesh);
   mMaterial = nullptr;
   mSecondDiffuse = nullptr;
   mMesh = nullptr;
@@ -94,18 +90,14 @@ void Lava::LoadShaders() {
 }
 
 void Lava::Advance(float seconds) {
-  mPhase += mPhaseSpeed * seconds;
+  mPhase += sPhaseSpeed * seconds;
   if (mPhase > sTwoPi) mPhase -= sTwoPi;
-  mScrollOffset.x += mScrollRate.x * seconds;
+  mScrollOffset.x += sScrollRate.x * seconds;
   if (mScrollOffset.x > 1.0f) mScrollOffset.x -= 1.0f;
-  mScrollOffset.y += mScrollRate.y * seconds;
+  mScrollOffset.y += sScrollRate.y * seconds;
   if (mScrollOffset.y > 1.0f) mScrollOffset.y -= 1.0f;
-  mGlowBrightness = std::sin(mPhase) * mGlowAmplitude + mGlowBase;
+  mGlowBrightness = std::sin(mPhase) * sGlowAmplitude + sGlowBase;
   mTimer += seconds;
-}
-
-std::array<float, 9> Lava::TextureMatrix(const mrl::Vector2f& offset) const {
-  return {mTextureScale.x, 0.0f, 0.0f, 0.0f, mTextureScale.y, 0.0f, offset.x, offset.y, 1.0f};
 }
 
 void Lava::BindTextures() {
@@ -118,7 +110,9 @@ void Lava::BindTextures() {
 void Lava::Draw(const mrl::GameTime& gameTime) {
   OC::Type_Camera* camera = mSceneManager ? mSceneManager->GetActiveCamera() : nullptr;
   if (!camera || !GetFrameBuffer("GBuffer_FBO")) return;
-  mrl::Object* lava = mrl::ObjectManager::Instance().Get(mrl::Hash(kObjectName));
+  // Hashed once: the name never changes.
+  static const mrl::Hash kObjectHash(kObjectName);
+  mrl::Object* lava = mrl::ObjectManager::Instance().Get(kObjectHash);
   if (!lava) return;
   OC::Transform* transform = lava->GetComponents().Get<OC::Transform>();
   const Texture* none = nullptr;
@@ -147,8 +141,8 @@ void Lava::Draw(const mrl::GameTime& gameTime) {
   mProgram->SetParam("uTimer", mTimer);
   mProgram->SetParam("uGlowBrightness", mGlowBrightness);
   mProgram->SetParam("uHeightMultiplier", sHeightMultiplier);
-  mProgram->SetParam("uTextureMatrix0", TextureMatrix(mTextureOffset));
-  mProgram->SetParam("uTextureMatrix1", TextureMatrix(mScrollOffset));
+  mProgram->SetParam("uTextureMatrix0", ScaleOffsetTextureMatrix(sTextureScale, sTextureOffset));
+  mProgram->SetParam("uTextureMatrix1", ScaleOffsetTextureMatrix(sTextureScale, mScrollOffset));
   BindTextures();
   mMesh->Draw(true);
   glUseProgram(0);

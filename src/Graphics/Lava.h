@@ -1,6 +1,4 @@
 #pragma once
-#include <array>
-
 #include "Graphics/PassRequirements.h"
 #include "Graphics/RenderPass.h"
 #include "mrl/Vector2.h"
@@ -48,22 +46,23 @@ class Lava : public RenderPass {
 
  private:
   void LoadResources();
-  // (sx, 0, 0, 0, sy, 0, tx, ty, 1): scaled by the texture scale, then
-  // shifted.
-  std::array<float, 9> TextureMatrix(const mrl::Vector2f& offset) const;
   void BindTextures();
+
+  static constexpr float sGlowBase = 0.1f;
+  static constexpr float sGlowAmplitude = 0.01f;
+  // Radians per second.
+  static constexpr float sPhaseSpeed = 1.0f;
+  // Texture widths per second.
+  static constexpr mrl::Vector2f sScrollRate{0.025f, 0.02f};
+  static constexpr mrl::Vector2f sTextureScale{25.0f, 25.0f};
+  // The still layer's offset.
+  static constexpr mrl::Vector2f sTextureOffset{0.0f, 0.0f};
 
   ShaderProgram* mProgram = nullptr;
   float mGlowBrightness = 0.0f;
-  float mGlowBase = 0.1f;
-  float mGlowAmplitude = 0.01f;
   float mPhase = 0.0f;
-  float mPhaseSpeed = 1.0f;
-  mrl::Vector2f mTextureOffset{0.0f, 0.0f};
   mrl::Vector2f mScrollOffset{0.5f, 0.5f};
-  mrl::Vector2f mScrollRate{0.025f, 0.02f};
   float mTimer = 0.0f;
-  mrl::Vector2f mTextureScale{25.0f, 25.0f};
   Material* mMaterial = nullptr;
   Texture* mSecondDiffuse = nullptr;
   Mesh* mMesh = nullptr;

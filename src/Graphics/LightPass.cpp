@@ -38,7 +38,20 @@ void AddParams(ShaderProgram* program, std::initializer_list<const char*> names)
 
 }  // namespace
 
-const char* LightPass::PcfShaderOf(int quality) { return kPcfShaders[std::clamp(quality, 0, 2)]; }
+// The PCF shader supplies the shadow lookup that the fragment shader calls;
+// both link into one fragment stage.
+ShaderProgram* LightPass::BuildShadowedVolumeProgram(GraphicsManager& graphics, const char* programName,
+                                                     const char* fragmentShader) {
+  ShaderProgram* program = graphics.GetProgram(programName, nullptr, nullptr);
+  if (!program) return nullptr;
+  const int quality = std::clamp(graphics.GetShadowQuality(), 0, 2);
+  program->AttachShader(graphics.GetShader("SHD_VERT_LightVolume", 0));
+  program->AttachShader(graphics.GetShader(kPcfShaders[quality], 1));
+  program->AttachShader(graphics.GetShader(fragmentShader, 1));
+  program->Link();
+  RegisterShadowParams(*program);
+  return program;
+}
 
 void LightPass::DrawVolume(const OC::Light& light) {
   if (light.mLightType == OC::Light::kPointLight)
@@ -103,20 +116,12 @@ void LightPass::LoadShaders() {
   AddParams(mBasic, {"uMVP", "uColor"});
 }
 
-// The PCF shader of the current shadow quality supplies the shadow lookup
-// that the spot-light shader calls; both link into one fragment stage.
 void LightPass::BuildSpotLightProgram() {
-  mSpotLight = mGraphicsManager ? mGraphicsManager->GetProgram("SpotLight", nullptr, nullptr) : nullptr;
-  if (!mSpotLight) return;
-  const int quality = std::clamp(mGraphicsManager->GetShadowQuality(), 0, 2);
-  mSpotLight->AttachShader(mGraphicsManager->GetShader("SHD_VERT_LightVolume", 0));
-  mSpotLight->AttachShader(mGraphicsManager->GetShader(kPcfShaders[quality], 1));
-  mSpotLight->AttachShader(mGraphicsManager->GetShader("SHD_FRAG_SpotLight", 1));
-  mSpotLight->Link();
+  mSpotLight =
+      mGraphicsManager ? BuildShadowedVolumeProgram(*mGraphicsManager, "SpotLight", "SHD_FRAG_SpotLight") : nullptr;
   AddParams(mSpotLight, {"uLightPos", "uTarget", "uAtten", "uSpecular", "uDiffuse", "uCosInnerAngle", "uCosOuterAngle",
                          "uFalloff", "uGBuffer", "uIntensity", "uCastShadow", "uViewProjMat", "uViewMat",
                          "uCamFarPlane"});
-  RegisterShadowParams(*mSpotLight);
 }
 
 // The skinning shader offers the bone blend the depth shader calls; both

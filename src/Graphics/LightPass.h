@@ -81,9 +81,14 @@ class LightPass : public WindowTargetPass {
   // Draws the light's volume with the program in use: the sphere of a point
   // light, the cone of a spot or NPC light, nothing for another type.
   static void DrawVolume(const OC::Light& light);
-  // The PCF fragment shader of a shadow quality (clamped to 0 to 2):
-  // "SHD_FRAG_Pcf1x1", "SHD_FRAG_Pcf2x2" or "SHD_FRAG_Pcf3x3".
-  static const char* PcfShaderOf(int quality);
+  // A light-volume program whose fragment shader looks shadows up: the
+  // program under the name, built from "SHD_VERT_LightVolume", the PCF
+  // shader of the current shadow quality ("SHD_FRAG_Pcf1x1", "SHD_FRAG_Pcf2x2"
+  // or "SHD_FRAG_Pcf3x3", the quality clamped to 0 to 2) and the fragment
+  // shader, linked, with the shadow uniforms registered; null when the
+  // manager gives no program.
+  static ShaderProgram* BuildShadowedVolumeProgram(GraphicsManager& graphics, const char* programName,
+                                                   const char* fragmentShader);
 
  protected:
   void CreateWindowTargets() override;

@@ -8,8 +8,6 @@
 #include <limits>
 
 #include "Core/LevelManager.h"
-#include "Graphics/GraphicsManager.h"
-#include "Graphics/SceneManager.h"
 #include "mrl/LogManager.h"
 #include "mrl/Services.h"
 
@@ -49,11 +47,6 @@ bool ExpectedSize(mrl::Uint32 rows, mrl::Uint32 columns, mrl::Uint64* size) {
 LuminanceReader::LuminanceReader(mrl::Game& game) : mrl::GameComponent(game) {}
 
 LuminanceReader::~LuminanceReader() = default;
-
-void LuminanceReader::Initialise() {
-  mScene = mrl::Services::Get<SceneManager>();
-  mGraphics = mrl::Services::Get<GraphicsManager>();
-}
 
 void LuminanceReader::Shutdown() { Unload(); }
 

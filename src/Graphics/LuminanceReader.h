@@ -8,9 +8,6 @@
 
 namespace tvk {
 
-class GraphicsManager;
-class SceneManager;
-
 // The baked light levels of the current level: a grid of floats over the
 // x-z plane, read from "levels/<level>.lmap", that the scene manager samples
 // under each luminance component's model box.
@@ -30,7 +27,6 @@ class LuminanceReader : public mrl::GameComponent {
   explicit LuminanceReader(mrl::Game& game);
   ~LuminanceReader() override;
 
-  void Initialise() override;
   // Frees the map.
   void Shutdown() override;
 
@@ -51,9 +47,6 @@ class LuminanceReader : public mrl::GameComponent {
   float Sample(const mrl::Vector3<float>& min, const mrl::Vector3<float>& max) const;
   // The value of one cell, 0 off the map.
   float CellValue(mrl::Int64 x, mrl::Int64 z) const;
-
-  SceneManager* mScene = nullptr;
-  GraphicsManager* mGraphics = nullptr;
 
   std::vector<float> mValues;
   // The side of one map cell in world units.

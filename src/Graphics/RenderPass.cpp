@@ -56,6 +56,14 @@ void RenderPass::BindSampler(ShaderProgram& program, const Texture& texture, uns
   program.SetParam(sampler, unit);
 }
 
+ShaderProgram* RenderPass::GetTexturedQuadProgram() const {
+  if (!mGraphicsManager) return nullptr;
+  ShaderProgram* program =
+      mGraphicsManager->GetProgram("TexturedQuad", "SHD_VERT_FullScreenQuad", "SHD_FRAG_FullScreenQuad");
+  if (program) program->AddParam("uDiffuse");
+  return program;
+}
+
 void RenderPass::BlendOverlay(ShaderProgram& texturedQuad, const Texture& overlay) const {
   constexpr unsigned kOverlayUnit = 0;
   mGraphicsManager->SetBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

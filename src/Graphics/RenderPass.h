@@ -6,9 +6,12 @@
 // and frame buffers; a pass starts from the GL state the previous one left.
 #include <GL/glew.h>
 
+#include <array>
+
 #include "mrl/GameTime.h"
 #include "mrl/Matrix4.h"
 #include "mrl/Types.h"
+#include "mrl/Vector2.h"
 
 namespace tvk {
 
@@ -65,6 +68,12 @@ class RenderPass {
   // it; the program is in use.
   static void BindSampler(ShaderProgram& program, const Texture& texture, unsigned unit, const char* sampler);
 
+  // A 3 x 3 texture matrix, column by column: (sx, 0, 0, 0, sy, 0, tx, ty,
+  // 1), the coordinates scaled and then shifted.
+  static std::array<float, 9> ScaleOffsetTextureMatrix(const mrl::Vector2f& scale, const mrl::Vector2f& offset) {
+    return {scale.x, 0.0f, 0.0f, 0.0f, scale.y, 0.0f, offset.x, offset.y, 1.0f};
+  }
+
   // Scale 0.5 and offset 0.5 on x, y and z: clip space to texture space.
   static const mrl::Matrix4 sBiasMatrix;
 
@@ -82,6 +91,17 @@ class RenderPass {
   static TextureDesc TargetDesc(mrl::Uint32 width, mrl::Uint32 height, GLenum internalFormat, GLenum format,
                                 GLenum type, GLenum filter);
 
+  // Gives back one use of a cached resource the pass obtained (texture,
+  // mesh, material): its use count drops by one, never below 0.
+  template <class Resource>
+  static void LowerUseCount(Resource* resource) {
+    if (resource && resource->mUseCount > 0) --resource->mUseCount;
+  }
+
+  // The manager's "TexturedQuad" ("SHD_VERT_FullScreenQuad",
+  // "SHD_FRAG_FullScreenQuad") with "uDiffuse" registered: the program that
+  // copies or overlays a texture; null without the manager or the program.
+  ShaderProgram* GetTexturedQuadProgram() const;
   // Alpha-blends the texture over the frame buffer bound, through
   // "TexturedQuad" (its "uDiffuse" on unit 0), with a full-screen quad.
   void BlendOverlay(ShaderProgram& texturedQuad, const Texture& overlay) const;

@@ -140,10 +140,7 @@ void RenderPassManager::Draw(const mrl::GameTime& gameTime) {
     if (pass->mEnabled) pass->Draw(gameTime);
   }
   glUseProgram(0);
-  if (FrameBuffer::sCurrent != 0) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    FrameBuffer::sCurrent = 0;
-  }
+  FrameBuffer::BindWindow();
 }
 
 void RenderPassManager::Shutdown() {

@@ -197,13 +197,18 @@ class DeferredFixture : public PassTestFixture {
     return ScreenPixel(column, row);
   }
 
+  // The level's global light reduced to a white ambient light of intensity 1.
+  static void WhiteAmbientLightOnly() {
+    GlobalLighting::Current().AmbientLight = mrl::Colour::WHITE;
+    GlobalLighting::Current().AmbientIntensity = 1.0f;
+    GlobalLighting::Current().DirLightIntensity = 0.0f;
+  }
+
   // White ambient light alone, and the window showing the image as composed
   // (gamma 0.95 makes the gamma pass scale by 1), so a surface's pixel is
   // its colour times the ambient intensity.
   static void LightByWhiteAmbientAlone() {
-    GlobalLighting::Current().AmbientLight = mrl::Colour::WHITE;
-    GlobalLighting::Current().AmbientIntensity = 1.0f;
-    GlobalLighting::Current().DirLightIntensity = 0.0f;
+    WhiteAmbientLightOnly();
     mrl::Services::Get<GraphicsManager>()->SetGamma(0.95f);
   }
 

@@ -6,7 +6,6 @@
 #include <array>
 #include <string>
 
-#include "Core/GlobalLighting.h"
 #include "DeferredFixture.h"
 #include "Graphics/ShaderProgram.h"
 #include "mrl/ObjectManager.h"
@@ -23,9 +22,7 @@ class EffectFixture : public DeferredFixture {
 
   void SetUp() override {
     DeferredFixture::SetUp();
-    GlobalLighting::Current().AmbientLight = mrl::Colour::WHITE;
-    GlobalLighting::Current().AmbientIntensity = 1.0f;
-    GlobalLighting::Current().DirLightIntensity = 0.0f;
+    WhiteAmbientLightOnly();
     ASSERT_TRUE(tools::MeshFileWriter::FloorPlane(1.0f).Write((mFolder / "floor_plane.mdl").string()));
     WriteSolid("lava.tga", kLavaColour);
     WriteSolid("lava_normal.tga", Pixel{128, 128, 255, 255});

@@ -166,6 +166,38 @@ TEST_F(EffectPassTest, AHeatHazeVolumeOnAndInViewShiftsTheImageInsideItsBoxOnly)
   mScene->mHeatHazes.clear();
 }
 
+TEST_F(EffectPassTest, AHeatHazeBoxFollowsItsObjectsTransform) {
+  OC::Transform* transform = MakeEffect("Haze", 0.0f, 1.0f, 1.0f)->GetComponents().Get<OC::Transform>();
+  ASSERT_NE(transform, nullptr);
+  transform->mPosition = {1.0f, 2.0f, 3.0f};
+  transform->mScale = {4.0f, 2.0f, 6.0f};
+  transform->mOrientation = Quaternion::CreateFromAngleAxis(1.5707964f, {0.0f, 1.0f, 0.0f});
+  transform->Invalidate();
+  HeatHazeVolume volume;
+  mrl::Matrix4 model;
+  EXPECT_FALSE(volume.GetBoxMatrix(model));
+  volume.mTransform = transform;
+
+  // Where the cube's corner (1, 1, 1) lands, scaled but not yet turned or
+  // moved: half the scale, or the half dimensions plus the offset in the
+  // object's (scaled) space.
+  struct Case {
+    bool useTransform;
+    mrl::Vector3f scaledCorner;
+  };
+  volume.mHalfDims = {0.5f, 1.5f, 2.5f};
+  volume.mOffset = {1.0f, 0.0f, -1.0f};
+  for (const Case& test : {Case{true, {2.0f, 1.0f, 3.0f}}, Case{false, {6.0f, 3.0f, 9.0f}}}) {
+    volume.mUseTransform = test.useTransform;
+    ASSERT_TRUE(volume.GetBoxMatrix(model));
+    const mrl::Vector3f corner = model * mrl::Vector3f{1.0f, 1.0f, 1.0f};
+    const mrl::Vector3f expected = transform->mPosition + transform->mOrientation.Rotate(test.scaledCorner);
+    EXPECT_NEAR(corner.x, expected.x, 1e-4f) << "use transform " << test.useTransform;
+    EXPECT_NEAR(corner.y, expected.y, 1e-4f) << "use transform " << test.useTransform;
+    EXPECT_NEAR(corner.z, expected.z, 1e-4f) << "use transform " << test.useTransform;
+  }
+}
+
 TEST_F(EffectPassTest, WithoutItsDuDvTextureTheHeatHazeStillCopiesTheImage) {
   std::filesystem::remove(mFolder / "dudv.tga");
   mManager->Initialise();
