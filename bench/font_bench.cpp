@@ -27,10 +27,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "Graphics/FrameBuffer.h"
 #include "Graphics/Texture.h"
 #include "Graphics/TextureDesc.h"
@@ -39,8 +39,6 @@
 #include "mrl/FileSystem.h"
 #include "mrl/Game.h"
 #include "mrl/LogManager.h"
-#include "vlm/Core/Platform/GLContext.h"
-#include "vlm/Core/Platform/NativeWindow.h"
 
 namespace {
 
@@ -70,25 +68,6 @@ double TimeEach(int repetitions, const std::function<void()>& work) {
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
 }
-
-struct Window {
-  std::unique_ptr<vlm::platform::NativeWindow> mWindow;
-  std::unique_ptr<vlm::platform::GLContext> mContext;
-
-  bool Open() {
-    vlm::platform::NativeWindow::CreateParams params;
-    params.title = "bench_font";
-    params.outerRect = {0, 0, 64, 64};
-    mWindow = vlm::platform::NativeWindow::Create(params);
-    if (!mWindow) return false;
-    mContext = vlm::platform::GLContext::Create(*mWindow);
-    if (!mContext || !mContext->MakeCurrent()) return false;
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) return false;
-    glGetError();
-    return true;
-  }
-};
 
 // FreeType alone: the 128 glyphs rendered to bitmaps and dropped.
 void RenderGlyphsWithFreeTypeAlone(uint32_t size) {
@@ -211,9 +190,7 @@ std::vector<std::string> TextLines(int characters) {
 
 double TimeFrames(int frames, FrameBuffer& target, const std::vector<std::string>& lines, float lineHeight,
                   const std::function<void(const std::string&)>& drawLine) {
-  std::vector<double> times;
-  for (int frame = 0; frame < frames; ++frame) {
-    const Clock::time_point start = Clock::now();
+  return bench::MedianFrameMs(frames, [&] {
     target.Clear(0, 0, 0, 1);
     for (size_t row = 0; row < lines.size(); ++row) {
       glLoadIdentity();
@@ -222,11 +199,7 @@ double TimeFrames(int frames, FrameBuffer& target, const std::vector<std::string
       glTranslatef(static_cast<float>(static_cast<int>(y / kHeight) * 8 % 600), std::fmod(y, kHeight - lineHeight), 0);
       drawLine(lines[row]);
     }
-    glFinish();
-    times.push_back(Milliseconds(Clock::now() - start));
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  });
 }
 
 void BenchDrawing(const Font& font, int frames) {
@@ -274,8 +247,8 @@ void BenchDrawing(const Font& font, int frames) {
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-  Window window;
-  if (!window.Open()) {
+  bench::Window window;
+  if (!window.Open("bench_font", 64, 64)) {
     std::fprintf(stderr, "bench_font: no OpenGL context (is DISPLAY set?)\n");
     return 1;
   }

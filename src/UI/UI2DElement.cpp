@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "UI/RenderStateStack.h"
 #include "ObjectComponents/ComponentPattern.h"

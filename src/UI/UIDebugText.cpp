@@ -33,7 +33,6 @@ void UIDebugText::Draw(GraphicsManager* graphics, float&, float&, float, RenderS
     graphics->SetCullFace(false, GL_BACK);
     graphics->SetBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     graphics->SetTexture2D(true);
-    UseFont(*mFont);
     const mrl::Colour& black = mrl::Colour::BLACK;
     graphics->SetColour(black.r, black.g, black.b, black.a);
     DrawEntries(1.0f);

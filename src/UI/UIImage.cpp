@@ -23,10 +23,7 @@ using vlm::XMLTools::SaveValue;
 
 UIImage::UIImage() : mHandler(std::make_unique<UIScriptHandler>(*this)) {}
 
-UIImage::~UIImage() {
-  mHandler.reset();
-  ReleaseTexture();
-}
+UIImage::~UIImage() { ReleaseTexture(); }
 
 void UIImage::ReleaseTexture() {
   // The cache frees unused textures when a level has loaded: the use this

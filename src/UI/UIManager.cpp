@@ -105,13 +105,13 @@ void UIManager::LoadShaders() {
 void UIManager::CreateGlowTargets(mrl::Uint32 width, mrl::Uint32 height) {
   ReleaseGlowTargets();
   const GraphicsManager* graphics = mrl::Services::Get<GraphicsManager>();
-  mGlowWidth = width / 2;
-  mGlowHeight = height / 2;
-  if (!graphics || !graphics->IsDeviceReady() || mGlowWidth == 0 || mGlowHeight == 0) return;
-  mGlowFrameBuffer = std::make_unique<FrameBuffer>(mGlowWidth, mGlowHeight, 1);
+  const mrl::Uint32 glowWidth = width / 2;
+  const mrl::Uint32 glowHeight = height / 2;
+  if (!graphics || !graphics->IsDeviceReady() || glowWidth == 0 || glowHeight == 0) return;
+  mGlowFrameBuffer = std::make_unique<FrameBuffer>(glowWidth, glowHeight, 1);
   TextureDesc description;
-  description.mWidth = mGlowWidth;
-  description.mHeight = mGlowHeight;
+  description.mWidth = glowWidth;
+  description.mHeight = glowHeight;
   description.mInternalFormat = GL_RGBA8;
   description.mFormat = GL_RGBA;
   description.mType = GL_UNSIGNED_BYTE;
@@ -213,8 +213,10 @@ void UIManager::ClearGlowTarget(Texture& target) {
 }
 
 void UIManager::BeginHoverGlow(GraphicsManager& graphics) {
-  glViewport(0, 0, static_cast<GLsizei>(mGlowWidth), static_cast<GLsizei>(mGlowHeight));
-  graphics.mViewport = {0, 0, static_cast<mrl::Int32>(mGlowWidth), static_cast<mrl::Int32>(mGlowHeight)};
+  const auto glowWidth = static_cast<mrl::Int32>(mGlowA->mWidth);
+  const auto glowHeight = static_cast<mrl::Int32>(mGlowA->mHeight);
+  glViewport(0, 0, glowWidth, glowHeight);
+  graphics.mViewport = {0, 0, glowWidth, glowHeight};
   mGlowFrameBuffer->Bind();
   ClearGlowTarget(*mGlowA);
 }
@@ -230,8 +232,8 @@ void UIManager::BlurInto(Texture& target, ShaderProgram& program, const Texture&
 }
 
 void UIManager::ApplyHoverGlow(GraphicsManager& graphics) {
-  BlurInto(*mGlowB, *mHBlur, *mGlowA, static_cast<int>(mGlowWidth), 2.0f);
-  BlurInto(*mGlowC, *mVBlur, *mGlowB, static_cast<int>(mGlowHeight), 1.0f);
+  BlurInto(*mGlowB, *mHBlur, *mGlowA, static_cast<int>(mGlowA->mWidth), 2.0f);
+  BlurInto(*mGlowC, *mVBlur, *mGlowB, static_cast<int>(mGlowA->mHeight), 1.0f);
   mGlowFrameBuffer->Unbind();
   const auto fullWidth = static_cast<mrl::Int32>(graphics.GetWidth());
   const auto fullHeight = static_cast<mrl::Int32>(graphics.GetHeight());

@@ -98,7 +98,8 @@ class UIManager : public mrl::DrawableGameComponent {
   std::unique_ptr<UIContainer> mScreenRoot;
   std::unique_ptr<UIDebugText> mDebug;
   std::unique_ptr<FrameBuffer> mGlowFrameBuffer;
-  // A takes the hovered elements, B the horizontal blur, C the vertical.
+  // A takes the hovered elements, B the horizontal blur, C the vertical;
+  // all three are half the window's size.
   std::unique_ptr<Texture> mGlowA;
   std::unique_ptr<Texture> mGlowB;
   std::unique_ptr<Texture> mGlowC;
@@ -106,8 +107,6 @@ class UIManager : public mrl::DrawableGameComponent {
   ShaderProgram* mHBlur = nullptr;
   ShaderProgram* mVBlur = nullptr;
   ShaderProgram* mTexturedQuad = nullptr;
-  mrl::Uint32 mGlowWidth = 0;
-  mrl::Uint32 mGlowHeight = 0;
   float mYScaleFactor = 1.0f;
   UIElement* mHovered = nullptr;
   RenderStateStack mStack;

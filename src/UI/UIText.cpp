@@ -43,8 +43,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 UIText::UIText() : mHandler(std::make_unique<UIScriptHandler>(*this)) {}
 
-UIText::~UIText() { mHandler.reset(); }
-
 void UIText::SetText(const std::string& text) {
   mText = text;
   MakeLineBreaks(mText);
@@ -78,7 +76,6 @@ void UIText::Draw(GraphicsManager* graphics, float&, float&, float, RenderStateS
   if (!graphics || !mFont || mLines.empty()) return;
   const mrl::Colour& colour = stack.Top().colour;
   if (colour.a > 0.0f) {
-    UseFont(*mFont);
     LoadPixelFrame(stack);
     if (mDropShadow) {
       glPushMatrix();

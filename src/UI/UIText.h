@@ -16,7 +16,6 @@ class Font;
 class UIText : public UI2DElement {
  public:
   UIText();
-  ~UIText() override;
 
   const char* GetTypeName() const override { return "UIText"; }
   void Draw(GraphicsManager* graphics, float& width, float& height, float yScale, RenderStateStack& stack) override;

@@ -1,7 +1,5 @@
 #include "UI/UITextDrawing.h"
 
-#include <GL/glew.h>
-
 #include "UI/Font.h"
 
 namespace tvk {
@@ -9,8 +7,6 @@ namespace tvk {
 float TextWidth(const Font& font, const std::string& line) { return font.GetTextWidth(std::string_view(line)); }
 
 float LineHeight(const Font& font) { return font.GetLineHeight(); }
-
-void UseFont(const Font& font) { glListBase(font.GetListBase()); }
 
 // One batch per line, which draws and moves the matrix exactly as calling
 // the lists of its bytes would.

@@ -14,8 +14,6 @@ class Font;
 float TextWidth(const Font& font, const std::string& line);
 // The distance from one line's top to the next.
 float LineHeight(const Font& font);
-// Makes the font's glyph lists the ones CallGlyphs draws.
-void UseFont(const Font& font);
 // Draws the line from the current matrix, leaving the matrix moved right by
 // its width. Bytes outside the font's 128 characters draw nothing.
 void CallGlyphs(const Font& font, const std::string& line);
