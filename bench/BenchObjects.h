@@ -10,7 +10,7 @@
 
 namespace bench {
 
-inline void CreateObject(const std::string& name, const std::string& objectXml) {
+inline mrl::Object* CreateObject(const std::string& name, const std::string& objectXml) {
   mrl::ObjectManager& objects = mrl::ObjectManager::Instance();
   mrl::Object* object = objects.CreateUninitialised<vlm::XMLObject>(mrl::Hash(name));
   vlm::xml::Document document;
@@ -18,6 +18,7 @@ inline void CreateObject(const std::string& name, const std::string& objectXml) 
   const vlm::xml::Element element = document.RequireFirstChildElement("Object");
   dynamic_cast<vlm::XMLObject&>(*object).Deserialise(&element);
   objects.InitialiseObject(object);
+  return object;
 }
 
 }  // namespace bench

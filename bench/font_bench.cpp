@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "Graphics/FrameBuffer.h"
 #include "Graphics/Texture.h"
 #include "Graphics/TextureDesc.h"
@@ -39,8 +40,6 @@
 #include "mrl/FileSystem.h"
 #include "mrl/Game.h"
 #include "mrl/LogManager.h"
-#include "vlm/Core/Platform/GLContext.h"
-#include "vlm/Core/Platform/NativeWindow.h"
 
 namespace {
 
@@ -70,25 +69,6 @@ double TimeEach(int repetitions, const std::function<void()>& work) {
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
 }
-
-struct Window {
-  std::unique_ptr<vlm::platform::NativeWindow> mWindow;
-  std::unique_ptr<vlm::platform::GLContext> mContext;
-
-  bool Open() {
-    vlm::platform::NativeWindow::CreateParams params;
-    params.title = "bench_font";
-    params.outerRect = {0, 0, 64, 64};
-    mWindow = vlm::platform::NativeWindow::Create(params);
-    if (!mWindow) return false;
-    mContext = vlm::platform::GLContext::Create(*mWindow);
-    if (!mContext || !mContext->MakeCurrent()) return false;
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) return false;
-    glGetError();
-    return true;
-  }
-};
 
 // FreeType alone: the 128 glyphs rendered to bitmaps and dropped.
 void RenderGlyphsWithFreeTypeAlone(uint32_t size) {
@@ -274,9 +254,9 @@ void BenchDrawing(const Font& font, int frames) {
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-  Window window;
-  if (!window.Open()) {
-    std::fprintf(stderr, "bench_font: no OpenGL context (is DISPLAY set?)\n");
+  bench::Window window;
+  if (!window.Open("bench_font", 64, 64)) {
+    std::fprintf(stderr, "bench_font: no OpenGL 3.3 window (is DISPLAY set?)\n");
     return 1;
   }
   mrl::FileSystem::Instance().AddResource(mrl::Hash("FONT_DebugFont"), kFontPath);

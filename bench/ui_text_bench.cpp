@@ -30,7 +30,6 @@
 #include "BenchWindow.h"
 #include "Core/ProjectGame.h"
 #include "Graphics/GraphicsManager.h"
-#include "Graphics/Shapes.h"
 #include "UI/FontManager.h"
 #include "UI/UIContainer.h"
 #include "UI/UIDebugText.h"
@@ -217,15 +216,7 @@ int main(int argc, char** argv) {
   mrl::FileSystem::Instance().AddResource(mrl::Hash(kFont), "fonts/debug_font.ttf");
   tvk::ProjectGame game;
   vlm::GameWindowSettings settings;
-  settings.WindowDimensions.Width = kWidth;
-  settings.WindowDimensions.Height = kHeight;
-  settings.AspectRatio = static_cast<float>(kWidth) / kHeight;
-  auto* graphics = mrl::Services::Get<tvk::GraphicsManager>();
-  graphics->mWindowSettings = &settings;
-  tvk::GraphicsManager::StartImageLibrary();
-  graphics->SetDefaultStates();
-  glViewport(0, 0, kWidth, kHeight);
-  graphics->mViewport = {0, 0, kWidth, kHeight};
+  tvk::GraphicsManager* graphics = &bench::StartGraphics(settings, kWidth, kHeight);
   auto* fonts = mrl::Services::Get<tvk::FontManager>();
   auto* ui = mrl::Services::Get<tvk::UIManager>();
   ui->Initialise();
