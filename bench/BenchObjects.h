@@ -17,7 +17,7 @@ inline std::string Vector3Member(const char* name, float x, float y, float z) {
          "</Float32></Vector3>";
 }
 
-inline void CreateObject(const std::string& name, const std::string& objectXml) {
+inline mrl::Object* CreateObject(const std::string& name, const std::string& objectXml) {
   mrl::ObjectManager& objects = mrl::ObjectManager::Instance();
   mrl::Object* object = objects.CreateUninitialised<vlm::XMLObject>(mrl::Hash(name));
   vlm::xml::Document document;
@@ -25,6 +25,7 @@ inline void CreateObject(const std::string& name, const std::string& objectXml) 
   const vlm::xml::Element element = document.RequireFirstChildElement("Object");
   dynamic_cast<vlm::XMLObject&>(*object).Deserialise(&element);
   objects.InitialiseObject(object);
+  return object;
 }
 
 }  // namespace bench

@@ -1,8 +1,8 @@
 #pragma once
 // The window and OpenGL 3.3 context of the drawing benchmarks, made as the
-// game's platform layer makes them, the renderer started on it, and the
-// median time of a series of frames (each ended with glFinish, so the GPU's
-// time counts as much as the CPU's).
+// game's platform layer makes them, the graphics manager or the whole
+// renderer started on it, and the median time of a series of frames (each
+// ended with glFinish, so the GPU's time counts as much as the CPU's).
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -40,26 +40,32 @@ struct Window {
   }
 };
 
-// What the game's start-up does for the renderer, on the window of a game
-// made but not initialised: the window size the graphics manager reports
-// (kept in the settings given), the shapes, images, GL defaults, viewport
-// and render passes.
-inline void StartRenderer(vlm::GameWindowSettings& settings, int width, int height) {
+// What the game's start-up does for the graphics manager, on the window of a
+// game made but not initialised: the window size it reports (kept in the
+// settings given), the image library, GL defaults and viewport.
+inline tvk::GraphicsManager& StartGraphics(vlm::GameWindowSettings& settings, int width, int height) {
   settings.WindowDimensions.Width = static_cast<mrl::Uint32>(width);
   settings.WindowDimensions.Height = static_cast<mrl::Uint32>(height);
   settings.AspectRatio = static_cast<float>(width) / static_cast<float>(height);
   auto* graphics = mrl::Services::Get<tvk::GraphicsManager>();
   graphics->mWindowSettings = &settings;
+  tvk::GraphicsManager::StartImageLibrary();
+  graphics->SetDefaultStates();
+  glViewport(0, 0, width, height);
+  graphics->mViewport = {0, 0, width, height};
+  return *graphics;
+}
+
+// And for the renderer: the shapes, the graphics manager as above and the
+// render passes.
+inline void StartRenderer(vlm::GameWindowSettings& settings, int width, int height) {
   static constexpr float kQuad[20] = {-1, 1, -1, 0, 1, -1, -1, -1, 0, 0, 1, 1, -1, 1, 1, 1, -1, -1, 1, 0};
   tvk::Shapes::CreateQuad(kQuad);
   tvk::Shapes::CreateCone();
   tvk::Shapes::CreateSphere();
   tvk::Shapes::CreateCube();
   tvk::Shapes::CreatePyramid();
-  tvk::GraphicsManager::StartImageLibrary();
-  graphics->SetDefaultStates();
-  glViewport(0, 0, width, height);
-  graphics->mViewport = {0, 0, width, height};
+  StartGraphics(settings, width, height);
   mrl::Services::Get<tvk::RenderPassManager>()->Initialise();
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchObjects.h"
 #include "FrameTiming.h"
 #include "Core/ProjectGame.h"
 #include "Graphics/Animation.h"
@@ -24,9 +25,6 @@
 #include "mrl/LogManager.h"
 #include "mrl/ObjectManager.h"
 #include "mrl/Services.h"
-#include "vlm/Xml/Document.h"
-#include "vlm/Xml/Element.h"
-#include "vlm/util/XMLObject.h"
 
 namespace {
 
@@ -38,16 +36,10 @@ constexpr float kFrameSeconds = 1.0f / 60.0f;
 constexpr float kBlendSpeed = 1.5f;
 
 mrl::Object* MakeCharacter(int index) {
-  const std::string name = "Character" + std::to_string(index);
-  mrl::Object* object = mrl::ObjectManager::Instance().CreateUninitialised<vlm::XMLObject>(mrl::Hash(name));
-  vlm::xml::Document document;
-  document.Parse(
+  return bench::CreateObject(
+      "Character" + std::to_string(index),
       "<Object><Component type=\"Transform\"/><Component type=\"Model\"><String name=\"MeshFile\">MDL_Chain"
       "</String></Component><Component type=\"Physics\"/><Component type=\"AnimationController\"/></Object>");
-  const vlm::xml::Element element = document.RequireFirstChildElement("Object");
-  dynamic_cast<vlm::XMLObject&>(*object).Deserialise(&element);
-  mrl::ObjectManager::Instance().InitialiseObject(object);
-  return object;
 }
 
 // The same Sample calls the controllers make each frame, with their own

@@ -24,6 +24,7 @@
 #include "AI/SenseManager.h"
 #include "AI/SightModality.h"
 #include "AI/SoundModality.h"
+#include "BenchObjects.h"
 #include "Core/LevelManager.h"
 #include "Core/ProjectGame.h"
 #include "FrameTiming.h"
@@ -33,12 +34,10 @@
 #include "mrl/GameTime.h"
 #include "mrl/ObjectManager.h"
 #include "mrl/Services.h"
-#include "vlm/Xml/Document.h"
-#include "vlm/Xml/Element.h"
-#include "vlm/util/XMLObject.h"
 
 namespace {
 
+using bench::PrintSummaryRow;
 using bench::Summarise;
 using bench::Summary;
 using bench::ThreadSeconds;
@@ -61,14 +60,7 @@ const char* const kSensors =
     "</Component>";
 
 mrl::Object* MakeObject(const std::string& name, const std::string& components) {
-  mrl::ObjectManager& objects = mrl::ObjectManager::Instance();
-  mrl::Object* object = objects.CreateUninitialised<vlm::XMLObject>(mrl::Hash(name));
-  vlm::xml::Document document;
-  document.Parse("<Object>" + components + "</Object>");
-  const vlm::xml::Element element = document.RequireFirstChildElement("Object");
-  dynamic_cast<vlm::XMLObject&>(*object).Deserialise(&element);
-  objects.InitialiseObject(object);
-  return object;
+  return bench::CreateObject(name, "<Object>" + components + "</Object>");
 }
 
 std::string TransformXml(const Vec3& position, float yaw) {
@@ -88,10 +80,6 @@ std::string WallXml(const Vec3& size) {
        << size.y << "</Float32><Float32 name=\"Z\">" << size.z
        << "</Float32></Vector3><StringList name=\"CollideBits\">Wall</StringList></Component>";
   return text.str();
-}
-
-void PrintRow(const char* label, const Summary& s) {
-  std::printf("%-34s %9.1f %9.1f %9.1f %9.1f\n", label, s.mean * 1e6, s.median * 1e6, s.p99 * 1e6, s.max * 1e6);
 }
 
 // The median seconds of one AddSignal per position, over rounds of all of
@@ -171,7 +159,7 @@ int main(int argc, char** argv) {
               kWalls, kLevelSize, kLevelSize, frames);
   std::printf("%-34s %9s %9s %9s %9s   (microseconds)\n", "", "mean", "median", "p99", "max");
   const Summary frame = Summarise(frameSeconds);
-  PrintRow("frame: 20 sight + 10 sound posted", frame);
+  PrintSummaryRow("frame: 20 sight + 10 sound posted", frame);
   std::printf("sound notifications delivered by updates: %.1f a frame\n", static_cast<double>(delivered) / frames);
   std::printf("goal: median under 150 us: %s\n\n", frame.median < 150e-6 ? "met" : "NOT met");
 

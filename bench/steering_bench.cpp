@@ -36,6 +36,7 @@
 
 namespace {
 
+using bench::PrintSummaryRow;
 using bench::Summarise;
 using bench::Summary;
 using bench::ThreadSeconds;
@@ -70,16 +71,6 @@ std::string AgentXml(const Vec3& position) {
        << Float("ArriveSlowRadius", 1.0f) << Float("AlignSlowRadius", 0.3f) << Float("MaxArcHalfAngle", 1.6f)
        << Float("MinArcHalfAngle", 0.4f) << "</Actuator></Component></Object>";
   return text.str();
-}
-
-mrl::Object* MakeAgent(int index, const Vec3& position) {
-  const std::string name = "agent" + std::to_string(index);
-  bench::CreateObject(name, AgentXml(position));
-  return mrl::ObjectManager::Instance().Get(mrl::Hash(name));
-}
-
-void PrintRow(const char* label, const Summary& s) {
-  std::printf("%-34s %9.1f %9.1f %9.1f %9.1f\n", label, s.mean * 1e6, s.median * 1e6, s.p99 * 1e6, s.max * 1e6);
 }
 
 // The bodies within reach of each body's footprint, by looking at every
@@ -135,7 +126,7 @@ int main(int argc, char** argv) {
   std::vector<tvk::OC::Steering*> agents;
   std::vector<tvk::Body*> bodies;
   for (int index = 0; index < kAgents; ++index) {
-    mrl::Object* object = MakeAgent(index, {place(random), 0.0f, place(random)});
+    mrl::Object* object = bench::CreateObject("agent" + std::to_string(index), AgentXml({place(random), 0.0f, place(random)}));
     auto* steering = object->GetComponents().Get<tvk::OC::Steering>();
     if (!steering || !steering->CanSteer()) {
       std::fprintf(stderr, "agent %d cannot steer\n", index);
@@ -176,7 +167,7 @@ int main(int argc, char** argv) {
               kAgents, kLevelSize, kLevelSize, frames);
   std::printf("%-34s %9s %9s %9s %9s   (microseconds)\n", "", "mean", "median", "p99", "max");
   const Summary summary = Summarise(steeringSeconds);
-  PrintRow("frame of 500 steering updates", summary);
+  PrintSummaryRow("frame of 500 steering updates", summary);
   std::printf("agents whose constraint holds (sampled): AvoidObstacle %.1f, Separation %.1f\n", avoiding / samples,
               separating / samples);
   std::printf("bar 600 us: %s; goal 400 us: %s (median)\n\n", summary.median < 600e-6 ? "met" : "NOT met",

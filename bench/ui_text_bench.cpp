@@ -215,8 +215,7 @@ int main(int argc, char** argv) {
   mrl::FileSystem::Instance().AddResource(mrl::Hash(kFont), "fonts/debug_font.ttf");
   tvk::ProjectGame game;
   vlm::GameWindowSettings settings;
-  bench::StartRenderer(settings, kWidth, kHeight);
-  auto* graphics = mrl::Services::Get<tvk::GraphicsManager>();
+  tvk::GraphicsManager* graphics = &bench::StartGraphics(settings, kWidth, kHeight);
   auto* fonts = mrl::Services::Get<tvk::FontManager>();
   auto* ui = mrl::Services::Get<tvk::UIManager>();
   ui->Initialise();

@@ -5,13 +5,18 @@
 // folder before Start.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
+#include "../../Graphics/GLTestSupport.h"
 #include "Core/LevelManager.h"
 #include "Core/ProjectGame.h"
+#include "Graphics/RenderPassManager.h"
 #include "mrl/FileSystem.h"
+#include "mrl/GameTime.h"
 #include "mrl/GameStateManager.h"
 #include "mrl/ObjectManager.h"
 #include "mrl/Services.h"
@@ -80,6 +85,20 @@ class SampleLevelGameFixture : public RunningGameFixture {
     if (LevelManager* levels = mrl::Services::Get<LevelManager>()) levels->Unload();
     RunningGameFixture::TearDown();
     if (!mPreviousFolder.empty()) std::filesystem::current_path(mPreviousFolder);
+  }
+
+  static vlm::GameWindowSize WindowSize() {
+    return mrl::Services::Get<vlm::GameWindow>()->GetSettings().WindowDimensions;
+  }
+
+  // The render passes draw the frame again and the window's back buffer is
+  // read: RGBA bytes of the rectangle from (x, y), the bottom left being
+  // (0, 0).
+  static std::vector<uint8_t> DrawAndReadWindow(GLint x, GLint y, GLsizei width, GLsizei height) {
+    mrl::Services::Get<RenderPassManager>()->Draw(mrl::GameTime(0.0, kFrame));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    return ReadPixels(x, y, width, height);
   }
 
   std::filesystem::path mPreviousFolder;

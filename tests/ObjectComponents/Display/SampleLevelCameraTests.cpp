@@ -4,17 +4,13 @@
 // camera active.
 #include <gtest/gtest.h>
 
-
-#include "../../Graphics/GLTestSupport.h"
 #include "../../Tools/ScriptTestSupport.h"
 #include "RunningGameFixture.h"
-#include "Graphics/RenderPassManager.h"
 #include "Graphics/SceneManager.h"
 #include "ObjectComponents/Transform.h"
 #include "ObjectComponents/Type_Camera.h"
 #include "mrl/ObjectManager.h"
 #include "mrl/Services.h"
-#include "vlm/Core/GameWindow.h"
 
 namespace tvk::test {
 namespace {
@@ -35,12 +31,9 @@ class SampleLevelCameraTest : public SampleLevelGameFixture {
 // floor somewhere.
 TEST_F(SampleLevelCameraTest, TheFirstPersonCameraShowsTheLitLevel) {
   Frames(3);
-  mrl::Services::Get<RenderPassManager>()->Draw(mrl::GameTime(0.0, kFrame));
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glReadBuffer(GL_BACK);
-  const vlm::GameWindowSize size = mrl::Services::Get<vlm::GameWindow>()->GetSettings().WindowDimensions;
+  const vlm::GameWindowSize size = WindowSize();
   const std::vector<uint8_t> pixels =
-      ReadPixels(0, 0, static_cast<GLsizei>(size.Width), static_cast<GLsizei>(size.Height));
+      DrawAndReadWindow(0, 0, static_cast<GLsizei>(size.Width), static_cast<GLsizei>(size.Height));
   size_t lit = 0, red = 0;
   for (size_t at = 0; at + 3 < pixels.size(); at += 4) {
     const int r = pixels[at], g = pixels[at + 1], b = pixels[at + 2];

@@ -4,8 +4,6 @@
 // lets the flash fade.
 #include <gtest/gtest.h>
 
-
-#include "../../Graphics/GLTestSupport.h"
 #include "../../ObjectComponents/Display/RunningGameFixture.h"
 #include "../../Tools/ScriptTestSupport.h"
 #include "Graphics/RenderPassManager.h"
@@ -13,7 +11,6 @@
 #include "ObjectComponents/ParticleEffect.h"
 #include "ParticleEffects/Emitter.h"
 #include "ParticleEffects/ParticleEffectsManager.h"
-#include "vlm/Core/GameWindow.h"
 
 namespace tvk::test {
 namespace {
@@ -27,11 +24,8 @@ class SampleLevelParticleTest : public SampleLevelGameFixture {
 
   // The middle of the window's back buffer after the passes drew again.
   static std::vector<uint8_t> MiddlePixel() {
-    mrl::Services::Get<RenderPassManager>()->Draw(mrl::GameTime(0.0, kFrame));
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    const vlm::GameWindowSize size = mrl::Services::Get<vlm::GameWindow>()->GetSettings().WindowDimensions;
-    return ReadPixels(static_cast<GLint>(size.Width / 2), static_cast<GLint>(size.Height / 2), 1, 1);
+    const vlm::GameWindowSize size = WindowSize();
+    return DrawAndReadWindow(static_cast<GLint>(size.Width / 2), static_cast<GLint>(size.Height / 2), 1, 1);
   }
 
   LogCapture mLog;
