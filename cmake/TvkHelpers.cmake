@@ -35,12 +35,17 @@ function(tvk_add_gtest name)
     PROPERTIES ${properties})
 endfunction()
 
-# tvk_add_gtest_per_folder(PREFIX p LIBS x y [NO_DISPLAY_FOLDERS a b])
+# tvk_add_gtest_per_folder(PREFIX p LIBS x y [NO_DISPLAY_FOLDERS a b]
+#                          [WHOLE_GAME_FOLDERS c d])
 # One test executable per subfolder of the current folder: <p>_<Folder>_tests
 # from every .cpp below <Folder>. Tests may open windows, so they take the
-# display one at a time, except in the folders named NO_DISPLAY_FOLDERS.
+# display one at a time, except in the folders named NO_DISPLAY_FOLDERS. The
+# programs of WHOLE_GAME_FOLDERS link the game's objects into themselves in
+# place of the shared game library: their own static initialisers must run
+# before the game's globals are made, which only one program's link order can
+# promise.
 function(tvk_add_gtest_per_folder)
-  cmake_parse_arguments(ARG "" "PREFIX" "LIBS;NO_DISPLAY_FOLDERS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX" "LIBS;NO_DISPLAY_FOLDERS;WHOLE_GAME_FOLDERS" ${ARGN})
   file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
        ${CMAKE_CURRENT_SOURCE_DIR}/*)
   foreach(child ${children})
@@ -55,8 +60,12 @@ function(tvk_add_gtest_per_folder)
     if(child IN_LIST ARG_NO_DISPLAY_FOLDERS)
       set(display "")
     endif()
+    set(libs ${ARG_LIBS})
+    if(child IN_LIST ARG_WHOLE_GAME_FOLDERS)
+      list(TRANSFORM libs REPLACE "^tvkgameshared$" "tvkgame")
+    endif()
     set(name ${ARG_PREFIX}_${child}_tests)
-    tvk_add_gtest(${name} SOURCES ${sources} LIBS ${ARG_LIBS} ${display})
+    tvk_add_gtest(${name} SOURCES ${sources} LIBS ${libs} ${display})
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${child})
     target_compile_definitions(${name} PRIVATE TVK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   endforeach()
