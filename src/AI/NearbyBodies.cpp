@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "AI/NeighbourIndex.h"
 #include "Core/LevelManager.h"
 #include "Physics/Body.h"
 #include "Physics/CollisionHandler.h"
@@ -23,8 +24,13 @@ void NearbyBodies::Collect(const Body& body, float distance, List& nearby) {
   nearby.clear();
   const PhysicsManager* physics = mrl::Services::Get<PhysicsManager>();
   const CollisionHandler* handler = physics ? physics->GetCollisionHandler() : nullptr;
-  if (!handler || !body.HasPosition()) return;
-  handler->GetNearbyBodies(&body, nearby, CellsWithin(distance));
+  CellRange range;
+  if (!handler || !handler->GetNearbyRange(&body, CellsWithin(distance), range)) return;
+  // One copy of the grid serves every query until the grid changes.
+  static NeighbourIndex sIndex;
+  const CollisionGrid& grid = *handler->GetGrid();
+  if (!sIndex.IsCurrent(grid)) sIndex.Rebuild(grid);
+  sIndex.Collect(range, nearby);
 }
 
 }  // namespace tvk

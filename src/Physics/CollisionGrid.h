@@ -125,6 +125,11 @@ class CollisionGrid {
   // Empties every cell.
   void Clear();
 
+  // A number no other state of any grid has had: taken when the grid is made
+  // and again on every Register, Unregister and Clear. A reader that keeps a
+  // copy of the cells knows the copy is current while the number is the same.
+  mrl::Uint64 GetRevision() const { return mRevision; }
+
  private:
   bool IsInside(mrl::Uint32 column, mrl::Uint32 row) const { return column < mWidth && row < mHeight; }
   size_t IndexOf(mrl::Uint32 column, mrl::Uint32 row) const { return static_cast<size_t>(column) * mHeight + row; }
@@ -132,12 +137,14 @@ class CollisionGrid {
   void ForEachInsideCell(const CellRange& range, Visit visit);
   bool IsOccupied(size_t index) const { return (mOccupied[index / 64] >> (index % 64)) & 1u; }
   void MarkOccupied(size_t index, bool occupied);
+  void TakeNewRevision();
 
   mrl::Uint32 mWidth;
   mrl::Uint32 mHeight;
   std::vector<GridCell> mCells;
   // One bit a cell, set while the cell holds a body.
   std::vector<mrl::Uint64> mOccupied;
+  mrl::Uint64 mRevision = 0;
 };
 
 }  // namespace tvk
