@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 #include "Physics/CollisionGrid.h"
 
@@ -73,19 +74,40 @@ mrl::Uint32 NeighbourIndex::NextQueryMark() {
 void NeighbourIndex::Collect(const CellRange& range, List& nearby) {
   nearby.clear();
   if (mWidth == 0 || mHeight == 0 || range.firstRow >= mHeight) return;
-  const mrl::Uint32 mark = NextQueryMark();
   const mrl::Uint32 lastColumn = std::min(range.lastColumn, mWidth - 1);
   const mrl::Uint32 lastRow = std::min(range.lastRow, mHeight - 1);
-  for (mrl::Uint32 column = range.firstColumn; column <= lastColumn; ++column) {
+  // Each column's rows are one run of entries.
+  const auto runOf = [this, &range, lastRow](mrl::Uint32 column) {
     const size_t columnStart = static_cast<size_t>(column) * mHeight;
-    const mrl::Uint32 end = mCellStart[columnStart + lastRow + 1];
-    for (mrl::Uint32 at = mCellStart[columnStart + range.firstRow]; at < end; ++at) {
-      mrl::Uint32& listedBy = mListedBy[mNumbers[at]];
-      if (listedBy == mark) continue;
-      listedBy = mark;
-      nearby.push_back(mBodies[at]);
+    return std::pair{mCellStart[columnStart + range.firstRow], mCellStart[columnStart + lastRow + 1]};
+  };
+  size_t entries = 0;
+  for (mrl::Uint32 column = range.firstColumn; column <= lastColumn; ++column) {
+    const auto [first, end] = runOf(column);
+    entries += end > first ? end - first : 0;
+  }
+  if (entries == 0) return;
+
+  // Every entry is written and only a body not met before moves the end on:
+  // no branch on whether it was met, which no predictor guesses well.
+  const mrl::Uint32 mark = NextQueryMark();
+  nearby.resize(entries);
+  Body** out = nearby.data();
+  Body* const* bodies = mBodies.data();
+  const mrl::Uint32* numbers = mNumbers.data();
+  mrl::Uint32* listedBy = mListedBy.data();
+  size_t count = 0;
+  for (mrl::Uint32 column = range.firstColumn; column <= lastColumn; ++column) {
+    const auto [first, end] = runOf(column);
+    for (mrl::Uint32 at = first; at < end; ++at) {
+      mrl::Uint32& listed = listedBy[numbers[at]];
+      const bool fresh = listed != mark;
+      listed = mark;
+      out[count] = bodies[at];
+      count += fresh;
     }
   }
+  nearby.resize(count);
 }
 
 }  // namespace tvk

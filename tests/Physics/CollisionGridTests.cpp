@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
 #include <utility>
@@ -130,6 +131,35 @@ TEST(GridTest, NearbyBodiesWithAHugeWidenStayInTheGrid) {
   ASSERT_TRUE(world.Handler().GetNearbyBodies(&body, nearby, 0xFFFFFFFFu));
   EXPECT_EQ(nearby.size(), 2u);
   EXPECT_NE(std::find(nearby.begin(), nearby.end(), &far), nearby.end());
+}
+
+// Readers that keep a copy of the cells go by the revision: every change
+// renews it, reads leave it, and no two grids ever share one.
+TEST(GridTest, EveryChangeAndNoReadRenewsTheRevision) {
+  Body body;
+  CollisionGrid grid(4, 4);
+  CollisionGrid other(4, 4);
+  EXPECT_NE(grid.GetRevision(), other.GetRevision());
+  struct Step {
+    const char* name;
+    bool changes;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"register", true, [&] { grid.Register(CellEntry::Of(&body), {0, 0, 1, 1}); }},
+      {"register again in place", true, [&] { grid.Register(CellEntry::Of(&body), {0, 0, 1, 1}); }},
+      {"read a cell", false, [&] { (void)grid.GetCell(0, 0).Contains(&body); }},
+      {"walk the cells", false, [&] { grid.ForEachCell({0, 0, 3, 3}, [](const GridCell&) {}); }},
+      {"unregister", true, [&] { grid.Unregister(&body, {0, 0, 1, 1}); }},
+      {"clear", true, [&] { grid.Clear(); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const mrl::Uint64 before = grid.GetRevision();
+    step.run();
+    EXPECT_EQ(grid.GetRevision() != before, step.changes);
+    EXPECT_NE(grid.GetRevision(), other.GetRevision());
+  }
 }
 
 using PairSet = std::set<std::pair<const Body*, const Body*>>;
