@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <utility>
 
 #include "Physics/CollisionGrid.h"
 
@@ -28,16 +27,17 @@ void NeighbourIndex::Rebuild(const CollisionGrid& grid) {
   mRevision = grid.GetRevision();
   mWidth = grid.GetWidth();
   mHeight = grid.GetHeight();
+  const size_t cells = static_cast<size_t>(mWidth) * mHeight;
   mCellStart.clear();
-  mCellStart.reserve(static_cast<size_t>(mWidth) * mHeight + 1);
+  mCellStart.reserve(cells + 1);
   mBodies.clear();
-  for (mrl::Uint32 column = 0; column < mWidth; ++column) {
-    for (mrl::Uint32 row = 0; row < mHeight; ++row) {
-      mCellStart.push_back(static_cast<mrl::Uint32>(mBodies.size()));
-      grid.GetCell(column, row).ForEach([this](const CellEntry& entry) { mBodies.push_back(entry.body); });
-    }
-  }
-  mCellStart.push_back(static_cast<mrl::Uint32>(mBodies.size()));
+  grid.ForEachOccupiedCell([this](size_t index, const GridCell& cell) {
+    // The empty cells before this one begin where it begins.
+    mCellStart.resize(index + 1, static_cast<mrl::Uint32>(mBodies.size()));
+    cell.ForEach([this](const CellEntry& entry) { mBodies.push_back(entry.body); });
+  });
+  mCellStart.resize(cells + 1, static_cast<mrl::Uint32>(mBodies.size()));
+  mFound.resize(mBodies.size());
 
   // At most half full, so probes stay short.
   const size_t slots = std::bit_ceil(std::max<size_t>(16, mBodies.size() * 2));
@@ -76,38 +76,28 @@ void NeighbourIndex::Collect(const CellRange& range, List& nearby) {
   if (mWidth == 0 || mHeight == 0 || range.firstRow >= mHeight) return;
   const mrl::Uint32 lastColumn = std::min(range.lastColumn, mWidth - 1);
   const mrl::Uint32 lastRow = std::min(range.lastRow, mHeight - 1);
-  // Each column's rows are one run of entries.
-  const auto runOf = [this, &range, lastRow](mrl::Uint32 column) {
-    const size_t columnStart = static_cast<size_t>(column) * mHeight;
-    return std::pair{mCellStart[columnStart + range.firstRow], mCellStart[columnStart + lastRow + 1]};
-  };
-  size_t entries = 0;
-  for (mrl::Uint32 column = range.firstColumn; column <= lastColumn; ++column) {
-    const auto [first, end] = runOf(column);
-    entries += end > first ? end - first : 0;
-  }
-  if (entries == 0) return;
-
-  // Every entry is written and only a body not met before moves the end on:
-  // no branch on whether it was met, which no predictor guesses well.
   const mrl::Uint32 mark = NextQueryMark();
-  nearby.resize(entries);
-  Body** out = nearby.data();
   Body* const* bodies = mBodies.data();
   const mrl::Uint32* numbers = mNumbers.data();
   mrl::Uint32* listedBy = mListedBy.data();
+  // Every entry is written and only a body not met before moves the end on:
+  // no branch on whether it was met, which no predictor guesses well. No
+  // query holds more entries than the copy, which mFound is sized to.
+  Body** found = mFound.data();
   size_t count = 0;
   for (mrl::Uint32 column = range.firstColumn; column <= lastColumn; ++column) {
-    const auto [first, end] = runOf(column);
-    for (mrl::Uint32 at = first; at < end; ++at) {
+    // The column's rows are one run of entries.
+    const size_t columnStart = static_cast<size_t>(column) * mHeight;
+    const mrl::Uint32 end = mCellStart[columnStart + lastRow + 1];
+    for (mrl::Uint32 at = mCellStart[columnStart + range.firstRow]; at < end; ++at) {
       mrl::Uint32& listed = listedBy[numbers[at]];
       const bool fresh = listed != mark;
       listed = mark;
-      out[count] = bodies[at];
+      found[count] = bodies[at];
       count += fresh;
     }
   }
-  nearby.resize(count);
+  nearby.assign(found, found + count);
 }
 
 }  // namespace tvk

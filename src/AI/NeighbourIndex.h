@@ -54,6 +54,8 @@ class NeighbourIndex {
   // For each numbered body, the last query that listed it.
   std::vector<mrl::Uint32> mListedBy;
   mrl::Uint32 mQueryMark = 0;
+  // A query's bodies before they are handed over; as long as mBodies.
+  List mFound;
 };
 
 }  // namespace tvk

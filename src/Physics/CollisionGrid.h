@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -115,6 +116,18 @@ class CollisionGrid {
         } else if (IsOccupied(IndexOf(column, row))) {
           visit(mCells[IndexOf(column, row)]);
         }
+      }
+    }
+  }
+  // Visits every cell holding a body, with its place in the storage order
+  // (column × height + row), in that order; empty cells are passed over a
+  // word of the bitmap at a time.
+  template <typename Visit>
+  void ForEachOccupiedCell(Visit visit) const {
+    for (size_t word = 0; word < mOccupied.size(); ++word) {
+      for (mrl::Uint64 bits = mOccupied[word]; bits != 0; bits &= bits - 1) {
+        const size_t index = word * 64 + static_cast<size_t>(std::countr_zero(bits));
+        visit(index, mCells[index]);
       }
     }
   }

@@ -177,9 +177,10 @@ void CollisionHandler::QueryCells(const CellQuery& query) {
   });
 }
 
-bool CollisionHandler::GetNearbyRange(const Body* body, mrl::Uint32 widen, CellRange& range) const {
+bool CollisionHandler::GetNearbyRange(const GridGeometry& geometry, const Body* body, mrl::Uint32 widen,
+                                      CellRange& range) const {
   if (!mGrid || !body || !body->HasPosition()) return false;
-  range = CellRange::OfBody(GetGeometry(), *body);
+  range = CellRange::OfBody(geometry, *body);
   if (widen != 0) {
     range.firstColumn = range.firstColumn > widen ? range.firstColumn - widen : 0;
     range.firstRow = range.firstRow > widen ? range.firstRow - widen : 0;
@@ -200,7 +201,7 @@ bool CollisionHandler::GetNearbyRange(const Body* body, mrl::Uint32 widen, CellR
 
 bool CollisionHandler::GetNearbyBodies(const Body* body, BodySet& nearby, mrl::Uint32 widen) const {
   CellRange range;
-  if (!GetNearbyRange(body, widen, range)) return false;
+  if (!GetNearbyRange(GetGeometry(), body, widen, range)) return false;
   nearby.clear();
   // Most queries find a handful of bodies, among which a linear look is
   // cheaper than filling a hash set; a crowded one switches to the set.

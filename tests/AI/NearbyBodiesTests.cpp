@@ -91,7 +91,7 @@ TEST(NearbyBodiesIndexTest, ListsWhatTheCollisionHandlerListsForEveryBodyAndReac
     for (const Body* body : world.All()) {
       for (const mrl::Uint32 widen : {0u, 1u, 2u, 3u, 40u, 0xFFFFFFFFu}) {
         CellRange range;
-        ASSERT_TRUE(world.Handler().GetNearbyRange(body, widen, range));
+        ASSERT_TRUE(world.Handler().GetNearbyRange(world.Handler().GetGeometry(), body, widen, range));
         ASSERT_TRUE(world.Handler().GetNearbyBodies(body, expected, widen));
         index.Collect(range, listed);
         ASSERT_EQ(listed, expected) << "widened by " << widen;

@@ -133,6 +133,34 @@ TEST(GridTest, NearbyBodiesWithAHugeWidenStayInTheGrid) {
   EXPECT_NE(std::find(nearby.begin(), nearby.end(), &far), nearby.end());
 }
 
+// Over more than one word of the occupancy bitmap, after filings and
+// removals: exactly the cells that hold a body, in storage order.
+TEST(GridTest, ForEachOccupiedCellVisitsTheCellsHoldingBodiesInStorageOrder) {
+  Body bodies[4];
+  CollisionGrid grid(9, 13);
+  grid.Register(CellEntry::Of(&bodies[0]), {0, 0, 0, 0});
+  grid.Register(CellEntry::Of(&bodies[1]), {4, 10, 5, 12});  // across the bitmap's first word boundary
+  grid.Register(CellEntry::Of(&bodies[2]), {8, 12, 8, 12});  // the last cell
+  grid.Register(CellEntry::Of(&bodies[3]), {2, 3, 6, 3});
+  grid.Unregister(&bodies[3], {3, 3, 4, 3});
+  grid.Unregister(&bodies[0], {0, 0, 0, 0});
+
+  std::vector<size_t> expected;
+  for (mrl::Uint32 column = 0; column < grid.GetWidth(); ++column) {
+    for (mrl::Uint32 row = 0; row < grid.GetHeight(); ++row) {
+      if (grid.GetCell(column, row).Size() != 0) expected.push_back(static_cast<size_t>(column) * grid.GetHeight() + row);
+    }
+  }
+  std::vector<size_t> visited;
+  grid.ForEachOccupiedCell([&](size_t index, const GridCell& cell) {
+    EXPECT_EQ(&cell, &grid.GetCell(static_cast<mrl::Uint32>(index / grid.GetHeight()),
+                                   static_cast<mrl::Uint32>(index % grid.GetHeight())));
+    visited.push_back(index);
+  });
+  EXPECT_EQ(visited, expected);
+  EXPECT_EQ(visited.size(), 6u + 1u + 3u);
+}
+
 // Readers that keep a copy of the cells go by the revision: every change
 // renews it, reads leave it, and no two grids ever share one.
 TEST(GridTest, EveryChangeAndNoReadRenewsTheRevision) {
