@@ -9,7 +9,10 @@ class Body;
 
 // The bodies that steering constraints weigh: those filed in the collision
 // grid's cells round a body, widened by the whole cells a distance covers
-// (rounded up), the body itself included. Never a scan of every body.
+// (rounded up), the body itself included. Never a scan of every body: the
+// queries read a flat copy of the grid (NeighbourIndex) taken once for each
+// state of the grid, and give what the collision handler's own neighbour
+// query gives.
 class NearbyBodies {
  public:
   using List = std::vector<Body*>;

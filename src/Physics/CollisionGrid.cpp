@@ -1,6 +1,7 @@
 #include "Physics/CollisionGrid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Core/LevelSystem.h"
@@ -107,7 +108,16 @@ CollisionGrid::CollisionGrid(mrl::Uint32 width, mrl::Uint32 height)
     : mWidth(width),
       mHeight(height),
       mCells(static_cast<size_t>(width) * height),
-      mOccupied((mCells.size() + 63) / 64, 0) {}
+      mOccupied((mCells.size() + 63) / 64, 0) {
+  TakeNewRevision();
+}
+
+void CollisionGrid::TakeNewRevision() {
+  // Shared by every grid, so a grid made where a freed one lay never repeats
+  // the freed one's number.
+  static std::atomic<mrl::Uint64> sLastRevision{0};
+  mRevision = sLastRevision.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void CollisionGrid::MarkOccupied(size_t index, bool occupied) {
   const mrl::Uint64 bit = mrl::Uint64{1} << (index % 64);
@@ -137,14 +147,17 @@ void CollisionGrid::ForEachInsideCell(const CellRange& range, Visit visit) {
 }
 
 void CollisionGrid::Register(const CellEntry& entry, const CellRange& range) {
+  TakeNewRevision();
   ForEachInsideCell(range, [&entry](GridCell& cell) { cell.Insert(entry); });
 }
 
 void CollisionGrid::Unregister(const Body* body, const CellRange& range) {
+  TakeNewRevision();
   ForEachInsideCell(range, [body](GridCell& cell) { cell.Erase(body); });
 }
 
 void CollisionGrid::Clear() {
+  TakeNewRevision();
   for (GridCell& cell : mCells) cell = GridCell();
   std::fill(mOccupied.begin(), mOccupied.end(), 0);
 }

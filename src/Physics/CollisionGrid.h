@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -118,12 +119,29 @@ class CollisionGrid {
       }
     }
   }
+  // Visits every cell holding a body, with its place in the storage order
+  // (column × height + row), in that order; empty cells are passed over a
+  // word of the bitmap at a time.
+  template <typename Visit>
+  void ForEachOccupiedCell(Visit visit) const {
+    for (size_t word = 0; word < mOccupied.size(); ++word) {
+      for (mrl::Uint64 bits = mOccupied[word]; bits != 0; bits &= bits - 1) {
+        const size_t index = word * 64 + static_cast<size_t>(std::countr_zero(bits));
+        visit(index, mCells[index]);
+      }
+    }
+  }
   // Files the body in (or takes it out of) every cell of the range that lies
   // inside the grid.
   void Register(const CellEntry& entry, const CellRange& range);
   void Unregister(const Body* body, const CellRange& range);
   // Empties every cell.
   void Clear();
+
+  // A number no other state of any grid has had: taken when the grid is made
+  // and again on every Register, Unregister and Clear. A reader that keeps a
+  // copy of the cells knows the copy is current while the number is the same.
+  mrl::Uint64 GetRevision() const { return mRevision; }
 
  private:
   bool IsInside(mrl::Uint32 column, mrl::Uint32 row) const { return column < mWidth && row < mHeight; }
@@ -132,12 +150,14 @@ class CollisionGrid {
   void ForEachInsideCell(const CellRange& range, Visit visit);
   bool IsOccupied(size_t index) const { return (mOccupied[index / 64] >> (index % 64)) & 1u; }
   void MarkOccupied(size_t index, bool occupied);
+  void TakeNewRevision();
 
   mrl::Uint32 mWidth;
   mrl::Uint32 mHeight;
   std::vector<GridCell> mCells;
   // One bit a cell, set while the cell holds a body.
   std::vector<mrl::Uint64> mOccupied;
+  mrl::Uint64 mRevision = 0;
 };
 
 }  // namespace tvk

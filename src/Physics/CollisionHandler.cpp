@@ -177,9 +177,10 @@ void CollisionHandler::QueryCells(const CellQuery& query) {
   });
 }
 
-bool CollisionHandler::GetNearbyBodies(const Body* body, BodySet& nearby, mrl::Uint32 widen) const {
+bool CollisionHandler::GetNearbyRange(const GridGeometry& geometry, const Body* body, mrl::Uint32 widen,
+                                      CellRange& range) const {
   if (!mGrid || !body || !body->HasPosition()) return false;
-  CellRange range = CellRange::OfBody(GetGeometry(), *body);
+  range = CellRange::OfBody(geometry, *body);
   if (widen != 0) {
     range.firstColumn = range.firstColumn > widen ? range.firstColumn - widen : 0;
     range.firstRow = range.firstRow > widen ? range.firstRow - widen : 0;
@@ -195,7 +196,12 @@ bool CollisionHandler::GetNearbyBodies(const Body* body, BodySet& nearby, mrl::U
   range.lastRow = std::min(range.lastRow, maxRow);
   if (range.lastColumn < range.firstColumn) std::swap(range.firstColumn, range.lastColumn);
   if (range.lastRow < range.firstRow) std::swap(range.firstRow, range.lastRow);
+  return true;
+}
 
+bool CollisionHandler::GetNearbyBodies(const Body* body, BodySet& nearby, mrl::Uint32 widen) const {
+  CellRange range;
+  if (!GetNearbyRange(GetGeometry(), body, widen, range)) return false;
   nearby.clear();
   // Most queries find a handful of bodies, among which a linear look is
   // cheaper than filling a hash set; a crowded one switches to the set.

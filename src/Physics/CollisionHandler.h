@@ -73,6 +73,10 @@ class CollisionHandler {
   // The distinct bodies filed in the cells under the body, widened by the
   // number of cells (the body itself included; flags and masks ignored).
   bool GetNearbyBodies(const Body* body, BodySet& nearby, mrl::Uint32 widen) const;
+  // The cells GetNearbyBodies walks for the body, clamped to the grid, on a
+  // level grid of the geometry (GetGeometry's, for the same cells); false
+  // (range untouched) without a grid or for a body with no position.
+  bool GetNearbyRange(const GridGeometry& geometry, const Body* body, mrl::Uint32 widen, CellRange& range) const;
 
   // The nearest point where the segment from start to end enters a sphere or
   // a box whose CollideBits meet the mask, with the surface normal there.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
 #include <utility>
@@ -130,6 +131,63 @@ TEST(GridTest, NearbyBodiesWithAHugeWidenStayInTheGrid) {
   ASSERT_TRUE(world.Handler().GetNearbyBodies(&body, nearby, 0xFFFFFFFFu));
   EXPECT_EQ(nearby.size(), 2u);
   EXPECT_NE(std::find(nearby.begin(), nearby.end(), &far), nearby.end());
+}
+
+// Over more than one word of the occupancy bitmap, after filings and
+// removals: exactly the cells that hold a body, in storage order.
+TEST(GridTest, ForEachOccupiedCellVisitsTheCellsHoldingBodiesInStorageOrder) {
+  Body bodies[4];
+  CollisionGrid grid(9, 13);
+  grid.Register(CellEntry::Of(&bodies[0]), {0, 0, 0, 0});
+  grid.Register(CellEntry::Of(&bodies[1]), {4, 10, 5, 12});  // across the bitmap's first word boundary
+  grid.Register(CellEntry::Of(&bodies[2]), {8, 12, 8, 12});  // the last cell
+  grid.Register(CellEntry::Of(&bodies[3]), {2, 3, 6, 3});
+  grid.Unregister(&bodies[3], {3, 3, 4, 3});
+  grid.Unregister(&bodies[0], {0, 0, 0, 0});
+
+  std::vector<size_t> expected;
+  for (mrl::Uint32 column = 0; column < grid.GetWidth(); ++column) {
+    for (mrl::Uint32 row = 0; row < grid.GetHeight(); ++row) {
+      if (grid.GetCell(column, row).Size() != 0) expected.push_back(static_cast<size_t>(column) * grid.GetHeight() + row);
+    }
+  }
+  std::vector<size_t> visited;
+  grid.ForEachOccupiedCell([&](size_t index, const GridCell& cell) {
+    EXPECT_EQ(&cell, &grid.GetCell(static_cast<mrl::Uint32>(index / grid.GetHeight()),
+                                   static_cast<mrl::Uint32>(index % grid.GetHeight())));
+    visited.push_back(index);
+  });
+  EXPECT_EQ(visited, expected);
+  EXPECT_EQ(visited.size(), 6u + 1u + 3u);
+}
+
+// Readers that keep a copy of the cells go by the revision: every change
+// renews it, reads leave it, and no two grids ever share one.
+TEST(GridTest, EveryChangeAndNoReadRenewsTheRevision) {
+  Body body;
+  CollisionGrid grid(4, 4);
+  CollisionGrid other(4, 4);
+  EXPECT_NE(grid.GetRevision(), other.GetRevision());
+  struct Step {
+    const char* name;
+    bool changes;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"register", true, [&] { grid.Register(CellEntry::Of(&body), {0, 0, 1, 1}); }},
+      {"register again in place", true, [&] { grid.Register(CellEntry::Of(&body), {0, 0, 1, 1}); }},
+      {"read a cell", false, [&] { (void)grid.GetCell(0, 0).Contains(&body); }},
+      {"walk the cells", false, [&] { grid.ForEachCell({0, 0, 3, 3}, [](const GridCell&) {}); }},
+      {"unregister", true, [&] { grid.Unregister(&body, {0, 0, 1, 1}); }},
+      {"clear", true, [&] { grid.Clear(); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const mrl::Uint64 before = grid.GetRevision();
+    step.run();
+    EXPECT_EQ(grid.GetRevision() != before, step.changes);
+    EXPECT_NE(grid.GetRevision(), other.GetRevision());
+  }
 }
 
 using PairSet = std::set<std::pair<const Body*, const Body*>>;
