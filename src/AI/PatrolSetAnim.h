@@ -1,0 +1,42 @@
+#pragma once
+#include <string>
+
+#include "AI/PatrolEvent.h"
+
+namespace tvk {
+
+// Plays an animation on the mover's AnimationController: a cross-fade to
+// AnimName over TransTime (keeping the queue when QueueAnim), then a play of
+// it PlayCount times, both at priority 100 with the action id AnimID. Either
+// refusal is logged and the step is not started. It runs while the front
+// action of the controller carries AnimID (an empty queue counts as
+// 0xFFFFFFFF). A mover without an AnimationController is reported once and
+// the step is not started.
+// XML: "bool" "QueueAnim", "Uint32" "AnimID", "Uint32" "PlayCount",
+// "Float32" "TransTime", "String" "AnimName".
+class PatrolSetAnim final : public PatrolEvent {
+ public:
+  static constexpr const char* kKind = "SetAnim";
+  static constexpr mrl::Int32 kPriority = 100;
+  static constexpr mrl::Uint32 kEmptyQueueId = 0xFFFFFFFFu;
+
+  explicit PatrolSetAnim(PatrolWaypoint* waypoint) : PatrolEvent(waypoint) {}
+
+  std::unique_ptr<PatrolEvent> Clone() const override;
+  const char* GetKindName() const override { return kKind; }
+  mrl::Uint32 Update(double seconds, PatrolMover& mover) override;
+
+  bool QueueAnim = false;
+  mrl::Uint32 AnimID = 0;
+  mrl::Uint32 PlayCount = 1;
+  float TransTime = 0.0f;
+  std::string AnimName;
+
+ protected:
+  bool CanDrive(PatrolMover& mover) override;
+  bool Begin(PatrolMover& mover) override;
+  void WriteMembers(vlm::xml::Element& element) const override;
+  void ReadMembers(const vlm::xml::Element& element) override;
+};
+
+}  // namespace tvk
