@@ -1,12 +1,13 @@
 #pragma once
 #include <string>
 
+#include "AI/PatrolMover.h"
 #include "ObjectComponents/MemberComponent.h"
 #include "ObjectComponents/Updatable.h"
 #include "mrl/Types.h"
 
 namespace tvk {
-class PatrolWaypoint;
+struct PatrolWaypoint;
 }
 
 namespace tvk::OC {
@@ -30,7 +31,7 @@ class Type_ScriptedMovement;
 // Without a Steering component it logs that once and stays detached; one
 // whose Steering leaves the object later detaches and never touches it.
 // Halting without a Physics component stops the Steering alone.
-class ScriptedMovement final : public WithComponentFile<Updatable> {
+class ScriptedMovement final : public WithComponentFile<Updatable>, public PatrolMover {
  public:
   // Directions of travel; a direction is also the step list a waypoint runs.
   static constexpr mrl::Uint32 kNotMoving = 0;
@@ -66,6 +67,7 @@ class ScriptedMovement final : public WithComponentFile<Updatable> {
   bool HasMovementType() const { return mMovementType != nullptr; }
 
   // What the movement types and the steps reach.
+  mrl::Object& GetMoverObject() override { return *mObject; }
   Type_ScriptedMovement* GetMovementType() const { return mMovementType; }
   Steering* GetSteering() const { return mSteering; }
   PatrolWaypoint* GetCurrentWaypoint() const { return mCurrentWaypoint; }
@@ -80,7 +82,11 @@ class ScriptedMovement final : public WithComponentFile<Updatable> {
   // A transition step's hand-over: once the current waypoint's steps are
   // done the mover leaves its movement object for the named route and
   // heads for the waypoint at the index there, travelling in the direction.
-  void RequestTransition(const std::string& routeName, mrl::Uint32 waypointIndex, mrl::Uint32 direction);
+  // Until then the mover keeps its direction, so the steps after the
+  // transition run from the same list. When the route has gone by then,
+  // the mover logs it and walks on along its own route.
+  void RequestTransition(const std::string& routeName, mrl::Uint32 waypointIndex, mrl::Uint32 direction) override;
+  const std::string& GetTransitionTarget() const { return mTransitionTarget; }
 
   // A movement object shutting down lets its movers go: an active mover's
   // position goal and path are cleared, then the mover forgets the
@@ -95,6 +101,11 @@ class ScriptedMovement final : public WithComponentFile<Updatable> {
   void Halt();
   void OnTargetReached();
   void FinishSteps();
+  void Transit();
+  // Removes the mover's record from the movement object it is attached to
+  // (when that object still exists) and forgets it.
+  void LeaveMovementType();
+  void ForgetMovementType();
   void ListenToSteering();
   void StopListeningToSteering();
   void ReportMissingSteering();
@@ -111,6 +122,9 @@ class ScriptedMovement final : public WithComponentFile<Updatable> {
   mrl::Uint32 mResumeWaypointIndex = 0;
   mrl::Uint32 mDirection = kNotMoving;
   std::string mMovementObjectName;
+  // The pending transition's route and direction.
+  std::string mTransitionTarget;
+  mrl::Uint32 mResumeDirection = kNotMoving;
   bool mListening = false;
   bool mReportedMissingSteering = false;
 };
