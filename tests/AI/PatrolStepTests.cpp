@@ -246,6 +246,47 @@ TEST_F(PatrolStepTest, SetAnimOfAnUnknownAnimationIsLoggedAndPassedOver) {
   EXPECT_TRUE(log.Contains("ERROR - PatrolSetAnim failed to transition to anim: Dance", mrl::LOG_ERROR));
 }
 
+TEST_F(PatrolStepTest, TransitionStartsOnlyForAWaypointOfAnExistingRoute) {
+  const std::string waypoints =
+      "<Waypoint><Uint32 name=\"ID\">5</Uint32><Vector3 name=\"Position\"/></Waypoint>"
+      "<Waypoint><Uint32 name=\"ID\">3</Uint32><Vector3 name=\"Position\"/></Waypoint>";
+  ASSERT_NE(Make("RouteB", "<Component type=\"Type_Patrol\">" + waypoints + "</Component>"), nullptr);
+  ASSERT_NE(Make("Crate", "<Component type=\"Transform\"/>"), nullptr);
+  mrl::Object* walker = Walker();
+  struct Case {
+    const char* route;
+    mrl::Uint32 id;
+    bool started;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"", 3, false, nullptr},
+      {"Nobody", 3, false, "ERROR: PatrolTransition encountered invalid object during initialization."},
+      {"Crate", 3, false, "ERROR: PatrolTransition failed to initialize Type_Patrol."},
+      {"RouteB", 9, false, nullptr},
+      {"RouteB", 3, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.route) + " " + std::to_string(c.id));
+    TestMover mover(*walker);
+    PatrolTransition step(nullptr);
+    step.ScriptedTypeName = c.route;
+    step.WaypointID = c.id;
+    step.TransitionDirection = 2;
+    const LogCapture log;
+    step.Prepare();
+    EXPECT_EQ(log.Messages().size(), c.logged ? 1u : 0u) << "Prepare looks the route up";
+    EXPECT_EQ(step.Start(mover), c.started);
+    EXPECT_EQ(log.Messages().size(), c.logged ? 2u : 0u) << "and every start again";
+    if (c.logged) EXPECT_TRUE(log.Contains(c.logged, mrl::LOG_ERROR));
+    if (!c.started) continue;
+    EXPECT_TRUE(mover.mSwitches.empty()) << "the switch waits for the update";
+    EXPECT_EQ(step.Update(0.0, mover), PatrolEvent::kDone);
+    ASSERT_EQ(mover.mSwitches.size(), 1u);
+    EXPECT_EQ(mover.mSwitches[0], (TestMover::Switch{"RouteB", 1, 2}));
+  }
+}
+
 // ---- XML ----
 
 vlm::xml::Element FirstElement(vlm::xml::Document& document, const std::string& text) {
