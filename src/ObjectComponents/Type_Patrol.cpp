@@ -31,7 +31,7 @@ vlm::xml::Element ElementOf(const vlm::xml::Node* node) { return node ? node->To
 // The steps of the list start for the mover; false for an empty list.
 bool StartList(PatrolWaypoint& waypoint, mrl::Uint32 list, ScriptedMovement& mover) {
   mover.SetDirection(list);
-  return !waypoint.GetSteps(list).empty() && false;  // STUB-STEPS
+  return !waypoint.GetSteps(list).empty() && waypoint.StartSteps(list, mover);
 }
 
 }  // namespace

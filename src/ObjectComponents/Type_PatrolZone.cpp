@@ -100,7 +100,7 @@ Type_PatrolZone::InstanceInfo* Type_PatrolZone::GetZoneInstance(const ScriptedMo
 bool Type_PatrolZone::OnWaypointReached(ScriptedMovement& mover, PatrolWaypoint& reached) {
   mover.SetDirection(PatrolWaypoint::kIncoming);
   if (reached.GetSteps(PatrolWaypoint::kIncoming).empty()) return false;
-  return false;  // STUB-STEPS
+  return reached.StartSteps(PatrolWaypoint::kIncoming, mover);
 }
 
 mrl::Uint32 Type_PatrolZone::AdvanceWaypoint(ScriptedMovement& mover) { return mover.GetDirection(); }
