@@ -188,7 +188,13 @@ void Type_ScriptedMovement::Serialise(vlm::xml::Node* node) const {
 
 void Type_ScriptedMovement::Deserialise(const vlm::xml::Node* node) {
   const vlm::xml::Element element = ElementOf(node);
-  if (!element) return;
+  if (!element || !element.FirstChildElement(kWaypointTag)) return;
+  // An element with waypoints describes the whole list: read after an
+  // object template (a level object, a restored checkpoint), it replaces
+  // the template's waypoints and the records copied from them instead of
+  // adding to them.
+  mInstances.clear();
+  mWaypoints.clear();
   for (vlm::xml::Element child = element.FirstChildElement(kWaypointTag); child;
        child = child.NextSiblingElement(kWaypointTag))
     ReadWaypoint(child);

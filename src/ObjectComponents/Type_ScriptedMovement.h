@@ -32,7 +32,10 @@ class ScriptedMovement;
 // their own members and then one "Instance" element per record. A
 // "Waypoint" without a "Position" is logged with its file and line and
 // skipped (a mover would walk to the origin); an "Instance" without a name
-// likewise. Waypoints without an ID get the smallest free one.
+// likewise. Waypoints without an ID get the smallest free one. An element
+// that holds waypoints replaces the list and the records read before (an
+// object template's), so a level object or a restored checkpoint that
+// writes the whole component never doubles its waypoints.
 //
 // Initialise drops records whose mover object is gone, has no
 // ScriptedMovement, names no movement object or moves by another one (a

@@ -7,6 +7,7 @@
 #include "AI/PatrolEvent.h"
 #include "MovementTypeFixture.h"
 #include "mrl/FileInfo.h"
+#include "mrl/FileSystem.h"
 #include "mrl/ObjectManager.h"
 #include "vlm/Xml/Document.h"
 
@@ -251,6 +252,8 @@ TEST_F(PatrolRouteTest, TheRouteAndItsRecordsWriteAndReadTheComponentFile) {
   auto* copy = other->GetComponents().AddUninitialised<OC::Type_Patrol>();
   copy->Deserialise(mrl::FileInfo("route.xml"));
   EXPECT_EQ(ComponentText(*copy), ComponentText(route));
+  copy->Deserialise(mrl::FileInfo("route.xml"));
+  EXPECT_EQ(ComponentText(*copy), ComponentText(route)) << "read again over itself, as over an object template";
   EXPECT_EQ(IdsOf(*copy), (std::vector<mrl::Uint32>{5, 1}));
   EXPECT_TRUE(copy->Loop);
   EXPECT_FALSE(copy->Backtrack);
@@ -271,6 +274,45 @@ TEST_F(PatrolRouteTest, TheRouteAndItsRecordsWriteAndReadTheComponentFile) {
   EXPECT_EQ(loaded.ObjName, "Guard");
   EXPECT_EQ(loaded.WaypointIndex, 1u);
   EXPECT_EQ(loaded.PatrolDirection, 2u);
+}
+
+// The way a checkpoint keeps a route made from an object template: the
+// object written over its template and read back.
+TEST_F(PatrolRouteTest, ARouteWrittenOverItsTemplateReadsBackAsItWas) {
+  const std::string path = Write("route_template.xml", "<Object><Component type=\"Type_Patrol\">" + kFourWaypoints +
+                                                           TypedMember("Boolean", "Backtrack", "true") +
+                                                           "</Component></Object>");
+  mrl::FileSystem::Instance().AddResource(mrl::Hash("OBJ_TestRoute"), path);
+  // As a level or a checkpoint makes it: the object knows its template.
+  const auto makeRoute = [](const std::string& objectXml) {
+    mrl::Object* object = mrl::ObjectManager::Instance().CreateUninitialised<vlm::XMLObject>(
+        mrl::Hash("Route"), mrl::Hash("OBJ_TestRoute"));
+    vlm::xml::Document document;
+    document.Parse(objectXml);
+    const vlm::xml::Element element = document.RequireFirstChildElement("Object");
+    dynamic_cast<vlm::XMLObject&>(*object).Deserialise(&element);
+    mrl::ObjectManager::Instance().InitialiseObject(object);
+    return object;
+  };
+  OC::ScriptedMovement& guard = MakeMover("Guard", "Route");
+  mrl::Object* object = makeRoute("<Object resource=\"OBJ_TestRoute\"/>");
+  OC::Type_Patrol* route = object->GetComponents().Get<OC::Type_Patrol>();
+  ASSERT_EQ(route->GetWaypoints().size(), 4u);
+  route->AddInstance(guard);
+  ASSERT_TRUE(route->SetCurrentWaypoint(guard, 2, 2));
+  const std::string written = Written(*object);
+  ASSERT_NE(written.find("resource=\"OBJ_TestRoute\""), std::string::npos);
+  mrl::ObjectManager::Instance().DestroyAll();
+
+  OC::ScriptedMovement& restored = MakeMover("Guard", "Route");
+  route = makeRoute(written)->GetComponents().Get<OC::Type_Patrol>();
+  EXPECT_EQ(IdsOf(*route), (std::vector<mrl::Uint32>{1, 2, 3, 4}));
+  EXPECT_TRUE(route->Backtrack);
+  const OC::Type_Patrol::InstanceInfo* record = route->GetPatrolInstance(restored);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->WaypointIndex, 2u);
+  EXPECT_EQ(record->PatrolDirection, 2u);
+  EXPECT_EQ(record->mWaypoints.size(), 4u);
 }
 
 // What cannot be read is logged with its file and line; the rest loads.
