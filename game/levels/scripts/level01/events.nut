@@ -210,7 +210,7 @@ function OnFormationUpdate(state, seconds) {
 }
 
 // --- Scripted movement: PatrolGuard01 walks GuardRoute01 and Wanderer01
-// roams WanderZone01 on their own (objects/PatrolGuard.xml, Wanderer.xml);
+// roams WanderZone01 on their own (objects/patrol_guard.xml, Wanderer.xml);
 // the script says who walks by what. "set" switches a mover to another
 // route or zone, "Pause" stops it and "Resume" sends it on to its next
 // waypoint.
