@@ -66,6 +66,16 @@ class MovementTypeFixture : public ComponentFixture {
     return *object->GetComponents().Get<OC::ScriptedMovement>();
   }
 
+  // An initialised mover with a Transform and a Steering (no Physics): it
+  // attaches to the movement object when that exists.
+  static OC::ScriptedMovement& MakeAttachedMover(const std::string& name, const std::string& movementObjectName) {
+    mrl::Object* object =
+        Make(name, "<Object><Component type=\"Transform\"/><Component type=\"Steering\"><Actuator name=\"Default\"/>"
+                   "</Component><Component type=\"ScriptedMovement\">" +
+                       TypedMember("String", "MovementObjectName", movementObjectName) + "</Component></Object>");
+    return *object->GetComponents().Get<OC::ScriptedMovement>();
+  }
+
   // The list index of the waypoint in the movement object's own list or
   // in the mover's copy; -1 for null.
   static int IndexIn(const std::vector<PatrolWaypoint>& waypoints, const PatrolWaypoint* waypoint) {

@@ -217,25 +217,35 @@ TEST_F(PatrolRouteTest, AnExistingRecordIsKeptAndRemovingOneTwiceIsHarmless) {
   EXPECT_EQ(route.GetPatrolInstance(mover)->PatrolDirection, 0u);
 }
 
-// The records a route reads are kept only for movers that move by it.
-TEST_F(PatrolRouteTest, InitialiseKeepsOnlyTheRecordsOfItsOwnMovers) {
-  MakeMover("Kept", "Route");
+// The records a route reads are kept only for movers that move by it, or
+// may still come to it; shutting down lets go only of such movers.
+TEST_F(PatrolRouteTest, InitialiseAndShutdownTouchOnlyTheRoutesOwnMovers) {
+  MakeRoute("OtherRoute", WaypointXml(9, 9));
+  OC::ScriptedMovement& elsewhere = MakeAttachedMover("Elsewhere", "OtherRoute");
+  ASSERT_TRUE(elsewhere.HasMovementType());
+  OC::ScriptedMovement& kept = MakeMover("Kept", "Route");
+  MakeMover("Waiting", "OtherRoute");
   MakeMover("Unnamed", "");
-  MakeMover("Elsewhere", "OtherRoute");
   Read("NoMover", "<Object/>");
   std::string instances;
-  for (const char* name : {"Kept", "Unnamed", "Elsewhere", "NoMover", "Missing"})
+  for (const char* name : {"Kept", "Waiting", "Elsewhere", "Unnamed", "NoMover", "Missing"})
     instances += InstanceXml(name, TypedMember("Uint32", "WaypointIndex", "1"));
   LogCapture log;
   OC::Type_Patrol& route = MakeRoute("Route", kFourWaypoints + instances);
-  std::vector<std::string> kept;
-  for (const auto& [name, record] : route.GetInstances()) kept.push_back(name);
-  EXPECT_EQ(kept, (std::vector<std::string>{"Elsewhere", "Kept"}))
+  std::vector<std::string> names;
+  for (const auto& [name, record] : route.GetInstances()) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Kept", "Waiting"}))
       << "a mover not yet attached to any movement object may still come";
   const auto dropped = log.Matching("drops the record");
   ASSERT_EQ(dropped.size(), 1u) << "only a name of no object is worth a line";
   EXPECT_NE(dropped[0].text.find("\"Missing\""), std::string::npos);
   EXPECT_EQ(dropped[0].level, mrl::LOG_ERROR);
+
+  route.AddInstance(elsewhere);
+  mrl::ObjectManager::Instance().Destroy(mrl::Hash("Route"));
+  EXPECT_TRUE(elsewhere.HasMovementType()) << "it moves by another route";
+  EXPECT_EQ(elsewhere.GetMovementObjectName(), "OtherRoute");
+  EXPECT_EQ(kept.GetMovementObjectName(), "") << "let go";
 }
 
 TEST_F(PatrolRouteTest, TheRouteAndItsRecordsWriteAndReadTheComponentFile) {
