@@ -11,6 +11,8 @@
 #include "ObjectComponents/ScriptedMovement.h"
 #include "ObjectComponents/Type_Patrol.h"
 #include "ObjectComponents/Type_PatrolZone.h"
+#include "mrl/FileInfo.h"
+#include "mrl/ObjectManager.h"
 #include "mrl/Random.h"
 
 namespace tvk::test {
@@ -64,6 +66,17 @@ class MovementTypeFixture : public ComponentFixture {
                                          TypedMember("String", "MovementObjectName", movementObjectName) +
                                          "</Component></Object>");
     return *object->GetComponents().Get<OC::ScriptedMovement>();
+  }
+
+  // A new object whose one component of the type reads the component file;
+  // initialised on request.
+  template <class T>
+  static T* ReadComponentFile(const std::string& objectName, const std::string& path, bool initialise = false) {
+    mrl::Object* object = Read(objectName, "<Object/>");
+    T* component = object->GetComponents().AddUninitialised<T>();
+    component->Deserialise(mrl::FileInfo(path));
+    if (initialise) mrl::ObjectManager::Instance().InitialiseObject(object);
+    return component;
   }
 
   // An initialised mover with a Transform and a Steering (no Physics): it

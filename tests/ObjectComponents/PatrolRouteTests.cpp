@@ -258,9 +258,7 @@ TEST_F(PatrolRouteTest, TheRouteAndItsRecordsWriteAndReadTheComponentFile) {
   route.Serialise(mrl::FileInfo("route.xml"));
   EXPECT_EQ(RootOfFile("route.xml"), "Component");
 
-  mrl::Object* other = Read("Copy", "<Object/>");
-  auto* copy = other->GetComponents().AddUninitialised<OC::Type_Patrol>();
-  copy->Deserialise(mrl::FileInfo("route.xml"));
+  auto* copy = ReadComponentFile<OC::Type_Patrol>("Copy", "route.xml");
   EXPECT_EQ(ComponentText(*copy), ComponentText(route));
   copy->Deserialise(mrl::FileInfo("route.xml"));
   EXPECT_EQ(ComponentText(*copy), ComponentText(route)) << "read again over itself, as over an object template";
@@ -339,10 +337,7 @@ TEST_F(PatrolRouteTest, ADamagedRouteFileLogsAndLoadsTheRest) {
                 InstanceXml("Ghost", "") + "\n" + InstanceXml("Guard", TypedMember("Uint32", "WaypointIndex", "1")) +
                 "\n</Component>\n");
   LogCapture log;
-  mrl::Object* object = Read("Route", "<Object/>");
-  auto* route = object->GetComponents().AddUninitialised<OC::Type_Patrol>();
-  route->Deserialise(mrl::FileInfo("damaged.xml"));
-  mrl::ObjectManager::Instance().InitialiseObject(object);
+  const auto* route = ReadComponentFile<OC::Type_Patrol>("Route", "damaged.xml", true);
 
   EXPECT_EQ(IdsOf(*route), (std::vector<mrl::Uint32>{1, 2}));
   EXPECT_TRUE(route->GetWaypoints()[0].GetSteps(PatrolWaypoint::kIncoming).empty()) << "no such step kind";
