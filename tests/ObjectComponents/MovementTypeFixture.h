@@ -3,6 +3,7 @@
 // movers: uninitialised objects whose ScriptedMovement names a movement
 // object, so that the types' operations can be driven one call at a time
 // without steering or frames.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,18 @@ class MovementTypeFixture : public ComponentFixture {
     component->Deserialise(mrl::FileInfo(path));
     if (initialise) mrl::ObjectManager::Instance().InitialiseObject(object);
     return component;
+  }
+
+  // The record through its file form: written, checked to be a
+  // "Component" file, and read into a new record.
+  template <class Record>
+  static std::unique_ptr<Record> ThroughRecordFile(const Record& record) {
+    record.Serialise(mrl::FileInfo("record.xml"));
+    EXPECT_EQ(RootOfFile("record.xml"), "Component");
+    auto loaded = std::make_unique<Record>();
+    EXPECT_TRUE(loaded->Deserialise(mrl::FileInfo("record.xml")));
+    EXPECT_EQ(loaded->ObjName, record.ObjName);
+    return loaded;
   }
 
   // An initialised mover with a Transform and a Steering (no Physics): it

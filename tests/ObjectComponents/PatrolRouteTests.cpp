@@ -275,13 +275,9 @@ TEST_F(PatrolRouteTest, TheRouteAndItsRecordsWriteAndReadTheComponentFile) {
   EXPECT_EQ(record->PatrolDirection, 2u);
   EXPECT_EQ(record->mWaypoints.size(), 2u) << "a read record gets its copy of the waypoints";
 
-  record->Serialise(mrl::FileInfo("record.xml"));
-  EXPECT_EQ(RootOfFile("record.xml"), "Component");
-  OC::Type_Patrol::InstanceInfo loaded;
-  EXPECT_TRUE(loaded.Deserialise(mrl::FileInfo("record.xml")));
-  EXPECT_EQ(loaded.ObjName, "Guard");
-  EXPECT_EQ(loaded.WaypointIndex, 1u);
-  EXPECT_EQ(loaded.PatrolDirection, 2u);
+  const auto loaded = ThroughRecordFile(*record);
+  EXPECT_EQ(loaded->WaypointIndex, 1u);
+  EXPECT_EQ(loaded->PatrolDirection, 2u);
 }
 
 // The way a checkpoint keeps a route made from an object template: the

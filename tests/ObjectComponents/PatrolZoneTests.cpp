@@ -220,12 +220,7 @@ TEST_F(PatrolZoneTest, TheZoneWritesAndReadsTheComponentFile) {
   EXPECT_EQ(record->Mode, 2u);
   EXPECT_TRUE(record->WaypointBag.empty());
 
-  record->Serialise(mrl::FileInfo("record.xml"));
-  EXPECT_EQ(RootOfFile("record.xml"), "Component");
-  OC::Type_PatrolZone::InstanceInfo loaded;
-  EXPECT_TRUE(loaded.Deserialise(mrl::FileInfo("record.xml")));
-  EXPECT_EQ(loaded.ObjName, "Wanderer");
-  EXPECT_EQ(loaded.Mode, 2u);
+  EXPECT_EQ(ThroughRecordFile(*record)->Mode, 2u);
 }
 
 TEST_F(PatrolZoneTest, ADamagedZoneFileLogsAndLoadsTheRest) {
