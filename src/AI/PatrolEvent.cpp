@@ -47,12 +47,12 @@ bool PatrolEvent::ReportMissing(PatrolMover& mover, const char* component) {
 void PatrolEvent::Serialise(vlm::xml::Node& parent, const std::string& elementName) const {
   vlm::xml::Element element = parent.AppendElement(elementName);
   element.SetAttribute(vlm::XMLTools::sNameAttribute, GetKindName());
-  WriteCommon(element);
+  ForEachCommonMember(*this, MemberSaver{{this, element}});
   WriteMembers(element);
 }
 
 void PatrolEvent::Deserialise(const vlm::xml::Element& element) {
-  ReadCommon(element);
+  ForEachCommonMember(*this, MemberLoader{{this, element}});
   ReadMembers(element);
 }
 
@@ -62,20 +62,6 @@ bool PatrolEvent::Serialise(const mrl::FileInfo& file) const {
 
 bool PatrolEvent::Deserialise(const mrl::FileInfo& file) {
   return ElementFile::Load(file.GetPath(), kFileRoot, [this](const vlm::xml::Element& element) { Deserialise(element); });
-}
-
-void PatrolEvent::WriteCommon(vlm::xml::Element& element) const {
-  using vlm::XMLTools::SaveValue;
-  const vlm::XMLTools::MemberWriter writer{this, element};
-  SaveValue(SaveValue(SaveValue(writer, "Frequency", Frequency), "Probability", Probability, "Uint32"), "RunType",
-            RunType);
-}
-
-void PatrolEvent::ReadCommon(const vlm::xml::Element& element) {
-  using vlm::XMLTools::LoadValue;
-  const vlm::XMLTools::MemberReader reader{this, element};
-  LoadValue(LoadValue(LoadValue(reader, "Frequency", Frequency), "Probability", Probability, "Uint32"), "RunType",
-            RunType);
 }
 
 void PatrolEvent::WriteMembers(vlm::xml::Element&) const {}

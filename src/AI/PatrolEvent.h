@@ -5,6 +5,7 @@
 #include "mrl/Types.h"
 #include "vlm/Xml/Element.h"
 #include "vlm/Xml/Node.h"
+#include "vlm/util/XMLTools.h"
 
 namespace mrl {
 class FileInfo;
@@ -95,10 +96,38 @@ class PatrolEvent {
   // Logs once per step that the mover's object lacks the component.
   bool ReportMissing(PatrolMover& mover, const char* component);
 
+  // Members are listed once, in file order, by a function that calls
+  // visit(name, member) for each, or visit(name, member, tag) for one kept
+  // under a tag other than its type's; these two visitors write and read.
+  struct MemberSaver {
+    vlm::XMLTools::MemberWriter writer;
+    template <class T>
+    void operator()(const char* name, const T& value, const char* tag = nullptr) const {
+      if (tag)
+        vlm::XMLTools::SaveValue(writer, name, value, tag);
+      else
+        vlm::XMLTools::SaveValue(writer, name, value);
+    }
+  };
+  struct MemberLoader {
+    vlm::XMLTools::MemberReader reader;
+    template <class T>
+    void operator()(const char* name, T& value, const char* tag = nullptr) const {
+      if (tag)
+        vlm::XMLTools::LoadValue(reader, name, value, tag);
+      else
+        vlm::XMLTools::LoadValue(reader, name, value);
+    }
+  };
+
  private:
+  template <class Self, class Visit>
+  static void ForEachCommonMember(Self& self, Visit visit) {
+    visit("Frequency", self.Frequency);
+    visit("Probability", self.Probability, "Uint32");
+    visit("RunType", self.RunType);
+  }
   bool PassesGates();
-  void WriteCommon(vlm::xml::Element& element) const;
-  void ReadCommon(const vlm::xml::Element& element);
 
   PatrolWaypoint* mWaypoint = nullptr;
   mrl::Uint32 mAttempts = 0;

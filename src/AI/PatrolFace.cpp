@@ -5,7 +5,6 @@
 #include "ObjectComponents/Steering.h"
 #include "mrl/Matrix4.h"
 #include "mrl/Object.h"
-#include "vlm/util/XMLTools.h"
 
 namespace tvk {
 
@@ -18,9 +17,7 @@ OC::Steering* SteeringOf(PatrolMover& mover) { return mover.GetMoverObject().Get
 
 }  // namespace
 
-PatrolFace::PatrolFace(PatrolWaypoint* waypoint) : PatrolEvent(waypoint) { DeriveFacingPoint(); }
-
-std::unique_ptr<PatrolEvent> PatrolFace::Clone() const { return std::unique_ptr<PatrolEvent>(new PatrolFace(*this)); }
+PatrolFace::PatrolFace(PatrolWaypoint* waypoint) : PatrolEventKind(waypoint) { DeriveFacingPoint(); }
 
 void PatrolFace::SetWaypoint(PatrolWaypoint* waypoint) {
   PatrolEvent::SetWaypoint(waypoint);
@@ -59,16 +56,9 @@ void PatrolFace::Stop(PatrolMover& mover) {
   if (OC::Steering* steering = SteeringOf(mover)) steering->GetGoal().ClearOrientation();
 }
 
-void PatrolFace::WriteMembers(vlm::xml::Element& element) const {
-  using vlm::XMLTools::SaveValue;
-  SaveValue(SaveValue(vlm::XMLTools::MemberWriter{this, element}, "RotAngle", RotAngle), "Position", Position,
-            "Vector3f");
-}
-
+// The facing point read is replaced by the derived one.
 void PatrolFace::ReadMembers(const vlm::xml::Element& element) {
-  using vlm::XMLTools::LoadValue;
-  LoadValue(LoadValue(vlm::XMLTools::MemberReader{this, element}, "RotAngle", RotAngle), "Position", Position,
-            "Vector3f");
+  PatrolEventKind::ReadMembers(element);
   DeriveFacingPoint();
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "AI/PatrolEvent.h"
+#include "AI/PatrolEventKind.h"
 #include "mrl/Vector3.h"
 
 namespace tvk {
@@ -12,14 +12,19 @@ namespace tvk {
 // is replaced. A mover without Steering (or actuator) is reported once and
 // the step is not started.
 // XML: "Float32" "RotAngle", "Vector3f" "Position" (the facing point).
-class PatrolFace final : public PatrolEvent {
+class PatrolFace final : public PatrolEventKind<PatrolFace> {
  public:
   static constexpr const char* kKind = "Face";
 
   explicit PatrolFace(PatrolWaypoint* waypoint);
 
-  std::unique_ptr<PatrolEvent> Clone() const override;
-  const char* GetKindName() const override { return kKind; }
+  // The members after the common ones, in file order.
+  template <class Self, class Visit>
+  static void ForEachMember(Self& self, Visit visit) {
+    visit("RotAngle", self.RotAngle);
+    visit("Position", self.Position, "Vector3f");
+  }
+
   mrl::Uint32 Update(double seconds, PatrolMover& mover) override;
   void Stop(PatrolMover& mover) override;
   void SetWaypoint(PatrolWaypoint* waypoint) override;
@@ -31,7 +36,6 @@ class PatrolFace final : public PatrolEvent {
  protected:
   bool CanDrive(PatrolMover& mover) override;
   bool Begin(PatrolMover& mover) override;
-  void WriteMembers(vlm::xml::Element& element) const override;
   void ReadMembers(const vlm::xml::Element& element) override;
 
  private:

@@ -6,7 +6,6 @@
 #include "AI/PatrolMover.h"
 #include "ObjectComponents/Steering.h"
 #include "mrl/Object.h"
-#include "vlm/util/XMLTools.h"
 
 namespace tvk {
 
@@ -18,10 +17,6 @@ Actuator* ActuatorOf(PatrolMover& mover) {
 }
 
 }  // namespace
-
-std::unique_ptr<PatrolEvent> PatrolScaleMovement::Clone() const {
-  return std::unique_ptr<PatrolEvent>(new PatrolScaleMovement(*this));
-}
 
 bool PatrolScaleMovement::CanDrive(PatrolMover& mover) {
   if (!mover.GetMoverObject().GetComponents().Get<OC::Steering>()) return ReportMissing(mover, "Steering");
@@ -47,22 +42,6 @@ mrl::Uint32 PatrolScaleMovement::Update(double, PatrolMover& mover) {
       actuator->mAccelScale = value;
   }
   return kDone;
-}
-
-void PatrolScaleMovement::WriteMembers(vlm::xml::Element& element) const {
-  using vlm::XMLTools::SaveValue;
-  const vlm::XMLTools::MemberWriter writer{this, element};
-  SaveValue(SaveValue(SaveValue(SaveValue(writer, "ScaleAttribute", ScaleAttribute), "ScaleType", ScaleType),
-                      "ScaleVal", ScaleVal),
-            "ScaleName", ScaleName);
-}
-
-void PatrolScaleMovement::ReadMembers(const vlm::xml::Element& element) {
-  using vlm::XMLTools::LoadValue;
-  const vlm::XMLTools::MemberReader reader{this, element};
-  LoadValue(LoadValue(LoadValue(LoadValue(reader, "ScaleAttribute", ScaleAttribute), "ScaleType", ScaleType),
-                      "ScaleVal", ScaleVal),
-            "ScaleName", ScaleName);
 }
 
 }  // namespace tvk

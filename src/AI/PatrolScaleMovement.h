@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "AI/PatrolEvent.h"
+#include "AI/PatrolEventKind.h"
 
 namespace tvk {
 
@@ -13,17 +13,24 @@ namespace tvk {
 // the step is not started.
 // XML: "Uint32" "ScaleAttribute", "Uint32" "ScaleType", "Float32" "ScaleVal",
 // "String" "ScaleName".
-class PatrolScaleMovement final : public PatrolEvent {
+class PatrolScaleMovement final : public PatrolEventKind<PatrolScaleMovement> {
  public:
   static constexpr const char* kKind = "ScaleMovement";
   static constexpr mrl::Uint32 kScaleSpeed = 0;
   static constexpr mrl::Uint32 kScaleAccel = 1;
   static constexpr mrl::Uint32 kScaleByName = 0;
 
-  explicit PatrolScaleMovement(PatrolWaypoint* waypoint) : PatrolEvent(waypoint) {}
+  using PatrolEventKind::PatrolEventKind;
 
-  std::unique_ptr<PatrolEvent> Clone() const override;
-  const char* GetKindName() const override { return kKind; }
+  // The members after the common ones, in file order.
+  template <class Self, class Visit>
+  static void ForEachMember(Self& self, Visit visit) {
+    visit("ScaleAttribute", self.ScaleAttribute);
+    visit("ScaleType", self.ScaleType);
+    visit("ScaleVal", self.ScaleVal);
+    visit("ScaleName", self.ScaleName);
+  }
+
   mrl::Uint32 Update(double seconds, PatrolMover& mover) override;
 
   mrl::Uint32 ScaleAttribute = kScaleSpeed;
@@ -33,8 +40,6 @@ class PatrolScaleMovement final : public PatrolEvent {
 
  protected:
   bool CanDrive(PatrolMover& mover) override;
-  void WriteMembers(vlm::xml::Element& element) const override;
-  void ReadMembers(const vlm::xml::Element& element) override;
 };
 
 }  // namespace tvk

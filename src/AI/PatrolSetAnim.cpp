@@ -4,7 +4,6 @@
 #include "ObjectComponents/AnimationController.h"
 #include "mrl/LogManager.h"
 #include "mrl/Object.h"
-#include "vlm/util/XMLTools.h"
 
 namespace tvk {
 
@@ -15,8 +14,6 @@ OC::AnimationController* ControllerOf(PatrolMover& mover) {
 }
 
 }  // namespace
-
-std::unique_ptr<PatrolEvent> PatrolSetAnim::Clone() const { return std::unique_ptr<PatrolEvent>(new PatrolSetAnim(*this)); }
 
 bool PatrolSetAnim::CanDrive(PatrolMover& mover) {
   return ControllerOf(mover) ? true : ReportMissing(mover, "AnimationController");
@@ -42,24 +39,6 @@ mrl::Uint32 PatrolSetAnim::Update(double, PatrolMover& mover) {
   const mrl::Uint32 current =
       controller->GetQueueSize() == 0 ? kEmptyQueueId : static_cast<mrl::Uint32>(controller->GetCurrentAnimId());
   return current == AnimID ? kRunning : kDone;
-}
-
-void PatrolSetAnim::WriteMembers(vlm::xml::Element& element) const {
-  using vlm::XMLTools::SaveValue;
-  const vlm::XMLTools::MemberWriter writer{this, element};
-  SaveValue(SaveValue(SaveValue(SaveValue(SaveValue(writer, "QueueAnim", QueueAnim, "bool"), "AnimID", AnimID),
-                                "PlayCount", PlayCount),
-                      "TransTime", TransTime),
-            "AnimName", AnimName);
-}
-
-void PatrolSetAnim::ReadMembers(const vlm::xml::Element& element) {
-  using vlm::XMLTools::LoadValue;
-  const vlm::XMLTools::MemberReader reader{this, element};
-  LoadValue(LoadValue(LoadValue(LoadValue(LoadValue(reader, "QueueAnim", QueueAnim, "bool"), "AnimID", AnimID),
-                                "PlayCount", PlayCount),
-                      "TransTime", TransTime),
-            "AnimName", AnimName);
 }
 
 }  // namespace tvk

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "AI/PatrolEvent.h"
+#include "AI/PatrolEventKind.h"
 
 namespace tvk {
 
@@ -14,16 +14,24 @@ namespace tvk {
 // the step is not started.
 // XML: "bool" "QueueAnim", "Uint32" "AnimID", "Uint32" "PlayCount",
 // "Float32" "TransTime", "String" "AnimName".
-class PatrolSetAnim final : public PatrolEvent {
+class PatrolSetAnim final : public PatrolEventKind<PatrolSetAnim> {
  public:
   static constexpr const char* kKind = "SetAnim";
   static constexpr mrl::Int32 kPriority = 100;
   static constexpr mrl::Uint32 kEmptyQueueId = 0xFFFFFFFFu;
 
-  explicit PatrolSetAnim(PatrolWaypoint* waypoint) : PatrolEvent(waypoint) {}
+  using PatrolEventKind::PatrolEventKind;
 
-  std::unique_ptr<PatrolEvent> Clone() const override;
-  const char* GetKindName() const override { return kKind; }
+  // The members after the common ones, in file order.
+  template <class Self, class Visit>
+  static void ForEachMember(Self& self, Visit visit) {
+    visit("QueueAnim", self.QueueAnim, "bool");
+    visit("AnimID", self.AnimID);
+    visit("PlayCount", self.PlayCount);
+    visit("TransTime", self.TransTime);
+    visit("AnimName", self.AnimName);
+  }
+
   mrl::Uint32 Update(double seconds, PatrolMover& mover) override;
 
   bool QueueAnim = false;
@@ -35,8 +43,6 @@ class PatrolSetAnim final : public PatrolEvent {
  protected:
   bool CanDrive(PatrolMover& mover) override;
   bool Begin(PatrolMover& mover) override;
-  void WriteMembers(vlm::xml::Element& element) const override;
-  void ReadMembers(const vlm::xml::Element& element) override;
 };
 
 }  // namespace tvk

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "AI/PatrolEvent.h"
+#include "AI/PatrolEventKind.h"
 
 namespace tvk {
 
@@ -15,15 +15,21 @@ namespace tvk {
 // and update, never a pointer to the route.
 // XML: "Uint32" "WaypointID", "Uint32" "TransitionDirection", "String"
 // "ScriptedTypeName".
-class PatrolTransition final : public PatrolEvent {
+class PatrolTransition final : public PatrolEventKind<PatrolTransition> {
  public:
   static constexpr const char* kKind = "Transition";
 
-  explicit PatrolTransition(PatrolWaypoint* waypoint) : PatrolEvent(waypoint) {}
+  using PatrolEventKind::PatrolEventKind;
 
-  std::unique_ptr<PatrolEvent> Clone() const override;
-  const char* GetKindName() const override { return kKind; }
   void Prepare() override;
+  // The members after the common ones, in file order.
+  template <class Self, class Visit>
+  static void ForEachMember(Self& self, Visit visit) {
+    visit("WaypointID", self.WaypointID);
+    visit("TransitionDirection", self.TransitionDirection);
+    visit("ScriptedTypeName", self.ScriptedTypeName);
+  }
+
   mrl::Uint32 Update(double seconds, PatrolMover& mover) override;
 
   // The index found at the last start.
@@ -35,8 +41,6 @@ class PatrolTransition final : public PatrolEvent {
 
  protected:
   bool Begin(PatrolMover& mover) override;
-  void WriteMembers(vlm::xml::Element& element) const override;
-  void ReadMembers(const vlm::xml::Element& element) override;
 
  private:
   // Whether the target route exists; logs what is wrong with it.

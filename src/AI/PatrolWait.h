@@ -1,5 +1,5 @@
 #pragma once
-#include "AI/PatrolEvent.h"
+#include "AI/PatrolEventKind.h"
 
 namespace tvk {
 
@@ -7,14 +7,19 @@ namespace tvk {
 // MaxWaitTime (in either order). Ends on the first update that takes the
 // elapsed time past it; Stop sets the elapsed time back to 0.
 // XML: "Float32" "MinWaitTime", "Float32" "MaxWaitTime".
-class PatrolWait final : public PatrolEvent {
+class PatrolWait final : public PatrolEventKind<PatrolWait> {
  public:
   static constexpr const char* kKind = "Wait";
 
-  explicit PatrolWait(PatrolWaypoint* waypoint) : PatrolEvent(waypoint) {}
+  using PatrolEventKind::PatrolEventKind;
 
-  std::unique_ptr<PatrolEvent> Clone() const override;
-  const char* GetKindName() const override { return kKind; }
+  // The members after the common ones, in file order.
+  template <class Self, class Visit>
+  static void ForEachMember(Self& self, Visit visit) {
+    visit("MinWaitTime", self.MinWaitTime);
+    visit("MaxWaitTime", self.MaxWaitTime);
+  }
+
   mrl::Uint32 Update(double seconds, PatrolMover& mover) override;
   void Stop(PatrolMover& mover) override;
 
@@ -26,8 +31,6 @@ class PatrolWait final : public PatrolEvent {
 
  protected:
   bool Begin(PatrolMover& mover) override;
-  void WriteMembers(vlm::xml::Element& element) const override;
-  void ReadMembers(const vlm::xml::Element& element) override;
 
  private:
   float mDuration = 0.0f;
