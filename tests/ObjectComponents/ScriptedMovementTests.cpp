@@ -12,7 +12,9 @@
 #include "ObjectComponents/ScriptedMovement.h"
 #include "ObjectComponents/Steering.h"
 #include "ObjectComponents/Type_Patrol.h"
+#include "mrl/FileInfo.h"
 #include "mrl/GameTime.h"
+#include "vlm/Xml/Document.h"
 
 namespace tvk::test {
 namespace {
@@ -210,6 +212,11 @@ TEST_F(ScriptedMovementTest, TheFileFormKeepsTheMovementObjectName) {
   ASSERT_TRUE(mover);
   const std::string path = Write("mover.xml", "");
   MoverOf(*mover).Serialise(mrl::FileInfo(path));
+  vlm::xml::Document written;
+  written.LoadFile(path);
+  const vlm::xml::Element root = written.FirstChildElement("Component");
+  ASSERT_TRUE(root);
+  EXPECT_TRUE(root.FirstChildElement("String"));
   mrl::Object* copy = Read("Mover02", MoverXml(""));
   ASSERT_TRUE(copy);
   MoverOf(*copy).Deserialise(mrl::FileInfo(path));
