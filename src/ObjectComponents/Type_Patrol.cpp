@@ -62,36 +62,18 @@ std::unique_ptr<Type_ScriptedMovement::BaseInstanceInfo> Type_Patrol::MakeInstan
   return std::make_unique<InstanceInfo>();
 }
 
-// The route asks for no paths here: the steering's own requests find them
-// when the movers set out.
-void Type_Patrol::Initialise() {
-  Type_ScriptedMovement::Initialise();
-  JoinTypeGroup(mrl::ComponentType<Type_Patrol>(), *this);
-}
+const mrl::Hash& Type_Patrol::GetOwnGroup() const { return mrl::ComponentType<Type_Patrol>(); }
 
-void Type_Patrol::Shutdown() {
-  Type_ScriptedMovement::Shutdown();
-  LeaveTypeGroup(mrl::ComponentType<Type_Patrol>(), *this);
-}
-
-void Type_Patrol::Serialise(vlm::xml::Node* node) const {
-  vlm::xml::Element element = ElementOf(node);
-  if (!element) return;
-  Type_ScriptedMovement::Serialise(node);
+void Type_Patrol::WriteMembers(vlm::xml::Element& element) const {
   const vlm::XMLTools::MemberWriter writer{this, element};
   vlm::XMLTools::SaveValue(writer, "Loop", Loop);
   vlm::XMLTools::SaveValue(writer, "Backtrack", Backtrack);
-  WriteInstances(element);
 }
 
-void Type_Patrol::Deserialise(const vlm::xml::Node* node) {
-  const vlm::xml::Element element = ElementOf(node);
-  if (!element) return;
-  Type_ScriptedMovement::Deserialise(node);
+void Type_Patrol::ReadMembers(const vlm::xml::Element& element) {
   const vlm::XMLTools::MemberReader reader{this, element};
   vlm::XMLTools::LoadValue(reader, "Loop", Loop);
   vlm::XMLTools::LoadValue(reader, "Backtrack", Backtrack);
-  ReadInstances(element);
 }
 
 // ------------------------------------------------------------- the movers

@@ -36,14 +36,6 @@ class Type_Patrol final : public Type_ScriptedMovement {
   explicit Type_Patrol(mrl::Object& owner);
   ~Type_Patrol() override;
 
-  using Type_ScriptedMovement::Deserialise;
-  using Type_ScriptedMovement::Serialise;
-
-  void Initialise() override;
-  void Shutdown() override;
-  void Serialise(vlm::xml::Node* node) const override;
-  void Deserialise(const vlm::xml::Node* node) override;
-
   bool OnWaypointReached(ScriptedMovement& mover, PatrolWaypoint& reached) override;
   mrl::Uint32 AdvanceWaypoint(ScriptedMovement& mover) override;
   PatrolWaypoint* GetCurrentWaypoint(ScriptedMovement& mover) override;
@@ -59,6 +51,10 @@ class Type_Patrol final : public Type_ScriptedMovement {
 
  protected:
   std::unique_ptr<BaseInstanceInfo> MakeInstanceInfo() const override;
+  const mrl::Hash& GetOwnGroup() const override;
+  // "Loop", "Backtrack".
+  void WriteMembers(vlm::xml::Element& element) const override;
+  void ReadMembers(const vlm::xml::Element& element) override;
 };
 
 }  // namespace tvk::OC

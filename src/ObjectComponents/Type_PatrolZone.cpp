@@ -55,40 +55,24 @@ std::unique_ptr<Type_ScriptedMovement::BaseInstanceInfo> Type_PatrolZone::MakeIn
   return std::make_unique<InstanceInfo>();
 }
 
-void Type_PatrolZone::Initialise() {
-  Type_ScriptedMovement::Initialise();
-  JoinTypeGroup(mrl::ComponentType<Type_PatrolZone>(), *this);
-}
+const mrl::Hash& Type_PatrolZone::GetOwnGroup() const { return mrl::ComponentType<Type_PatrolZone>(); }
 
-void Type_PatrolZone::Shutdown() {
-  Type_ScriptedMovement::Shutdown();
-  LeaveTypeGroup(mrl::ComponentType<Type_PatrolZone>(), *this);
-}
-
-void Type_PatrolZone::Serialise(vlm::xml::Node* node) const {
-  vlm::xml::Element element = ElementOf(node);
-  if (!element) return;
-  Type_ScriptedMovement::Serialise(node);
+void Type_PatrolZone::WriteMembers(vlm::xml::Element& element) const {
   const vlm::XMLTools::MemberWriter writer{this, element};
   vlm::XMLTools::SaveValue(writer, "ZoneType", ZoneType);
   vlm::XMLTools::SaveValue(writer, "Radius", Radius);
   vlm::XMLTools::SaveValue(writer, "Length", Length);
   vlm::XMLTools::SaveValue(writer, "Width", Width);
   vlm::XMLTools::SaveValue(writer, "Position", Position, "Vector3f");
-  WriteInstances(element);
 }
 
-void Type_PatrolZone::Deserialise(const vlm::xml::Node* node) {
-  const vlm::xml::Element element = ElementOf(node);
-  if (!element) return;
-  Type_ScriptedMovement::Deserialise(node);
+void Type_PatrolZone::ReadMembers(const vlm::xml::Element& element) {
   const vlm::XMLTools::MemberReader reader{this, element};
   vlm::XMLTools::LoadValue(reader, "ZoneType", ZoneType);
   vlm::XMLTools::LoadValue(reader, "Radius", Radius);
   vlm::XMLTools::LoadValue(reader, "Length", Length);
   vlm::XMLTools::LoadValue(reader, "Width", Width);
   vlm::XMLTools::LoadValue(reader, "Position", Position, "Vector3f");
-  ReadInstances(element);
 }
 
 // ------------------------------------------------------------- the movers

@@ -51,14 +51,6 @@ class Type_PatrolZone final : public Type_ScriptedMovement {
   explicit Type_PatrolZone(mrl::Object& owner);
   ~Type_PatrolZone() override;
 
-  using Type_ScriptedMovement::Deserialise;
-  using Type_ScriptedMovement::Serialise;
-
-  void Initialise() override;
-  void Shutdown() override;
-  void Serialise(vlm::xml::Node* node) const override;
-  void Deserialise(const vlm::xml::Node* node) override;
-
   bool OnWaypointReached(ScriptedMovement& mover, PatrolWaypoint& reached) override;
   // A zone never advances: the next GetCurrentWaypoint picks anew.
   mrl::Uint32 AdvanceWaypoint(ScriptedMovement& mover) override;
@@ -80,6 +72,10 @@ class Type_PatrolZone final : public Type_ScriptedMovement {
 
  protected:
   std::unique_ptr<BaseInstanceInfo> MakeInstanceInfo() const override;
+  const mrl::Hash& GetOwnGroup() const override;
+  // "ZoneType", "Radius", "Length", "Width", "Position".
+  void WriteMembers(vlm::xml::Element& element) const override;
+  void ReadMembers(const vlm::xml::Element& element) override;
 
  private:
   mrl::Vector3<float> RandomAreaOffset() const;

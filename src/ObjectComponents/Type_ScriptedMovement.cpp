@@ -76,6 +76,7 @@ void Type_ScriptedMovement::Initialise() {
   DropStaleInstances();
   for (PatrolWaypoint& waypoint : mWaypoints) waypoint.PrepareSteps();
   JoinTypeGroup(mrl::ComponentType<Type_ScriptedMovement>(), *this);
+  JoinTypeGroup(GetOwnGroup(), *this);
 }
 
 void Type_ScriptedMovement::Shutdown() {
@@ -88,6 +89,7 @@ void Type_ScriptedMovement::Shutdown() {
     if (mover && (!mover->GetMovementType() || mover->GetMovementType() == this)) mover->DetachFromMovementType();
   }
   LeaveTypeGroup(mrl::ComponentType<Type_ScriptedMovement>(), *this);
+  LeaveTypeGroup(GetOwnGroup(), *this);
 }
 
 void Type_ScriptedMovement::DropStaleInstances() {
@@ -184,11 +186,26 @@ void Type_ScriptedMovement::Serialise(vlm::xml::Node* node) const {
     vlm::xml::Element child = element.AppendElement(kWaypointTag);
     waypoint.Serialise(child);
   }
+  WriteMembers(element);
+  WriteInstances(element);
 }
 
 void Type_ScriptedMovement::Deserialise(const vlm::xml::Node* node) {
   const vlm::xml::Element element = ElementOf(node);
   if (!element) return;
+  ReadWaypoints(element);
+  ReadMembers(element);
+  ReadInstances(element);
+}
+
+void Type_ScriptedMovement::ReadWaypoints(const vlm::xml::Element& element) {
+  if (!element.FirstChildElement(kWaypointTag)) return;
+  // An element with waypoints describes the whole list: read after an
+  // object template (a level object, a restored checkpoint), it replaces
+  // the template's waypoints and the records copied from them instead of
+  // adding to them.
+  mInstances.clear();
+  mWaypoints.clear();
   for (vlm::xml::Element child = element.FirstChildElement(kWaypointTag); child;
        child = child.NextSiblingElement(kWaypointTag))
     ReadWaypoint(child);

@@ -32,7 +32,10 @@ class ScriptedMovement;
 // their own members and then one "Instance" element per record. A
 // "Waypoint" without a "Position" is logged with its file and line and
 // skipped (a mover would walk to the origin); an "Instance" without a name
-// likewise. Waypoints without an ID get the smallest free one.
+// likewise. Waypoints without an ID get the smallest free one. An element
+// that holds waypoints replaces the list and the records read before (an
+// object template's), so a level object or a restored checkpoint that
+// writes the whole component never doubles its waypoints.
 //
 // Initialise drops records whose mover object is gone, has no
 // ScriptedMovement, names no movement object or moves by another one (a
@@ -72,9 +75,10 @@ class Type_ScriptedMovement : public MemberComponent {
   using MemberComponent::Deserialise;
   using MemberComponent::Serialise;
 
+  // Also joins and leaves the subclass's own group.
   void Initialise() override;
   void Shutdown() override;
-  // The waypoint list; the subclasses write and read their members after it.
+  // The waypoint list, the subclass's members, then the records.
   void Serialise(vlm::xml::Node* node) const override;
   void Deserialise(const vlm::xml::Node* node) override;
 
@@ -115,20 +119,26 @@ class Type_ScriptedMovement : public MemberComponent {
  protected:
   // A new record of the subclass's type.
   virtual std::unique_ptr<BaseInstanceInfo> MakeInstanceInfo() const = 0;
-  // The record of a new mover: its name and a copy of every waypoint.
-  std::unique_ptr<BaseInstanceInfo> NewRecordFor(const std::string& objectName) const;
-  // One "Instance" element per record, in name order.
-  void WriteInstances(vlm::xml::Element& element) const;
-  // Every "Instance" element: a record read from it, given the waypoints
-  // and kept under its "name" attribute; a name met before keeps the first.
-  void ReadInstances(const vlm::xml::Element& element);
+  // The object group named after the subclass.
+  virtual const mrl::Hash& GetOwnGroup() const = 0;
+  // The subclass's members, between the waypoints and the records.
+  virtual void WriteMembers(vlm::xml::Element& element) const = 0;
+  virtual void ReadMembers(const vlm::xml::Element& element) = 0;
 
   std::vector<PatrolWaypoint> mWaypoints;
   InstanceMap mInstances;
 
  private:
+  // The record of a new mover: its name and a copy of every waypoint.
+  std::unique_ptr<BaseInstanceInfo> NewRecordFor(const std::string& objectName) const;
   mrl::Uint32 SmallestFreeId() const;
+  void ReadWaypoints(const vlm::xml::Element& element);
   void ReadWaypoint(const vlm::xml::Element& element);
+  // One "Instance" element per record, in name order.
+  void WriteInstances(vlm::xml::Element& element) const;
+  // Every "Instance" element: a record read from it, given the waypoints
+  // and kept under its "name" attribute; a name met before keeps the first.
+  void ReadInstances(const vlm::xml::Element& element);
   void DropStaleInstances();
   bool KeepsInstance(const std::string& objectName) const;
 };

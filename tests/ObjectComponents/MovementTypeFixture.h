@@ -3,6 +3,7 @@
 // movers: uninitialised objects whose ScriptedMovement names a movement
 // object, so that the types' operations can be driven one call at a time
 // without steering or frames.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "ObjectComponents/ScriptedMovement.h"
 #include "ObjectComponents/Type_Patrol.h"
 #include "ObjectComponents/Type_PatrolZone.h"
+#include "mrl/FileInfo.h"
+#include "mrl/ObjectManager.h"
 #include "mrl/Random.h"
 
 namespace tvk::test {
@@ -63,6 +66,39 @@ class MovementTypeFixture : public ComponentFixture {
     mrl::Object* object = Read(name, "<Object><Component type=\"ScriptedMovement\">" +
                                          TypedMember("String", "MovementObjectName", movementObjectName) +
                                          "</Component></Object>");
+    return *object->GetComponents().Get<OC::ScriptedMovement>();
+  }
+
+  // A new object whose one component of the type reads the component file;
+  // initialised on request.
+  template <class T>
+  static T* ReadComponentFile(const std::string& objectName, const std::string& path, bool initialise = false) {
+    mrl::Object* object = Read(objectName, "<Object/>");
+    T* component = object->GetComponents().AddUninitialised<T>();
+    component->Deserialise(mrl::FileInfo(path));
+    if (initialise) mrl::ObjectManager::Instance().InitialiseObject(object);
+    return component;
+  }
+
+  // The record through its file form: written, checked to be a
+  // "Component" file, and read into a new record.
+  template <class Record>
+  static std::unique_ptr<Record> ThroughRecordFile(const Record& record) {
+    record.Serialise(mrl::FileInfo("record.xml"));
+    EXPECT_EQ(RootOfFile("record.xml"), "Component");
+    auto loaded = std::make_unique<Record>();
+    EXPECT_TRUE(loaded->Deserialise(mrl::FileInfo("record.xml")));
+    EXPECT_EQ(loaded->ObjName, record.ObjName);
+    return loaded;
+  }
+
+  // An initialised mover with a Transform and a Steering (no Physics): it
+  // attaches to the movement object when that exists.
+  static OC::ScriptedMovement& MakeAttachedMover(const std::string& name, const std::string& movementObjectName) {
+    mrl::Object* object =
+        Make(name, "<Object><Component type=\"Transform\"/><Component type=\"Steering\"><Actuator name=\"Default\"/>"
+                   "</Component><Component type=\"ScriptedMovement\">" +
+                       TypedMember("String", "MovementObjectName", movementObjectName) + "</Component></Object>");
     return *object->GetComponents().Get<OC::ScriptedMovement>();
   }
 

@@ -7,6 +7,7 @@
 #include "AI/PatrolEvent.h"
 #include "MovementTypeFixture.h"
 #include "mrl/FileInfo.h"
+#include "mrl/FileSystem.h"
 #include "mrl/ObjectManager.h"
 #include "vlm/Xml/Document.h"
 
@@ -216,25 +217,35 @@ TEST_F(PatrolRouteTest, AnExistingRecordIsKeptAndRemovingOneTwiceIsHarmless) {
   EXPECT_EQ(route.GetPatrolInstance(mover)->PatrolDirection, 0u);
 }
 
-// The records a route reads are kept only for movers that move by it.
-TEST_F(PatrolRouteTest, InitialiseKeepsOnlyTheRecordsOfItsOwnMovers) {
-  MakeMover("Kept", "Route");
+// The records a route reads are kept only for movers that move by it, or
+// may still come to it; shutting down lets go only of such movers.
+TEST_F(PatrolRouteTest, InitialiseAndShutdownTouchOnlyTheRoutesOwnMovers) {
+  MakeRoute("OtherRoute", WaypointXml(9, 9));
+  OC::ScriptedMovement& elsewhere = MakeAttachedMover("Elsewhere", "OtherRoute");
+  ASSERT_TRUE(elsewhere.HasMovementType());
+  OC::ScriptedMovement& kept = MakeMover("Kept", "Route");
+  MakeMover("Waiting", "OtherRoute");
   MakeMover("Unnamed", "");
-  MakeMover("Elsewhere", "OtherRoute");
   Read("NoMover", "<Object/>");
   std::string instances;
-  for (const char* name : {"Kept", "Unnamed", "Elsewhere", "NoMover", "Missing"})
+  for (const char* name : {"Kept", "Waiting", "Elsewhere", "Unnamed", "NoMover", "Missing"})
     instances += InstanceXml(name, TypedMember("Uint32", "WaypointIndex", "1"));
   LogCapture log;
   OC::Type_Patrol& route = MakeRoute("Route", kFourWaypoints + instances);
-  std::vector<std::string> kept;
-  for (const auto& [name, record] : route.GetInstances()) kept.push_back(name);
-  EXPECT_EQ(kept, (std::vector<std::string>{"Elsewhere", "Kept"}))
+  std::vector<std::string> names;
+  for (const auto& [name, record] : route.GetInstances()) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Kept", "Waiting"}))
       << "a mover not yet attached to any movement object may still come";
   const auto dropped = log.Matching("drops the record");
   ASSERT_EQ(dropped.size(), 1u) << "only a name of no object is worth a line";
   EXPECT_NE(dropped[0].text.find("\"Missing\""), std::string::npos);
   EXPECT_EQ(dropped[0].level, mrl::LOG_ERROR);
+
+  route.AddInstance(elsewhere);
+  mrl::ObjectManager::Instance().Destroy(mrl::Hash("Route"));
+  EXPECT_TRUE(elsewhere.HasMovementType()) << "it moves by another route";
+  EXPECT_EQ(elsewhere.GetMovementObjectName(), "OtherRoute");
+  EXPECT_EQ(kept.GetMovementObjectName(), "") << "let go";
 }
 
 TEST_F(PatrolRouteTest, TheRouteAndItsRecordsWriteAndReadTheComponentFile) {
@@ -247,10 +258,10 @@ TEST_F(PatrolRouteTest, TheRouteAndItsRecordsWriteAndReadTheComponentFile) {
   route.Serialise(mrl::FileInfo("route.xml"));
   EXPECT_EQ(RootOfFile("route.xml"), "Component");
 
-  mrl::Object* other = Read("Copy", "<Object/>");
-  auto* copy = other->GetComponents().AddUninitialised<OC::Type_Patrol>();
-  copy->Deserialise(mrl::FileInfo("route.xml"));
+  auto* copy = ReadComponentFile<OC::Type_Patrol>("Copy", "route.xml");
   EXPECT_EQ(ComponentText(*copy), ComponentText(route));
+  copy->Deserialise(mrl::FileInfo("route.xml"));
+  EXPECT_EQ(ComponentText(*copy), ComponentText(route)) << "read again over itself, as over an object template";
   EXPECT_EQ(IdsOf(*copy), (std::vector<mrl::Uint32>{5, 1}));
   EXPECT_TRUE(copy->Loop);
   EXPECT_FALSE(copy->Backtrack);
@@ -264,13 +275,48 @@ TEST_F(PatrolRouteTest, TheRouteAndItsRecordsWriteAndReadTheComponentFile) {
   EXPECT_EQ(record->PatrolDirection, 2u);
   EXPECT_EQ(record->mWaypoints.size(), 2u) << "a read record gets its copy of the waypoints";
 
-  record->Serialise(mrl::FileInfo("record.xml"));
-  EXPECT_EQ(RootOfFile("record.xml"), "Component");
-  OC::Type_Patrol::InstanceInfo loaded;
-  EXPECT_TRUE(loaded.Deserialise(mrl::FileInfo("record.xml")));
-  EXPECT_EQ(loaded.ObjName, "Guard");
-  EXPECT_EQ(loaded.WaypointIndex, 1u);
-  EXPECT_EQ(loaded.PatrolDirection, 2u);
+  const auto loaded = ThroughRecordFile(*record);
+  EXPECT_EQ(loaded->WaypointIndex, 1u);
+  EXPECT_EQ(loaded->PatrolDirection, 2u);
+}
+
+// The way a checkpoint keeps a route made from an object template: the
+// object written over its template and read back.
+TEST_F(PatrolRouteTest, ARouteWrittenOverItsTemplateReadsBackAsItWas) {
+  const std::string path = Write("route_template.xml", "<Object><Component type=\"Type_Patrol\">" + kFourWaypoints +
+                                                           TypedMember("Boolean", "Backtrack", "true") +
+                                                           "</Component></Object>");
+  mrl::FileSystem::Instance().AddResource(mrl::Hash("OBJ_TestRoute"), path);
+  // As a level or a checkpoint makes it: the object knows its template.
+  const auto makeRoute = [](const std::string& objectXml) {
+    mrl::Object* object = mrl::ObjectManager::Instance().CreateUninitialised<vlm::XMLObject>(
+        mrl::Hash("Route"), mrl::Hash("OBJ_TestRoute"));
+    vlm::xml::Document document;
+    document.Parse(objectXml);
+    const vlm::xml::Element element = document.RequireFirstChildElement("Object");
+    dynamic_cast<vlm::XMLObject&>(*object).Deserialise(&element);
+    mrl::ObjectManager::Instance().InitialiseObject(object);
+    return object;
+  };
+  OC::ScriptedMovement& guard = MakeMover("Guard", "Route");
+  mrl::Object* object = makeRoute("<Object resource=\"OBJ_TestRoute\"/>");
+  OC::Type_Patrol* route = object->GetComponents().Get<OC::Type_Patrol>();
+  ASSERT_EQ(route->GetWaypoints().size(), 4u);
+  route->AddInstance(guard);
+  ASSERT_TRUE(route->SetCurrentWaypoint(guard, 2, 2));
+  const std::string written = Written(*object);
+  ASSERT_NE(written.find("resource=\"OBJ_TestRoute\""), std::string::npos);
+  mrl::ObjectManager::Instance().DestroyAll();
+
+  OC::ScriptedMovement& restored = MakeMover("Guard", "Route");
+  route = makeRoute(written)->GetComponents().Get<OC::Type_Patrol>();
+  EXPECT_EQ(IdsOf(*route), (std::vector<mrl::Uint32>{1, 2, 3, 4}));
+  EXPECT_TRUE(route->Backtrack);
+  const OC::Type_Patrol::InstanceInfo* record = route->GetPatrolInstance(restored);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->WaypointIndex, 2u);
+  EXPECT_EQ(record->PatrolDirection, 2u);
+  EXPECT_EQ(record->mWaypoints.size(), 4u);
 }
 
 // What cannot be read is logged with its file and line; the rest loads.
@@ -287,10 +333,7 @@ TEST_F(PatrolRouteTest, ADamagedRouteFileLogsAndLoadsTheRest) {
                 InstanceXml("Ghost", "") + "\n" + InstanceXml("Guard", TypedMember("Uint32", "WaypointIndex", "1")) +
                 "\n</Component>\n");
   LogCapture log;
-  mrl::Object* object = Read("Route", "<Object/>");
-  auto* route = object->GetComponents().AddUninitialised<OC::Type_Patrol>();
-  route->Deserialise(mrl::FileInfo("damaged.xml"));
-  mrl::ObjectManager::Instance().InitialiseObject(object);
+  const auto* route = ReadComponentFile<OC::Type_Patrol>("Route", "damaged.xml", true);
 
   EXPECT_EQ(IdsOf(*route), (std::vector<mrl::Uint32>{1, 2}));
   EXPECT_TRUE(route->GetWaypoints()[0].GetSteps(PatrolWaypoint::kIncoming).empty()) << "no such step kind";

@@ -180,6 +180,24 @@ TEST_F(PatrolZoneTest, MoversSharingAWaypointRunItsStepsEachOnItsOwn) {
   EXPECT_LT(firstFrames, secondFrames) << "the first mover was ahead";
 }
 
+// Both movement types are in the common group and their own, from
+// Initialise to Shutdown.
+TEST_F(PatrolZoneTest, MovementObjectsJoinTheirGroupsWhileInitialised) {
+  const auto inGroup = [](const char* group, const char* name) {
+    const mrl::ObjectNameList* names = mrl::ObjectManager::Instance().GetGroups().Get(mrl::Hash(group));
+    return names && names->Contains(mrl::Hash(name));
+  };
+  MakeRoute("Route", "");
+  MakeZone("Zone", "");
+  for (const char* name : {"Route", "Zone"}) EXPECT_TRUE(inGroup("Type_ScriptedMovement", name)) << name;
+  EXPECT_TRUE(inGroup("Type_Patrol", "Route"));
+  EXPECT_TRUE(inGroup("Type_PatrolZone", "Zone"));
+  EXPECT_FALSE(inGroup("Type_PatrolZone", "Route"));
+  mrl::ObjectManager::Instance().DestroyAll();
+  for (const char* group : {"Type_ScriptedMovement", "Type_Patrol", "Type_PatrolZone"})
+    for (const char* name : {"Route", "Zone"}) EXPECT_FALSE(inGroup(group, name)) << group << " " << name;
+}
+
 TEST_F(PatrolZoneTest, TheZoneWritesAndReadsTheComponentFile) {
   MakeMover("Wanderer", "Zone");
   const OC::Type_PatrolZone& zone =
@@ -189,8 +207,7 @@ TEST_F(PatrolZoneTest, TheZoneWritesAndReadsTheComponentFile) {
                            InstanceXml("Wanderer", TypedMember("Uint32", "Mode", "2")));
   zone.Serialise(mrl::FileInfo("zone.xml"));
   EXPECT_EQ(RootOfFile("zone.xml"), "Component");
-  auto* copy = Read("Copy", "<Object/>")->GetComponents().AddUninitialised<OC::Type_PatrolZone>();
-  copy->Deserialise(mrl::FileInfo("zone.xml"));
+  auto* copy = ReadComponentFile<OC::Type_PatrolZone>("Copy", "zone.xml");
   EXPECT_EQ(ComponentText(*copy), ComponentText(zone));
   EXPECT_EQ(copy->ZoneType, 1u);
   EXPECT_EQ(copy->Radius, 2.5f);
@@ -203,12 +220,7 @@ TEST_F(PatrolZoneTest, TheZoneWritesAndReadsTheComponentFile) {
   EXPECT_EQ(record->Mode, 2u);
   EXPECT_TRUE(record->WaypointBag.empty());
 
-  record->Serialise(mrl::FileInfo("record.xml"));
-  EXPECT_EQ(RootOfFile("record.xml"), "Component");
-  OC::Type_PatrolZone::InstanceInfo loaded;
-  EXPECT_TRUE(loaded.Deserialise(mrl::FileInfo("record.xml")));
-  EXPECT_EQ(loaded.ObjName, "Wanderer");
-  EXPECT_EQ(loaded.Mode, 2u);
+  EXPECT_EQ(ThroughRecordFile(*record)->Mode, 2u);
 }
 
 TEST_F(PatrolZoneTest, ADamagedZoneFileLogsAndLoadsTheRest) {
@@ -218,10 +230,7 @@ TEST_F(PatrolZoneTest, ADamagedZoneFileLogsAndLoadsTheRest) {
                            "\n" + InstanceXml("Wanderer", TypedMember("Uint32", "Mode", "one")) + "\n" +
                            InstanceXml("Stranger", "") + "\n</Component>\n");
   LogCapture log;
-  mrl::Object* object = Read("Zone", "<Object/>");
-  auto* zone = object->GetComponents().AddUninitialised<OC::Type_PatrolZone>();
-  zone->Deserialise(mrl::FileInfo("damaged.xml"));
-  mrl::ObjectManager::Instance().InitialiseObject(object);
+  const auto* zone = ReadComponentFile<OC::Type_PatrolZone>("Zone", "damaged.xml", true);
   EXPECT_EQ(zone->GetWaypoints().size(), 1u);
   EXPECT_EQ(zone->Radius, 0.0f);
   EXPECT_EQ(zone->Length, 6.0f);
