@@ -29,6 +29,8 @@ function Activate(state) {
   SendSteerer();
   // Formations: six units round a leader that walks to the player (below).
   StartFormationDemo(state);
+  // Scripted movement: the patrol guard and the wanderer (below).
+  ReportScriptedMovers();
 }
 
 function Deactivate(state) {
@@ -204,5 +206,21 @@ function OnFormationUpdate(state, seconds) {
     local steering = unit.getSteering();
     local goal = steering.goal();
     if (!goal.HasPosition() || goal.getpos().getdist(target) > 0.05) steering.settarget(target, false);
+  }
+}
+
+// --- Scripted movement: PatrolGuard01 walks GuardRoute01 and Wanderer01
+// roams WanderZone01 on their own (objects/patrol_guard.xml, Wanderer.xml);
+// the script says who walks by what. "set" switches a mover to another
+// route or zone, "Pause" stops it and "Resume" sends it on to its next
+// waypoint.
+function ReportScriptedMovers() {
+  foreach (name, movementObject in { PatrolGuard01 = "GuardRoute01", Wanderer01 = "WanderZone01" }) {
+    local mover = _objects.get(name);
+    local movement = mover == null ? null : mover.getScriptedMovement();
+    if (movement != null && movement.HasMovementType())
+      print("level01: " + name + " walks by " + movementObject + ".");
+    else
+      print("level01: " + name + " stands: it has no movement object.");
   }
 }
