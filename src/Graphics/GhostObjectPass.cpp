@@ -37,12 +37,8 @@ void GhostObjectPass::Initialise() {
 }
 
 void GhostObjectPass::LoadShaders() {
-  if (!mGraphicsManager) return;
-  mProgram = mGraphicsManager->GetProgram(sProgramName, nullptr, nullptr);
+  mProgram = AttachSkinnedProgram(sProgramName, "SHD_VERT_GhostObject", "SHD_FRAG_GhostObject");
   if (!mProgram) return;
-  mProgram->AttachShader(mGraphicsManager->GetShader("SHD_VERT_Skinning", 0));
-  mProgram->AttachShader(mGraphicsManager->GetShader("SHD_VERT_GhostObject", 0));
-  mProgram->AttachShader(mGraphicsManager->GetShader("SHD_FRAG_GhostObject", 1));
   mProgram->Link();
   RegisterBoneParam(*mProgram);
   for (const char* uniform : {"uMVP", "uColor", "uModelView", "uFarPlane", "uNormalDepth"}) mProgram->AddParam(uniform);

@@ -37,12 +37,8 @@ void TranslucentPass::Initialise() {
 }
 
 void TranslucentPass::LoadShaders() {
-  if (!mGraphicsManager) return;
-  mProgram = mGraphicsManager->GetProgram(sProgramName, nullptr, nullptr);
+  mProgram = AttachSkinnedProgram(sProgramName, "SHD_VERT_Translucent", "SHD_FRAG_Translucent");
   if (!mProgram) return;
-  mProgram->AttachShader(mGraphicsManager->GetShader("SHD_VERT_Skinning", 0));
-  mProgram->AttachShader(mGraphicsManager->GetShader("SHD_VERT_Translucent", 0));
-  mProgram->AttachShader(mGraphicsManager->GetShader("SHD_FRAG_Translucent", 1));
   mProgram->Link();
   for (const char* uniform : kUniforms) mProgram->AddParam(uniform);
   RegisterBoneParam(*mProgram);
