@@ -84,6 +84,7 @@ void PathManager::Shutdown() {
   mLists.Clear(0);
   mSpareLists.Clear(0);
   mPath.clear();
+  mOccupancy.Forget();
   FreePool();
   mLevel = nullptr;
   MRL_LOG(mrl::LOG_INFO) << "Shutdown.";
@@ -300,18 +301,14 @@ void PathManager::ClearSearch() {
 
 // ---- the search
 
-void PathManager::ForgetCellAnswers() {
-  const size_t cells = mLevel ? static_cast<size_t>(mLevel->GetWidth()) * mLevel->GetHeight() : 0;
-  mOccupancy.Forget(cells);
-  mCosts.Forget(cells);
+void PathManager::ReadCells() {
+  mOccupancy.Refresh(*mLevel);
+  mOccupiedMask = mOccupancy.MaskOf(mCurrent.mOccupancyTest);
+  mCosts.Forget(static_cast<size_t>(mLevel->GetWidth()) * mLevel->GetHeight());
 }
 
 bool PathManager::Occupied(mrl::Uint32 column, mrl::Uint32 row) {
-  const mrl::Uint32 index = row * mLevel->GetWidth() + column;
-  if (const float* known = mOccupancy.Find(index)) return *known != 0.0f;
-  const bool occupied = mLevel->IsCellOccupied(column, row, mCurrent.mOccupancyTest);
-  mOccupancy.Store(index, occupied ? 1.0f : 0.0f);
-  return occupied;
+  return mOccupancy.IsOccupied(row * mLevel->GetWidth() + column, mOccupiedMask);
 }
 
 bool PathManager::Occupied(const LevelGridNode& cell) { return Occupied(cell.mColumn, cell.mRow); }
@@ -319,6 +316,8 @@ bool PathManager::Occupied(const LevelGridNode& cell) { return Occupied(cell.mCo
 float PathManager::StepCost(const LevelGridNode& cell) {
   const OC::Type_Cost* cost = mCurrent.mOwner ? mCurrent.mOwner->GetCost() : nullptr;
   if (!cost) return 1.0f;
+  // Nothing stands in the cell: no point of interest adds to the cost.
+  if (cost->mLevelSystem == mLevel && mOccupancy.IsEmpty(cell.mIndex)) return 1.0f;
   if (const float* known = mCosts.Find(cell.mIndex)) return *known;
   // A negative cost would let a search lower its costs round a loop for
   // ever; a step never costs less than nothing.
@@ -357,7 +356,7 @@ size_t PathManager::OpenNeighboursOf(const LevelGridNode& cell, const LevelGridN
 }
 
 PathSearchState PathManager::Search() {
-  ForgetCellAnswers();
+  ReadCells();
   if (mLists.open.IsEmpty() && mLists.closed.IsEmpty()) {
     if (!mCurrent.mStartCell) return Failed;
     PathNode* start = AllocateNode(*mCurrent.mStartCell);
@@ -447,7 +446,7 @@ bool PathManager::BeginApproximation(OC::Pathfinder& owner) {
 
 void PathManager::Retarget(const PathNode& goalNode) {
   mCurrent.mOccupancyTest = mSavedOccupancyTest;
-  ForgetCellAnswers();
+  ReadCells();
   const LevelGridNode& goal = *mCurrent.mGoalCell;
   const LevelGridNode* candidate = &goal;
   for (const PathNode* node = &goalNode; node; node = node->mParent)
@@ -476,7 +475,7 @@ void PathManager::Retarget(const PathNode& goalNode) {
 bool PathManager::StraightLine(const LevelGridNode* goal, const LevelGridNode* start) {
   if (!goal || !start || !mSmoothing) return false;
   if (goal == start) return true;
-  ForgetCellAnswers();
+  ReadCells();
   if (goal->mColumn == start->mColumn) {
     for (mrl::Uint32 row = std::min(goal->mRow, start->mRow); row < std::max(goal->mRow, start->mRow); ++row)
       if (Occupied(goal->mColumn, row)) return false;

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "AI/PathHeap.h"
+#include "AI/PathOccupancy.h"
 #include "AI/PathRequest.h"
 #include "mrl/GameComponent.h"
 #include "mrl/Types.h"
@@ -138,8 +139,8 @@ class PathManager : public mrl::GameComponent {
     void Index(PathNode& node);
   };
 
-  // Per-cell answers that hold for one slice (occupancy under the current
-  // request's test, step costs): the world does not change within a slice.
+  // Per-cell step costs that hold for one slice: the world does not change
+  // within a slice.
   struct CellMemo {
     struct Entry {
       mrl::Uint32 stamp = 0;
@@ -172,7 +173,9 @@ class PathManager : public mrl::GameComponent {
   bool Occupied(mrl::Uint32 column, mrl::Uint32 row);
   bool Occupied(const LevelGridNode& cell);
   float StepCost(const LevelGridNode& cell);
-  void ForgetCellAnswers();
+  // Brings the cells' answers up to date with the grid for the current
+  // request's test; the step costs are asked again.
+  void ReadCells();
   void ClearSearch();
 
   // The grid's cells were made anew since the last look (a level load).
@@ -210,7 +213,9 @@ class PathManager : public mrl::GameComponent {
   SearchLists mLists;
   // FindPathNow's lists, kept apart from a search in progress.
   SearchLists mSpareLists;
-  CellMemo mOccupancy;
+  PathOccupancy mOccupancy;
+  // The current request's test in mOccupancy's answers.
+  mrl::Uint8 mOccupiedMask = 0;
   CellMemo mCosts;
 };
 
