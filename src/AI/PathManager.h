@@ -4,14 +4,13 @@
 #include "AI/PathHeap.h"
 #include "AI/PathOccupancy.h"
 #include "AI/PathRequest.h"
+#include "Core/LevelGridNode.h"
+#include "Core/LevelSystem.h"
 #include "mrl/GameComponent.h"
 #include "mrl/Types.h"
 #include "mrl/Vector3.h"
 
 namespace tvk {
-
-class LevelSystem;
-struct LevelGridNode;
 
 namespace OC {
 class Pathfinder;
@@ -135,7 +134,9 @@ class PathManager : public mrl::GameComponent {
     mrl::Uint32 stamp = 1;
 
     void Clear(size_t cellCount);
-    PathNode* Find(const LevelGridNode& cell) const;
+    PathNode* Find(const LevelGridNode& cell) const {
+      return cell.mIndex < cells.size() && cells[cell.mIndex].stamp == stamp ? cells[cell.mIndex].node : nullptr;
+    }
     void Index(PathNode& node);
   };
 
@@ -170,8 +171,11 @@ class PathManager : public mrl::GameComponent {
   void BuildPath(PathNode& goalNode);
   void Smooth(PathNode& goalNode);
   bool AreaOccupied(const LevelGridNode& corner, const LevelGridNode& otherCorner);
-  bool Occupied(mrl::Uint32 column, mrl::Uint32 row);
-  bool Occupied(const LevelGridNode& cell);
+  // Under the current request's test, as of the last ReadCells.
+  bool Occupied(mrl::Uint32 column, mrl::Uint32 row) const {
+    return mOccupancy.IsOccupied(row * mLevel->GetWidth() + column, mOccupiedMask);
+  }
+  bool Occupied(const LevelGridNode& cell) const { return mOccupancy.IsOccupied(cell.mIndex, mOccupiedMask); }
   float StepCost(const LevelGridNode& cell);
   // Brings the cells' answers up to date with the grid for the current
   // request's test; the step costs are asked again.
