@@ -10,9 +10,9 @@ std::atomic<mrl::Uint64> sLastGrid{0};
 
 void CellChangeLog::Note(mrl::Uint32 cell) {
   if (mCells.size() == kCapacity) {
-    // Readers this far behind read everything again; the record starts over.
-    mCells.clear();
-    mFirst = mCount;
+    // The older half goes; readers that far behind read every cell again.
+    mCells.erase(mCells.begin(), mCells.begin() + kCapacity / 2);
+    mFirst += kCapacity / 2;
   }
   mCells.push_back(cell);
   ++mCount;

@@ -11,9 +11,10 @@ namespace tvk {
 // The level grid's record of which cells changed in what a path search asks
 // of them (what stands there, what it blocks), so a reader that keeps per-cell
 // answers reads again only those cells. A reader remembers the position it
-// has seen up to and asks for the cells noted after it. The record keeps a
-// bounded number of cells; a reader that fell further behind, or one that saw
-// an earlier grid (a new level, another grid), must read every cell again.
+// has seen up to and asks for the cells noted after it. The record keeps at
+// least the last half of its capacity; a reader that fell further behind, or
+// one that saw an earlier grid (a new level, another grid), must read every
+// cell again.
 class CellChangeLog {
  public:
   // Where a reader stands: the grid it read and how many changes it has seen.
