@@ -10,6 +10,8 @@
 // 2. A frame in which 500 pathfinders ask for new paths (queue updates) and
 //    the manager runs one update. Reported: mean, median and 99th
 //    percentile (goal: under 0.2 ms).
+// 3. The same frame after 64 doors on the grid changed state: the manager's
+//    per-cell answers read those cells again.
 //
 // Times are the thread's processor time.
 //
@@ -29,6 +31,7 @@
 #include "Core/ProjectGame.h"
 #include "ObjectComponents/Pathfinder.h"
 #include "ObjectComponents/Transform.h"
+#include "ObjectComponents/Type_Door.h"
 #include "ObjectComponents/Type_GridObject.h"
 #include "ObjectComponents/Type_Wall.h"
 #include "mrl/GameTime.h"
@@ -114,11 +117,14 @@ mrl::Object* MakeObject(const std::string& name, const mrl::Vector3f& position) 
   return object;
 }
 
-void AddWall(int cell, const tvk::LevelSystem& grid) {
-  mrl::Object* wall = MakeObject("wall" + std::to_string(cell), grid.GetNode(cell % kSize, cell / kSize)->mCentre);
-  wall->GetComponents().AddUninitialised<tvk::OC::Type_GridObject>();
-  wall->GetComponents().AddUninitialised<tvk::OC::Type_Wall>();
-  mrl::ObjectManager::Instance().InitialiseObject(wall);
+// A grid object of the given kind in the cell.
+template <class Kind>
+Kind* AddGridObject(const std::string& name, int cell, const tvk::LevelSystem& grid) {
+  mrl::Object* object = MakeObject(name, grid.GetNode(cell % kSize, cell / kSize)->mCentre);
+  object->GetComponents().AddUninitialised<tvk::OC::Type_GridObject>();
+  Kind* kind = object->GetComponents().AddUninitialised<Kind>();
+  mrl::ObjectManager::Instance().InitialiseObject(object);
+  return kind;
 }
 
 tvk::OC::Pathfinder* AddWalker(const std::string& name, const mrl::Vector3f& position) {
@@ -146,7 +152,7 @@ int main(int argc, char** argv) {
   for (int cell = 0; cell < kCells; ++cell) {
     blocked[cell] = random() % 4 == 0;
     if (blocked[cell])
-      AddWall(cell, grid);
+      AddGridObject<tvk::OC::Type_Wall>("wall" + std::to_string(cell), cell, grid);
     else
       freeCells.push_back(cell);
   }
@@ -202,6 +208,23 @@ int main(int argc, char** argv) {
   const bench::Summary summary = bench::Summarise(frameTimes);
   std::printf("frame of 500 re-requests and one update: mean %.4f ms, median %.4f ms, p99 %.4f ms (goal 0.2 ms)\n",
               summary.mean * 1e3, summary.median * 1e3, summary.p99 * 1e3);
+
+  // 3. The same frame after doors changed state.
+  std::vector<tvk::OC::Type_Door*> doors;
+  for (int i = 0; i < 64; ++i) doors.push_back(AddGridObject<tvk::OC::Type_Door>("door" + std::to_string(i), anyFree(), grid));
+  frameTimes.clear();
+  for (int frame = 0; frame < frames; ++frame) {
+    std::vector<mrl::Vector3f> goals;
+    for (size_t i = 0; i < walkers.size(); ++i) goals.push_back(centre(anyFree()));
+    const double begin = bench::ThreadSeconds();
+    for (tvk::OC::Type_Door* door : doors) door->SetOpen(!door->IsOpen());
+    for (size_t i = 0; i < walkers.size(); ++i) walkers[i]->RequestPath(goals[i]);
+    manager.Update(time);
+    frameTimes.push_back(bench::ThreadSeconds() - begin);
+  }
+  const bench::Summary doorSummary = bench::Summarise(frameTimes);
+  std::printf("the same after 64 doors changed: mean %.4f ms, median %.4f ms, p99 %.4f ms\n", doorSummary.mean * 1e3,
+              doorSummary.median * 1e3, doorSummary.p99 * 1e3);
   mrl::ObjectManager::Instance().DestroyAll();
   return disagreements == 0 ? 0 : 1;
 }

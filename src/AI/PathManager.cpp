@@ -37,10 +37,6 @@ void PathManager::SearchLists::Clear(size_t cellCount) {
   }
 }
 
-PathNode* PathManager::SearchLists::Find(const LevelGridNode& cell) const {
-  return cell.mIndex < cells.size() && cells[cell.mIndex].stamp == stamp ? cells[cell.mIndex].node : nullptr;
-}
-
 void PathManager::SearchLists::Index(PathNode& node) {
   const mrl::Uint32 index = node.mCell->mIndex;
   if (index < cells.size()) cells[index] = {&node, stamp};
@@ -84,6 +80,7 @@ void PathManager::Shutdown() {
   mLists.Clear(0);
   mSpareLists.Clear(0);
   mPath.clear();
+  mOccupancy.Forget();
   FreePool();
   mLevel = nullptr;
   MRL_LOG(mrl::LOG_INFO) << "Shutdown.";
@@ -300,25 +297,17 @@ void PathManager::ClearSearch() {
 
 // ---- the search
 
-void PathManager::ForgetCellAnswers() {
-  const size_t cells = mLevel ? static_cast<size_t>(mLevel->GetWidth()) * mLevel->GetHeight() : 0;
-  mOccupancy.Forget(cells);
-  mCosts.Forget(cells);
+void PathManager::ReadCells() {
+  mOccupancy.Refresh(*mLevel);
+  mOccupiedMask = mOccupancy.MaskOf(mCurrent.mOccupancyTest);
+  mCosts.Forget(static_cast<size_t>(mLevel->GetWidth()) * mLevel->GetHeight());
 }
-
-bool PathManager::Occupied(mrl::Uint32 column, mrl::Uint32 row) {
-  const mrl::Uint32 index = row * mLevel->GetWidth() + column;
-  if (const float* known = mOccupancy.Find(index)) return *known != 0.0f;
-  const bool occupied = mLevel->IsCellOccupied(column, row, mCurrent.mOccupancyTest);
-  mOccupancy.Store(index, occupied ? 1.0f : 0.0f);
-  return occupied;
-}
-
-bool PathManager::Occupied(const LevelGridNode& cell) { return Occupied(cell.mColumn, cell.mRow); }
 
 float PathManager::StepCost(const LevelGridNode& cell) {
   const OC::Type_Cost* cost = mCurrent.mOwner ? mCurrent.mOwner->GetCost() : nullptr;
   if (!cost) return 1.0f;
+  // Nothing stands in the cell: no point of interest adds to the cost.
+  if (cost->mLevelSystem == mLevel && mOccupancy.IsEmpty(cell.mIndex)) return 1.0f;
   if (const float* known = mCosts.Find(cell.mIndex)) return *known;
   // A negative cost would let a search lower its costs round a loop for
   // ever; a step never costs less than nothing.
@@ -328,36 +317,39 @@ float PathManager::StepCost(const LevelGridNode& cell) {
 }
 
 size_t PathManager::OpenNeighboursOf(const LevelGridNode& cell, const LevelGridNode* (&neighbours)[8]) {
-  const long long column = cell.mColumn;
-  const long long row = cell.mRow;
-  // The cells around, in the order of LevelSystem::GetOpenNeighbors: west,
-  // east, then the row before with its west and east diagonals, then the row
-  // after likewise.
-  const LevelGridNode* around[8] = {
-      PathRequest::NodeAt(*mLevel, column - 1, row),     PathRequest::NodeAt(*mLevel, column + 1, row),
-      PathRequest::NodeAt(*mLevel, column, row - 1),     PathRequest::NodeAt(*mLevel, column - 1, row - 1),
-      PathRequest::NodeAt(*mLevel, column + 1, row - 1), PathRequest::NodeAt(*mLevel, column, row + 1),
-      PathRequest::NodeAt(*mLevel, column - 1, row + 1), PathRequest::NodeAt(*mLevel, column + 1, row + 1),
-  };
+  // The grid's nodes lie in one array, row by row.
+  const LevelGridNode* const here = mLevel->GetNode(0, 0) + cell.mIndex;
+  const long long width = mLevel->GetWidth();
+  const bool hasWest = cell.mColumn > 0;
+  const bool hasEast = cell.mColumn + 1 < mLevel->GetWidth();
+  const bool hasBefore = cell.mRow > 0;
+  const bool hasAfter = cell.mRow + 1 < mLevel->GetHeight();
   size_t count = 0;
-  const auto take = [&](const LevelGridNode* node) {
-    if (!node || Occupied(*node)) return false;
+  const auto take = [&](bool onGrid, long long offset) {
+    if (!onGrid) return false;
+    const LevelGridNode* node = here + offset;
+    if (Occupied(*node)) return false;
     neighbours[count++] = node;
     return true;
   };
-  // A diagonal only when both straight cells beside it are open.
-  const bool west = take(around[0]);
-  const bool east = take(around[1]);
-  for (const size_t straight : {size_t(2), size_t(5)}) {
-    if (!take(around[straight])) continue;
-    if (west) take(around[straight + 1]);
-    if (east) take(around[straight + 2]);
+  // The order of LevelSystem::GetOpenNeighbors: west, east, then the row
+  // before with its west and east diagonals, then the row after likewise; a
+  // diagonal only when both straight cells beside it are open.
+  const bool west = take(hasWest, -1);
+  const bool east = take(hasEast, 1);
+  if (take(hasBefore, -width)) {
+    if (west) take(true, -width - 1);
+    if (east) take(true, -width + 1);
+  }
+  if (take(hasAfter, width)) {
+    if (west) take(true, width - 1);
+    if (east) take(true, width + 1);
   }
   return count;
 }
 
 PathSearchState PathManager::Search() {
-  ForgetCellAnswers();
+  ReadCells();
   if (mLists.open.IsEmpty() && mLists.closed.IsEmpty()) {
     if (!mCurrent.mStartCell) return Failed;
     PathNode* start = AllocateNode(*mCurrent.mStartCell);
@@ -447,7 +439,7 @@ bool PathManager::BeginApproximation(OC::Pathfinder& owner) {
 
 void PathManager::Retarget(const PathNode& goalNode) {
   mCurrent.mOccupancyTest = mSavedOccupancyTest;
-  ForgetCellAnswers();
+  ReadCells();
   const LevelGridNode& goal = *mCurrent.mGoalCell;
   const LevelGridNode* candidate = &goal;
   for (const PathNode* node = &goalNode; node; node = node->mParent)
@@ -476,7 +468,7 @@ void PathManager::Retarget(const PathNode& goalNode) {
 bool PathManager::StraightLine(const LevelGridNode* goal, const LevelGridNode* start) {
   if (!goal || !start || !mSmoothing) return false;
   if (goal == start) return true;
-  ForgetCellAnswers();
+  ReadCells();
   if (goal->mColumn == start->mColumn) {
     for (mrl::Uint32 row = std::min(goal->mRow, start->mRow); row < std::max(goal->mRow, start->mRow); ++row)
       if (Occupied(goal->mColumn, row)) return false;

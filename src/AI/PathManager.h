@@ -2,15 +2,15 @@
 #include <vector>
 
 #include "AI/PathHeap.h"
+#include "AI/PathOccupancy.h"
 #include "AI/PathRequest.h"
+#include "Core/LevelGridNode.h"
+#include "Core/LevelSystem.h"
 #include "mrl/GameComponent.h"
 #include "mrl/Types.h"
 #include "mrl/Vector3.h"
 
 namespace tvk {
-
-class LevelSystem;
-struct LevelGridNode;
 
 namespace OC {
 class Pathfinder;
@@ -134,12 +134,14 @@ class PathManager : public mrl::GameComponent {
     mrl::Uint32 stamp = 1;
 
     void Clear(size_t cellCount);
-    PathNode* Find(const LevelGridNode& cell) const;
+    PathNode* Find(const LevelGridNode& cell) const {
+      return cell.mIndex < cells.size() && cells[cell.mIndex].stamp == stamp ? cells[cell.mIndex].node : nullptr;
+    }
     void Index(PathNode& node);
   };
 
-  // Per-cell answers that hold for one slice (occupancy under the current
-  // request's test, step costs): the world does not change within a slice.
+  // Per-cell step costs that hold for one slice: the world does not change
+  // within a slice.
   struct CellMemo {
     struct Entry {
       mrl::Uint32 stamp = 0;
@@ -169,10 +171,15 @@ class PathManager : public mrl::GameComponent {
   void BuildPath(PathNode& goalNode);
   void Smooth(PathNode& goalNode);
   bool AreaOccupied(const LevelGridNode& corner, const LevelGridNode& otherCorner);
-  bool Occupied(mrl::Uint32 column, mrl::Uint32 row);
-  bool Occupied(const LevelGridNode& cell);
+  // Under the current request's test, as of the last ReadCells.
+  bool Occupied(mrl::Uint32 column, mrl::Uint32 row) const {
+    return mOccupancy.IsOccupied(row * mLevel->GetWidth() + column, mOccupiedMask);
+  }
+  bool Occupied(const LevelGridNode& cell) const { return mOccupancy.IsOccupied(cell.mIndex, mOccupiedMask); }
   float StepCost(const LevelGridNode& cell);
-  void ForgetCellAnswers();
+  // Brings the cells' answers up to date with the grid for the current
+  // request's test; the step costs are asked again.
+  void ReadCells();
   void ClearSearch();
 
   // The grid's cells were made anew since the last look (a level load).
@@ -210,7 +217,9 @@ class PathManager : public mrl::GameComponent {
   SearchLists mLists;
   // FindPathNow's lists, kept apart from a search in progress.
   SearchLists mSpareLists;
-  CellMemo mOccupancy;
+  PathOccupancy mOccupancy;
+  // The current request's test in mOccupancy's answers.
+  mrl::Uint8 mOccupiedMask = 0;
   CellMemo mCosts;
 };
 

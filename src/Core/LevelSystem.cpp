@@ -24,6 +24,7 @@ void LevelSystem::Create(mrl::Uint32 width, mrl::Uint32 height, float squareSize
   mOriginX = mWorldSizeX * 0.5f;
   mOriginZ = mWorldSizeZ * 0.5f;
   BuildNodes();
+  mChanges.NoteAll();
   for (LevelGridObject* object : mGridObjects) Enter(object);
 }
 
@@ -62,20 +63,37 @@ void LevelSystem::RemoveGridObject(LevelGridObject* object) {
 
 void LevelSystem::Update() {
   for (LevelGridObject* object : mMovingObjects) {
+    const mrl::Vector3<float> position = object->GetCurrentPosition();
+    if (FindCell(position) == FindCell(object->mLastEnteredPosition)) {
+      // Still in the cell it was filed in: nothing changes for the cells.
+      object->mLastEnteredPosition = position;
+      continue;
+    }
     Leave(object, object->mLastEnteredPosition);
     Enter(object);
   }
 }
 
+void LevelSystem::NoteObjectChanged(LevelGridObject& object) {
+  if (!mGridObjects.contains(&object)) return;
+  if (const Cell* cell = FindCell(object.mLastEnteredPosition)) NoteCell(*cell);
+}
+
 void LevelSystem::Enter(LevelGridObject* object) {
   const mrl::Vector3<float> position = object->GetCurrentPosition();
-  if (Cell* cell = FindCell(position)) cell->insert(object);
+  if (Cell* cell = FindCell(position)) {
+    cell->insert(object);
+    NoteCell(*cell);
+  }
   object->mLastEnteredPosition = position;
 }
 
 void LevelSystem::Leave(LevelGridObject* object, const mrl::Vector3<float>& position) {
-  if (Cell* cell = FindCell(position)) cell->erase(object);
+  Cell* cell = FindCell(position);
+  if (cell && cell->erase(object) != 0) NoteCell(*cell);
 }
+
+void LevelSystem::NoteCell(const Cell& cell) { mChanges.Note(static_cast<mrl::Uint32>(&cell - mCells.data())); }
 
 LevelSystem::Cell* LevelSystem::FindCell(const mrl::Vector3<float>& position) {
   mrl::Uint32 column = 0;

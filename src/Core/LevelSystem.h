@@ -2,6 +2,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Core/CellChangeLog.h"
 #include "Core/LevelGridNode.h"
 #include "mrl/Types.h"
 #include "mrl/Vector2.h"
@@ -36,6 +37,12 @@ class LevelSystem {
   void RemoveGridObject(LevelGridObject* object);
   // Re-files every grid object whose GridUpdate flag was set when it joined.
   void Update();
+  // Something that decides what the filed object blocks or costs changed (a
+  // door opened, a wall tag added or removed): its cell is noted as changed.
+  void NoteObjectChanged(LevelGridObject& object);
+  // Every change of what stands in a cell or what it blocks, for the readers
+  // that keep per-cell answers (the path manager).
+  const CellChangeLog& GetChanges() const { return mChanges; }
 
   // The cell, or a shared empty cell outside the grid.
   const Cell& GetCell(mrl::Uint32 column, mrl::Uint32 row) const;
@@ -76,6 +83,7 @@ class LevelSystem {
   size_t IndexOf(mrl::Uint32 column, mrl::Uint32 row) const { return static_cast<size_t>(row) * mWidth + column; }
   void Enter(LevelGridObject* object);
   void Leave(LevelGridObject* object, const mrl::Vector3<float>& position);
+  void NoteCell(const Cell& cell);
   void BuildNodes();
   bool IsOpen(long long column, long long row, OccupancyTest test) const;
   static const Cell& EmptyCell();
@@ -87,6 +95,7 @@ class LevelSystem {
   mrl::Uint32 mHeight = 32;
   std::vector<Cell> mCells;
   std::vector<LevelGridNode> mNodes;
+  CellChangeLog mChanges;
   float mSquareSize = 1.0f;
   float mHalfSquare = 0.5f;
   float mWorldSizeX = 32.0f;

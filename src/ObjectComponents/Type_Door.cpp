@@ -3,6 +3,7 @@
 #include "ObjectComponents/ComponentPattern.h"
 #include "ObjectComponents/Physics.h"
 #include "ObjectComponents/ScriptExtension.h"
+#include "ObjectComponents/Type_GridObject.h"
 #include "Physics/Body.h"
 #include "mrl/ObjectManager.h"
 #include "vlm/util/XMLTools.h"
@@ -35,7 +36,8 @@ const DoorEventSource sEventSource;
 
 }  // namespace
 
-Type_Door::Type_Door(mrl::Object& owner) : MemberComponent(owner) {}
+// A closed door added to an object already in the grid blocks its cell now.
+Type_Door::Type_Door(mrl::Object& owner) : MemberComponent(owner) { Type_GridObject::NoteChangeOf(owner); }
 
 Type_Door::~Type_Door() = default;
 
@@ -55,6 +57,7 @@ void Type_Door::SetOpen(const bool& open) {
   OnDoorChange.Fire(newState);
   mOpen = newState;
   UpdateBodyCollision();
+  Type_GridObject::NoteChangeOf(*mObject);
 }
 
 void Type_Door::UpdateBodyCollision() {
@@ -70,6 +73,7 @@ void Type_Door::Serialise(vlm::xml::Node* node) const {
 void Type_Door::Deserialise(const vlm::xml::Node* node) {
   using namespace vlm::XMLTools;
   LoadValue(MemberReader{this, node ? node->ToElement() : vlm::xml::Element()}, "Open", mOpen);
+  Type_GridObject::NoteChangeOf(*mObject);
 }
 
 }  // namespace tvk::OC

@@ -49,7 +49,17 @@ void Type_GridObject::Shutdown() {
 
 void Type_GridObject::OnSiblingRemoved(mrl::ObjectComponent& removed) {
   const auto* transform = dynamic_cast<const Transform*>(&removed);
-  if (transform && mPosition == &transform->mPosition) FollowPosition(nullptr);
+  if (transform && mPosition == &transform->mPosition) {
+    FollowPosition(nullptr);
+    return;
+  }
+  NoteChangeOf(*mObject);
+}
+
+void Type_GridObject::NoteChangeOf(mrl::Object& object) {
+  Type_GridObject* gridObject = object.GetComponents().Get<Type_GridObject>();
+  if (!gridObject || !gridObject->mInGrid) return;
+  if (LevelSystem* grid = FindLevelGrid()) grid->NoteObjectChanged(*gridObject);
 }
 
 void Type_GridObject::JoinGrid() {

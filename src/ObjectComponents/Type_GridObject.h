@@ -26,6 +26,8 @@ class Type_GridObject final : public MemberComponent, public LevelGridObject {
   // The Transform whose position it follows was removed: it follows nothing
   // and leaves the grid. A followed waypoint stays followed. A Transform
   // added back later is not followed until the object is initialised again.
+  // Any other component that leaves may have decided what the object blocks:
+  // the grid notes the cell.
   void OnSiblingRemoved(mrl::ObjectComponent& removed) override;
   // "GridUpdate" (Boolean).
   void Serialise(vlm::xml::Node* node) const override;
@@ -40,6 +42,11 @@ class Type_GridObject final : public MemberComponent, public LevelGridObject {
   void FollowTransform();
 
   bool IsInGrid() const { return mInGrid; }
+
+  // Something of the object that decides what it blocks in its cell changed
+  // (a door's state, a wall tag added): the grid notes the cell, so path
+  // searches read it again. Nothing when the object is not in the grid.
+  static void NoteChangeOf(mrl::Object& object);
 
  private:
   void JoinGrid();

@@ -1,11 +1,14 @@
 // The path manager: the queue, the time-sliced search, the shortcut, path
 // building and smoothing, approximation and FindPathNow.
+#include <functional>
 #include <random>
 
 #include "AI/AStarRequest.h"
 #include "AI/DijkstraRequest.h"
 #include "ObjectComponents/Transform.h"
 #include "ObjectComponents/Type_Door.h"
+#include "ObjectComponents/Type_POI.h"
+#include "ObjectComponents/Type_Wall.h"
 #include "PathFixture.h"
 #include "ReferencePathSearch.h"
 
@@ -443,6 +446,80 @@ TEST_F(PathManagerTest, PathsAreNodeForNodeThoseOfThePlainSearch) {
   }
   EXPECT_EQ(compared, 60);
   EXPECT_GT(withPath, 30);
+}
+
+TEST_F(PathManagerTest, EveryKindOfChangeInTheGridIsSeenByTheNextRequest) {
+  // A walled box with a pillar: the walker in (7, 8) goes to (9, 8) over row
+  // 7 or row 9. The subject is whatever stands in (8, 7); mud lies in (8, 9).
+  // Each change must move the next request's answer to that of a search
+  // that asks the grid itself.
+  struct Scene {
+    OC::Pathfinder* walker = nullptr;
+    mrl::Object* subject = nullptr;
+  };
+  struct Case {
+    const char* label;
+    std::function<mrl::Object*()> setup;
+    std::function<void(Scene&)> change;
+  };
+  const auto door = [](Scene& scene) { return scene.subject->GetComponents().Get<OC::Type_Door>(); };
+  const auto moveTo = [](mrl::Object* object, const mrl::Vector3f& position) {
+    object->GetComponents().Get<OC::Transform>()->mPosition = position;
+    Grid().Update();  // the level manager re-files moving grid objects once a frame
+  };
+  const auto destroy = [](Scene& scene) { mrl::ObjectManager::Instance().Destroy(scene.subject); };
+  const Case cases[] = {
+      {"a closed door opened", [&] { return Door(8, 7, false); }, [&](Scene& s) { door(s)->SetOpen(true); }},
+      {"an open door closed", [&] { return Door(8, 7, true); }, [&](Scene& s) { door(s)->SetOpen(false); }},
+      {"a wall destroyed", [&] { return Wall(8, 7); }, destroy},
+      {"a wall tag removed", [&] { return Wall(8, 7); },
+       [](Scene& s) { s.subject->GetComponents().Remove<OC::Type_Wall>(); }},
+      {"a wall tag added", [&] { return Place(8, 7, ""); },
+       [](Scene& s) { s.subject->GetComponents().Add<OC::Type_Wall>(); }},
+      {"a wall placed", [] { return nullptr; }, [&](Scene&) { Wall(8, 7); }},
+      {"a wall moved in", [&] { return Wall(2, 2); }, [&](Scene& s) { moveTo(s.subject, Centre(8, 7)); }},
+      {"a wall moved out", [&] { return Wall(8, 7); }, [&](Scene& s) { moveTo(s.subject, Centre(2, 2)); }},
+      {"a point's type changed", [&] { return Poi(8, 7, "tar"); },
+       [](Scene& s) { s.subject->GetComponents().Get<OC::Type_POI>()->SetType("sand"); }},
+      {"a cost changed", [&] { return Poi(8, 7, "bog"); }, [](Scene& s) { s.walker->GetCost()->mCosts["bog"] = 5; }},
+      {"a point placed", [] { return nullptr; }, [&](Scene&) { Poi(8, 7, "tar"); }},
+      {"a point removed", [&] { return Poi(8, 7, "tar"); }, destroy},
+      // The same number of cells over a quarter of the ground: every object
+      // lands in another cell.
+      {"a new level's grid", [] { return nullptr; }, [](Scene&) { Grid().Create(16, 16, 0.5f); }},
+  };
+  const std::string cost =
+      "<Component type=\"Type_Cost\"><Type name=\"mud\">10</Type><Type name=\"bog\">20</Type>"
+      "<Type name=\"tar\">40</Type></Component>";
+  for (const Case& c : cases) {
+    mrl::ObjectManager::Instance().DestroyAll();
+    SetGridSize(16, 16);
+    Build({"", "", "", "", "", "", "      #####", "      #...#", "      #.#.#", "      #...#", "      #####"});
+    Poi(8, 9, "mud");
+    Scene scene;
+    scene.subject = c.setup();
+    scene.walker = Walker("Walker", 7, 8, "", cost);
+    ASSERT_NE(scene.walker->GetCost(), nullptr);
+    const mrl::Vector3f start = Centre(7, 8);
+    const mrl::Vector3f goal = Centre(9, 8);
+    // The manager's answer, held to the plain search's.
+    const auto answer = [&](const char* when) {
+      const mrl::Uint32 status = Request(*scene.walker, goal);
+      ReferencePathSearch reference(Grid(), &PathRequest::IsBlocked, &PathRequest::Cardinal, scene.walker->GetCost());
+      const auto expected =
+          reference.Run(*PathRequest::NodeAt(Grid(), start), *PathRequest::NodeAt(Grid(), goal), goal);
+      EXPECT_EQ(status, expected.found ? PathSearched : PathNotFound) << c.label << ", " << when;
+      if (expected.found)
+        EXPECT_EQ(scene.walker->GetPath(), expected.path) << c.label << ", " << when << "\n manager: "
+                                                          << PointsText(scene.walker->GetPath())
+                                                          << "\n plain:   " << PointsText(expected.path);
+      return std::make_pair(status, scene.walker->GetPath());
+    };
+    const auto before = answer("before");
+    c.change(scene);
+    const auto after = answer("after");
+    EXPECT_NE(before, after) << c.label << ": the change makes no difference to the path";
+  }
 }
 
 TEST_F(PathManagerTest, TheNodePoolGrowsByBlocksAndIsReusedAfterwards) {

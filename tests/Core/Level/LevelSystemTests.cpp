@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -195,6 +197,44 @@ TEST_F(LevelSystemTest, ScriptsReachTheGridQueries) {
   EXPECT_EQ(JoinArray("_list"), "true,3,0,false,false,true,-0.5");
   bind::Table::Root(VM()).DeleteSlot("_grid");
   bind::Table::Root(VM()).DeleteSlot("_list");
+}
+
+TEST_F(LevelSystemTest, TheChangeLogNotesEachCellAnObjectEntersLeavesOrChangesIn) {
+  using Noted = std::vector<mrl::Uint32>;
+  TestGridObject* mover = nullptr;
+  TestGridObject stranger(CentreOf(0, 0));
+  struct Step {
+    const char* label;
+    std::function<void()> act;
+    std::optional<Noted> expected;  // none: readers must read every cell
+  };
+  // Cell (c, r) is number r * 4 + c.
+  const Step steps[] = {
+      {"added", [&] { mover = Place(CentreOf(1, 2), nullptr, true); }, Noted{9}},
+      {"moved within its cell",
+       [&] {
+         mover->position = CentreOf(1, 2) + mrl::Vector3<float>(0.3f, 0.0f, 0.3f);
+         mGrid.Update();
+       },
+       Noted{}},
+      {"moved to another cell",
+       [&] {
+         mover->position = CentreOf(3, 0);
+         mGrid.Update();
+       },
+       Noted{9, 3}},
+      {"changed where it stands", [&] { mGrid.NoteObjectChanged(*mover); }, Noted{3}},
+      {"an object the grid does not hold", [&] { mGrid.NoteObjectChanged(stranger); }, Noted{}},
+      {"removed", [&] { mGrid.RemoveGridObject(mover); }, Noted{3}},
+      {"the grid made anew", [&] { mGrid.Create(4, 4, 1.0f); }, std::nullopt},
+  };
+  for (const Step& step : steps) {
+    const CellChangeLog::Position seen = mGrid.GetChanges().GetPosition();
+    step.act();
+    const auto noted = mGrid.GetChanges().Since(seen);
+    ASSERT_EQ(noted.has_value(), step.expected.has_value()) << step.label;
+    if (noted) EXPECT_EQ(Noted(noted->begin(), noted->end()), *step.expected) << step.label;
+  }
 }
 
 }  // namespace
