@@ -159,22 +159,17 @@ TEST_F(ProjTexturePassTest, AProjectorAboveTheFloorPaintsItsTextureInsideItsFoot
   EXPECT_GT(changed, 40);
 }
 
-TEST_F(ProjTexturePassTest, TheImageIsProjectedNotFlooded) {
+TEST_F(ProjTexturePassTest, TheImageIsProjectedTurnedHalfATurn) {
   StartScene();
+  // Looking down, the projector's X axis is the world's +X and its Y axis
+  // the world's +Z; u grows towards its −X (game/shaders/README.md).
   ASSERT_NE(MakeProjector("Projector", 0, 4, 0, "halves.tga"), nullptr);
   Frame();
-  // The two halves of the image land on the two sides of the footprint.
-  const Rgba left = PixelOf(-0.6f, 0, 0);
-  const Rgba right = PixelOf(0.6f, 0, 0);
-  EXPECT_NE(left, right);
-  for (const Rgba& side : {left, right}) {
-    const bool red = side.r > 250 && side.b < 5;
-    const bool blue = side.b > 250 && side.r < 5;
-    EXPECT_TRUE(red || blue) << side;
+  for (float z : {-0.6f, 0.0f, 0.6f}) {
+    SCOPED_TRACE(z);
+    ExpectColour(PixelOf(0.6f, 0, z), kRed, 1);
+    ExpectColour(PixelOf(-0.6f, 0, z), kBlue, 1);
   }
-  // Along the other axis of the image the colour stays.
-  EXPECT_EQ(PixelOf(0.6f, 0, -0.6f), right);
-  EXPECT_EQ(PixelOf(0.6f, 0, 0.6f), right);
 }
 
 TEST_F(ProjTexturePassTest, WithTheCameraInsideTheVolumeItMarksByDepthFailAndStillPaints) {
