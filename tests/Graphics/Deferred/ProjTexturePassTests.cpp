@@ -192,6 +192,18 @@ TEST_F(ProjTexturePassTest, WithTheCameraInsideTheVolumeItMarksByDepthFailAndSti
   EXPECT_TRUE(std::equal(with.begin() + top, with.begin() + top + 4, without.begin() + top));
 }
 
+TEST_F(ProjTexturePassTest, AfterResizesItPaintsThroughTheRebuiltTargets) {
+  StartScene();
+  ASSERT_NE(MakeProjector("Projector", 0, 4, 0, "green.tga"), nullptr);
+  Frame();
+  ApplyWindowSize(32, 32);
+  ApplyWindowSize(kSize, kSize);
+  LogCapture log;
+  Frame();
+  EXPECT_TRUE(log.Matching("draws nothing").empty());
+  ExpectColour(PixelOf(0, 0, 0), kGreen);
+}
+
 TEST_F(ProjTexturePassTest, NineProjectorsMakeTwoBatchesEachWithAStencilClear) {
   StartScene();
   std::vector<std::pair<float, float>> spots;
