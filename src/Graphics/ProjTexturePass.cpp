@@ -202,24 +202,13 @@ void ProjTexturePass::MarkVolume(const OC::ProjectiveTexture& projector, const O
   }
 }
 
-void ProjTexturePass::BeginMarking(const OC::ProjectiveTexture& projector, const mrl::Matrix4& viewProjection) {
-  const mrl::Matrix4 modelViewProjection = viewProjection.Concatenate(projector.GetVolumeMatrix());
-  mMarking->SetParam("uMVP", &modelViewProjection);
-  mGraphicsManager->SetColourMask(false);
-}
-
 // The bit ends set where a near face lies in front of the scene surface and
 // the far face behind it: the surface is inside the volume.
 void ProjTexturePass::MarkVolumeDepthPass(const OC::ProjectiveTexture& projector, const mrl::Matrix4& viewProjection,
                                           GLuint bit) {
-  BeginMarking(projector, viewProjection);
-  mGraphicsManager->SetCullFace(true, GL_BACK);
-  glStencilFunc(GL_ALWAYS, 0xFF, bit);
-  glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-  Shapes::DrawPyramid();
-  mGraphicsManager->SetCullFace(true, GL_FRONT);
-  glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
-  Shapes::DrawPyramid();
+  static constexpr MarkingDraw kDraws[2] = {{GL_BACK, GL_ALWAYS, 0xFF, GL_KEEP, GL_REPLACE},
+                                            {GL_FRONT, GL_ALWAYS, 0xFF, GL_KEEP, GL_ZERO}};
+  MarkWith(kDraws, projector, viewProjection, bit);
 }
 
 // The near faces may be clipped away by the camera's near plane: set the bit
@@ -227,15 +216,22 @@ void ProjTexturePass::MarkVolumeDepthPass(const OC::ProjectiveTexture& projector
 // does too.
 void ProjTexturePass::MarkVolumeDepthFail(const OC::ProjectiveTexture& projector, const mrl::Matrix4& viewProjection,
                                           GLuint bit) {
-  BeginMarking(projector, viewProjection);
-  mGraphicsManager->SetCullFace(true, GL_FRONT);
-  glStencilFunc(GL_ALWAYS, 0xFF, bit);
-  glStencilOp(GL_KEEP, GL_REPLACE, GL_KEEP);
-  Shapes::DrawPyramid();
-  mGraphicsManager->SetCullFace(true, GL_BACK);
-  glStencilFunc(GL_LESS, 0, bit);
-  glStencilOp(GL_KEEP, GL_ZERO, GL_KEEP);
-  Shapes::DrawPyramid();
+  static constexpr MarkingDraw kDraws[2] = {{GL_FRONT, GL_ALWAYS, 0xFF, GL_REPLACE, GL_KEEP},
+                                            {GL_BACK, GL_LESS, 0, GL_ZERO, GL_KEEP}};
+  MarkWith(kDraws, projector, viewProjection, bit);
+}
+
+void ProjTexturePass::MarkWith(const MarkingDraw (&draws)[2], const OC::ProjectiveTexture& projector,
+                               const mrl::Matrix4& viewProjection, GLuint bit) {
+  const mrl::Matrix4 modelViewProjection = viewProjection.Concatenate(projector.GetVolumeMatrix());
+  mMarking->SetParam("uMVP", &modelViewProjection);
+  mGraphicsManager->SetColourMask(false);
+  for (const MarkingDraw& draw : draws) {
+    mGraphicsManager->SetCullFace(true, draw.mCulledFaces);
+    glStencilFunc(draw.mFunction, draw.mReference, bit);
+    glStencilOp(GL_KEEP, draw.mDepthFail, draw.mDepthPass);
+    Shapes::DrawPyramid();
+  }
 }
 
 }  // namespace tvk

@@ -80,8 +80,20 @@ class ProjTexturePass : public RenderPass {
                   const mrl::Matrix4& viewProjection, GLuint bit);
   void MarkVolumeDepthPass(const OC::ProjectiveTexture& projector, const mrl::Matrix4& viewProjection, GLuint bit);
   void MarkVolumeDepthFail(const OC::ProjectiveTexture& projector, const mrl::Matrix4& viewProjection, GLuint bit);
-  // "uMVP" of the marking program and colour writes off.
-  void BeginMarking(const OC::ProjectiveTexture& projector, const mrl::Matrix4& viewProjection);
+  // One of the two draws that mark a volume: the faces culled, the stencil
+  // function and reference (masked by the projector's bit), and what a
+  // fragment that fails or passes the depth test does to the bit.
+  struct MarkingDraw {
+    GLenum mCulledFaces;
+    GLenum mFunction;
+    GLint mReference;
+    GLenum mDepthFail;
+    GLenum mDepthPass;
+  };
+  // Sets "uMVP" of the marking program, turns colour writes off and draws
+  // the volume twice as the table says.
+  void MarkWith(const MarkingDraw (&draws)[2], const OC::ProjectiveTexture& projector,
+                const mrl::Matrix4& viewProjection, GLuint bit);
   void Paint(const OC::ProjectiveTexture& projector, OC::Type_Camera& camera, const mrl::Matrix4& viewProjection,
              GLuint bit);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../StateCallCounter.h"
 #include "DeferredFixture.h"
 #include "Graphics/Material.h"
 #include "Graphics/ProjTexturePass.h"
@@ -21,20 +22,6 @@ namespace tvk::test {
 namespace {
 
 using Pixel = tools::ImageFileWriter::Pixel;
-
-// The calls the graphics manager's state cache makes, counted.
-int sStateCalls = 0;
-GraphicsManager::StateCalls CountingStateCalls() {
-  return {[](GLenum) { ++sStateCalls; },
-          [](GLenum) { ++sStateCalls; },
-          [](GLboolean) { ++sStateCalls; },
-          [](GLboolean, GLboolean, GLboolean, GLboolean) { ++sStateCalls; },
-          [](GLenum) { ++sStateCalls; },
-          [](GLenum) { ++sStateCalls; },
-          [](GLenum, GLenum) { ++sStateCalls; },
-          [](const GLfloat*) { ++sStateCalls; },
-          [](GLenum) { ++sStateCalls; }};
-}
 
 class ProjTexturePassTest : public DeferredFixture {
  protected:
