@@ -186,9 +186,9 @@ TEST_F(ProjectiveTextureTest, TheVolumeMatrixPlacesThePyramidOnTheCulledFrustum)
   ASSERT_NE(MakeCamera(), nullptr);
   const std::string turned = "<Quaternion name=\"Orientation\">" + Float("X", 0.3f) + Float("Y", -0.5f) +
                              Float("Z", 0.2f) + Float("W", 0.8f) + "</Quaternion>";
-  OC::ProjectiveTexture* projector =
-      MakeProjector("Projector", 1, 2, 3, Float("FarPlane", 6) + Float("FOV", 50) + "<Vector3 name=\"AspectRatio\">2</Vector3>",
-                    turned);
+  const std::string frustum =
+      Float("FarPlane", 6) + Float("FOV", 50) + "<Vector3 name=\"AspectRatio\">2</Vector3>";
+  OC::ProjectiveTexture* projector = MakeProjector("Projector", 1, 2, 3, frustum, turned);
   Frame();
   // The pyramid's apex, then its base corners, which are the far corners of
   // the frustum the cull placed (4 to 7: bottom left, bottom right, top

@@ -61,7 +61,8 @@ TEST_F(ProjectorSampleLevelTest, TheProjectorCastsItsSlideOnTheFloorBelowIt) {
   EXPECT_NE(projector->GetDiffuseTexture(), nullptr) << "TEX_MISC_ProjectorSlide";
   EXPECT_TRUE(projector->mVisible);
 
-  auto& pass = *dynamic_cast<ProjTexturePass*>(mrl::Services::Get<RenderPassManager>()->GetRenderPass("ProjTexturePass"));
+  RenderPassManager& passes = *mrl::Services::Get<RenderPassManager>();
+  auto& pass = *dynamic_cast<ProjTexturePass*>(passes.GetRenderPass("ProjTexturePass"));
   const std::vector<uint8_t> with = DrawnImage();
   EXPECT_EQ(pass.GetLastFrame().mBatchSizes, std::vector<mrl::Uint32>{1});
   pass.mEnabled = false;
