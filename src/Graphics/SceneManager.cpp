@@ -15,6 +15,7 @@
 #include "ObjectComponents/Light.h"
 #include "ObjectComponents/Luminance.h"
 #include "ObjectComponents/Model.h"
+#include "ObjectComponents/ProjectiveTexture.h"
 #include "ObjectComponents/Type_Camera.h"
 #include "mrl/LogManager.h"
 #include "mrl/ObjectManager.h"
@@ -139,7 +140,9 @@ void SceneManager::CullLights(const Frustum& frustum, const mrl::GameTime& gameT
   }
 }
 
-void SceneManager::CullSceneEffects(const Frustum&) {}
+void SceneManager::CullSceneEffects(const Frustum& frustum) {
+  for (OC::ProjectiveTexture* projector : mProjectiveTextures) projector->UpdateVisibility(frustum);
+}
 
 void SceneManager::CollectModels(const Frustum& frustum, std::vector<OC::Model*>& models) const {
   const QuadTree::Node* root = mUseQuadTree ? mQuadTree.GetRoot() : nullptr;
