@@ -157,10 +157,15 @@ TEST_F(EffectPassTest, AHeatHazeVolumeOnAndInViewShiftsTheImageInsideItsBoxOnly)
   EXPECT_GT(inside, 0);
   EXPECT_EQ(outside, 0);
 
+  // Out of view: the cull tests the Transform's box, moved behind the
+  // camera, while the drawn box stays where it was seen.
   for (auto [on, inView] : {std::pair{false, true}, std::pair{true, false}}) {
     volume.mOn = on;
-    volume.mInView = inView;
+    volume.mTransform->mPosition = inView ? mrl::Vector3f{0.0f, 0.0f, 0.0f} : mrl::Vector3f{0.0f, 10.0f, 40.0f};
+    volume.mOffset = inView ? mrl::Vector3f{0.0f, 0.0f, 0.0f} : mrl::Vector3f{0.0f, -10.0f, -40.0f};
+    volume.mTransform->Invalidate();
     differing(inside, outside);
+    EXPECT_EQ(volume.mInView, inView);
     EXPECT_EQ(inside + outside, 0) << "on " << on << ", in view " << inView;
   }
   mScene->mHeatHazes.clear();
