@@ -44,12 +44,8 @@ void GBufferPassStatic::Shutdown() {
 }
 
 void GBufferPassStatic::LoadShaders() {
-  if (!mGraphicsManager) return;
-  mProgram = mGraphicsManager->GetProgram(sProgramName, nullptr, nullptr);
+  mProgram = AttachSkinnedProgram(sProgramName, "SHD_VERT_Gbuffer", "SHD_FRAG_Gbuffer");
   if (!mProgram) return;
-  mProgram->AttachShader(mGraphicsManager->GetShader("SHD_VERT_Skinning", 0));
-  mProgram->AttachShader(mGraphicsManager->GetShader("SHD_VERT_Gbuffer", 0));
-  mProgram->AttachShader(mGraphicsManager->GetShader("SHD_FRAG_Gbuffer", 1));
   for (GLuint output = 0; output < kGBufferTargets; ++output)
     glBindFragDataLocation(mProgram->mProgram, output, kOutputs[output]);
   mProgram->Link();

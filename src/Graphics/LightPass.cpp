@@ -122,11 +122,9 @@ void LightPass::BuildSpotLightProgram() {
 // The skinning shader offers the bone blend the depth shader calls; both
 // link into one vertex stage.
 void LightPass::BuildShadowDepthProgram() {
-  mShadowDepthMapping = mGraphicsManager->GetProgram("ShadowDepthMapping", nullptr, nullptr);
+  mShadowDepthMapping =
+      AttachSkinnedProgram("ShadowDepthMapping", "SHD_VERT_ShadowDepthMap", "SHD_FRAG_ShadowDepthMap");
   if (!mShadowDepthMapping) return;
-  mShadowDepthMapping->AttachShader(mGraphicsManager->GetShader("SHD_VERT_Skinning", 0));
-  mShadowDepthMapping->AttachShader(mGraphicsManager->GetShader("SHD_VERT_ShadowDepthMap", 0));
-  mShadowDepthMapping->AttachShader(mGraphicsManager->GetShader("SHD_FRAG_ShadowDepthMap", 1));
   mShadowDepthMapping->Link();
   AddParams(mShadowDepthMapping, {"uFar", "uSkinned", "uMVP", "uModelView"});
   RegisterBoneParam(*mShadowDepthMapping);

@@ -81,6 +81,16 @@ TextureDesc RenderPass::TargetDesc(mrl::Uint32 width, mrl::Uint32 height, GLenum
   return desc;
 }
 
+ShaderProgram* RenderPass::AttachSkinnedProgram(const char* name, const char* vertexId,
+                                                const char* fragmentId) const {
+  ShaderProgram* program = mGraphicsManager ? mGraphicsManager->GetProgram(name, nullptr, nullptr) : nullptr;
+  if (!program) return nullptr;
+  program->AttachShader(mGraphicsManager->GetShader("SHD_VERT_Skinning", 0));
+  program->AttachShader(mGraphicsManager->GetShader(vertexId, 0));
+  program->AttachShader(mGraphicsManager->GetShader(fragmentId, 1));
+  return program;
+}
+
 Texture* RenderPass::CreateTexture(const char* name, const TextureDesc& desc) const {
   return mRenderPassManager ? mRenderPassManager->CreateTexture(name, desc) : nullptr;
 }

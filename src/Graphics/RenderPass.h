@@ -86,6 +86,12 @@ class RenderPass {
   // "TexturedQuad" (its "uDiffuse" on unit 0), with a full-screen quad.
   void BlendOverlay(ShaderProgram& texturedQuad, const Texture& overlay) const;
 
+  // The cached program of the name (made empty when absent) with the
+  // skinning shader "SHD_VERT_Skinning", the vertex and the fragment shader
+  // attached, for the caller to link; null without a graphics manager or a
+  // GL context.
+  ShaderProgram* AttachSkinnedProgram(const char* name, const char* vertexId, const char* fragmentId) const;
+
   // Registers a texture or a frame buffer under the name; null when the
   // manager is missing or the name is taken already.
   Texture* CreateTexture(const char* name, const TextureDesc& desc) const;

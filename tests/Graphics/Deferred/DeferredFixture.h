@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../Passes/PassTestFixture.h"
@@ -187,13 +188,18 @@ class DeferredFixture : public PassTestFixture {
     return {image.begin() + static_cast<std::ptrdiff_t>(at), image.begin() + static_cast<std::ptrdiff_t>(at + 4)};
   }
 
-  // The window pixel where a world point appears.
-  Rgba PixelOf(float x, float y, float z) {
+  // The column and row of the window pixel where a world point appears.
+  std::pair<int, int> PixelAt(float x, float y, float z) {
     const mrl::Matrix4& viewProjection = mScene->GetActiveCamera()->GetViewProjectionMatrix();
     const mrl::Matrix4 clip = viewProjection.Concatenate(mrl::Matrix4::Translation(x, y, z));
     const float w = clip[3][3];
-    const int column = static_cast<int>((clip[3][0] / w * 0.5f + 0.5f) * kSize);
-    const int row = static_cast<int>((clip[3][1] / w * 0.5f + 0.5f) * kSize);
+    return {static_cast<int>((clip[3][0] / w * 0.5f + 0.5f) * kSize),
+            static_cast<int>((clip[3][1] / w * 0.5f + 0.5f) * kSize)};
+  }
+
+  // The window pixel where a world point appears.
+  Rgba PixelOf(float x, float y, float z) {
+    const auto [column, row] = PixelAt(x, y, z);
     return ScreenPixel(column, row);
   }
 
@@ -205,6 +211,14 @@ class DeferredFixture : public PassTestFixture {
     GlobalLighting::Current().AmbientIntensity = 1.0f;
     GlobalLighting::Current().DirLightIntensity = 0.0f;
     mrl::Services::Get<GraphicsManager>()->SetGamma(0.95f);
+  }
+
+  // Each channel within the tolerance (blending rounds either way).
+  static void ExpectNearPixel(const Rgba& actual, const Rgba& expected, int tolerance = 1) {
+    EXPECT_NEAR(actual.r, expected.r, tolerance) << actual << " against " << expected;
+    EXPECT_NEAR(actual.g, expected.g, tolerance) << actual << " against " << expected;
+    EXPECT_NEAR(actual.b, expected.b, tolerance) << actual << " against " << expected;
+    EXPECT_NEAR(actual.a, expected.a, tolerance) << actual << " against " << expected;
   }
 
   // A pixel of the window's frame buffer.
