@@ -17,6 +17,7 @@
 #include "ObjectComponents/Light.h"
 #include "ObjectComponents/Luminance.h"
 #include "ObjectComponents/Model.h"
+#include "ObjectComponents/ProjectiveTexture.h"
 #include "ObjectComponents/Transform.h"
 #include "ObjectComponents/Type_Camera.h"
 #include "mrl/LogManager.h"
@@ -145,6 +146,7 @@ void SceneManager::CullLights(const Frustum& frustum, const mrl::GameTime& gameT
 void SceneManager::CullSceneEffects(const Frustum& frustum) {
   TurnBillboards(mActiveCamera->mWorld);
   CullHeatHazes(frustum);
+  for (OC::ProjectiveTexture* projector : mProjectiveTextures) projector->UpdateVisibility(frustum);
 }
 
 void SceneManager::TurnBillboards(const mrl::Matrix4& cameraWorld) {

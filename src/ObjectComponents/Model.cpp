@@ -6,10 +6,10 @@
 
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/Material.h"
+#include "Graphics/MaterialTextures.h"
 #include "Graphics/Mesh.h"
 #include "Graphics/SceneManager.h"
 #include "Graphics/Texture.h"
-#include "Graphics/TextureDesc.h"
 #include "ObjectComponents/ComponentPattern.h"
 #include "ObjectComponents/Transform.h"
 #include "ObjectComponents/Type_Camera.h"
@@ -46,9 +46,7 @@ const ScriptClassBinding<Model> sScriptClass(&BindModelMembers);
 // What a BoundingBox of no extent at a point looks like.
 BoundingBox PointBox(const mrl::Vector3<float>& point) { return BoundingBox{point, point}; }
 
-void GiveBack(mrl::Uint32& useCount) {
-  if (useCount > 0) --useCount;
-}
+void GiveBack(mrl::Uint32& useCount) { MaterialTextures::GiveBackUse(useCount); }
 
 }  // namespace
 
@@ -83,13 +81,8 @@ void Model::Shutdown() {
 }
 
 void Model::GiveBackUses() {
-  if (mMaterial) {
-    GiveBack(mMaterial->mUseCount);
-    for (Texture* texture : mMaterial->mTextures)
-      if (texture) GiveBack(texture->mUseCount);
-  }
+  MaterialTextures::GiveBack(mMaterial);
   if (mMesh) GiveBack(mMesh->mUseCount);
-  mMaterial = nullptr;
   mMesh = nullptr;
 }
 
@@ -151,27 +144,9 @@ void Model::SetAlpha(float alpha) {
   if (SceneManager* scene = mrl::Services::Get<SceneManager>()) scene->UpdateTranslucentModel(this);
 }
 
-int Model::WrapMode() const {
-  switch (mTexWrap) {
-    case 1:
-      return GL_CLAMP_TO_EDGE;
-    case 2:
-      return GL_CLAMP;
-    default:
-      return GL_REPEAT;
-  }
-}
-
 Texture* Model::LoadTexture(const std::string& path) const {
   GraphicsManager* graphics = mrl::Services::Get<GraphicsManager>();
-  if (!graphics) return nullptr;
-  TextureDesc desc;
-  desc.mFilter = GL_LINEAR;
-  desc.mWrap = static_cast<GLenum>(WrapMode());
-  desc.mGenerateMipmaps = true;
-  desc.mLinearColour = true;
-  desc.mKeep = mCacheAssets;
-  return graphics->GetTexture(path.c_str(), desc);
+  return graphics ? MaterialTextures::Load(*graphics, path, mTexWrap, mCacheAssets) : nullptr;
 }
 
 void Model::Invalidate() {

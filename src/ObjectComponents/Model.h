@@ -130,9 +130,8 @@ class Model final : public WithComponentFile<vlm::XMLObjectComponent>, public Ca
   bool mVisitedThisFrame = false;
 
  private:
+  // With the wrap of "TexWrap" (a value out of range repeats).
   Texture* LoadTexture(const std::string& path) const;
-  // The GL wrap mode of "TexWrap"; a value out of range repeats.
-  int WrapMode() const;
   void GiveBackUses();
   void EnsureTangents();
   std::string& FileOfSlot(unsigned slot);

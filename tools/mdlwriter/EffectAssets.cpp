@@ -69,6 +69,18 @@ Pixel HeatHazeDudv(int x, int y) {
   return {Byte(Ripple(x, y, 1.0f, 2.0f)), Byte(Ripple(y, x, 2.0f, 1.0f)), 128, 255};
 }
 
+// A projector's slide: a cool blue disc crossed by two dark bars, clear outside
+// the disc so the floor shows around the projected image.
+Pixel ProjectorSlide(int x, int y) {
+  const float s = (static_cast<float>(x) + 0.5f) / kSide * 2.0f - 1.0f;
+  const float t = (static_cast<float>(y) + 0.5f) / kSide * 2.0f - 1.0f;
+  const float radius = std::sqrt(s * s + t * t);
+  if (radius > 0.95f) return {0, 0, 0, 0};
+  const float edge = radius > 0.8f ? (0.95f - radius) / 0.15f : 1.0f;
+  const bool bar = std::fabs(s) < 0.1f || std::fabs(t) < 0.1f;
+  return bar ? Pixel{20, 25, 60, Byte(edge)} : Pixel{60, 150, 255, Byte(0.85f * edge)};
+}
+
 bool Report(bool written, const std::filesystem::path& path) {
   if (!written) std::fprintf(stderr, "mdlgen: could not write %s\n", path.string().c_str());
   return written;
@@ -97,6 +109,7 @@ bool WriteEffectAssets(const std::filesystem::path& game) {
   written = Texture(doodads, "fog_layer.tga", Fog) && written;
   written = Texture(doodads, "fog_layer_thick.tga", ThickFog) && written;
   written = Texture(misc, "heathaze_dudv.tga", HeatHazeDudv) && written;
+  written = Texture(misc, "projector_slide.tga", ProjectorSlide) && written;
   return written;
 }
 

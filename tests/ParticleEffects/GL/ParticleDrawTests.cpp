@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "../../Graphics/Deferred/DeferredFixture.h"
+#include "../../Graphics/StateCallCounter.h"
 #include "Core/GlobalLighting.h"
 #include "Graphics/ScreenFlash.h"
 #include "Graphics/ShaderProgram.h"
@@ -15,20 +16,6 @@
 
 namespace tvk::test {
 namespace {
-
-// The state calls of the render-state cache, counted.
-int sStateCalls = 0;
-GraphicsManager::StateCalls CountingCalls() {
-  return {[](GLenum) { ++sStateCalls; },
-          [](GLenum) { ++sStateCalls; },
-          [](GLboolean) { ++sStateCalls; },
-          [](GLboolean, GLboolean, GLboolean, GLboolean) { ++sStateCalls; },
-          [](GLenum) { ++sStateCalls; },
-          [](GLenum) { ++sStateCalls; },
-          [](GLenum, GLenum) { ++sStateCalls; },
-          [](const GLfloat*) { ++sStateCalls; },
-          [](GLenum) { ++sStateCalls; }};
-}
 
 class ParticleDrawTest : public DeferredFixture {
  protected:
@@ -160,7 +147,7 @@ TEST_F(ParticleDrawTest, WithoutEffectsThePassStillAttachesTheSceneTextureAndThe
 TEST_F(ParticleDrawTest, TheManagerDrawsNothingWithoutEffectsOrCameraAndSendsItsUniforms) {
   StartScene();
   GraphicsManager& graphics = *mrl::Services::Get<GraphicsManager>();
-  graphics.mStateCalls = CountingCalls();
+  graphics.mStateCalls = CountingStateCalls();
   glUseProgram(0);
   sStateCalls = 0;
   mParticles->Draw();
