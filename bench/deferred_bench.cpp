@@ -25,8 +25,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchObjects.h"
@@ -44,9 +47,12 @@
 #include "Graphics/SceneManager.h"
 #include "Graphics/Shapes.h"
 #include "Graphics/Texture.h"
+#include "ObjectComponents/AnimationController.h"
 #include "ObjectComponents/Light.h"
 #include "ObjectComponents/Model.h"
+#include "ObjectComponents/ProjectiveTexture.h"
 #include "ObjectComponents/Type_Camera.h"
+#include "ObjectComponents/Type_Unit.h"
 #include "Tools/Script.h"
 #include "Tools/ScriptManager.h"
 #include "mrl/FileSystem.h"
@@ -309,31 +315,75 @@ void EnableDeferredOnly(tvk::RenderPassManager& passes, tvk::SceneManager& scene
   for (tvk::HeatHazeVolume* volume : scene.mHeatHazes) volume->mOn = false;
 }
 
-// Two more heat-haze volumes and two translucent boxes in front of the
-// overhead camera, beside the level's own.
+// The object file's text with its Transform placed at the position.
+std::string PlacedTemplate(const char* path, float x, float z) {
+  std::ifstream file(path);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string bare = "<Component type=\"Transform\" />";
+  const size_t at = text.find(bare);
+  if (at == std::string::npos) return text;
+  return text.replace(at, bare.size(),
+                      "<Component type=\"Transform\">" + Vector("Vector3", "Position", x, 0.0f, z) + "</Component>");
+}
+
+// In front of the overhead camera, beside the level's own: two more
+// heat-haze volumes, two translucent boxes, and two ghost figures half
+// behind a wall. The wall is static: the tree is built again afterwards.
 void CreateFrameExtras() {
   for (int index = 0; index < 2; ++index) {
-    const float x = index == 0 ? 2.0f : -1.0f;
+    const float step = static_cast<float>(index);
     bench::CreateObject("BenchHaze" + std::to_string(index),
-                        "<Object><Component type=\"Transform\">" + Vector("Vector3", "Position", x, 1.0f, 2.0f) +
+                        "<Object><Component type=\"Transform\">" +
+                            Vector("Vector3", "Position", 2.0f - 3.0f * step, 1.0f, 2.0f) +
                             Vector("Vector3", "Scale", 2.0f, 2.0f, 2.0f) +
                             "</Component><Component type=\"HeatHaze\"/></Object>");
     bench::CreateObject("BenchGlass" + std::to_string(index),
                         "<Object><Component type=\"Transform\">" +
-                            Vector("Vector3", "Position", -2.0f + 1.0f * static_cast<float>(index), 1.0f,
-                                   4.0f - 0.5f * static_cast<float>(index)) +
+                            Vector("Vector3", "Position", -2.0f + step, 1.0f, 4.0f - 0.5f * step) +
                             "</Component><Component type=\"Model\"><Boolean name=\"IsDynamic\">true</Boolean>"
                             "<String name=\"MeshFile\">MDL_Cube</String><String name=\"DiffuseFile\">TEX_Diffuse"
                             "</String><Float32 name=\"Alpha\">0.5</Float32></Component></Object>");
+    bench::CreateObject("BenchGhost" + std::to_string(index),
+                        PlacedTemplate("objects/GhostFigure.xml", 3.5f + 1.2f * step, 0.3f));
   }
+  bench::CreateObject("BenchGhostWall", "<Object><Component type=\"Transform\">" +
+                                            Vector("Vector3", "Position", 4.1f, 0.6f, 1.0f) +
+                                            Vector("Vector3", "Scale", 3.0f, 1.2f, 0.3f) +
+                                            "</Component><Component type=\"Model\"><String name=\"MeshFile\">"
+                                            "MDL_Cube</String><String name=\"DiffuseFile\">TEX_Diffuse</String>"
+                                            "</Component></Object>");
 }
 
 // What the full frame has in view, after a cull.
 void PrintInView(tvk::SceneManager& scene) {
-  unsigned hazes = 0, translucent = 0;
+  unsigned hazes = 0, translucent = 0, projectors = 0, units = 0;
   for (const tvk::HeatHazeVolume* volume : scene.mHeatHazes) hazes += volume->mInView ? 1u : 0u;
   for (const tvk::OC::Model* model : scene.mTranslucentModels) translucent += model->mInView ? 1u : 0u;
-  std::printf("in view: %u heat-haze volumes, %u translucent models\n", hazes, translucent);
+  for (const tvk::OC::ProjectiveTexture* projector : scene.mProjectiveTextures)
+    projectors += projector->mVisible && projector->mOn ? 1u : 0u;
+  for (tvk::OC::Model* model : scene.mModels) {
+    const bool posed = model->mAnimationController && model->mAnimationController->HasPose();
+    units += model->mInView && posed && model->mObject->GetComponents().Get<tvk::OC::Type_Unit>() ? 1u : 0u;
+  }
+  std::printf("in view: %u heat-haze volumes, %u projectors, %u translucent models, %u posed units\n", hazes,
+              projectors, translucent, units);
+}
+
+// The medians of two set-ups drawn in turn, frame by frame, so that a
+// change in the machine's load weighs on both alike.
+template <class SetFirst, class SetSecond, class DrawFrame>
+std::pair<double, double> AlternatingMedianMs(int frames, SetFirst setFirst, SetSecond setSecond,
+                                              DrawFrame drawFrame) {
+  std::vector<double> first, second;
+  for (int frame = 0; frame < frames; ++frame) {
+    setFirst();
+    first.push_back(bench::MedianFrameMs(1, drawFrame));
+    setSecond();
+    second.push_back(bench::MedianFrameMs(1, drawFrame));
+  }
+  std::sort(first.begin(), first.end());
+  std::sort(second.begin(), second.end());
+  return {first[first.size() / 2], second[second.size() / 2]};
 }
 
 // The full frame of the demo level (every pass but particles and screen
@@ -343,26 +393,32 @@ void PrintInView(tvk::SceneManager& scene) {
 // (the heat-haze volumes: less the frame with them switched off).
 template <class DrawFrame>
 void TimeFullFrame(tvk::RenderPassManager& passes, tvk::SceneManager& scene, int frames, DrawFrame drawFrame) {
-  EnableFullFrame(passes, scene);
+  const auto full = [&] { EnableFullFrame(passes, scene); };
+  full();
   drawFrame();
   PrintInView(scene);
-  const double fullMs = bench::MedianFrameMs(frames, drawFrame);
-  EnableDeferredOnly(passes, scene);
-  const double deferredMs = bench::MedianFrameMs(frames, drawFrame);
+  const auto [fullMs, deferredMs] =
+      AlternatingMedianMs(frames, full, [&] { EnableDeferredOnly(passes, scene); }, drawFrame);
   std::printf("full frame (every pass but particles and screen flash): %7.2f ms/frame\n", fullMs);
   std::printf("deferred-lighting passes + heat-haze copy:              %7.2f ms/frame\n", deferredMs);
   std::printf("ratio (full / deferred): %.2f (bar 2.0, goal 1.5)\n", fullMs / deferredMs);
   std::printf("cost of each pass in the full frame:\n");
+  const auto printCost = [&](const char* what, auto setWithout) {
+    const auto [withMs, withoutMs] = AlternatingMedianMs(frames, full, setWithout, drawFrame);
+    std::printf("  %-20s %6.2f ms\n", what, withMs - withoutMs);
+  };
   for (const char* name : kAllPasses) {
     if (Listed(kLeftOut, name)) continue;
-    EnableFullFrame(passes, scene);
-    passes.GetRenderPass(name)->mEnabled = false;
-    std::printf("  %-20s %6.2f ms\n", name, fullMs - bench::MedianFrameMs(frames, drawFrame));
+    printCost(name, [&] {
+      full();
+      passes.GetRenderPass(name)->mEnabled = false;
+    });
   }
-  EnableFullFrame(passes, scene);
-  for (tvk::HeatHazeVolume* volume : scene.mHeatHazes) volume->mOn = false;
-  std::printf("  %-20s %6.2f ms\n", "heat-haze volumes", fullMs - bench::MedianFrameMs(frames, drawFrame));
-  EnableFullFrame(passes, scene);
+  printCost("heat-haze volumes", [&] {
+    full();
+    for (tvk::HeatHazeVolume* volume : scene.mHeatHazes) volume->mOn = false;
+  });
+  full();
   passes.GetRenderPass("BulletTimePass")->mEnabled = false;
 }
 
@@ -455,6 +511,10 @@ int main(int argc, char** argv) {
     }
   }
   CreateFrameExtras();
+  scene->BuildQuadTree();
+  // One cull and one animation step pose the figures in view.
+  cull();
+  scene->Update(mrl::GameTime(seconds, 1.0 / 60.0));
   TimeFullFrame(*passes, *scene, frames, [&] {
     cull();
     for (tvk::OC::Light* light : scene->mNPCLights) light->Invalidate();

@@ -122,13 +122,9 @@ TEST_F(EffectPassTest, TheHeatHazeOffsetScrollsPerFrameAndWrapsAfterAbout500Fram
 }
 
 TEST_F(EffectPassTest, AHeatHazeVolumeOnAndInViewShiftsTheImageInsideItsBoxOnly) {
-  ASSERT_TRUE(tools::ImageFileWriter::WriteTga((mFolder / "checker.tga").string(), 16, 16, [](int x, int y) {
-    return (x + y) % 2 == 0 ? Pixel{255, 255, 255, 255} : Pixel{0, 0, 0, 255};
-  }));
-  Register("checker.tga");
   mManager->Initialise();
   ASSERT_NE(MakeSceneCamera(), nullptr);
-  ASSERT_NE(MakeModel("Floor", "floor.mdl", 0, 0, 0, "<String name=\"DiffuseFile\">checker.tga</String>"), nullptr);
+  ASSERT_NE(MakeCheckerFloor(), nullptr);
   mrl::Object* hazeObject = MakeEffect("Haze", 0.0f, 1.0f, 1.0f);
   ASSERT_NE(hazeObject, nullptr);
   HeatHazeVolume volume;

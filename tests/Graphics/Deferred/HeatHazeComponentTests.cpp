@@ -27,13 +27,9 @@ class HeatHazeComponentTest : public EffectFixture {
  protected:
   void SetUp() override {
     EffectFixture::SetUp();
-    ASSERT_TRUE(tools::ImageFileWriter::WriteTga((mFolder / "checker.tga").string(), 16, 16, [](int x, int y) {
-      return (x + y) % 2 == 0 ? Pixel{255, 255, 255, 255} : Pixel{0, 0, 0, 255};
-    }));
-    Register("checker.tga");
     mManager->Initialise();
     ASSERT_NE(MakeSceneCamera(), nullptr);
-    ASSERT_NE(MakeModel("Floor", "floor.mdl", 0, 0, 0, "<String name=\"DiffuseFile\">checker.tga</String>"), nullptr);
+    ASSERT_NE(MakeCheckerFloor(), nullptr);
     mManager->GetRenderPass("GammaControlPass")->mEnabled = false;
     FrameOf(1.0 / 60.0);
     mPlain = Screen();
