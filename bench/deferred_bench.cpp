@@ -11,9 +11,11 @@
 // frame ends with glFinish, so the times are the GPU's (llvmpipe under
 // Xvfb) as much as the CPU's.
 //
-// Then the screen effects on the demo level's overhead camera: every pass
-// at work (lava, fog, the NPC lantern's shadow, bullet time, gamma) against
-// the deferred passes with the heat-haze copy alone, and each effect's cost.
+// Then the full frame on the demo level's overhead camera: every pass but
+// the particle and screen-flash passes at work (lava, ghosts, the NPC
+// lantern's shadow, projectors, translucent models, fog, bullet time, heat
+// haze, gamma) against the deferred-lighting passes with the heat-haze copy
+// alone, and each pass's cost.
 //
 //   DISPLAY=:N build-release/bin/bench_deferred [frames]
 #include <GL/glew.h>
@@ -23,8 +25,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchObjects.h"
@@ -34,6 +39,7 @@
 #include "Core/ProjectGame.h"
 #include "Graphics/FrameBuffer.h"
 #include "Graphics/GraphicsManager.h"
+#include "Graphics/HeatHazeVolume.h"
 #include "Graphics/Material.h"
 #include "Graphics/Mesh.h"
 #include "Graphics/RenderPass.h"
@@ -41,9 +47,12 @@
 #include "Graphics/SceneManager.h"
 #include "Graphics/Shapes.h"
 #include "Graphics/Texture.h"
+#include "ObjectComponents/AnimationController.h"
 #include "ObjectComponents/Light.h"
 #include "ObjectComponents/Model.h"
+#include "ObjectComponents/ProjectiveTexture.h"
 #include "ObjectComponents/Type_Camera.h"
+#include "ObjectComponents/Type_Unit.h"
 #include "Tools/Script.h"
 #include "Tools/ScriptManager.h"
 #include "mrl/FileSystem.h"
@@ -278,35 +287,138 @@ class MinimalRenderer {
   GLuint mGBufferFrame = 0, mLightFrame = 0;
 };
 
-// The screen-effect passes of the demo level: lava, fog, the NPC lantern's
-// shadow, bullet time and gamma, each of which the comparison switches off.
-constexpr const char* kEffectPasses[] = {"Lava", "DynamicObjPass", "FogLayer", "BulletTimePass", "GammaControlPass"};
+// Every render pass of the game, in draw order.
+constexpr const char* kAllPasses[] = {"GBufferPassStatic", "Lava",           "GhostObjectPass", "GBufferPassDynamic",
+                                      "LightPass",         "DynamicObjPass", "CompositePass",   "ProjTexturePass",
+                                      "TranslucentPass",   "FogLayer",       "GlowPass",        "ParticlePass",
+                                      "FinalPass",         "BulletTimePass", "HeatHazePass",    "GammaControlPass",
+                                      "ScreenFlash"};
+// The full frame leaves out only these.
+constexpr const char* kLeftOut[] = {"ParticlePass", "ScreenFlash"};
+// The frame it is measured against: the deferred-lighting passes and the
+// heat-haze copy (its volumes switched off).
+constexpr const char* kDeferredPasses[] = {"GBufferPassStatic", "GBufferPassDynamic", "LightPass", "CompositePass",
+                                           "GlowPass",          "FinalPass",          "HeatHazePass"};
 
-void EnableEffects(tvk::RenderPassManager& passes, bool enable) {
-  for (const char* name : kEffectPasses) passes.GetRenderPass(name)->mEnabled = enable;
+template <size_t N>
+bool Listed(const char* const (&names)[N], const std::string& name) {
+  return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
-// The full frame (every effect at work, bullet time on, seen by the level's
-// overhead camera) against the deferred passes with the heat-haze copy
-// alone, and the cost of each effect: the full frame less the frame with
-// that pass alone disabled.
-template <class DrawFrame>
-void TimeScreenEffects(tvk::RenderPassManager& passes, int frames, DrawFrame drawFrame) {
-  EnableEffects(passes, true);
-  const double fullMs = bench::MedianFrameMs(frames, drawFrame);
-  EnableEffects(passes, false);
-  const double deferredMs = bench::MedianFrameMs(frames, drawFrame);
-  std::printf("screen effects, overhead camera (lava, fog, NPC lantern, bullet time, gamma in view):\n");
-  std::printf("every pass:                     %7.2f ms/frame\n", fullMs);
-  std::printf("deferred passes + heat-haze copy: %7.2f ms/frame\n", deferredMs);
-  std::printf("ratio (every pass / deferred): %.2f (bar 1.7, goal 1.3)\n", fullMs / deferredMs);
-  for (const char* name : kEffectPasses) {
-    EnableEffects(passes, true);
-    passes.GetRenderPass(name)->mEnabled = false;
-    const double withoutMs = bench::MedianFrameMs(frames, drawFrame);
-    std::printf("  %-16s costs %6.2f ms\n", name, fullMs - withoutMs);
+void EnableFullFrame(tvk::RenderPassManager& passes, tvk::SceneManager& scene) {
+  for (const char* name : kAllPasses) passes.GetRenderPass(name)->mEnabled = !Listed(kLeftOut, name);
+  for (tvk::HeatHazeVolume* volume : scene.mHeatHazes) volume->mOn = true;
+}
+
+void EnableDeferredOnly(tvk::RenderPassManager& passes, tvk::SceneManager& scene) {
+  for (const char* name : kAllPasses) passes.GetRenderPass(name)->mEnabled = Listed(kDeferredPasses, name);
+  for (tvk::HeatHazeVolume* volume : scene.mHeatHazes) volume->mOn = false;
+}
+
+// The object file's text with its Transform placed at the position.
+std::string PlacedTemplate(const char* path, float x, float z) {
+  std::ifstream file(path);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string bare = "<Component type=\"Transform\" />";
+  const size_t at = text.find(bare);
+  if (at == std::string::npos) return text;
+  return text.replace(at, bare.size(),
+                      "<Component type=\"Transform\">" + Vector("Vector3", "Position", x, 0.0f, z) + "</Component>");
+}
+
+// In front of the overhead camera, beside the level's own: two more
+// heat-haze volumes, two translucent boxes, and two ghost figures half
+// behind a wall. The wall is static: the tree is built again afterwards.
+void CreateFrameExtras() {
+  for (int index = 0; index < 2; ++index) {
+    const float step = static_cast<float>(index);
+    bench::CreateObject("BenchHaze" + std::to_string(index),
+                        "<Object><Component type=\"Transform\">" +
+                            Vector("Vector3", "Position", 2.0f - 3.0f * step, 1.0f, 2.0f) +
+                            Vector("Vector3", "Scale", 2.0f, 2.0f, 2.0f) +
+                            "</Component><Component type=\"HeatHaze\"/></Object>");
+    bench::CreateObject("BenchGlass" + std::to_string(index),
+                        "<Object><Component type=\"Transform\">" +
+                            Vector("Vector3", "Position", -2.0f + step, 1.0f, 4.0f - 0.5f * step) +
+                            "</Component><Component type=\"Model\"><Boolean name=\"IsDynamic\">true</Boolean>"
+                            "<String name=\"MeshFile\">MDL_Cube</String><String name=\"DiffuseFile\">TEX_Diffuse"
+                            "</String><Float32 name=\"Alpha\">0.5</Float32></Component></Object>");
+    bench::CreateObject("BenchGhost" + std::to_string(index),
+                        PlacedTemplate("objects/GhostFigure.xml", 3.5f + 1.2f * step, 0.3f));
   }
-  EnableEffects(passes, true);
+  bench::CreateObject("BenchGhostWall", "<Object><Component type=\"Transform\">" +
+                                            Vector("Vector3", "Position", 4.1f, 0.6f, 1.0f) +
+                                            Vector("Vector3", "Scale", 3.0f, 1.2f, 0.3f) +
+                                            "</Component><Component type=\"Model\"><String name=\"MeshFile\">"
+                                            "MDL_Cube</String><String name=\"DiffuseFile\">TEX_Diffuse</String>"
+                                            "</Component></Object>");
+}
+
+// What the full frame has in view, after a cull.
+void PrintInView(tvk::SceneManager& scene) {
+  unsigned hazes = 0, translucent = 0, projectors = 0, units = 0;
+  for (const tvk::HeatHazeVolume* volume : scene.mHeatHazes) hazes += volume->mInView ? 1u : 0u;
+  for (const tvk::OC::Model* model : scene.mTranslucentModels) translucent += model->mInView ? 1u : 0u;
+  for (const tvk::OC::ProjectiveTexture* projector : scene.mProjectiveTextures)
+    projectors += projector->mVisible && projector->mOn ? 1u : 0u;
+  for (tvk::OC::Model* model : scene.mModels) {
+    const bool posed = model->mAnimationController && model->mAnimationController->HasPose();
+    units += model->mInView && posed && model->mObject->GetComponents().Get<tvk::OC::Type_Unit>() ? 1u : 0u;
+  }
+  std::printf("in view: %u heat-haze volumes, %u projectors, %u translucent models, %u posed units\n", hazes,
+              projectors, translucent, units);
+}
+
+// The medians of two set-ups drawn in turn, frame by frame, so that a
+// change in the machine's load weighs on both alike.
+template <class SetFirst, class SetSecond, class DrawFrame>
+std::pair<double, double> AlternatingMedianMs(int frames, SetFirst setFirst, SetSecond setSecond,
+                                              DrawFrame drawFrame) {
+  std::vector<double> first, second;
+  for (int frame = 0; frame < frames; ++frame) {
+    setFirst();
+    first.push_back(bench::MedianFrameMs(1, drawFrame));
+    setSecond();
+    second.push_back(bench::MedianFrameMs(1, drawFrame));
+  }
+  std::sort(first.begin(), first.end());
+  std::sort(second.begin(), second.end());
+  return {first[first.size() / 2], second[second.size() / 2]};
+}
+
+// The full frame of the demo level (every pass but particles and screen
+// flash, bullet time on, seen by the level's overhead camera) against the
+// deferred-lighting passes with the heat-haze copy alone, and the cost of
+// each pass: the full frame less the frame with that pass alone disabled
+// (the heat-haze volumes: less the frame with them switched off).
+template <class DrawFrame>
+void TimeFullFrame(tvk::RenderPassManager& passes, tvk::SceneManager& scene, int frames, DrawFrame drawFrame) {
+  const auto full = [&] { EnableFullFrame(passes, scene); };
+  full();
+  drawFrame();
+  PrintInView(scene);
+  const auto [fullMs, deferredMs] =
+      AlternatingMedianMs(frames, full, [&] { EnableDeferredOnly(passes, scene); }, drawFrame);
+  std::printf("full frame (every pass but particles and screen flash): %7.2f ms/frame\n", fullMs);
+  std::printf("deferred-lighting passes + heat-haze copy:              %7.2f ms/frame\n", deferredMs);
+  std::printf("ratio (full / deferred): %.2f (bar 2.0, goal 1.5)\n", fullMs / deferredMs);
+  std::printf("cost of each pass in the full frame:\n");
+  const auto printCost = [&](const char* what, auto setWithout) {
+    const auto [withMs, withoutMs] = AlternatingMedianMs(frames, full, setWithout, drawFrame);
+    std::printf("  %-20s %6.2f ms\n", what, withMs - withoutMs);
+  };
+  for (const char* name : kAllPasses) {
+    if (Listed(kLeftOut, name)) continue;
+    printCost(name, [&] {
+      full();
+      passes.GetRenderPass(name)->mEnabled = false;
+    });
+  }
+  printCost("heat-haze volumes", [&] {
+    full();
+    for (tvk::HeatHazeVolume* volume : scene.mHeatHazes) volume->mOn = false;
+  });
+  full();
   passes.GetRenderPass("BulletTimePass")->mEnabled = false;
 }
 
@@ -348,6 +460,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the demo level did not load\n");
     return 1;
   }
+  // The level's heat haze waits for the full frame below.
+  for (tvk::HeatHazeVolume* volume : scene->mHeatHazes) volume->mOn = false;
   std::vector<tvk::OC::Light*> benchLights;
   for (tvk::OC::Light* light : scene->mPointLights)
     if (light->mOn) benchLights.push_back(light);
@@ -396,7 +510,12 @@ int main(int argc, char** argv) {
       camera = overheadCamera;
     }
   }
-  TimeScreenEffects(*passes, frames, [&] {
+  CreateFrameExtras();
+  scene->BuildQuadTree();
+  // One cull and one animation step pose the figures in view.
+  cull();
+  scene->Update(mrl::GameTime(seconds, 1.0 / 60.0));
+  TimeFullFrame(*passes, *scene, frames, [&] {
     cull();
     for (tvk::OC::Light* light : scene->mNPCLights) light->Invalidate();
     passes->Draw(mrl::GameTime(seconds, 1.0 / 60.0));

@@ -8,14 +8,17 @@
 #include "Core/CheckpointSystem.h"
 #include "Core/LevelManager.h"
 #include "Graphics/GraphicsManager.h"
+#include "Graphics/HeatHazeVolume.h"
 #include "Graphics/LuminanceReader.h"
 #include "Math/Frustum.h"
 #include "ObjectComponents/AnimationController.h"
 #include "ObjectComponents/AnimationMover.h"
+#include "ObjectComponents/Billboard.h"
 #include "ObjectComponents/Light.h"
 #include "ObjectComponents/Luminance.h"
 #include "ObjectComponents/Model.h"
 #include "ObjectComponents/ProjectiveTexture.h"
+#include "ObjectComponents/Transform.h"
 #include "ObjectComponents/Type_Camera.h"
 #include "mrl/LogManager.h"
 #include "mrl/ObjectManager.h"
@@ -141,7 +144,27 @@ void SceneManager::CullLights(const Frustum& frustum, const mrl::GameTime& gameT
 }
 
 void SceneManager::CullSceneEffects(const Frustum& frustum) {
+  TurnBillboards(mActiveCamera->mWorld);
+  CullHeatHazes(frustum);
   for (OC::ProjectiveTexture* projector : mProjectiveTextures) projector->UpdateVisibility(frustum);
+}
+
+void SceneManager::TurnBillboards(const mrl::Matrix4& cameraWorld) {
+  for (OC::Billboard* billboard : mBillboards) billboard->FaceCamera(cameraWorld);
+}
+
+// The test box is the Transform's, unturned, whichever box the pass draws.
+// A volume without a Transform is out of view.
+void SceneManager::CullHeatHazes(const Frustum& frustum) {
+  for (HeatHazeVolume* volume : mHeatHazes) {
+    const OC::Transform* transform = volume->mTransform;
+    if (!transform) {
+      volume->mInView = false;
+      continue;
+    }
+    const mrl::Vector3f half = transform->mScale * 0.5f;
+    volume->mInView = frustum.IntersectsBox(BoundingBox{transform->mPosition + half, transform->mPosition - half});
+  }
 }
 
 void SceneManager::CollectModels(const Frustum& frustum, std::vector<OC::Model*>& models) const {

@@ -133,10 +133,13 @@ class SceneManager : public mrl::DrawableGameComponent {
   // Each luminance component's light value: a dynamic light that reaches
   // its model decides it, else the luminance map sampled under the model.
   void UpdateLuminances();
-  // The light, billboard, heat-haze and projective-texture steps of the
-  // cull, which run before the models'. Their components are not part of
-  // the game yet; each step is filled in when its component arrives.
+  // The billboard, heat-haze and projective-texture steps of the cull,
+  // which run after the lights' and before the models'.
   void CullSceneEffects(const Frustum& frustum);
+  // Every billboard faces the camera.
+  void TurnBillboards(const mrl::Matrix4& cameraWorld);
+  // Every heat-haze volume's in-view flag from its Transform's box.
+  void CullHeatHazes(const Frustum& frustum);
   void LoadProjection(float aspectRatio);
   std::vector<OC::Light*>* LightList(mrl::Uint32 lightType);
 

@@ -9,6 +9,7 @@
 #include "../Tools/ScriptManager/ScriptManagerFixture.h"
 #include "Graphics/GraphicsManager.h"
 #include "mrl/ObjectManager.h"
+#include "mrl/Vector3.h"
 #include "vlm/Core/GameWindowSettings.h"
 #include "vlm/Xml/Document.h"
 #include "vlm/Xml/Element.h"
@@ -25,6 +26,13 @@ inline mrl::Object* ReadObject(const std::string& name, const std::string& objec
   const vlm::xml::Element element = document.RequireFirstChildElement("Object");
   dynamic_cast<vlm::XMLObject&>(*object).Deserialise(&element);
   return object;
+}
+
+// A typed "Vector3" member of the name, as object files hold it.
+inline std::string VectorXml(const char* name, const mrl::Vector3f& v) {
+  return std::string("<Vector3 name=\"") + name + "\"><Float32 name=\"X\">" + std::to_string(v.x) +
+         "</Float32><Float32 name=\"Y\">" + std::to_string(v.y) + "</Float32><Float32 name=\"Z\">" +
+         std::to_string(v.z) + "</Float32></Vector3>";
 }
 
 class ComponentFixture : public ScriptManagerFixture {

@@ -52,6 +52,18 @@ class EffectFixture : public DeferredFixture {
     mrl::FileSystem::Instance().AddResource(mrl::Hash(id), (mFolder / file).string());
   }
 
+  // The floor plane under a black-and-white checker: a scene whose every
+  // shifted texel shows, for the heat haze to distort.
+  OC::Model* MakeCheckerFloor() {
+    const auto checker = [](int x, int y) {
+      return (x + y) % 2 == 0 ? Pixel{255, 255, 255, 255} : Pixel{0, 0, 0, 255};
+    };
+    const bool written = tools::ImageFileWriter::WriteTga((mFolder / "checker.tga").string(), 16, 16, checker);
+    if (!written) return nullptr;
+    Register("checker.tga");
+    return MakeModel("Floor", "floor.mdl", 0, 0, 0, "<String name=\"DiffuseFile\">checker.tga</String>");
+  }
+
   // An object with only a Transform: the lava pool or the fog layer.
   mrl::Object* MakeEffect(const std::string& name, float y, float sizeX, float sizeZ) {
     return Make(name, "<Object><Component type=\"Transform\">" + Vector("Vector3", "Position", 0, y, 0) +

@@ -122,13 +122,9 @@ TEST_F(EffectPassTest, TheHeatHazeOffsetScrollsPerFrameAndWrapsAfterAbout500Fram
 }
 
 TEST_F(EffectPassTest, AHeatHazeVolumeOnAndInViewShiftsTheImageInsideItsBoxOnly) {
-  ASSERT_TRUE(tools::ImageFileWriter::WriteTga((mFolder / "checker.tga").string(), 16, 16, [](int x, int y) {
-    return (x + y) % 2 == 0 ? Pixel{255, 255, 255, 255} : Pixel{0, 0, 0, 255};
-  }));
-  Register("checker.tga");
   mManager->Initialise();
   ASSERT_NE(MakeSceneCamera(), nullptr);
-  ASSERT_NE(MakeModel("Floor", "floor.mdl", 0, 0, 0, "<String name=\"DiffuseFile\">checker.tga</String>"), nullptr);
+  ASSERT_NE(MakeCheckerFloor(), nullptr);
   mrl::Object* hazeObject = MakeEffect("Haze", 0.0f, 1.0f, 1.0f);
   ASSERT_NE(hazeObject, nullptr);
   HeatHazeVolume volume;
@@ -157,10 +153,15 @@ TEST_F(EffectPassTest, AHeatHazeVolumeOnAndInViewShiftsTheImageInsideItsBoxOnly)
   EXPECT_GT(inside, 0);
   EXPECT_EQ(outside, 0);
 
+  // Out of view: the cull tests the Transform's box, moved behind the
+  // camera, while the drawn box stays where it was seen.
   for (auto [on, inView] : {std::pair{false, true}, std::pair{true, false}}) {
     volume.mOn = on;
-    volume.mInView = inView;
+    volume.mTransform->mPosition = inView ? mrl::Vector3f{0.0f, 0.0f, 0.0f} : mrl::Vector3f{0.0f, 10.0f, 40.0f};
+    volume.mOffset = inView ? mrl::Vector3f{0.0f, 0.0f, 0.0f} : mrl::Vector3f{0.0f, -10.0f, -40.0f};
+    volume.mTransform->Invalidate();
     differing(inside, outside);
+    EXPECT_EQ(volume.mInView, inView);
     EXPECT_EQ(inside + outside, 0) << "on " << on << ", in view " << inView;
   }
   mScene->mHeatHazes.clear();
