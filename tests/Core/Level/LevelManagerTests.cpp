@@ -413,7 +413,10 @@ TEST_F(LevelManagerTest, TheSampleLevelAndDamagedCopiesOfItLoadWithoutHarm) {
   std::ifstream file("levels/level01.xml");
   const std::string sample((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   std::vector<std::string> damaged;
-  for (size_t cut = 0; cut < sample.size(); cut += sample.size() / 17) damaged.push_back(sample.substr(0, cut));
+  // Every cut falls before the closing tag: a copy that keeps "</Level>" whole
+  // and loses only the last line break is no damaged file.
+  const size_t closingTag = sample.rfind("</Level>");
+  for (size_t cut = 0; cut < closingTag; cut += closingTag / 17) damaged.push_back(sample.substr(0, cut));
   const auto replaced = [&sample](const std::string& from, const std::string& to) {
     std::string text = sample;
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
