@@ -1,15 +1,21 @@
 // The game's deferred renderer against a minimal one written here, on the
 // demo level with 16 point lights in view, at 1024 x 768.
 //
-// The game's frame is the scene's cull and every enabled render pass (the
-// G-buffer, the lights with the directional light and the spot light's
-// shadow map, the composite, glow, final and the copy to the window). The
-// minimal renderer draws the same models with the same meshes into a
-// two-target G-buffer, the same 16 point lights as additive sphere volumes
-// (back faces, no stencil), and composites albedo × (ambient + light) into
-// the window: a G-buffer, light volumes and a composite, nothing more. Each
-// frame ends with glFinish, so the times are the GPU's (llvmpipe under
-// Xvfb) as much as the CPU's.
+// The game's frame is the scene's cull and the passes of the deferred
+// renderer (the G-buffer, the lights with the directional light and the NPC
+// lantern's shadow map, the composite, glow, final and the heat-haze copy
+// to the window). The minimal renderer draws the same models with the same
+// meshes into a two-target G-buffer, the same 16 point lights as additive
+// sphere volumes (back faces, no stencil), and composites albedo × (ambient
+// + light) into the window: a G-buffer, light volumes and a composite,
+// nothing more. The two are drawn in turn, frame by frame. Each frame ends
+// with glFinish, so the times are the GPU's (llvmpipe under Xvfb) as much
+// as the CPU's.
+//
+// The minimal renderer then draws its volumes as the light pass does:
+// eight lights to a stencil clear, each marking its bit with the volume's
+// front and back faces, then lit over its bit with culling off. The game
+// against that shows what the engine adds beyond the technique.
 //
 // Then the full frame on the demo level's overhead camera: every pass but
 // the particle and screen-flash passes at work (lava, ghosts, the NPC
@@ -151,6 +157,12 @@ void main() {
   float fade = clamp(1.0 - d / uRadius, 0.0, 1.0);
   out0 = vec4(uColour * max(dot(nd.xyz, toLight / d), 0.0) * fade * fade, 0.0);
 })";
+const char* const kMarkVertex = R"(#version 330 core
+uniform mat4 uMVP; in vec3 in_Pos;
+void main() { gl_Position = uMVP * vec4(in_Pos, 1.0); })";
+const char* const kMarkFragment = R"(#version 330 core
+out vec4 out0;
+void main() { out0 = vec4(1.0, 0.0, 0.0, 1.0); })";
 const char* const kCompositeVertex = R"(#version 330 core
 in vec3 in_Pos; out vec2 vUv;
 void main() { vUv = in_Pos.xy * 0.5 + 0.5; gl_Position = vec4(in_Pos.xy, 0.0, 1.0); })";
@@ -176,24 +188,21 @@ void SetMatrix(GLuint program, const char* name, const mrl::Matrix4& matrix) {
 // A G-buffer, light volumes and a composite, with raw GL.
 class MinimalRenderer {
  public:
+  // How the light volumes are drawn: each light's back faces once, or
+  // stencil-marked in batches of eight as the game's light pass does.
+  enum class Volumes { kBackFaces, kStencilMarked };
+
   MinimalRenderer() {
     mGBuffer = Program(kGBufferVertex, kGBufferFragment);
     mLight = Program(kLightVertex, kLightFragment);
+    mMark = Program(kMarkVertex, kMarkFragment);
     mComposite = Program(kCompositeVertex, kCompositeFragment);
     mNormalDepth = Target(GL_RGBA16F, GL_FLOAT);
     mAlbedo = Target(GL_RGBA8, GL_UNSIGNED_BYTE);
     mLightBuffer = Target(GL_RGBA16F, GL_FLOAT);
-    glGenRenderbuffers(1, &mDepth);
-    glBindRenderbuffer(GL_RENDERBUFFER, mDepth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
-    glGenFramebuffers(1, &mGBufferFrame);
-    glBindFramebuffer(GL_FRAMEBUFFER, mGBufferFrame);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mNormalDepth, 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, mAlbedo, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mDepth);
-    glGenFramebuffers(1, &mLightFrame);
-    glBindFramebuffer(GL_FRAMEBUFFER, mLightFrame);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mLightBuffer, 0);
+    mFrames[static_cast<int>(Volumes::kBackFaces)] = MakeFrames(GL_DEPTH_COMPONENT24, GL_DEPTH_ATTACHMENT, false);
+    mFrames[static_cast<int>(Volumes::kStencilMarked)] =
+        MakeFrames(GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT, true);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // A white texel for models without a diffuse texture.
     const unsigned white = 0xffffffffu;
@@ -202,13 +211,15 @@ class MinimalRenderer {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
   }
 
-  void Draw(tvk::SceneManager& scene, tvk::OC::Type_Camera& camera, const std::vector<tvk::OC::Light*>& lights) {
+  void Draw(tvk::SceneManager& scene, tvk::OC::Type_Camera& camera, const std::vector<tvk::OC::Light*>& lights,
+            Volumes volumes) {
     camera.UpdateViewMatrix();
     const mrl::Matrix4& view = camera.mView;
     const mrl::Matrix4& viewProjection = camera.GetViewProjectionMatrix();
     const float farPlane = camera.mCurFarPlane;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, mGBufferFrame);
+    const Frames& frames = mFrames[static_cast<int>(volumes)];
+    glBindFramebuffer(GL_FRAMEBUFFER, frames.mGBuffer);
     const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
     glDrawBuffers(2, both);
     glDisable(GL_BLEND);
@@ -236,31 +247,28 @@ class MinimalRenderer {
       model->GetMesh()->Draw(false);
     }
 
-    glBindFramebuffer(GL_FRAMEBUFFER, mLightFrame);
+    glBindFramebuffer(GL_FRAMEBUFFER, frames.mLight);
     glDrawBuffers(1, both);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    glCullFace(GL_FRONT);
-    glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     glUseProgram(mLight);
     glBindTexture(GL_TEXTURE_2D, mNormalDepth);
     glUniform1i(glGetUniformLocation(mLight, "uNormalDepth"), 0);
     glUniform2f(glGetUniformLocation(mLight, "uScreen"), kWidth, kHeight);
     glUniform1f(glGetUniformLocation(mLight, "uFar"), farPlane);
-    for (tvk::OC::Light* light : lights) {
-      const mrl::Matrix4 volume = light->GetVolumeMatrix();
-      SetMatrix(mLight, "uMVP", viewProjection.Concatenate(volume));
-      SetMatrix(mLight, "uModelView", view.Concatenate(volume));
-      const mrl::Vector3<float> position = light->GetWorldPosition();
-      const mrl::Matrix4 placed = view.Concatenate(mrl::Matrix4::Translation(position));
-      glUniform3f(glGetUniformLocation(mLight, "uLightPos"), placed[3][0], placed[3][1], placed[3][2]);
-      glUniform1f(glGetUniformLocation(mLight, "uRadius"), light->mSphereRadius);
-      glUniform3f(glGetUniformLocation(mLight, "uColour"), light->mDiffuse.r * light->mCurrentIntensity,
-                  light->mDiffuse.g * light->mCurrentIntensity, light->mDiffuse.b * light->mCurrentIntensity);
-      tvk::Shapes::DrawSphere();
+    if (volumes == Volumes::kBackFaces) {
+      glCullFace(GL_FRONT);
+      glEnable(GL_BLEND);
+      for (tvk::OC::Light* each : lights) DrawLight(*each, view, viewProjection);
+    } else {
+      glEnable(GL_STENCIL_TEST);
+      for (size_t first = 0; first < lights.size(); first += 8)
+        DrawMarkedBatch(lights.data() + first, std::min<size_t>(8, lights.size() - first), view, viewProjection);
+      glStencilMask(0xFF);
+      glDisable(GL_STENCIL_TEST);
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -282,9 +290,92 @@ class MinimalRenderer {
   }
 
  private:
-  GLuint mGBuffer = 0, mLight = 0, mComposite = 0;
-  GLuint mNormalDepth = 0, mAlbedo = 0, mLightBuffer = 0, mDepth = 0, mWhite = 0;
-  GLuint mGBufferFrame = 0, mLightFrame = 0;
+  // The G-buffer's frame buffer and depth, and the light buffer's frame
+  // buffer, for one way of drawing the volumes.
+  struct Frames {
+    GLuint mDepth = 0, mGBuffer = 0, mLight = 0;
+  };
+
+  // The back-face volumes need no stencil and leave the light buffer
+  // without depth; the marked ones test the scene's depth and keep their
+  // bits in its stencil, so the light buffer shares the G-buffer's.
+  Frames MakeFrames(GLenum depthFormat, GLenum depthAttachment, bool depthOnLight) const {
+    Frames frames;
+    glGenRenderbuffers(1, &frames.mDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, frames.mDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, kWidth, kHeight);
+    glGenFramebuffers(1, &frames.mGBuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, frames.mGBuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mNormalDepth, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, mAlbedo, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, depthAttachment, GL_RENDERBUFFER, frames.mDepth);
+    glGenFramebuffers(1, &frames.mLight);
+    glBindFramebuffer(GL_FRAMEBUFFER, frames.mLight);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mLightBuffer, 0);
+    if (depthOnLight) glFramebufferRenderbuffer(GL_FRAMEBUFFER, depthAttachment, GL_RENDERBUFFER, frames.mDepth);
+    return frames;
+  }
+
+  // One light's volume with the light program, additively.
+  void DrawLight(tvk::OC::Light& light, const mrl::Matrix4& view, const mrl::Matrix4& viewProjection) {
+    const mrl::Matrix4 volume = light.GetVolumeMatrix();
+    SetMatrix(mLight, "uMVP", viewProjection.Concatenate(volume));
+    SetMatrix(mLight, "uModelView", view.Concatenate(volume));
+    const mrl::Vector3<float> position = light.GetWorldPosition();
+    const mrl::Matrix4 placed = view.Concatenate(mrl::Matrix4::Translation(position));
+    glUniform3f(glGetUniformLocation(mLight, "uLightPos"), placed[3][0], placed[3][1], placed[3][2]);
+    glUniform1f(glGetUniformLocation(mLight, "uRadius"), light.mSphereRadius);
+    glUniform3f(glGetUniformLocation(mLight, "uColour"), light.mDiffuse.r * light.mCurrentIntensity,
+                light.mDiffuse.g * light.mCurrentIntensity, light.mDiffuse.b * light.mCurrentIntensity);
+    tvk::Shapes::DrawSphere();
+  }
+
+  // Up to eight lights: one stencil clear, each light's bit set where the
+  // scene lies inside its volume (front faces set it, back faces before
+  // the scene clear it; depth-fail when the camera's near plane cuts the
+  // volume), then each light drawn over its bit with culling off, a pixel
+  // clearing the bit as it is lit.
+  void DrawMarkedBatch(tvk::OC::Light* const* lights, size_t count, const mrl::Matrix4& view,
+                       const mrl::Matrix4& viewProjection) {
+    glUseProgram(mMark);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glStencilMask(0xFF);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    for (size_t i = 0; i < count; ++i) {
+      const GLuint bit = 1u << i;
+      glStencilMask(bit);
+      glStencilFunc(GL_ALWAYS, 0xFF, bit);
+      SetMatrix(mMark, "uMVP", viewProjection.Concatenate(lights[i]->GetVolumeMatrix()));
+      const bool crossed = lights[i]->mNearPlaneCrossed;
+      glCullFace(crossed ? GL_FRONT : GL_BACK);
+      glStencilOp(GL_KEEP, crossed ? GL_REPLACE : GL_KEEP, crossed ? GL_KEEP : GL_REPLACE);
+      tvk::Shapes::DrawSphere();
+      glCullFace(crossed ? GL_BACK : GL_FRONT);
+      if (crossed) glStencilFunc(GL_LESS, 0, bit);
+      glStencilOp(GL_KEEP, crossed ? GL_ZERO : GL_KEEP, crossed ? GL_KEEP : GL_ZERO);
+      tvk::Shapes::DrawSphere();
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
+    glUseProgram(mLight);
+    for (size_t i = 0; i < count; ++i) {
+      const GLuint bit = 1u << i;
+      glStencilMask(bit);
+      glStencilFunc(GL_EQUAL, 0xFF, bit);
+      DrawLight(*lights[i], view, viewProjection);
+    }
+  }
+
+  GLuint mGBuffer = 0, mLight = 0, mMark = 0, mComposite = 0;
+  GLuint mNormalDepth = 0, mAlbedo = 0, mLightBuffer = 0, mWhite = 0;
+  Frames mFrames[2];
 };
 
 // Every render pass of the game, in draw order.
@@ -386,6 +477,30 @@ std::pair<double, double> AlternatingMedianMs(int frames, SetFirst setFirst, Set
   return {first[first.size() / 2], second[second.size() / 2]};
 }
 
+// The cost of something in a frame: the frame set up by setWith less the
+// frame set up by setWithout, drawn in turn.
+template <class SetWith, class SetWithout, class DrawFrame>
+void PrintCost(const char* what, int frames, SetWith setWith, SetWithout setWithout, DrawFrame drawFrame) {
+  const auto [withMs, withoutMs] = AlternatingMedianMs(frames, setWith, setWithout, drawFrame);
+  std::printf("  %-20s %6.2f ms\n", what, withMs - withoutMs);
+}
+
+// The cost of each pass that setFrame enables: the frame less the frame
+// with that pass alone disabled.
+template <class SetFrame, class DrawFrame>
+void PrintPassCosts(tvk::RenderPassManager& passes, int frames, SetFrame setFrame, DrawFrame drawFrame) {
+  setFrame();
+  std::vector<const char*> enabled;
+  for (const char* name : kAllPasses)
+    if (passes.GetRenderPass(name)->mEnabled) enabled.push_back(name);
+  for (const char* name : enabled)
+    PrintCost(name, frames, setFrame, [&] {
+      setFrame();
+      passes.GetRenderPass(name)->mEnabled = false;
+    }, drawFrame);
+  setFrame();
+}
+
 // The full frame of the demo level (every pass but particles and screen
 // flash, bullet time on, seen by the level's overhead camera) against the
 // deferred-lighting passes with the heat-haze copy alone, and the cost of
@@ -403,21 +518,11 @@ void TimeFullFrame(tvk::RenderPassManager& passes, tvk::SceneManager& scene, int
   std::printf("deferred-lighting passes + heat-haze copy:              %7.2f ms/frame\n", deferredMs);
   std::printf("ratio (full / deferred): %.2f (bar 2.0, goal 1.5)\n", fullMs / deferredMs);
   std::printf("cost of each pass in the full frame:\n");
-  const auto printCost = [&](const char* what, auto setWithout) {
-    const auto [withMs, withoutMs] = AlternatingMedianMs(frames, full, setWithout, drawFrame);
-    std::printf("  %-20s %6.2f ms\n", what, withMs - withoutMs);
-  };
-  for (const char* name : kAllPasses) {
-    if (Listed(kLeftOut, name)) continue;
-    printCost(name, [&] {
-      full();
-      passes.GetRenderPass(name)->mEnabled = false;
-    });
-  }
-  printCost("heat-haze volumes", [&] {
+  PrintPassCosts(passes, frames, full, drawFrame);
+  PrintCost("heat-haze volumes", frames, full, [&] {
     full();
     for (tvk::HeatHazeVolume* volume : scene.mHeatHazes) volume->mOn = false;
-  });
+  }, drawFrame);
   full();
   passes.GetRenderPass("BulletTimePass")->mEnabled = false;
 }
@@ -479,27 +584,49 @@ int main(int argc, char** argv) {
   for (tvk::OC::Light* light : benchLights) lightsInView += light->mVisible ? 1u : 0u;
 
   MinimalRenderer minimal;
+  // The game draws what the deferred renderer is made of: the G-buffer,
+  // light, composite, glow and final passes and the heat-haze copy. The
+  // later screen effects are timed against this frame below.
+  EnableDeferredOnly(*passes, *scene);
+  bool drawMinimal = false;
+  MinimalRenderer::Volumes minimalVolumes = MinimalRenderer::Volumes::kBackFaces;
+  const auto drawFrame = [&] {
+    cull();
+    if (drawMinimal)
+      minimal.Draw(*scene, *camera, benchLights, minimalVolumes);
+    else
+      passes->Draw(mrl::GameTime(seconds, 1.0 / 60.0));
+  };
   // Warm-up: programs, caches and textures are made before timing.
-  for (int frame = 0; frame < 3; ++frame) {
-    cull();
-    passes->Draw(mrl::GameTime(seconds, 1.0 / 60.0));
-    minimal.Draw(*scene, *camera, benchLights);
-  }
-  glFinish();
-  const double gameMs = bench::MedianFrameMs(frames, [&] {
-    cull();
-    passes->Draw(mrl::GameTime(seconds, 1.0 / 60.0));
-  });
-  const double minimalMs = bench::MedianFrameMs(frames, [&] {
-    cull();
-    minimal.Draw(*scene, *camera, benchLights);
-  });
+  const auto warmUp = [&] {
+    for (int frame = 0; frame < 6; ++frame) {
+      drawMinimal = frame % 2 == 1;
+      drawFrame();
+    }
+    glFinish();
+  };
+  warmUp();
+  const auto [gameMs, minimalMs] = AlternatingMedianMs(
+      frames, [&] { drawMinimal = false; }, [&] { drawMinimal = true; }, drawFrame);
 
   std::printf("%d x %d, %u point lights in view, %u models bucketed, %d frames each (median)\n", kWidth, kHeight,
               lightsInView, scene->mRenderBuckets.GetModelCount(), frames);
   std::printf("game renderer:    %7.2f ms/frame  %7.1f fps\n", gameMs, 1000.0 / gameMs);
   std::printf("minimal renderer: %7.2f ms/frame  %7.1f fps\n", minimalMs, 1000.0 / minimalMs);
   std::printf("ratio of frame times (game / minimal): %.2f (bar 1.5, goal 1.2)\n", gameMs / minimalMs);
+  // Measured after the back-face volumes: once llvmpipe has drawn the
+  // marked volumes, the back-face frames take longer (about 14 against 24
+  // ms here), which would flatter the ratio above.
+  minimalVolumes = MinimalRenderer::Volumes::kStencilMarked;
+  warmUp();
+  const auto [gameAgainMs, markedMs] = AlternatingMedianMs(
+      frames, [&] { drawMinimal = false; }, [&] { drawMinimal = true; }, drawFrame);
+  std::printf("minimal renderer, volumes marked in the stencil as the light pass marks them:\n");
+  std::printf("  %7.2f ms/frame against the game's %.2f: ratio %.2f\n", markedMs, gameAgainMs,
+              gameAgainMs / markedMs);
+  std::printf("cost of each pass in the game's frame:\n");
+  drawMinimal = false;
+  PrintPassCosts(*passes, frames, [&] { EnableDeferredOnly(*passes, *scene); }, drawFrame);
 
   // The screen effects, with the level's own lights back on.
   for (auto* list : {&scene->mPointLights, &scene->mSpotLights})

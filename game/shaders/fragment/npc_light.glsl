@@ -41,8 +41,11 @@ float LitShare(vec3 viewPosition)
 
 void main()
 {
+    // Where nothing was drawn the buffer is multiplied by 1 (no discard,
+    // README "Lights").
+    out_Color = vec4(1.0);
     vec4 normalDepth = texelFetch(uGBuffer, ivec2(gl_FragCoord.xy), 0);
-    if (dot(normalDepth.xyz, normalDepth.xyz) < 0.25) discard;
+    if (dot(normalDepth.xyz, normalDepth.xyz) < 0.25) return;
     vec3 farPoint = vViewRay * (uCamFarPlane / max(-vViewRay.z, 1e-4));
     float factor = mix(kShadowLight, 1.0, LitShare(farPoint * normalDepth.a));
     out_Color = vec4(factor);

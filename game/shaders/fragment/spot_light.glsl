@@ -49,8 +49,10 @@ float ShadowFactor(vec3 viewPosition)
 
 void main()
 {
+    // Outside the light: add 0 (no discard, README "Lights").
+    out_Color = vec4(0.0);
     vec4 normalDepth = texelFetch(uGBuffer, ivec2(gl_FragCoord.xy), 0);
-    if (dot(normalDepth.xyz, normalDepth.xyz) < 0.25) discard;
+    if (dot(normalDepth.xyz, normalDepth.xyz) < 0.25) return;
     vec3 farPoint = vViewRay * (uCamFarPlane / max(-vViewRay.z, 1e-4));
     vec3 position = farPoint * normalDepth.a;
 
@@ -59,7 +61,7 @@ void main()
     vec3 lightDir = toLight / max(distance, 1e-4);
     vec3 axis = normalize(uTarget - uLightPos);
     float cosAngle = dot(-lightDir, axis);
-    if (cosAngle <= uCosOuterAngle) discard;
+    if (cosAngle <= uCosOuterAngle) return;
     float cone = clamp((cosAngle - uCosOuterAngle) / max(uCosInnerAngle - uCosOuterAngle, 1e-4), 0.0, 1.0);
     cone = pow(max(cone, 1e-6), uFalloff);
     // "Atten" (constant, linear, quadratic) on top of 1: (0, 0, 0) keeps
