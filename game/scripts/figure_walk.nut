@@ -25,8 +25,11 @@ function Initialise(obj, id) {
   extension.regattackanimend(id);
 }
 
-// The object's script slots go with its script extension.
+// The object's script slots go with its script extension. An object being
+// destroyed (as when its level is left) answers "isdestroying" alone; its
+// entry is replaced when a figure of its name starts again.
 function Shutdown(obj, id) {
+  if (obj.isdestroying()) return;
   local name = obj.getname();
   if (name in g_figures.walkers) delete g_figures.walkers[name];
 }

@@ -5,6 +5,7 @@
 
 #include "../../Tools/SampleGameFixture.h"
 #include "../../Tools/ScriptTestSupport.h"
+#include "Core/LevelManager.h"
 #include "Graphics/SceneManager.h"
 #include "ObjectComponents/AnimationController.h"
 #include "ObjectComponents/AnimationMover.h"
@@ -48,6 +49,26 @@ TEST_F(FigureSampleLevelTest, TheFigureStandsStrikesWalksAndRunsRoundItsLoop) {
   EXPECT_EQ(idAfter(6.0), 3000) << "standing again";
   EXPECT_TRUE(log.Matching("A script error").empty());
   EXPECT_TRUE(log.Matching("Could not find animation").empty());
+}
+
+// Leaving the level destroys the figure while its script shuts down; a
+// second visit starts it from the stand again.
+TEST_F(FigureSampleLevelTest, LeavingTheLevelLogsNoScriptErrorAndTheNextVisitStartsAfresh) {
+  LogCapture log;
+  ASSERT_TRUE(StartScripts());
+  ASSERT_TRUE(LoadLevel("level01"));
+  Tick(120);
+  mrl::Services::Get<LevelManager>()->Unload();
+  EXPECT_TRUE(log.Matching("A script error").empty());
+
+  ASSERT_TRUE(LoadLevel("level01"));
+  mrl::Object* figure = mrl::ObjectManager::Instance().Get(mrl::Hash("Figure01"));
+  ASSERT_NE(figure, nullptr);
+  auto* controller = figure->GetComponents().Get<OC::AnimationController>();
+  ASSERT_NE(controller, nullptr);
+  Tick(30);
+  EXPECT_EQ(controller->GetCurrentAnimId(), 3000) << "standing";
+  EXPECT_TRUE(log.Matching("A script error").empty());
 }
 
 }  // namespace
