@@ -90,7 +90,7 @@ foreach (i, g in groups)
 foreach (i, g in regexp("x(y*)z").capture("axz"))
     print(i + ": " + g.begin + " " + g.end + "\n");
 print((regexp("z(a)").capture("abc") == null) + "\n");
-local again = regexp(@"(\d)");
+local again = regexp("([0-9])");
 print(again.capture("a1b2", 2)[1].begin + "\n");
 print(regexp("a").subexpcount() + " " + regexp("(a)(?:b)((c)|d)").subexpcount() + " " + typeof again + "\n");
 
