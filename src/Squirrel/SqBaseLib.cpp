@@ -496,6 +496,17 @@ SQInteger array_sort(HSQUIRRELVM v)
 
 // ----------------------------------------------------------------- closures
 
+// An error of call or acall itself (the arguments do not fit the callee)
+// comes before the callee runs: it goes back to the caller without reaching
+// the error handler, which reports errors of the callee.
+bool argumentsFit(HSQUIRRELVM v, const SQObjectPtr& fn, int32_t nargs, int32_t base)
+{
+    return protect(v, [&]() -> SQInteger {
+        v->checkCallArguments(fn, nargs, base);
+        return 0;
+    }) == 0;
+}
+
 SQInteger closure_call(HSQUIRRELVM v)
 {
     // call(this, args...): the closure is at 1, this and args follow.
@@ -505,6 +516,7 @@ SQInteger closure_call(HSQUIRRELVM v)
     // handler even when a try further up catches it.
     SQObjectPtr fn = arg(v, 1);
     int32_t base = v->absIndex(2);
+    if (!argumentsFit(v, fn, static_cast<int32_t>(n - 1), base)) return SQ_ERROR;
     SQObjectPtr result;
     if (!v->apiCall(fn, n - 1, base, result, true)) return SQ_ERROR;
     return pushValue(v, result);
@@ -572,6 +584,7 @@ SQInteger arrayCall(HSQUIRRELVM v, bool protectedCall)
     if (items.empty()) return sq_throwerror(v, "the array must contain at least 'this'");
     int32_t base = v->top;
     for (SQObjectPtr& o : items) v->push(o);
+    if (!argumentsFit(v, fn, static_cast<int32_t>(items.size()), base)) return SQ_ERROR;
     SQObjectPtr result;
     if (!v->apiCall(fn, static_cast<int32_t>(items.size()), base, result, !protectedCall)) return SQ_ERROR;
     return pushValue(v, result);

@@ -413,16 +413,11 @@ bool SQVM::apiCall(const SQObjectPtr& fn, int32_t nargs, int32_t base, SQObjectP
     size_t savedFrames = frames.size();
     size_t savedTraps = traps.size();
     bool ok = true;
-    // An error of the call itself (the arguments do not fit the callee)
-    // comes before the callee runs and is not reported to the error handler.
-    bool calleeStarted = false;
     try {
-        checkCallArguments(fn, nargs, base);
-        calleeStarted = true;
         bool done = callValue(fn, nargs, base, result);
         if (suspended) *suspended = !done;
     } catch (SQScriptError&) {
-        if (calleeStarted) notifyError();
+        notifyError();
         popFrameCleanup(static_cast<int32_t>(savedFrames));
         traps.resize(savedTraps);
         clearStackRange(savedTop, top);
