@@ -766,12 +766,11 @@ SQRESULT sq_setdelegate(HSQUIRRELVM v, SQInteger idx)
     SQObjectPtr self = stackAt(v, idx);
     SQObjectPtr d = stackAt(v, -1);
     SQTable* dt = d._type == OT_TABLE ? d._unVal.pTable : nullptr;
-    if (d._type != OT_TABLE && d._type != OT_NULL) return fail(v, "invalid delegate");
     if (self._type == OT_TABLE) {
-        for (SQTable* t = dt; t; t = t->delegate)
-            if (t == self._unVal.pTable) return fail(v, "delegate cycle");
-        self._unVal.pTable->setDelegate(dt);
+        SQRESULT r = guarded(v, [&] { v->setDelegate(self, d); });
+        if (SQ_FAILED(r)) return r;
     } else if (self._type == OT_USERDATA) {
+        if (d._type != OT_TABLE && d._type != OT_NULL) return fail(v, "invalid delegate");
         self._unVal.pUserData->setDelegate(dt);
     } else {
         return fail(v, "invalid type");
@@ -927,14 +926,22 @@ const SQChar* sq_getlocal(HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInte
         return p.outerNames[nseq].c_str();
     }
     SQUnsignedInteger n = nseq - p.outerNames.size();
+    // A foreach loop's iterator and unnamed index show; the other hidden
+    // registers (the container, a switch value) do not.
+    auto shown = [](const std::string& name) {
+        return !name.empty() && (name[0] != '@' || name == "@ITERATOR@" || name == "@INDEX@");
+    };
     std::vector<const SQLocalVarInfo*> live;
     for (const SQLocalVarInfo& l : p.locals) {
-        if (l.reg < fixed || l.name.empty() || l.name[0] == '@') continue;
+        if (l.reg < fixed || !shown(l.name)) continue;
         if (pc >= l.startPc && pc < l.endPc) live.push_back(&l);
     }
     if (n < live.size()) {
-        std::stable_sort(live.begin(), live.end(), [](const SQLocalVarInfo* a, const SQLocalVarInfo* b) {
-            return a->startPc != b->startPc ? a->startPc > b->startPc : a->reg > b->reg;
+        // Latest declared first; of a foreach loop's locals, which start
+        // together, the iterator comes first, then the value and the key.
+        auto rank = [](const SQLocalVarInfo* l) { return l->name == "@ITERATOR@" ? UINT32_MAX : l->reg; };
+        std::stable_sort(live.begin(), live.end(), [&](const SQLocalVarInfo* a, const SQLocalVarInfo* b) {
+            return a->startPc != b->startPc ? a->startPc > b->startPc : rank(a) > rank(b);
         });
         const SQLocalVarInfo& l = *live[n];
         v->push(v->stack[static_cast<size_t>(f.base) + l.reg]);

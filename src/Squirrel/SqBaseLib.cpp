@@ -353,6 +353,22 @@ SQInteger container_clear(HSQUIRRELVM v)
     return 0;
 }
 
+// The delegate of a table: setdelegate returns the table, getdelegate null
+// when there is none.
+SQInteger table_setdelegate(HSQUIRRELVM v)
+{
+    return protect(v, [&]() -> SQInteger {
+        v->setDelegate(arg(v, 1), arg(v, 2));
+        return pushValue(v, arg(v, 1));
+    });
+}
+
+SQInteger table_getdelegate(HSQUIRRELVM v)
+{
+    SQTable* d = arg(v, 1)._unVal.pTable->delegate;
+    return pushValue(v, d ? SQObjectPtr(OT_TABLE, d) : SQObjectPtr());
+}
+
 // ------------------------------------------------------------------- arrays
 
 SQArray* selfArray(HSQUIRRELVM v) { return arg(v, 1)._unVal.pArray; }
@@ -459,13 +475,15 @@ SQInteger array_sort(HSQUIRRELVM v)
             v->raise("Invalid qsort, probably compare function defect");
         };
         // Merge sort: a script comparator that is not a strict weak order must not break the sort.
+        // The later item is compared with the earlier one, so an error names the operands in the
+        // order scripts match on ("comparsion between 'a' and '1'" for [1, "a"]).
         std::vector<SQObjectPtr> buffer(items.size());
         for (size_t width = 1; width < items.size(); width *= 2) {
             for (size_t lo = 0; lo < items.size(); lo += 2 * width) {
                 size_t mid = std::min(lo + width, items.size());
                 size_t hi = std::min(lo + 2 * width, items.size());
                 size_t i = lo, j = mid, k = lo;
-                while (i < mid && j < hi) buffer[k++] = compare(items[i], items[j]) > 0 ? items[j++] : items[i++];
+                while (i < mid && j < hi) buffer[k++] = compare(items[j], items[i]) < 0 ? items[j++] : items[i++];
                 while (i < mid) buffer[k++] = items[i++];
                 while (j < hi) buffer[k++] = items[j++];
             }
@@ -478,6 +496,17 @@ SQInteger array_sort(HSQUIRRELVM v)
 
 // ----------------------------------------------------------------- closures
 
+// An error of call or acall itself (the arguments do not fit the callee)
+// comes before the callee runs: it goes back to the caller without reaching
+// the error handler, which reports errors of the callee.
+bool argumentsFit(HSQUIRRELVM v, const SQObjectPtr& fn, int32_t nargs, int32_t base)
+{
+    return protect(v, [&]() -> SQInteger {
+        v->checkCallArguments(fn, nargs, base);
+        return 0;
+    }) == 0;
+}
+
 SQInteger closure_call(HSQUIRRELVM v)
 {
     // call(this, args...): the closure is at 1, this and args follow.
@@ -487,9 +516,53 @@ SQInteger closure_call(HSQUIRRELVM v)
     // handler even when a try further up catches it.
     SQObjectPtr fn = arg(v, 1);
     int32_t base = v->absIndex(2);
+    if (!argumentsFit(v, fn, static_cast<int32_t>(n - 1), base)) return SQ_ERROR;
     SQObjectPtr result;
     if (!v->apiCall(fn, n - 1, base, result, true)) return SQ_ERROR;
     return pushValue(v, result);
+}
+
+// What a function tells of itself. A script function: native (false), name,
+// src, parameters (this first) and varargs; a native one: native (true),
+// name, paramscheck and typecheck (the accepted types of each parameter as
+// bit masks, -1 for any; null without checks).
+SQInteger closure_getinfos(HSQUIRRELVM v)
+{
+    return protect(v, [&]() -> SQInteger {
+        SQObjectPtr self = arg(v, 1);
+        SQTable* t = SQTable::create(v->shared);
+        SQObjectPtr result(OT_TABLE, t);
+        auto slot = [&](const char* key, const SQObjectPtr& value) { t->newSlot(sqMakeString(v, key), value); };
+        auto integerArray = [&](size_t size) {
+            SQArray* a = SQArray::create(v->shared, 0);
+            SQObjectPtr o(OT_ARRAY, a);
+            a->values.reserve(size);
+            return o;
+        };
+        if (self._type == OT_CLOSURE) {
+            const SQFunctionProto* p = self._unVal.pClosure->proto;
+            SQObjectPtr params = integerArray(p->paramNames.size());
+            for (const std::string& name : p->paramNames) params._unVal.pArray->values.push_back(sqMakeString(v, name));
+            slot("native", SQObjectPtr::fromBool(false));
+            slot("name", p->name);
+            slot("src", p->sourceName);
+            slot("parameters", params);
+            slot("varargs", SQObjectPtr::fromBool(p->varParams));
+        } else {
+            const SQNativeClosure* nc = self._unVal.pNativeClosure;
+            SQObjectPtr typecheck;
+            if (!nc->typeMask.empty()) {
+                typecheck = integerArray(nc->typeMask.size());
+                for (uint32_t mask : nc->typeMask)
+                    typecheck._unVal.pArray->values.emplace_back(mask == 0 ? SQInteger(-1) : static_cast<SQInteger>(mask));
+            }
+            slot("native", SQObjectPtr::fromBool(true));
+            slot("name", nc->name);
+            slot("paramscheck", SQObjectPtr(nc->nParamsCheck));
+            slot("typecheck", typecheck);
+        }
+        return pushValue(v, result);
+    });
 }
 
 SQInteger closure_pcall(HSQUIRRELVM v)
@@ -511,6 +584,7 @@ SQInteger arrayCall(HSQUIRRELVM v, bool protectedCall)
     if (items.empty()) return sq_throwerror(v, "the array must contain at least 'this'");
     int32_t base = v->top;
     for (SQObjectPtr& o : items) v->push(o);
+    if (!argumentsFit(v, fn, static_cast<int32_t>(items.size()), base)) return SQ_ERROR;
     SQObjectPtr result;
     if (!v->apiCall(fn, static_cast<int32_t>(items.size()), base, result, !protectedCall)) return SQ_ERROR;
     return pushValue(v, result);
@@ -587,7 +661,7 @@ SQInteger thread_wakeup(HSQUIRRELVM v)
 {
     SQObjectPtr self = arg(v, 1);
     SQVM* t = self._unVal.pThread;
-    if (t->vmState != SQ_VMSTATE_SUSPENDED) return sq_throwerror(v, "cannot wakeup a thread that is not suspended");
+    if (t->vmState != SQ_VMSTATE_SUSPENDED) return sq_throwerror(v, t->wakeupRefusal());
     SQObjectPtr value;
     if (nargs(v) > 1) value = arg(v, 2);
     SQObjectPtr result;
@@ -649,16 +723,16 @@ const SQRegFunction kGlobals[] = {
 };
 
 const SQRegFunction kNumber[] = {
-    {"tofloat", number_tofloat, 1, nullptr},   {"tointeger", number_tointeger, 1, nullptr},
-    {"tostring", any_tostring, 1, nullptr},   {"tochar", number_tochar, 1, nullptr},
+    {"tofloat", number_tofloat, 1, "n|b"},     {"tointeger", number_tointeger, 1, "n|b"},
+    {"tostring", any_tostring, 1, nullptr},   {"tochar", number_tochar, 1, "n|b"},
     {"weakref", any_weakref, 1, nullptr},      {nullptr, nullptr, 0, nullptr},
 };
 
 const SQRegFunction kString[] = {
-    {"len", string_len, 1, nullptr},          {"tointeger", string_tointeger, 1, nullptr},
-    {"tofloat", string_tofloat, 1, nullptr},  {"tostring", any_tostring, 1, nullptr},
+    {"len", string_len, 1, "s"},              {"tointeger", string_tointeger, 1, "s"},
+    {"tofloat", string_tofloat, 1, "s"},      {"tostring", any_tostring, 1, nullptr},
     {"slice", string_slice, -1, "s n n"},     {"find", string_find, -2, "s s n"},
-    {"tolower", string_tolower, 1, nullptr},  {"toupper", string_toupper, 1, nullptr},
+    {"tolower", string_tolower, 1, "s"},      {"toupper", string_toupper, 1, "s"},
     {"weakref", any_weakref, 1, nullptr},     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -667,6 +741,7 @@ const SQRegFunction kTable[] = {
     {"rawset", table_rawset, 3, "t"},        {"rawdelete", table_rawdelete, 2, "t"},
     {"rawin", any_rawin, 2, "t"},            {"weakref", any_weakref, 1, nullptr},
     {"tostring", any_tostring, 1, nullptr},  {"clear", container_clear, 1, "t"},
+    {"setdelegate", table_setdelegate, 2, "t."}, {"getdelegate", table_getdelegate, 1, "t"},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -685,7 +760,8 @@ const SQRegFunction kClosure[] = {
     {"call", closure_call, -1, "c"},        {"pcall", closure_pcall, -1, "c"},
     {"acall", closure_acall, 2, "ca"},      {"pacall", closure_pacall, 2, "ca"},
     {"weakref", any_weakref, 1, nullptr},   {"tostring", any_tostring, 1, nullptr},
-    {"bindenv", callOnSelf<sq_bindenv>, 2, "c x|y|t"}, {nullptr, nullptr, 0, nullptr},
+    {"bindenv", callOnSelf<sq_bindenv>, 2, "c x|y|t"}, {"getinfos", closure_getinfos, 1, "c"},
+    {nullptr, nullptr, 0, nullptr},
 };
 
 const SQRegFunction kClass[] = {

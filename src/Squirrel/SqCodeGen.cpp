@@ -454,8 +454,10 @@ void SqCodeGen::foreachStatement(const SqNode* n)
     exprTo(n->kids[0].get(), base);
     declareLocal("@container@", base);
     emit(OP_LOADNULLS, base + 1, 0, 3);
-    declareLocal("@iterator@", base + 1);
-    declareLocal(n->names[0].empty() ? "@index@" : n->names[0], base + 2);
+    // The iterator and an unnamed index take the names the error printout
+    // shows for them.
+    declareLocal("@ITERATOR@", base + 1);
+    declareLocal(n->names[0].empty() ? "@INDEX@" : n->names[0], base + 2);
     declareLocal(n->names[1], base + 3);
     size_t start = emit(OP_FOREACH, base, 0, 0);
     loopBody(n->kids[1].get());
@@ -788,6 +790,10 @@ void SqCodeGen::exprTo(const SqNode* n, int target)
             loadConst(c, target);
             break;
         }
+        // An enum is complete when compiled: a member it lacks is a compile error.
+        SQObjectPtr owner;
+        if (n->kids[0]->kind == SqNodeKind::Ident && constOf(n->kids[0].get(), owner) && owner._type == OT_TABLE)
+            error("invalid constant [" + n->kids[0]->str + "." + n->str + "]", n->line);
         int obj = exprAny(n->kids[0].get());
         line_ = n->line;
         emit(OP_GETKS, target, obj, stringConst(n->str));
@@ -809,10 +815,12 @@ void SqCodeGen::exprTo(const SqNode* n, int target)
     case SqNodeKind::Binary: {
         SQOpcode op = arithOp(n->op);
         const SqNode* rhs = n->kids[1].get();
-        if ((op == OP_ADD || op == OP_SUB) && rhs->kind == SqNodeKind::Integer && rhs->ival > -30000 && rhs->ival < 30000) {
+        // Only an addition takes the immediate form: its slow path adds, so a
+        // subtraction from a string or an object with _sub must stay one.
+        if (op == OP_ADD && rhs->kind == SqNodeKind::Integer && rhs->ival > -30000 && rhs->ival < 30000) {
             int l = exprAny(n->kids[0].get());
             line_ = n->line;
-            emit(OP_ADDI, target, l, op == OP_ADD ? rhs->ival : -rhs->ival);
+            emit(OP_ADDI, target, l, rhs->ival);
             break;
         }
         int l = exprAny(n->kids[0].get());

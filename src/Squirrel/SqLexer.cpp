@@ -173,8 +173,14 @@ int SQLexer::next()
         advance();
         return token = c;
     default:
-        fail("unexpected character");
-        return token;
+        if (c < ' ' || c == 0x7f) {
+            fail("unexpected character(control)");
+            return token;
+        }
+        // Any other character ('#', '$', '`', a byte above 127) is a token of
+        // its own that no rule accepts, so the parser reports where it stands.
+        advance();
+        return token = c;
     }
 }
 
@@ -212,7 +218,9 @@ int SQLexer::readNumber()
             intValue = static_cast<SQInteger>(value);
             return TK_INTEGER;
         }
-        if (std::isdigit(current_)) {
+        // Octal only when an octal digit follows the 0: 08 and 09 read as
+        // decimal, while 078 is a bad octal number.
+        if (current_ >= '0' && current_ <= '7') {
             while (std::isdigit(current_)) {
                 if (current_ > '7') {
                     fail("invalid octal number");

@@ -107,6 +107,8 @@ SqNodePtr SqParser::parseBlock()
     auto b = node(SqNodeKind::Block);
     expect('{', "'{'");
     parseStatements(b->kids, false);
+    // The end of the source inside a block is where a statement was due.
+    if (lex_.token == TK_EOF) error("expression expected");
     expect('}', "'}'");
     return b;
 }
@@ -177,8 +179,10 @@ SqNodePtr SqParser::parseStatement(bool& braceQuirk)
     case TK_TRY: return parseTry();
     case TK_FUNCTION: return parseFunctionStatement();
     case TK_CLASS: return parseClassStatement();
-    case TK_CONST: parseConst(); return node(SqNodeKind::Empty);
-    case TK_ENUM: parseEnum(); return node(SqNodeKind::Empty);
+    // Like a statement ending in '}', a const or an enum must end its line
+    // or take a ';': "const C = 1 + 2" stops after the 1.
+    case TK_CONST: parseConst(); braceQuirk = true; return node(SqNodeKind::Empty);
+    case TK_ENUM: parseEnum(); braceQuirk = true; return node(SqNodeKind::Empty);
     default: {
         auto s = std::make_unique<SqNode>(SqNodeKind::ExprStmt, line);
         s->kids.push_back(parseExpression());
@@ -372,13 +376,9 @@ std::shared_ptr<SqFunctionDef> SqParser::parseFunctionRest(const std::string& na
         if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
         f->params.push_back(lex_.text);
         next();
-        if (accept('=')) {
-            f->defaults.push_back(parseTernary());
-        } else if (!f->defaults.empty()) {
-            error("expected '='");
-        }
+        // Parameters have no default values in this language: "a = 1" stops here.
         if (lex_.token == ')') break;
-        expect(',', "','");
+        expect(',', "')' or ','");
     }
     next();
     if (accept(':')) {
@@ -391,7 +391,7 @@ std::shared_ptr<SqFunctionDef> SqParser::parseFunctionRest(const std::string& na
             f->outerValues.push_back(std::move(v));
             next();
             if (lex_.token == ')') break;
-            expect(',', "','");
+            expect(',', "')' or ','");
         }
         next();
     }
@@ -414,6 +414,7 @@ SqNodePtr SqParser::parseClassStatement()
     int line = lex_.line;
     next();
     // class a.b.c extends base { }
+    if (lex_.token == TK_EXTENDS) error("expression expected"); // the name is missing
     if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
     SqNodePtr target = std::make_unique<SqNode>(SqNodeKind::Ident, line);
     target->str = lex_.text;
@@ -755,8 +756,9 @@ SqNodePtr SqParser::parsePostfix(SqNodePtr e)
             break;
         }
         case '[': {
-            // An index on a new line starts a new statement (array literal).
-            if (newlineBefore()) return e;
+            // An index may not start a line: it would read as a new slot or
+            // statement, which needs a separator first.
+            if (newlineBefore()) error("cannot brake deref/or comma needed after [exp]=exp slot declaration");
             next();
             auto i = std::make_unique<SqNode>(SqNodeKind::Index, line);
             i->kids.push_back(std::move(e));

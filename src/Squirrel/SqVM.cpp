@@ -143,20 +143,18 @@ static std::string typeMaskText(uint32_t mask)
                                           OT_TABLE,    OT_ARRAY,         OT_USERDATA,  OT_CLOSURE,     OT_NATIVECLOSURE,
                                           OT_GENERATOR, OT_USERPOINTER,  OT_THREAD,    OT_FUNCPROTO,   OT_CLASS,
                                           OT_INSTANCE, OT_WEAKREF};
+    // Each accepted type counts, so closures and native closures read
+    // "function|function".
     std::string text;
-    std::string last;
     for (SQObjectType t : kTypes) {
         if (!(mask & rawType(t))) continue;
-        std::string name = sqTypeName(t);
-        if (name == last) continue; // closures and native closures share a name
         if (!text.empty()) text += '|';
-        text += name;
-        last = name;
+        text += sqTypeName(t);
     }
     return text;
 }
 
-bool SQVM::callNative(SQNativeClosure* nc, int32_t argBase, int32_t nargs, SQObjectPtr& result)
+void SQVM::checkNativeArguments(const SQNativeClosure* nc, int32_t argBase, int32_t nargs)
 {
     if (nc->nParamsCheck != 0) {
         if ((nc->nParamsCheck > 0 && nc->nParamsCheck != nargs) || (nc->nParamsCheck < 0 && nargs < -nc->nParamsCheck))
@@ -169,6 +167,23 @@ bool SQVM::callNative(SQNativeClosure* nc, int32_t argBase, int32_t nargs, SQObj
                   typeMaskText(nc->typeMask[i]) + "'");
         }
     }
+}
+
+void SQVM::checkCallArguments(const SQObjectPtr& fn, int32_t nargs, int32_t base)
+{
+    if (fn._type == OT_NATIVECLOSURE) {
+        checkNativeArguments(fn._unVal.pNativeClosure, base, nargs);
+    } else if (fn._type == OT_CLOSURE) {
+        const SQClosure* c = fn._unVal.pClosure;
+        const int32_t nparams = static_cast<int32_t>(c->proto->nParams);
+        if (nargs < nparams - static_cast<int32_t>(c->defaults.size()) || (nargs > nparams && !c->proto->varParams))
+            raise("wrong number of parameters");
+    }
+}
+
+bool SQVM::callNative(SQNativeClosure* nc, int32_t argBase, int32_t nargs, SQObjectPtr& result)
+{
+    checkNativeArguments(nc, argBase, nargs);
     if (frames.size() >= kMaxFrames) raise("stack overflow");
     int32_t savedTop = top;
     int32_t savedBase = stackBase;
@@ -493,7 +508,7 @@ bool SQVM::resumeGenerator(SQGenerator* g, SQObjectPtr& result)
 bool SQVM::wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError, bool throwError)
 {
     if (vmState != SQ_VMSTATE_SUSPENDED) {
-        lastError = sqMakeString(this, "cannot wakeup a thread that is not suspended");
+        lastError = sqMakeString(this, wakeupRefusal());
         return false;
     }
     if (throwError) throwOnResume = true;
@@ -1068,7 +1083,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 CASE(OP_IN) {
                     SAVEIP();
                     SQObjectPtr container = R[instr->c], key = R[instr->b];
-                    bool found = get(container, key, tmp, false);
+                    bool found = contains(container, key);
                     RELOAD();
                     R[instr->a].setBool(found);
                     NEXT();
@@ -1342,13 +1357,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     SAVEIP();
                     SQObjectPtr parent = R[instr->b];
                     SQObjectPtr child = R[instr->c];
-                    if (child._type != OT_TABLE) raise("delegate: the target must be a table");
-                    if (parent._type == OT_NULL) child._unVal.pTable->setDelegate(nullptr);
-                    else if (parent._type == OT_TABLE) {
-                        for (SQTable* d = parent._unVal.pTable; d; d = d->delegate)
-                            if (d == child._unVal.pTable) raise("delegate cycle");
-                        child._unVal.pTable->setDelegate(parent._unVal.pTable);
-                    } else raise("delegate: the parent must be a table");
+                    setDelegate(child, parent);
                     R[instr->a] = child;
                     NEXT();
                 }

@@ -94,6 +94,11 @@ struct SQVM : public SQCollectable {
     bool resumeGenerator(SQGenerator* g, SQObjectPtr& result);
     // Pushes the frame of a suspended generator, marking it running.
     void pushGeneratorFrame(SQGenerator* g, int32_t resultTarget, bool stopOnReturn);
+    // Why wakeup refuses a thread that is not suspended.
+    const char* wakeupRefusal() const
+    {
+        return vmState == SQ_VMSTATE_RUNNING ? "cannot wakeup a running thread" : "cannot wakeup a idle thread";
+    }
     bool wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError, bool throwError = false);
     void callErrorHandler(const SQObjectPtr& err);
     bool debugHookActive() const { return shared->debugHookSet && !inDebugHook; }
@@ -103,6 +108,11 @@ struct SQVM : public SQCollectable {
     // ---- object protocol (may run metamethods; throw on errors)
     bool get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest, bool raw = false);
     void getOrFail(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest);
+    // The 'in' operator: the object's own slots (a table's delegates too),
+    // without _get or the default delegates.
+    bool contains(const SQObjectPtr& self, const SQObjectPtr& key);
+    // Makes parent (a table or null) the delegate of table child.
+    void setDelegate(const SQObjectPtr& child, const SQObjectPtr& parent);
     bool set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool raw = false);
     void newSlot(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool isStatic, bool raw = false);
     bool deleteSlot(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& out, bool raw = false);
@@ -141,6 +151,10 @@ struct SQVM : public SQCollectable {
     enum class ExecResult { Returned, Suspended };
     ExecResult execute(int32_t entryFrame, SQObjectPtr& result);
     void pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget, bool stopOnReturn);
+    // The errors of a call that come before its callee runs: a native's
+    // parameter checks, a script function's parameter count.
+    void checkNativeArguments(const SQNativeClosure* nc, int32_t argBase, int32_t nargs);
+    void checkCallArguments(const SQObjectPtr& fn, int32_t nargs, int32_t base);
     bool callNative(SQNativeClosure* nc, int32_t argBase, int32_t nargs, SQObjectPtr& result);
     void popFrameCleanup(int32_t fromIndex);
     void clearStackRange(int32_t from, int32_t to);

@@ -211,6 +211,29 @@ void SQVM::getOrFail(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPt
     raise("the index '" + describeKey(key) + "' does not exist");
 }
 
+bool SQVM::contains(const SQObjectPtr& self, const SQObjectPtr& key)
+{
+    SQObjectPtr ignored;
+    if (self._type != OT_TABLE) return self._type != OT_INSTANCE ? get(self, key, ignored, true)
+                                                              : self._unVal.pInstance->get(key, ignored);
+    for (SQTable* t = self._unVal.pTable; t; t = t->delegate) {
+        if (t->find(key)) return true;
+    }
+    return false;
+}
+
+void SQVM::setDelegate(const SQObjectPtr& child, const SQObjectPtr& parent)
+{
+    if (child._type != OT_TABLE) raise(std::string("delegating a '") + sqTypeName(child._type) + "'");
+    if (parent._type != OT_TABLE && parent._type != OT_NULL)
+        raise(std::string("using '") + sqTypeName(parent._type) + "' as delegate");
+    SQTable* d = parent._type == OT_TABLE ? parent._unVal.pTable : nullptr;
+    for (SQTable* t = d; t; t = t->delegate) {
+        if (t == child._unVal.pTable) raise("delegate cycle detected");
+    }
+    child._unVal.pTable->setDelegate(d);
+}
+
 bool SQVM::set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool raw)
 {
     switch (self._type) {
@@ -236,16 +259,12 @@ bool SQVM::set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPt
     case OT_INSTANCE:
         if (self._unVal.pInstance->set(key, val)) return true;
         break;
-    case OT_CLASS: {
-        SQClass* c = self._unVal.pClass;
-        if (c->members->find(key)) {
-            c->newSlot(key, val, false);
-            return true;
-        }
+    case OT_CLASS:
+        // A class's members change only through <- (before its first
+        // instance): '=' through the class fails like a missing key.
         return false;
-    }
     case OT_USERDATA: break;
-    default: raise(std::string("trying to set '") + sqTypeName(self._type) + "'");
+    default: return false; // strings, numbers and null have no slots to set
     }
     if (raw) return false;
     SQObjectPtr mm;
@@ -531,11 +550,13 @@ bool SQVM::foreachStep(SQObjectPtr* R, int a)
     SQObjectPtr container = slot(0);
     SQObjectPtr state = slot(1);
     switch (container._type) {
+    // The iterator of an array or a string is the position after the current
+    // item, as the error printout's LOCALS show it.
     case OT_ARRAY: {
-        SQInteger idx = state._type == OT_INTEGER ? state._unVal.nInteger + 1 : 0;
+        SQInteger idx = state._type == OT_INTEGER ? state._unVal.nInteger : 0;
         SQArray* arr = container._unVal.pArray;
         if (idx < 0 || idx >= arr->size()) return false;
-        slot(1).setInteger(idx);
+        slot(1).setInteger(idx + 1);
         slot(2).setInteger(idx);
         slot(3) = deref(arr->values[static_cast<size_t>(idx)]);
         return true;
@@ -566,10 +587,10 @@ bool SQVM::foreachStep(SQObjectPtr* R, int a)
         return true;
     }
     case OT_STRING: {
-        SQInteger idx = state._type == OT_INTEGER ? state._unVal.nInteger + 1 : 0;
+        SQInteger idx = state._type == OT_INTEGER ? state._unVal.nInteger : 0;
         SQString* s = container._unVal.pString;
         if (idx < 0 || idx >= s->len) return false;
-        slot(1).setInteger(idx);
+        slot(1).setInteger(idx + 1);
         slot(2).setInteger(idx);
         slot(3).setInteger(static_cast<signed char>(s->chars()[idx]));
         return true;
@@ -580,7 +601,8 @@ bool SQVM::foreachStep(SQObjectPtr* R, int a)
         if (getMetaMethod(container, MT_NEXTI, mm)) {
             SQObjectPtr prev = slot(2);
             if (state.isNull()) prev.setNull();
-            SQObjectPtr key = callMeta(mm, container, 1, &prev);
+            SQObjectPtr key;
+            if (!tryCallMeta(mm, container, 1, &prev, key)) raise("_nexti failed");
             if (key.isNull()) return false;
             SQObjectPtr val;
             getOrFail(container, key, val);
@@ -589,21 +611,8 @@ bool SQVM::foreachStep(SQObjectPtr* R, int a)
             slot(3) = val;
             return true;
         }
-        if (container._type == OT_INSTANCE) {
-            SQInteger pos = state._type == OT_INTEGER ? state._unVal.nInteger : 0;
-            SQInstance* inst = container._unVal.pInstance;
-            int32_t n = inst->klass->members->next(pos);
-            if (n < 0) return false;
-            slot(1).setInteger(n + 1);
-            SQObjectPtr key, ignored;
-            inst->klass->members->entryAt(n, key, ignored);
-            SQObjectPtr val;
-            inst->get(key, val);
-            slot(2) = key;
-            slot(3) = deref(val);
-            return true;
-        }
-        break;
+        // Without a working _nexti an instance or userdata cannot be walked.
+        raise("_nexti failed");
     }
     case OT_GENERATOR: {
         SQGenerator* g = container._unVal.pGenerator;

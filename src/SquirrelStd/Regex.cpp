@@ -82,6 +82,8 @@ struct Regex::Node {
     char ch = 0;
     CharBits set;
     int capture = -1;                      // Group: capture index, -1 for (?:...)
+    bool recordsSpan = true;               // Group: false when its index stays empty
+    bool classEscape = false;              // Set: written as \d, \p...
     std::vector<Sequence> alternatives;    // Group
     int min = 1;
     int max = 1;                           // negative: unbounded
@@ -210,7 +212,23 @@ private:
         } else {
             node.capture = ++m_groups;
         }
-        return ParseAlternatives(node.alternatives, depth + 1) && Expect(')');
+        // A group must hold something: "(" alone ends where an item is due.
+        if (AtEnd())
+            return Fail("letter expected");
+        if (!ParseAlternatives(node.alternatives, depth + 1) || !Expect(')'))
+            return false;
+        // Scripts know a group of a lone class escape, as in "(\p)", as one
+        // that captures nothing: its span stays empty.
+        node.recordsSpan = !HoldsOnlyAClassEscape(node);
+        return true;
+    }
+
+    static bool HoldsOnlyAClassEscape(const Regex::Node& group)
+    {
+        if (group.alternatives.size() != 1 || group.alternatives[0].size() != 1)
+            return false;
+        const Regex::Node& only = group.alternatives[0][0];
+        return only.classEscape && only.min == 1 && only.max == 1;
     }
 
     bool ParseEscape(Regex::Node& node)
@@ -225,6 +243,7 @@ private:
             node.kind = Kind::NotWordBoundary;
         } else if (PredefinedClass(letter, node.set)) {
             node.kind = Kind::Set;
+            node.classEscape = true;
         } else {
             node.kind = Kind::Char;
             node.ch = EscapedCharacter(letter);
@@ -280,6 +299,8 @@ private:
                 break;
             if (pending && Peek() == '-') {
                 Next();
+                if (AtEnd())
+                    return Fail("invalid range");
                 if (pendingIsClass)
                     return Fail("cannot use character classes in ranges");
                 char high = 0;
@@ -419,6 +440,8 @@ private:
         case Frame::Kind::Rest:
             return InSequence(*frame->sequence, frame->index, pos, frame->next);
         case Frame::Kind::Close: {
+            if (!frame->node->recordsSpan)
+                return Proceed(frame->next, pos);
             Span& span = m_captures[static_cast<size_t>(frame->node->capture)];
             const Span saved = span;
             span = Span{frame->start, pos};

@@ -491,7 +491,7 @@ SQInteger readBytes(SQUserPointer up, SQUserPointer data, SQInteger size)
 
 const char* const kSerialisedScript =
     "local k = 3\n"
-    "function add(a, b = 10) { return a + b }\n"
+    "function add(a, ...) { return a + (vargc > 0 ? vargv[0] : 10) }\n"
     "class Point { x = 0; y = 0.5; constructor(px) { x = px } function len() { return x * 2 } }\n"
     "function gen(n) { for (local i = 0; i < n; i++) yield i }\n"
     "local f = function(v):(k) { return v * k }\n"

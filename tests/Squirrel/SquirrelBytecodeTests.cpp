@@ -45,7 +45,7 @@ TEST_F(SquirrelBytecodeChecks, CompiledCodePassesEveryCheck)
 {
     const char* scripts[] = {
         "local a = [1, 2.5, \"s\", null, true]; local t = { x = 1, [2] = 3 }\nforeach (k, v in t) a.append(v)",
-        "class A { x = 1; static s = 2; </ tag = 1 /> function f(p, q = 3) { return p + q + x } }\nA().f(1)",
+        "class A { x = 1; static s = 2; </ tag = 1 /> function f(p, q) { return p + q + x } }\nA().f(1, 3)",
         "function g(...) { yield vargc; return vargv[0] }\nlocal gen = g(1, 2); resume gen",
         "try { throw 1 } catch (e) { delete getroottable().nothing }\nlocal i = 0; while (i < 3) { i++; if (i == 2) continue }",
         "local k = 1; local f = function(a):(k) { return a * k + 2 << 1 >>> 1 }\nf(2); ::x <- 1; ::x += 1",

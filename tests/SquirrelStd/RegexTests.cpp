@@ -118,18 +118,26 @@ TEST(SqstdRegex, SearchFindsTheFirstLongestMatch)
 
 TEST(SqstdRegex, CapturesReportEachGroupOfTheMatch)
 {
-    // The example of the string library's documentation.
+    // The example of the string library's documentation. A group of a lone
+    // class escape, (\p), counts but captures nothing.
     auto regex = CompileOrFail("(\\d+) ([a-zA-Z]+)(\\p)");
     const std::string subject = "stuff 123 Test;";
     const char* b = subject.data();
     ASSERT_TRUE(regex->Search(b, b + subject.size(), nullptr, nullptr));
     ASSERT_EQ(regex->SubExpressionCount(), 4);
-    const long expected[4][2] = {{6, 15}, {6, 9}, {10, 14}, {14, 15}};
-    for (int i = 0; i < 4; ++i) {
+    const long expected[3][2] = {{6, 15}, {6, 9}, {10, 14}};
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(regex->SubExpression(i).begin - b, expected[i][0]) << i;
         EXPECT_EQ(regex->SubExpression(i).end - b, expected[i][1]) << i;
     }
+    EXPECT_EQ(regex->SubExpression(3).begin, nullptr);
     EXPECT_EQ(regex->SubExpression(4).begin, nullptr);
+    // Anything more in the group, or a class in brackets, captures.
+    for (const char* pattern : {"(\\p;?)", "(\\p|x)", "([;])"}) {
+        auto other = CompileOrFail(pattern);
+        ASSERT_TRUE(other->Search(b, b + subject.size(), nullptr, nullptr)) << pattern;
+        EXPECT_EQ(other->SubExpression(1).begin - b, 14) << pattern;
+    }
     EXPECT_EQ(regex->SubExpression(-1).begin, nullptr);
 }
 
@@ -150,7 +158,7 @@ TEST(SqstdRegex, CapturesOfGroupsOutsideTheMatchAreEmpty)
 
 TEST(SqstdRegex, RepeatedGroupCapturesItsLastIteration)
 {
-    auto regex = CompileOrFail("(\\d)+");
+    auto regex = CompileOrFail("([0-9])+");
     const std::string subject = "x123";
     ASSERT_TRUE(regex->Search(subject.data(), subject.data() + subject.size(), nullptr, nullptr));
     EXPECT_EQ(regex->SubExpression(1).begin - subject.data(), 3);
@@ -251,7 +259,9 @@ TEST(SqstdRegex, MalformedPatternsAreRefusedWithTheReferenceTexts)
     const Fault faults[] = {
         {"[]", "empty class"},
         {"[^]", "empty class"},
-        {"(", "expected paren"},
+        {"(", "letter expected"},
+        {"(?:", "letter expected"},
+        {"a(", "letter expected"},
         {"(ab", "expected paren"},
         {"(?a)", "expected paren"},
         {"(?:a", "expected paren"},
@@ -265,7 +275,8 @@ TEST(SqstdRegex, MalformedPatternsAreRefusedWithTheReferenceTexts)
         {"a?+", "unexpected character"},
         {"[abc", "letter expected"},
         {"[a-]", "letter expected"},
-        {"[a-", "letter expected"},
+        {"[a-", "invalid range"},
+        {"[^a-", "invalid range"},
         {"[a\\", "letter expected"},
         {"\\", "letter expected"},
         {"a\tb", "letter expected"},

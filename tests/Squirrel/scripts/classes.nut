@@ -22,7 +22,9 @@ local c = Child();
 print(c.DoIt() + " " + c.Both() + " " + (c instanceof Base) + " " + (Child.parent == Base) + "\n");
 print((c.getclass() == Child) + "\n");
 try { Foo.added <- 1; } catch (e) { print(e + "\n"); }
-Foo.testy = "default changed"; print(Foo.testy + "\n");
+// "=" through the class changes no member: only <- adds or replaces one.
+try { Foo.testy = "default changed"; } catch (e) { print(e + "\n"); }
+print(Foo.testy + "\n");
 class Vector3 {
     constructor(...) { if (vargc >= 3) { x = vargv[0]; y = vargv[1]; z = vargv[2]; } }
     function _add(o) { return ::Vector3(x + o.x, y + o.y, z + o.z); }
@@ -31,6 +33,7 @@ class Vector3 {
 }
 local v = Vector3(1, 2, 3) + Vector3(11, 12, 13);
 print(v + "\n");
-local fields = 0;
-foreach (k, val in Vector3(1, 2, 3)) if (typeof val != "function") fields++;
-print(fields + " fields\n");
+// An instance is walked only through its class's _nexti.
+try {
+    foreach (k, val in Vector3(1, 2, 3)) print(k + "\n");
+} catch (e) { print(e + "\n"); }

@@ -40,8 +40,8 @@ foreach (text in ["42", " 7x", "1.9", "-1.9", "1e3", "1.5e3", "0x10", ".5", "999
 }
 
 // sort
-function sorted(a, cmp = null) {
-    if (cmp == null) a.sort(); else a.sort(cmp);
+function sorted(a, ...) {
+    if (vargc == 0) a.sort(); else a.sort(vargv[0]);
     return a;
 }
 show("sort", function() { return sorted([3, 1.5, 2, -1]); });

@@ -21,8 +21,8 @@ function fails(name, f) {
     }
 }
 
-function showsearch(pattern, text, start = 0) {
-    local res = regexp(pattern).search(text, start);
+function showsearch(pattern, text, ...) {
+    local res = regexp(pattern).search(text, vargc > 0 ? vargv[0] : 0);
     if (res == null)
         print(pattern + " in \"" + text + "\": none\n");
     else
@@ -90,12 +90,12 @@ foreach (i, g in groups)
 foreach (i, g in regexp("x(y*)z").capture("axz"))
     print(i + ": " + g.begin + " " + g.end + "\n");
 print((regexp("z(a)").capture("abc") == null) + "\n");
-local again = regexp(@"(\d)");
+local again = regexp("([0-9])");
 print(again.capture("a1b2", 2)[1].begin + "\n");
 print(regexp("a").subexpcount() + " " + regexp("(a)(?:b)((c)|d)").subexpcount() + " " + typeof again + "\n");
 
 // bad patterns, with the reference library's texts
-foreach (pattern in ["(ab", "ab)", "(?a)", "a{2,3", "[ab", "[a-]", "[]", "[^]", "a**", "a+*", "ab\\", "a\tb",
+foreach (pattern in ["(", "(ab", "ab)", "(?a)", "a{2,3", "[ab", "[a-]", "[a-", "[]", "[^]", "a**", "a+*", "ab\\", "a\tb",
                      @"[\d-z]", "a{x}", "a{3", "a{3x}", "a{1234567890}"])
     tryit("pattern " + pattern, function() : (pattern) { regexp(pattern); });
 // accepted as the reference library accepts them

@@ -56,7 +56,8 @@ TEST(MachineScriptsTest, PrintWhatTheInterpreterPrints) {
   HSQUIRRELVM vm = CreateScriptEngine().GetVM();
   ASSERT_NE(vm, nullptr);
   const std::string folder = std::string(TVK_FIXTURES_DIR) + "/../Squirrel/scripts/";
-  for (const char* name : {"nativestack", "floatindex", "compiler", "runtime", "errorhandler"}) {
+  for (const char* name : {"nativestack", "floatindex", "compiler", "runtime", "errorhandler", "compat_values",
+                           "compat_texts", "compat_printout"}) {
     SCOPED_TRACE(name);
     sPrinted.clear();
     EXPECT_TRUE(RunWithInterpreterOutput(vm, folder + name + ".nut"));

@@ -1,0 +1,145 @@
+// Values and behaviour scripts written for the reference machine rely on,
+// where a machine could easily differ: arithmetic on mixed types, number
+// literals, function descriptions, class members, iteration, 'in', operator
+// metamethods, the default delegates' checks on what they are called on,
+// and the operand order of sort's comparison error.
+function show(name, f) {
+    try {
+        print(name + ": " + f() + "\n");
+    } catch (e) {
+        print(name + ": error: " + e + "\n");
+    }
+}
+
+// Arithmetic other than "+" with a string is an error, whatever the operand
+// order and whether the number is a constant or in a variable.
+local one = 1;
+show("\"a\" - 1", function() { return "a" - 1; });
+show("\"a\" - one", function() : (one) { return "a" - one; });
+show("\"a\" * 2", function() { return "a" * 2; });
+show("2 / \"a\"", function() { return 2 / "a"; });
+show("\"a\" % 2", function() { return "a" % 2; });
+show("\"a\" - 1.5", function() { return "a" - 1.5; });
+show("\"a\" - \"b\"", function() { return "a" - "b"; });
+show("x -= 1 on a string", function() { local x = "a"; x -= 1; return x; });
+show("slot -= 1 on a string", function() { local t = {s = "a"}; t.s -= 1; return t.s; });
+show("{} - 1", function() { return {} - 1; });
+show("[] * 1", function() { return [] * 1; });
+show("null - 1", function() { return null - 1; });
+show("true * 2", function() { return true * 2; });
+show("1 - null", function() { return 1 - null; });
+show("1 + true", function() { return 1 + true; });
+show("\"a\" + 1 (joins)", function() { return "a" + 1; });
+show("1 + \"a\" (joins)", function() { return 1 + "a"; });
+show("5 - 1", function() { return 5 - 1; });
+show("2.5 - 1", function() { return 2.5 - 1; });
+
+// A leading zero makes an octal number only when an octal digit follows.
+show("08", function() { return 08; });
+show("09", function() { return 09; });
+show("017", function() { return 017; });
+show("00", function() { return 00; });
+show("08.5", function() { return 08.5; });
+
+// getinfos of a script function and of a native one.
+function two(a, b) { return a + b; }
+function many(first, ...) { return first; }
+function join(items) {
+    local text = "";
+    foreach (i, x in items) text += (i > 0 ? "," : "") + x;
+    return "[" + text + "]";
+}
+function describe(fn) {
+    local infos = fn.getinfos();
+    local keys = [];
+    // src is the path the script was started with: shown apart, for compiled text.
+    foreach (k, v in infos) if (k != "src") keys.append(k);
+    keys.sort();
+    local text = "";
+    foreach (k in keys) text += k + "=" + (typeof infos[k] == "array" ? join(infos[k]) : infos[k]) + " ";
+    return text;
+}
+show("two.getinfos()", function() { return describe(two); });
+show("many.getinfos()", function() { return describe(many); });
+show("print.getinfos()", function() { return describe(print); });
+show("array's typecheck", function() { return describe([].insert); });
+show("src of compiled code", function() { return compilestring("return 1", "chunk.nut").getinfos().src; });
+
+// '=' through a class changes none of its members.
+class Shape {
+    kind = "shape";
+    static count = 0;
+    function describe() { return "a " + kind; }
+}
+show("Shape.kind = \"other\"", function() { Shape.kind = "other"; return Shape.kind; });
+show("Shape.count = 1", function() { Shape.count = 1; return Shape.count; });
+show("Shape.describe = null", function() { Shape.describe = null; return Shape.describe; });
+show("Shape.count += 1", function() { Shape.count += 1; return Shape.count; });
+show("after the assignments", function() { return Shape().describe() + " " + Shape.count; });
+show("Shape.added <- 2 after an instance", function() { Shape.added <- 2; return Shape.added; });
+show("instance field = works", function() { local s = Shape(); s.kind = "square"; return s.describe(); });
+
+// foreach walks an instance only through _nexti.
+class Walkable {
+    items = null;
+    constructor() { items = ["x", "y"]; }
+    function _nexti(previous) {
+        if (previous == null) return 0;
+        return previous + 1 < items.len() ? previous + 1 : null;
+    }
+    function _get(i) { return items[i]; }
+}
+class Throwing {
+    function _nexti(previous) { throw "own text"; }
+}
+show("foreach over a plain instance", function() { local n = 0; foreach (k, v in Shape()) n++; return n; });
+show("foreach over an instance with _nexti", function() {
+    local text = "";
+    foreach (k, v in Walkable()) text += k + "=" + v + " ";
+    return text;
+});
+show("foreach over a throwing _nexti", function() { foreach (k, v in Throwing()) {} return "done"; });
+
+// 'in' looks at the slots, never at _get.
+local catchAll = { _get = function(key) { return "made up"; } };
+fresh <- delegate catchAll : { own = 1 };
+inherited <- delegate { shared = 2 } : {};
+show("\"fresh\" in t with _get", function() { return "fresh" in ::fresh; });
+show("t.fresh with _get", function() { return ::fresh.fresh; });
+show("\"own\" in t", function() { return "own" in ::fresh; });
+show("slot of the delegate in t", function() { return "shared" in ::inherited; });
+show("\"len\" in {}", function() { return "len" in {}; });
+show("1 in [5, 6]", function() { return 1 in [5, 6]; });
+show("\"kind\" in Shape()", function() { return "kind" in Shape(); });
+class Lookup {
+    function _get(key) { return 1; }
+}
+show("\"any\" in an instance with _get", function() { return "any" in Lookup(); });
+
+// Subtracting a constant calls _sub, with the constant as it is written.
+class Gauge {
+    function _sub(other) { return "_sub(" + other + ")"; }
+    function _add(other) { return "_add(" + other + ")"; }
+}
+gauge <- Gauge();
+show("g - 1", function() { return ::gauge - 1; });
+show("g - 2.5", function() { return ::gauge - 2.5; });
+show("g - -3", function() { return ::gauge - -3; });
+show("g + 1", function() { return ::gauge + 1; });
+show("g -= 1", function() { local g = ::gauge; g -= 1; return g; });
+
+// The default delegates' functions check what they are called on.
+show("\"\".len.call([1])", function() { return "".len.call([1]); });
+show("(5).tochar.call(\"x\")", function() { return (5).tochar.call("x"); });
+show("(5).tofloat.call(\"x\")", function() { return (5).tofloat.call("x"); });
+show("(5).tointeger.call(true)", function() { return (5).tointeger.call(true); });
+show("\"a\".toupper.call(1)", function() { return "a".toupper.call(1); });
+show("\"1\".tointeger.call(null)", function() { return "1".tointeger.call(null); });
+show("[].len.call(\"x\")", function() { return [].len.call("x"); });
+show("{}.len.call([])", function() { return {}.len.call([]); });
+show("(5).tostring.call(\"x\")", function() { return (5).tostring.call("x"); });
+
+// sort names the later operand first.
+show("[1, \"a\"].sort()", function() { [1, "a"].sort(); });
+show("[\"a\", 1].sort()", function() { ["a", 1].sort(); });
+show("[3, \"a\", 1].sort()", function() { [3, "a", 1].sort(); });
