@@ -365,7 +365,8 @@ TEST_F(LightTest, TheFrustumUpdaterFollowsTheConeAndLeavesTheProjection) {
 // "UpdateModel" while its model was in view at the last cull; an object with
 // neither hears neither, whatever its scripts registered.
 TEST_F(LightTest, ScriptsHearUpdateLightAndUpdateModelOnlyWhileInView) {
-  ASSERT_TRUE(RunScript("g_root <- {}; lit <- []; seen <- [];"));
+  ASSERT_TRUE(RunScript("g_root <- {};"));
+  ASSERT_TRUE(RunScript("lit <- []; seen <- [];"));
   AddScript("SCT_Seen",
             "function UpdateLight(obj, dt) { ::lit.append(obj.getname()); }\n"
             "function UpdateModel(obj, dt) { ::seen.append(obj.getname()); }\n");
