@@ -34,20 +34,17 @@ CheckpointSystem::CheckpointSystem(mrl::Game& game)
   mVisible = false;
 }
 
-CheckpointSystem::~CheckpointSystem() {
-  if (mLevels && mLevels == mrl::Services::Get<LevelManager>())
-    mLevels->OnLevelLoad.Remove<CheckpointSystem, &CheckpointSystem::OnLevelLoaded>(this);
-}
+CheckpointSystem::~CheckpointSystem() = default;
 
 void CheckpointSystem::Initialise() {
   mrl::DrawableGameComponent::Initialise();
   if (mLevels) return;
   mLevels = mrl::Services::Get<LevelManager>();
-  if (mLevels) mLevels->OnLevelLoad.Add<CheckpointSystem, &CheckpointSystem::OnLevelLoaded>(this);
+  mLevelLoadHook.Join<&CheckpointSystem::OnLevelLoaded>(this, EventHook::OfService(&LevelManager::OnLevelLoad));
 }
 
 void CheckpointSystem::Shutdown() {
-  if (mLevels) mLevels->OnLevelLoad.Remove<CheckpointSystem, &CheckpointSystem::OnLevelLoaded>(this);
+  mLevelLoadHook.Release();
   mLevels = nullptr;
   mrl::DrawableGameComponent::Shutdown();
 }

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "Core/TimeSlicedObjectBuild.h"
+#include "Tools/EventHook.h"
 #include "mrl/Delegate.h"
 #include "mrl/DrawableGameComponent.h"
 #include "mrl/Types.h"
@@ -111,6 +112,8 @@ class CheckpointSystem : public mrl::DrawableGameComponent {
   mrl::Uint32 mCurrentSlot = 0;
   int32_t mRestoreState = sRestoreIdle;
   LevelManager* mLevels = nullptr;
+  // OnLevelLoaded on the level manager's OnLevelLoad.
+  EventHook mLevelLoadHook;
   std::unordered_set<OC::Type_Checkpointable*> mCheckpointables;
   // The restored objects and the document they come from.
   TimeSlicedObjectBuild mRestore;

@@ -99,18 +99,11 @@ LatchingSystem::LatchingSystem(mrl::Game& game) : mrl::GameComponent(game) {}
 LatchingSystem::~LatchingSystem() = default;
 
 void LatchingSystem::Initialise() {
-  LevelManager* levels = mrl::Services::Get<LevelManager>();
-  if (!levels || mHooked) return;
-  levels->OnLevelLoad.Add<LatchingSystem, &LatchingSystem::OnLevelLoad>(this);
-  mHooked = true;
+  if (mLevelLoadHook.IsJoined()) return;
+  mLevelLoadHook.Join<&LatchingSystem::OnLevelLoad>(this, EventHook::OfService(&LevelManager::OnLevelLoad));
 }
 
-void LatchingSystem::Shutdown() {
-  if (!mHooked) return;
-  if (LevelManager* levels = mrl::Services::Get<LevelManager>())
-    levels->OnLevelLoad.Remove<LatchingSystem, &LatchingSystem::OnLevelLoad>(this);
-  mHooked = false;
-}
+void LatchingSystem::Shutdown() { mLevelLoadHook.Release(); }
 
 void LatchingSystem::AddLatchable(OC::Type_Latchable* latchable) {
   if (!latchable) return;

@@ -2,6 +2,7 @@
 #include <functional>
 #include <set>
 
+#include "Tools/EventHook.h"
 #include "mrl/GameComponent.h"
 #include "mrl/Hash.h"
 #include "mrl/Types.h"
@@ -129,7 +130,8 @@ class LatchingSystem : public mrl::GameComponent {
   mrl::Uint32 mIgnoreLatchesForCollision = 0;
   bool mLineCollisionEnabled = true;
   mrl::Uint32 mLineCollisionTypes = 0;
-  bool mHooked = false;
+  // OnLevelLoad on the level manager's event of that name.
+  EventHook mLevelLoadHook;
   // The widest click-box reach of the latchables known since the last level
   // load; it only grows in between.
   float mCandidateMargin = 0.0f;

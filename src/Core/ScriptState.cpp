@@ -37,110 +37,63 @@ std::shared_ptr<Script> LoadScript(const mrl::Hash& resourceId) {
 
 mrl::Game* FindGame() { return mrl::Services::Get<mrl::Game>(); }
 
-// An input manager's own event (layer kOwnEvent), or the same event of one
-// layer of its filter stack, whose block the registration then holds.
-template <typename Manager, typename List>
-ScriptState::Source InputEvent(mrl::Int32 layer, List Manager::*own, List Manager::FilterEvent::*layered) {
-  Manager* manager = mrl::Services::Get<Manager>();
-  if (!manager) return {};
-  if (layer == ScriptState::kOwnEvent) return {&(manager->*own), nullptr};
-  if (layer < 0 || static_cast<size_t>(layer) >= manager->GetFilter().Size()) return {};
-  std::shared_ptr<typename Manager::FilterEvent> block = manager->GetFilter().GetLayer(static_cast<size_t>(layer)).events;
-  return {&((*block).*layered), block};
+EventHook::Source MessageReceivers(mrl::Int32 id, bool create) {
+  return MessageManager::FindReceiverList(static_cast<mrl::Uint32>(id), create);
 }
-
-template <typename Service, typename List>
-ScriptState::Source ServiceEvent(List Service::*event) {
-  Service* service = mrl::Services::Get<Service>();
-  return {service ? &(service->*event) : nullptr, nullptr};
-}
-
-ScriptState::Source MessageReceivers(mrl::Int32 id, bool create) {
-  MessageManager* messages = mrl::Services::Get<MessageManager>();
-  if (!messages) return {};
-  const mrl::Uint32 messageId = static_cast<mrl::Uint32>(id);
-  return {create ? &messages->GetReceivers(messageId) : messages->FindReceivers(messageId), nullptr};
-}
-
-// Joins and leaves a DelegateList with one handler of the state.
-template <auto Handler, typename... Args>
-struct Joiner {
-  static void Add(ScriptState* state, void* list) {
-    static_cast<DelegateList<Args...>*>(list)->template Add<ScriptState, Handler>(state);
-  }
-  static void Remove(ScriptState* state, void* list) {
-    static_cast<DelegateList<Args...>*>(list)->template Remove<ScriptState, Handler>(state);
-  }
-};
 
 }  // namespace
 
-template <auto Handler, typename... Args>
-ScriptState::EventHook ScriptState::MakeHook(void (ScriptState::*)(Args...), Source (*find)(mrl::Int32, bool)) {
-  return EventHook{find, &Joiner<Handler, Args...>::Add, &Joiner<Handler, Args...>::Remove};
+template <auto Handler>
+ScriptState::EventKind ScriptState::MakeKind(EventHook::Source (*find)(mrl::Int32, bool)) {
+  return EventKind{find, [](ScriptState* state, EventHook& hook, EventHook::Source source, EventHook::Finder findAgain) {
+                     return hook.Join<Handler>(state, std::move(source), std::move(findAgain));
+                   }};
 }
 
-const ScriptState::EventHook& ScriptState::HookOf(Event event) {
+const ScriptState::EventKind& ScriptState::KindOf(Event event) {
   using Keyboard = vlm::KeyboardManager;
   using Mouse = vlm::MouseManager;
   // In the order of Event.
-  static const EventHook hooks[] = {
-      MakeHook<&ScriptState::OnKeyClick>(&ScriptState::OnKeyClick,
-                                         [](mrl::Int32 layer, bool) {
-                                           return InputEvent(layer, &Keyboard::OnKeyClick,
-                                                             &Keyboard::FilterEvent::OnKeyClick);
-                                         }),
-      MakeHook<&ScriptState::OnKeyUp>(&ScriptState::OnKeyUp,
-                                      [](mrl::Int32 layer, bool) {
-                                        return InputEvent(layer, &Keyboard::OnKeyUp, &Keyboard::FilterEvent::OnKeyUp);
-                                      }),
-      MakeHook<&ScriptState::OnMouseClick>(&ScriptState::OnMouseClick,
-                                           [](mrl::Int32 layer, bool) {
-                                             return InputEvent(layer, &Mouse::OnMouseClick,
-                                                               &Mouse::FilterEvent::OnMouseClick);
-                                           }),
-      MakeHook<&ScriptState::OnMouseUp>(&ScriptState::OnMouseUp,
-                                        [](mrl::Int32 layer, bool) {
-                                          return InputEvent(layer, &Mouse::OnMouseUp, &Mouse::FilterEvent::OnMouseUp);
-                                        }),
-      MakeHook<&ScriptState::OnLevelBeginLoad>(
-          &ScriptState::OnLevelBeginLoad, [](mrl::Int32, bool) { return ServiceEvent(&LevelManager::OnLevelBeginLoad); }),
-      MakeHook<&ScriptState::OnLevelLoad>(&ScriptState::OnLevelLoad,
-                                          [](mrl::Int32, bool) { return ServiceEvent(&LevelManager::OnLevelLoad); }),
-      MakeHook<&ScriptState::OnLevelUnload>(&ScriptState::OnLevelUnload,
-                                            [](mrl::Int32, bool) { return ServiceEvent(&LevelManager::OnLevelUnload); }),
-      MakeHook<&ScriptState::OnCheckpointScheduledSave>(
-          &ScriptState::OnCheckpointScheduledSave,
-          [](mrl::Int32, bool) { return ServiceEvent(&CheckpointSystem::OnCheckpointScheduledSave); }),
-      MakeHook<&ScriptState::OnCheckpointBeginSave>(
-          &ScriptState::OnCheckpointBeginSave,
-          [](mrl::Int32, bool) { return ServiceEvent(&CheckpointSystem::OnCheckpointBeginSave); }),
-      MakeHook<&ScriptState::OnCheckpointSave>(
-          &ScriptState::OnCheckpointSave,
-          [](mrl::Int32, bool) { return ServiceEvent(&CheckpointSystem::OnCheckpointSave); }),
-      MakeHook<&ScriptState::OnCheckpointLoad>(
-          &ScriptState::OnCheckpointLoad,
-          [](mrl::Int32, bool) { return ServiceEvent(&CheckpointSystem::OnCheckpointLoad); }),
-      MakeHook<&ScriptState::OnCheckpointBeginLoad>(
-          &ScriptState::OnCheckpointBeginLoad,
-          [](mrl::Int32, bool) { return ServiceEvent(&CheckpointSystem::OnCheckpointBeginLoad); }),
-      MakeHook<&ScriptState::OnWindowResized>(
-          &ScriptState::OnWindowResized,
-          [](mrl::Int32, bool) { return ServiceEvent(&vlm::GameWindow::OnResolutionApplied); }),
-      MakeHook<&ScriptState::OnMessage>(&ScriptState::OnMessage, &MessageReceivers),
-      MakeHook<&ScriptState::OnObjectDestroy>(&ScriptState::OnObjectDestroy,
-                                              [](mrl::Int32, bool) {
-                                                return Source{&mrl::ObjectManager::Instance().OnObjectDestroy, nullptr};
-                                              }),
-      MakeHook<&ScriptState::OnScriptedEventPause>(
-          &ScriptState::OnScriptedEventPause,
-          [](mrl::Int32, bool) { return ServiceEvent(&ScriptedEventSystem::OnInputPaused); }),
-      MakeHook<&ScriptState::OnScriptedEventUnpause>(
-          &ScriptState::OnScriptedEventUnpause,
-          [](mrl::Int32, bool) { return ServiceEvent(&ScriptedEventSystem::OnInputUnpaused); }),
+  static const EventKind kinds[] = {
+      MakeKind<&ScriptState::OnKeyClick>([](mrl::Int32 layer, bool) {
+        return EventHook::InputEvent(layer, &Keyboard::OnKeyClick, &Keyboard::FilterEvent::OnKeyClick);
+      }),
+      MakeKind<&ScriptState::OnKeyUp>([](mrl::Int32 layer, bool) {
+        return EventHook::InputEvent(layer, &Keyboard::OnKeyUp, &Keyboard::FilterEvent::OnKeyUp);
+      }),
+      MakeKind<&ScriptState::OnMouseClick>([](mrl::Int32 layer, bool) {
+        return EventHook::InputEvent(layer, &Mouse::OnMouseClick, &Mouse::FilterEvent::OnMouseClick);
+      }),
+      MakeKind<&ScriptState::OnMouseUp>([](mrl::Int32 layer, bool) {
+        return EventHook::InputEvent(layer, &Mouse::OnMouseUp, &Mouse::FilterEvent::OnMouseUp);
+      }),
+      MakeKind<&ScriptState::OnLevelBeginLoad>(
+          [](mrl::Int32, bool) { return EventHook::ServiceEvent(&LevelManager::OnLevelBeginLoad); }),
+      MakeKind<&ScriptState::OnLevelLoad>([](mrl::Int32, bool) { return EventHook::ServiceEvent(&LevelManager::OnLevelLoad); }),
+      MakeKind<&ScriptState::OnLevelUnload>([](mrl::Int32, bool) { return EventHook::ServiceEvent(&LevelManager::OnLevelUnload); }),
+      MakeKind<&ScriptState::OnCheckpointScheduledSave>(
+          [](mrl::Int32, bool) { return EventHook::ServiceEvent(&CheckpointSystem::OnCheckpointScheduledSave); }),
+      MakeKind<&ScriptState::OnCheckpointBeginSave>(
+          [](mrl::Int32, bool) { return EventHook::ServiceEvent(&CheckpointSystem::OnCheckpointBeginSave); }),
+      MakeKind<&ScriptState::OnCheckpointSave>(
+          [](mrl::Int32, bool) { return EventHook::ServiceEvent(&CheckpointSystem::OnCheckpointSave); }),
+      MakeKind<&ScriptState::OnCheckpointLoad>(
+          [](mrl::Int32, bool) { return EventHook::ServiceEvent(&CheckpointSystem::OnCheckpointLoad); }),
+      MakeKind<&ScriptState::OnCheckpointBeginLoad>(
+          [](mrl::Int32, bool) { return EventHook::ServiceEvent(&CheckpointSystem::OnCheckpointBeginLoad); }),
+      MakeKind<&ScriptState::OnWindowResized>(
+          [](mrl::Int32, bool) { return EventHook::ServiceEvent(&vlm::GameWindow::OnResolutionApplied); }),
+      MakeKind<&ScriptState::OnMessage>(&MessageReceivers),
+      MakeKind<&ScriptState::OnObjectDestroy>([](mrl::Int32, bool) {
+        return EventHook::Source{&mrl::ObjectManager::Instance().OnObjectDestroy, nullptr};
+      }),
+      MakeKind<&ScriptState::OnScriptedEventPause>(
+          [](mrl::Int32, bool) { return EventHook::ServiceEvent(&ScriptedEventSystem::OnInputPaused); }),
+      MakeKind<&ScriptState::OnScriptedEventUnpause>(
+          [](mrl::Int32, bool) { return EventHook::ServiceEvent(&ScriptedEventSystem::OnInputUnpaused); }),
   };
-  static_assert(std::size(hooks) == static_cast<size_t>(Event::Count), "one hook per event, in the order of Event");
-  return hooks[static_cast<size_t>(event)];
+  static_assert(std::size(kinds) == static_cast<size_t>(Event::Count), "one kind per event, in the order of Event");
+  return kinds[static_cast<size_t>(event)];
 }
 
 ScriptState::ScriptState(const mrl::Hash& resourceId, bool eventsWhilePaused)
@@ -170,14 +123,8 @@ const std::vector<ScriptState*>& ScriptState::GetAllStates() { return AllStates(
 
 void ScriptState::UnregisterEverything() {
   // Leaves what the script left registered: no event, pass list or receiver
-  // list may go on pointing at a deleted state.
-  for (const Registration& registration : mRegistrations) {
-    const EventHook& hook = HookOf(registration.event);
-    // A held filter block is the list itself; a service event is looked up
-    // again, since the service may be gone (and its list with it).
-    void* list = registration.source.block ? registration.source.list : hook.find(registration.key, false).list;
-    if (list) hook.remove(this, list);
-  }
+  // list may go on pointing at a deleted state. Each hook leaves only a list
+  // that is still there.
   mRegistrations.clear();
   if (mrl::Game* game = FindGame()) {
     game->RemoveUpdatable(this);
@@ -192,17 +139,8 @@ bool ScriptState::IsValidLayer(mrl::Int32 layer) { return layer >= 0 && layer < 
 
 template <typename... Args>
 void ScriptState::Call(const char* function, Args... arguments) {
-  if (!mScript) return;
-  HSQUIRRELVM vm = CreateScriptEngine().GetVM();
-  if (!vm) return;
-  // The script may unload itself or destroy objects during the call.
-  const std::shared_ptr<Script> script = mScript;
-  const mrl::ObjectManager::EventWalkScope walk;
-  bind::StackGuard guard(vm);
-  script->Run();
-  const bind::Function found(bind::Table::Root(vm), function);
-  if (found.IsNull()) return;
-  found.Execute(this, arguments...);
+  // The script may unload itself during the call: the share keeps it whole.
+  if (const std::shared_ptr<Script> script = mScript) script->CallOwnFunction(function, this, arguments...);
 }
 
 template <typename... Args>
@@ -269,23 +207,21 @@ void ScriptState::UnregisterDraw() {
 }
 
 void ScriptState::Register(Event event, mrl::Int32 key) {
-  const EventHook& hook = HookOf(event);
-  Source source = hook.find(key, true);
-  if (!source.list) return;
-  hook.add(this, source.list);
-  mRegistrations.push_back(Registration{event, key, std::move(source)});
+  const EventKind& kind = KindOf(event);
+  EventHook hook;
+  const auto findAgain = [find = kind.find, key] { return find(key, false); };
+  if (!kind.join(this, hook, kind.find(key, true), findAgain)) return;
+  mRegistrations.push_back(Registration{event, key, std::move(hook)});
 }
 
 void ScriptState::Unregister(Event event, mrl::Int32 key) {
-  const EventHook& hook = HookOf(event);
-  const Source source = hook.find(key, false);
-  if (!source.list) return;
+  const void* list = KindOf(event).find(key, false).list;
+  if (!list) return;
   const auto found = std::find_if(mRegistrations.begin(), mRegistrations.end(), [&](const Registration& registration) {
-    return registration.event == event && registration.key == key && registration.source.list == source.list;
+    return registration.event == event && registration.key == key && registration.hook.GetList() == list;
   });
-  if (found == mRegistrations.end()) return;
-  hook.remove(this, source.list);
-  mRegistrations.erase(found);
+  // Erasing releases the hook.
+  if (found != mRegistrations.end()) mRegistrations.erase(found);
 }
 
 void ScriptState::OnKeyClick(vlm::Key::Code key, mrl::Uint16 modifiers) {

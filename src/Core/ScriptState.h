@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/EventHook.h"
 #include "mrl/GameState.h"
 #include "mrl/Hash.h"
 #include "mrl/IDrawable.h"
@@ -30,7 +31,9 @@ class Script;
 //
 // Every call first runs the script's top-level code again (so it defines its
 // functions anew), then calls the function from the root table with the
-// state as first argument; a missing function is skipped.
+// state as first argument, when the script defined it: a function another
+// script left in the root table is not called (Script::CallOwnFunction, the
+// rule script extensions keep too).
 //
 // A state is listening while it runs or when it was built to hear events
 // while paused; updates, draws and events reach the script only then. The
@@ -61,7 +64,7 @@ class ScriptState : public mrl::GameState, public mrl::IUpdatable, public mrl::I
     ScriptedEventUnpause,
     Count
   };
-  static constexpr mrl::Int32 kOwnEvent = -1;
+  static constexpr mrl::Int32 kOwnEvent = EventHook::kOwnEvent;
 
   // The script of the resource id, loaded through the script manager.
   explicit ScriptState(const mrl::Hash& resourceId, bool eventsWhilePaused = false);
@@ -114,37 +117,29 @@ class ScriptState : public mrl::GameState, public mrl::IUpdatable, public mrl::I
   // The input-filter layers a "reg..." function accepts: 0 to 3.
   static bool IsValidLayer(mrl::Int32 layer);
 
-  // Where one registration's delegate went: the event list, and for a filter
-  // layer the layer's block of events, held so the list outlives a script
-  // replacing the manager's filter stack.
-  struct Source {
-    void* list = nullptr;
-    std::shared_ptr<void> block;
-  };
-
  private:
-  // How one kind of event is found, joined and left. `find` gives the event
-  // list now; `create` is false when only an existing list will do (message
-  // receiver lists are made by the first registration).
-  struct EventHook {
-    Source (*find)(mrl::Int32 key, bool create);
-    void (*add)(ScriptState* state, void* list);
-    void (*remove)(ScriptState* state, void* list);
+  // How one kind of event is found and joined. `find` gives the event list
+  // now; `create` is false when only an existing list will do (message
+  // receiver lists are made by the first registration). `join` joins the
+  // kind's handler to the source, `findAgain` serving its release.
+  struct EventKind {
+    EventHook::Source (*find)(mrl::Int32 key, bool create);
+    bool (*join)(ScriptState* state, EventHook& hook, EventHook::Source source, EventHook::Finder findAgain);
   };
   struct Registration {
     Event event;
     mrl::Int32 key;
-    Source source;
+    EventHook hook;
   };
 
-  static const EventHook& HookOf(Event event);
-  template <auto Handler, typename... Args>
-  static EventHook MakeHook(void (ScriptState::*)(Args...), Source (*find)(mrl::Int32, bool));
+  static const EventKind& KindOf(Event event);
+  template <auto Handler>
+  static EventKind MakeKind(EventHook::Source (*find)(mrl::Int32, bool));
   void AddToAllStates();
   void UnregisterEverything();
 
-  // Runs the top-level code, then the root function with the state and the
-  // arguments. Nothing without a script.
+  // Runs the top-level code, then the script's own root function with the
+  // state and the arguments. Nothing without a script.
   template <typename... Args>
   void Call(const char* function, Args... arguments);
   template <typename... Args>

@@ -93,22 +93,15 @@ void ScriptedEventSystem::Shutdown() {
 }
 
 void ScriptedEventSystem::Hook() {
-  if (mHooked) return;
-  mHooked = true;
-  if (LevelManager* levels = mrl::Services::Get<LevelManager>())
-    levels->OnLevelUnload.Add<ScriptedEventSystem, &ScriptedEventSystem::OnLevelUnload>(this);
-  if (CheckpointSystem* checkpoints = mrl::Services::Get<CheckpointSystem>())
-    checkpoints->OnCheckpointBeginLoad.Add<ScriptedEventSystem, &ScriptedEventSystem::OnCheckpointBeginLoad>(this);
+  if (mLevelUnloadHook.IsJoined() || mCheckpointBeginLoadHook.IsJoined()) return;
+  mLevelUnloadHook.Join<&ScriptedEventSystem::OnLevelUnload>(this, EventHook::OfService(&LevelManager::OnLevelUnload));
+  mCheckpointBeginLoadHook.Join<&ScriptedEventSystem::OnCheckpointBeginLoad>(
+      this, EventHook::OfService(&CheckpointSystem::OnCheckpointBeginLoad));
 }
 
 void ScriptedEventSystem::Unhook() {
-  if (!mHooked) return;
-  mHooked = false;
-  if (LevelManager* levels = mrl::Services::Get<LevelManager>())
-    levels->OnLevelUnload.Remove<ScriptedEventSystem, &ScriptedEventSystem::OnLevelUnload>(this);
-  if (CheckpointSystem* checkpoints = mrl::Services::Get<CheckpointSystem>())
-    checkpoints->OnCheckpointBeginLoad.Remove<ScriptedEventSystem, &ScriptedEventSystem::OnCheckpointBeginLoad>(
-        this);
+  mLevelUnloadHook.Release();
+  mCheckpointBeginLoadHook.Release();
 }
 
 void ScriptedEventSystem::OnLevelUnload() { ClearBatches(); }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "Tools/EventHook.h"
 #include "mrl/Delegate.h"
 #include "mrl/GameComponent.h"
 #include "mrl/Hash.h"
@@ -116,7 +117,9 @@ class ScriptedEventSystem : public mrl::GameComponent {
   ScriptEventBatch* mBuildingBatch = nullptr;
   int mUpdateDepth = 0;
   std::uint64_t mClearCount = 0;
-  bool mHooked = false;
+  // The level unloads and checkpoint restores that clear the batches.
+  EventHook mLevelUnloadHook;
+  EventHook mCheckpointBeginLoadHook;
 };
 
 }  // namespace tvk

@@ -42,6 +42,9 @@ constexpr const EntryTypeNames& NamesOf() {
 }
 
 constexpr const char* kRelativeField = "Relative";
+// A written element that says an entry is gone: the template would bring it
+// back otherwise.
+constexpr const char* kRemovedElement = "Removed";
 
 std::string Lowered(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -177,6 +180,8 @@ void DataStore::Serialise(vlm::xml::Node* node) const {
   vlm::xml::Element parent = node ? node->ToElement() : vlm::xml::Element();
   if (!parent) return;
   for (const auto& [name, entry] : mData) WriteEntry(parent, name.GetText(), entry);
+  for (const mrl::Hash& name : mRemoved)
+    parent.AppendElement(kRemovedElement).SetAttribute(vlm::XMLTools::sNameAttribute, name.GetText());
 }
 
 namespace {
@@ -204,13 +209,26 @@ void ReadScalarEntries(const vlm::xml::Element& parent, std::unordered_map<mrl::
   }
 }
 
+// Each "Removed" element drops the entry it names and keeps the removal.
+void ReadRemovals(const vlm::xml::Element& parent, std::unordered_map<mrl::Hash, DataStore::DataEntry>& data,
+                  std::unordered_set<mrl::Hash>& removed) {
+  std::string name;
+  for (vlm::xml::Element element = parent.FirstChildElement(kRemovedElement); element;
+       element = element.NextSiblingElement(kRemovedElement)) {
+    if (!EntryName(element, name)) continue;
+    data.erase(mrl::Hash(name));
+    removed.insert(mrl::Hash(name));
+  }
+}
+
 }  // namespace
 
-// Entries are read type by type in a fixed order, so an element of a later
-// type replaces an entry of the same name read earlier.
+// Removals first, then entries type by type in a fixed order, so an
+// element of a later type replaces an entry of the same name read earlier.
 void DataStore::Deserialise(const vlm::xml::Node* node) {
   const vlm::xml::Element parent = node ? node->ToElement() : vlm::xml::Element();
   if (!parent) return;
+  ReadRemovals(parent, mData, mRemoved);
   ReadScalarEntries<bool>(parent, mData);
   ReadScalarEntries<float>(parent, mData);
   ReadScalarEntries<mrl::Int32>(parent, mData);
@@ -238,9 +256,12 @@ void DataStore::Deserialise(const vlm::xml::Node* node) {
   for (vlm::xml::Element element = parent.FirstChildElement("Colour"); element;
        element = element.NextSiblingElement("Colour")) {
     if (!EntryName(element, name)) continue;
-    mrl::Colour colour(1.0f, 1.0f, 1.0f, 1.0f);
-    vlm::XMLTools::LoadFields(element, colour);
-    mData.insert_or_assign(mrl::Hash(name), DataEntry(colour));
+    // Merged like a vector: the writer leaves out the channels equal to the
+    // template's. A new colour starts white.
+    auto found = mData.find(mrl::Hash(name));
+    if (found == mData.end() || !std::holds_alternative<mrl::Colour>(found->second))
+      found = mData.insert_or_assign(mrl::Hash(name), DataEntry(mrl::Colour(1.0f, 1.0f, 1.0f, 1.0f))).first;
+    vlm::XMLTools::LoadFields(element, std::get<mrl::Colour>(found->second));
   }
 
   // An element without text is an empty text: that is how one is written.
@@ -253,14 +274,17 @@ void DataStore::Deserialise(const vlm::xml::Node* node) {
   for (vlm::xml::Element element = parent.FirstChildElement(); element; element = element.NextSiblingElement()) {
     const std::string type = element.Value();
     if (type != "Boolean" && type != "Float32" && type != "Int32" && type != "Uint32" && type != "Vector3" &&
-        type != "Colour" && type != "String")
+        type != "Colour" && type != "String" && type != kRemovedElement)
       vlm::XMLTools::ReportSkipped(element, "a data store holds no entries of this type");
   }
+  // An entry read is there again, whatever was removed before.
+  std::erase_if(mRemoved, [this](const mrl::Hash& name) { return mData.contains(name); });
 }
+
 
 template <class T>
 void DataStore::Add(const char* name, T value) {
-  mData.try_emplace(mrl::Hash(name), DataEntry(std::move(value)));
+  if (mData.try_emplace(mrl::Hash(name), DataEntry(std::move(value))).second) mRemoved.erase(mrl::Hash(name));
 }
 
 void DataStore::AddData(const char* name, bool value) { Add(name, value); }
@@ -350,7 +374,9 @@ mrl::Vector3<float> DataStore::ApplyRelative(const RelativeVector& entry) const 
 
 bool DataStore::DataExists(const char* name) const { return mData.contains(mrl::Hash(name)); }
 
-void DataStore::RemoveData(const char* name) { mData.erase(mrl::Hash(name)); }
+void DataStore::RemoveData(const char* name) {
+  if (mData.erase(mrl::Hash(name)) != 0) mRemoved.insert(mrl::Hash(name));
+}
 
 void DataStore::SetVectorRelative(const char* name, bool relative) {
   auto found = mData.find(mrl::Hash(name));

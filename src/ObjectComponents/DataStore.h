@@ -2,6 +2,7 @@
 #include "ObjectComponents/MemberComponent.h"
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
 #include "mrl/Colour.h"
@@ -37,8 +38,11 @@ class DataStore final : public WithComponentFile<vlm::XMLObjectComponent> {
   void Initialise() override {}
   void Shutdown() override {}
   // One element per entry, named after its type, with the entry's name in
-  // "name". Reading replaces entries by name; Vector3 entries merge field by
-  // field. Elements that cannot be read are logged and skipped.
+  // "name", and a "Removed" element naming each entry removed since the
+  // store was read (one its template holds would come back otherwise).
+  // Reading drops the entries "Removed" names, then replaces entries by
+  // name; Vector3 and Colour entries merge field by field. Elements that
+  // cannot be read are logged and skipped.
   void Serialise(vlm::xml::Node* node) const override;
   void Deserialise(const vlm::xml::Node* node) override;
 
@@ -71,7 +75,8 @@ class DataStore final : public WithComponentFile<vlm::XMLObjectComponent> {
   T ReadData(const char* name) const;
 
   bool DataExists(const char* name) const;
-  // Nothing happens for a missing name.
+  // Nothing happens for a missing name. The removal is written with the
+  // store, so that it outlasts a save and a restore.
   void RemoveData(const char* name);
   // Only on a Vector3 entry; silent otherwise.
   void SetVectorRelative(const char* name, bool relative);
@@ -89,6 +94,8 @@ class DataStore final : public WithComponentFile<vlm::XMLObjectComponent> {
   mrl::Vector3<float> ApplyRelative(const RelativeVector& entry) const;
 
   std::unordered_map<mrl::Hash, DataEntry> mData;
+  // Names removed and not added again since.
+  std::unordered_set<mrl::Hash> mRemoved;
 };
 
 template <>

@@ -60,10 +60,7 @@ bool IsLightOnAndInView(const mrl::Object& object) {
   return light && light->mOn && light->mVisible;
 }
 
-struct InViewTestRegistrar {
-  InViewTestRegistrar() { ScriptExtension::SetInViewTest(ScriptExtension::UpdateLightSlot, &IsLightOnAndInView); }
-};
-const InViewTestRegistrar sInViewTest;
+const ScriptExtension::InViewTestRegistrar sInViewTest(ScriptExtension::UpdateLightSlot, &IsLightOnAndInView);
 
 constexpr const char* kTypeElement = "LightType";
 constexpr double kDegreesToRadians = 0.01745329238474369;

@@ -11,6 +11,7 @@
 #include "Graphics/SceneManager.h"
 #include "Graphics/Texture.h"
 #include "ObjectComponents/ComponentPattern.h"
+#include "ObjectComponents/ScriptExtension.h"
 #include "ObjectComponents/Transform.h"
 #include "ObjectComponents/Type_Camera.h"
 #include "mrl/Services.h"
@@ -42,6 +43,14 @@ void BindModelMembers(bind::Class<Model, mrl::ObjectComponent>& scriptClass) {
 const ComponentRegistrar<Model> sRegistrar;
 const ComponentAccessorBinding<Model> sAccessors;
 const ScriptClassBinding<Model> sScriptClass(&BindModelMembers);
+
+// Scripts hear "UpdateModel" only while their object's model was in view at
+// the scene's last cull.
+bool IsModelInView(const mrl::Object& object) {
+  const Model* model = object.GetComponents().Get<Model>();
+  return model && model->mInView;
+}
+const ScriptExtension::InViewTestRegistrar sInViewTest(ScriptExtension::UpdateModelSlot, &IsModelInView);
 
 // What a BoundingBox of no extent at a point looks like.
 BoundingBox PointBox(const mrl::Vector3<float>& point) { return BoundingBox{point, point}; }

@@ -158,112 +158,86 @@ std::string ScriptArgument(const mrl::Vector3f& position) {
 
 // Layer 0 (FILTER_GAME) of an input manager's filter stack.
 template <typename Manager, auto Event>
-ScriptExtension::Source FindLayer0Event(mrl::Object&) {
-  Manager* manager = mrl::Services::Get<Manager>();
-  if (!manager || manager->GetFilter().Size() == 0) return {};
-  std::shared_ptr<typename Manager::FilterEvent> block = manager->GetFilter().GetLayer(0).events;
-  return {&((*block).*Event), block};
+EventHook::Source FindLayer0Event(mrl::Object&) {
+  return EventHook::LayerEvent<Manager>(0, Event);
 }
 
-template <typename Service, auto Event>
-ScriptExtension::Source FindServiceEvent(mrl::Object&) {
-  Service* service = mrl::Services::Get<Service>();
-  return {service ? &(service->*Event) : nullptr, nullptr};
+template <auto Event>
+EventHook::Source FindServiceEvent(mrl::Object&) {
+  return EventHook::ServiceEvent(Event);
 }
 
 template <size_t Slot>
-ScriptExtension::Source FindComponentEvent(mrl::Object& object) {
+EventHook::Source FindComponentEvent(mrl::Object& object) {
   const detail::ErasedFinder& finder = detail::ComponentEventFinders()[Slot];
   return {finder ? finder(object) : nullptr, nullptr};
 }
 
 template <size_t Slot>
-ScriptExtension::Source FindAnimationEvent(mrl::Object& object) {
+EventHook::Source FindAnimationEvent(mrl::Object& object) {
   const AnimationKey& key = kAnimationKeys[Slot - ScriptExtension::FirstAnimation];
   ScriptExtension::AnimationEventFinder finder = AnimationFinder();
   return {finder ? finder(object, key.animation, key.joint, key.keyFrame) : nullptr, nullptr};
 }
 
-// Joins and leaves a DelegateList with the slot's handler.
-template <size_t Slot, typename... Args>
-struct Joiner {
-  static constexpr void (ScriptExtension::*kHandler)(Args...) = &ScriptExtension::OnSourceEvent<Slot, Args...>;
-  static void Add(ScriptExtension* extension, void* list) {
-    static_cast<DelegateList<Args...>*>(list)->template Add<ScriptExtension, kHandler>(extension);
-  }
-  static void Remove(ScriptExtension* extension, void* list) {
-    static_cast<DelegateList<Args...>*>(list)->template Remove<ScriptExtension, kHandler>(extension);
-  }
-};
-
-template <size_t Slot>
-struct AnimationJoiner {
-  static void Add(ScriptExtension* extension, void* list) {
-    static_cast<DelegateList<>*>(list)->Add<ScriptExtension, &ScriptExtension::OnAnimationEvent<Slot>>(extension);
-  }
-  static void Remove(ScriptExtension* extension, void* list) {
-    static_cast<DelegateList<>*>(list)->Remove<ScriptExtension, &ScriptExtension::OnAnimationEvent<Slot>>(extension);
-  }
-};
-
-template <size_t Slot, typename... Args>
-ScriptExtension::SlotHook MakeHook(const DelegateList<Args...>*, ScriptExtension::Source (*find)(mrl::Object&)) {
-  return {find, &Joiner<Slot, Args...>::Add, &Joiner<Slot, Args...>::Remove};
+// Joins the handler to the list that Find gives on the extension's object,
+// looked up again the same way when the hook is released.
+template <auto Handler, EventHook::Source (*Find)(mrl::Object&)>
+bool JoinSource(ScriptExtension& extension, EventHook& hook) {
+  mrl::Object* object = extension.mObject;
+  return hook.Join<Handler>(&extension, [object] { return Find(*object); });
 }
 
-template <size_t Slot, typename Owner, typename List>
-ScriptExtension::SlotHook MakeHook(List Owner::*, ScriptExtension::Source (*find)(mrl::Object&)) {
-  return MakeHook<Slot>(static_cast<const List*>(nullptr), find);
+// The slot's handler takes the arguments of the slot's event list.
+template <size_t Slot, EventHook::Source (*Find)(mrl::Object&), typename... Args>
+ScriptExtension::SlotJoin JoinFor(const DelegateList<Args...>*) {
+  return &JoinSource<&ScriptExtension::OnSourceEvent<Slot, Args...>, Find>;
 }
 
-template <size_t Slot, auto Event>
-ScriptExtension::SlotHook KeyboardHook() {
-  return MakeHook<Slot>(Event, &FindLayer0Event<vlm::KeyboardManager, Event>);
-}
-
-template <size_t Slot, auto Event>
-ScriptExtension::SlotHook MouseHook() {
-  return MakeHook<Slot>(Event, &FindLayer0Event<vlm::MouseManager, Event>);
-}
-
-template <size_t Slot, typename Service, auto Event>
-ScriptExtension::SlotHook ServiceHook() {
-  return MakeHook<Slot>(Event, &FindServiceEvent<Service, Event>);
+template <typename Owner, typename List>
+const List* ListOf(List Owner::*) {
+  return nullptr;
 }
 
 template <size_t Slot>
-ScriptExtension::SlotHook HookFor() {
+ScriptExtension::SlotJoin JoinOfSlot() {
   using S = ScriptExtension;
   using Keys = vlm::KeyboardManager::FilterEvent;
   using Buttons = vlm::MouseManager::FilterEvent;
-  if constexpr (Slot == S::KeyClick) return KeyboardHook<Slot, &Keys::OnKeyClick>();
-  else if constexpr (Slot == S::KeyUp) return KeyboardHook<Slot, &Keys::OnKeyUp>();
-  else if constexpr (Slot == S::KeyDown) return KeyboardHook<Slot, &Keys::OnKeyDown>();
-  else if constexpr (Slot == S::MouseClick) return MouseHook<Slot, &Buttons::OnMouseClick>();
-  else if constexpr (Slot == S::MouseUp) return MouseHook<Slot, &Buttons::OnMouseUp>();
-  else if constexpr (Slot == S::MouseDown) return MouseHook<Slot, &Buttons::OnMouseDown>();
-  else if constexpr (Slot == S::MouseMove) return MouseHook<Slot, &Buttons::OnMouseMove>();
-  else if constexpr (Slot == S::MouseDrag) return MouseHook<Slot, &Buttons::OnMouseDrag>();
-  else if constexpr (Slot == S::MouseWheel) return MouseHook<Slot, &Buttons::OnMouseWheel>();
-  else if constexpr (Slot >= S::Message && Slot <= S::UpdateModelSlot) return {};  // no source of their own
+  using Keyboard = vlm::KeyboardManager;
+  using Mouse = vlm::MouseManager;
+  if constexpr (Slot == S::KeyClick) return JoinFor<Slot, &FindLayer0Event<Keyboard, &Keys::OnKeyClick>>(ListOf(&Keys::OnKeyClick));
+  else if constexpr (Slot == S::KeyUp) return JoinFor<Slot, &FindLayer0Event<Keyboard, &Keys::OnKeyUp>>(ListOf(&Keys::OnKeyUp));
+  else if constexpr (Slot == S::KeyDown) return JoinFor<Slot, &FindLayer0Event<Keyboard, &Keys::OnKeyDown>>(ListOf(&Keys::OnKeyDown));
+  else if constexpr (Slot == S::MouseClick) return JoinFor<Slot, &FindLayer0Event<Mouse, &Buttons::OnMouseClick>>(ListOf(&Buttons::OnMouseClick));
+  else if constexpr (Slot == S::MouseUp) return JoinFor<Slot, &FindLayer0Event<Mouse, &Buttons::OnMouseUp>>(ListOf(&Buttons::OnMouseUp));
+  else if constexpr (Slot == S::MouseDown) return JoinFor<Slot, &FindLayer0Event<Mouse, &Buttons::OnMouseDown>>(ListOf(&Buttons::OnMouseDown));
+  else if constexpr (Slot == S::MouseMove) return JoinFor<Slot, &FindLayer0Event<Mouse, &Buttons::OnMouseMove>>(ListOf(&Buttons::OnMouseMove));
+  else if constexpr (Slot == S::MouseDrag) return JoinFor<Slot, &FindLayer0Event<Mouse, &Buttons::OnMouseDrag>>(ListOf(&Buttons::OnMouseDrag));
+  else if constexpr (Slot == S::MouseWheel) return JoinFor<Slot, &FindLayer0Event<Mouse, &Buttons::OnMouseWheel>>(ListOf(&Buttons::OnMouseWheel));
+  else if constexpr (Slot >= S::Message && Slot <= S::UpdateModelSlot) return nullptr;  // no source of their own
   else if constexpr (Slot >= S::FirstAnimation && Slot <= S::LastAnimation)
-    return {&FindAnimationEvent<Slot>, &AnimationJoiner<Slot>::Add, &AnimationJoiner<Slot>::Remove};
-  else if constexpr (Slot == S::LevelBeginLoad) return ServiceHook<Slot, LevelManager, &LevelManager::OnLevelBeginLoad>();
-  else if constexpr (Slot == S::LevelLoad) return ServiceHook<Slot, LevelManager, &LevelManager::OnLevelLoad>();
-  else if constexpr (Slot == S::LevelUnload) return ServiceHook<Slot, LevelManager, &LevelManager::OnLevelUnload>();
+    return &JoinSource<&ScriptExtension::OnAnimationEvent<Slot>, &FindAnimationEvent<Slot>>;
+  else if constexpr (Slot == S::LevelBeginLoad)
+    return JoinFor<Slot, &FindServiceEvent<&LevelManager::OnLevelBeginLoad>>(ListOf(&LevelManager::OnLevelBeginLoad));
+  else if constexpr (Slot == S::LevelLoad)
+    return JoinFor<Slot, &FindServiceEvent<&LevelManager::OnLevelLoad>>(ListOf(&LevelManager::OnLevelLoad));
+  else if constexpr (Slot == S::LevelUnload)
+    return JoinFor<Slot, &FindServiceEvent<&LevelManager::OnLevelUnload>>(ListOf(&LevelManager::OnLevelUnload));
   else if constexpr (Slot == S::CheckpointSave)
-    return ServiceHook<Slot, CheckpointSystem, &CheckpointSystem::OnCheckpointSave>();
+    return JoinFor<Slot, &FindServiceEvent<&CheckpointSystem::OnCheckpointSave>>(ListOf(&CheckpointSystem::OnCheckpointSave));
   else if constexpr (Slot == S::CheckpointLoad)
-    return ServiceHook<Slot, CheckpointSystem, &CheckpointSystem::OnCheckpointLoad>();
+    return JoinFor<Slot, &FindServiceEvent<&CheckpointSystem::OnCheckpointLoad>>(ListOf(&CheckpointSystem::OnCheckpointLoad));
   else if constexpr (Slot == S::CheckpointBeginLoad)
-    return ServiceHook<Slot, CheckpointSystem, &CheckpointSystem::OnCheckpointBeginLoad>();
+    return JoinFor<Slot, &FindServiceEvent<&CheckpointSystem::OnCheckpointBeginLoad>>(
+        ListOf(&CheckpointSystem::OnCheckpointBeginLoad));
   else  // a component of the same object
-    return MakeHook<Slot>(static_cast<const typename S::SlotEvent<Slot>::List*>(nullptr), &FindComponentEvent<Slot>);
+    return JoinFor<Slot, &FindComponentEvent<Slot>>(static_cast<const typename S::SlotEvent<Slot>::List*>(nullptr));
 }
 
 template <size_t... Slots>
-std::array<ScriptExtension::SlotHook, ScriptExtension::kSlotCount> MakeAllHooks(std::index_sequence<Slots...>) {
-  return {HookFor<Slots>()...};
+std::array<ScriptExtension::SlotJoin, ScriptExtension::kSlotCount> MakeAllJoins(std::index_sequence<Slots...>) {
+  return {JoinOfSlot<Slots>()...};
 }
 
 void BindExtensionMembers(ExtensionClass& scriptClass) {
@@ -344,14 +318,25 @@ void ScriptExtension::SetInViewTest(Slot updateSlot, InViewTest test) {
   if (updateSlot == UpdateLightSlot || updateSlot == UpdateModelSlot) InViewTestOf(updateSlot) = test;
 }
 
+ScriptExtension::AnimationEventFinder ScriptExtension::GetAnimationEventSource() { return AnimationFinder(); }
+
+ScriptExtension::InViewTest ScriptExtension::GetInViewTest(Slot updateSlot) {
+  return updateSlot == UpdateLightSlot || updateSlot == UpdateModelSlot ? InViewTestOf(updateSlot) : nullptr;
+}
+
 const char* ScriptExtension::GetSlotName(size_t slot) { return slot < kSlotCount ? kSlotTexts[slot].name : ""; }
 const char* ScriptExtension::GetSlotFunction(size_t slot) {
   return slot < kSlotCount ? kSlotTexts[slot].function : "";
 }
 
-const ScriptExtension::SlotHook& ScriptExtension::HookOf(size_t slot) {
-  static const std::array<SlotHook, kSlotCount> hooks = MakeAllHooks(std::make_index_sequence<kSlotCount>());
-  return hooks[slot];
+ScriptExtension::SlotJoin ScriptExtension::JoinOf(size_t slot) {
+  static const std::array<SlotJoin, kSlotCount> joins = MakeAllJoins(std::make_index_sequence<kSlotCount>());
+  return joins[slot];
+}
+
+bool ScriptExtension::IsHooked(size_t slot) const {
+  const auto found = mHooks.find(slot);
+  return found != mHooks.end() && found->second.IsJoined();
 }
 
 void ScriptExtension::Serialise(vlm::xml::Node* node) const {
@@ -379,34 +364,9 @@ void ScriptExtension::OnObjectRenamed(const mrl::Hash& oldName, const mrl::Hash&
   tables.SetValue(newName.GetText().c_str(), table);
 }
 
-// Works on the machine's stack directly: it runs once per script and event,
-// every frame for the update slots.
 template <typename... Args>
 void ScriptExtension::CallScriptEvent(Script& script, const char* function, const Args&... arguments) {
-  HSQUIRRELVM vm = CreateScriptEngine().GetVM();
-  if (!vm) return;
-  bind::StackGuard guard(vm);
-  const SQInteger root = sq_gettop(vm) + 1;
-  sq_pushroottable(vm);
-  // The function before the run stays on the stack, so that its closure
-  // cannot be freed and its address taken by the new one.
-  sq_pushstring(vm, function, -1);
-  if (SQ_FAILED(sq_get(vm, root))) sq_pushnull(vm);
-  script.Run();
-  sq_pushstring(vm, function, -1);
-  if (SQ_FAILED(sq_get(vm, root))) return;
-  // Each run makes its functions anew; a function the run did not replace
-  // was left by another script and is not this script's to call.
-  HSQOBJECT before, after;
-  sq_getstackobj(vm, root + 1, &before);
-  sq_getstackobj(vm, root + 2, &after);
-  const bool sameValue = sq_type(before) == sq_type(after) && before._unVal.pRefCounted == after._unVal.pRefCounted;
-  if (sq_type(after) == OT_NULL || sameValue) return;
-  sq_push(vm, root);
-  std::string error;
-  if (!bind::Value<mrl::Object*>::Push(vm, mObject, error)) return;
-  if (!(bind::Value<std::decay_t<Args>>::Push(vm, arguments, error) && ...)) return;
-  sq_call(vm, static_cast<SQInteger>(sizeof...(Args)) + 2, SQFalse, SQTrue);
+  script.CallOwnFunction(function, mObject, arguments...);
 }
 
 template <typename... Args>
@@ -513,34 +473,27 @@ void ScriptExtension::CountUpdateRegistration(bool join) {
 }
 
 void ScriptExtension::Hook(size_t slot) {
-  const SlotHook& hook = HookOf(slot);
-  if (!hook.find) return;
-  Source source = hook.find(*mObject);
-  if (!source.list) return;  // no source now: the slot records its scripts only
-  hook.add(this, source.list);
-  mHooks[slot] = std::move(source);
+  const SlotJoin join = slot < kSlotCount ? JoinOf(slot) : nullptr;
+  if (!join) return;
+  EventHook hook;
+  // No source now: the slot records its scripts only.
+  if (join(*this, hook)) mHooks[slot] = std::move(hook);
 }
 
-void ScriptExtension::Unhook(size_t slot) {
-  Source& held = mHooks[slot];
-  if (!held.list) return;
-  const SlotHook& hook = HookOf(slot);
-  // A held filter block is the list itself. A service or component is looked
-  // up again: it may be gone, and its list with it.
-  if (held.block || hook.find(*mObject).list == held.list) hook.remove(this, held.list);
-  held = Source();
-}
+// The hook leaves only a list that is still there: a service or component
+// may be gone, and its list with it.
+void ScriptExtension::Unhook(size_t slot) { mHooks.erase(slot); }
 
 void ScriptExtension::RegisterMessage(const mrl::Hash& resourceId, mrl::Uint32 messageId) {
   RegisterScript(Message, resourceId);
   const std::shared_ptr<Script> script = FindLoaded(resourceId);
   if (!script) return;
   ScriptSet& scripts = mMessageScripts[messageId];
-  MessageManager* messages = mrl::Services::Get<MessageManager>();
-  if (messages && scripts.empty() && !mMessageHooks.count(messageId)) {
-    MessageManager::ReceiverList& receivers = messages->GetReceivers(messageId);
-    receivers.Add<ScriptExtension, &ScriptExtension::OnMessage>(this);
-    mMessageHooks[messageId] = &receivers;
+  if (scripts.empty() && !mMessageHooks.count(messageId)) {
+    EventHook hook;
+    if (hook.Join<&ScriptExtension::OnMessage>(this, MessageManager::FindReceiverList(messageId, true),
+                                               [messageId] { return MessageManager::FindReceiverList(messageId, false); }))
+      mMessageHooks.emplace(messageId, std::move(hook));
   }
   AddOnce(scripts, script);
 }
@@ -550,13 +503,7 @@ void ScriptExtension::UnregisterMessage(const mrl::Hash& resourceId, mrl::Uint32
   ScriptSet& scripts = mMessageScripts[messageId];
   if (!scripts.empty())
     if (const std::shared_ptr<Script> script = FindLoaded(resourceId)) RemoveFrom(scripts, script.get());
-  if (!scripts.empty()) return;
-  const auto hooked = mMessageHooks.find(messageId);
-  if (hooked == mMessageHooks.end()) return;
-  MessageManager* messages = mrl::Services::Get<MessageManager>();
-  if (messages && messages->FindReceivers(messageId) == hooked->second)
-    messages->FindReceivers(messageId)->Remove<ScriptExtension, &ScriptExtension::OnMessage>(this);
-  mMessageHooks.erase(hooked);
+  if (scripts.empty()) mMessageHooks.erase(messageId);
 }
 
 void ScriptExtension::UnregisterMessages(const mrl::Hash& resourceId) {
@@ -572,11 +519,7 @@ void ScriptExtension::UnregisterAll(const mrl::Hash& resourceId) {
 }
 
 void ScriptExtension::ReleaseAllHooks() {
-  for (size_t slot = 0; slot < kSlotCount; ++slot) Unhook(slot);
-  MessageManager* messages = mrl::Services::Get<MessageManager>();
-  for (const auto& [id, list] : mMessageHooks)
-    if (messages && messages->FindReceivers(id) == list)
-      messages->FindReceivers(id)->Remove<ScriptExtension, &ScriptExtension::OnMessage>(this);
+  mHooks.clear();
   mMessageHooks.clear();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ObjectComponents/Updatable.h"
+#include "Tools/EventHook.h"
 #include "mrl/Delegate.h"
 #include "mrl/Hash.h"
 #include "mrl/Types.h"
@@ -116,6 +117,14 @@ class ScriptExtension final : public WithComponentFile<Updatable> {
   static void SetEventSource(EventFinder<SlotNumber> finder);
   static void SetAnimationEventSource(AnimationEventFinder finder);
   static void SetInViewTest(Slot updateSlot, InViewTest test);
+  static AnimationEventFinder GetAnimationEventSource();
+  static InViewTest GetInViewTest(Slot updateSlot);
+
+  // A start-up object of the component that answers the in-view test of an
+  // update slot.
+  struct InViewTestRegistrar {
+    InViewTestRegistrar(Slot updateSlot, InViewTest test) { SetInViewTest(updateSlot, test); }
+  };
 
   explicit ScriptExtension(mrl::Object& owner);
   ~ScriptExtension() override;
@@ -159,23 +168,14 @@ class ScriptExtension final : public WithComponentFile<Updatable> {
 
   const std::vector<std::shared_ptr<Script>>& GetScripts() const { return mScripts; }
   size_t GetSlotSize(size_t slot) const { return slot < kSlotCount ? mEventSlots[slot].size() : 0; }
-  bool IsHooked(size_t slot) const { return slot < kSlotCount && mHooks[slot].list; }
+  bool IsHooked(size_t slot) const;
   mrl::Int32 GetUpdateRegistrations() const { return mUpdateRegistrations; }
 
-  // Where a hook went: the event list, and for an input layer the layer's
-  // block of events, held so the list outlives a replaced filter stack.
-  struct Source {
-    void* list = nullptr;
-    std::shared_ptr<void> block;
-  };
   using ScriptSet = std::vector<std::shared_ptr<Script>>;
-
-  // Per slot: how its source is found, joined and left.
-  struct SlotHook {
-    Source (*find)(mrl::Object&) = nullptr;
-    void (*add)(ScriptExtension*, void*) = nullptr;
-    void (*remove)(ScriptExtension*, void*) = nullptr;
-  };
+  // Per slot: joins the slot's handler to its source on the extension's
+  // object; false when there is no source now. Null for the slots without a
+  // source of their own.
+  using SlotJoin = bool (*)(ScriptExtension& extension, EventHook& hook);
 
   // The handlers the sources call, one per slot.
   template <size_t SlotNumber, typename... Args>
@@ -185,7 +185,7 @@ class ScriptExtension final : public WithComponentFile<Updatable> {
   void OnMessage(mrl::Uint32 id, const std::string& first, const std::string& second);
 
  private:
-  static const SlotHook& HookOf(size_t slot);
+  static SlotJoin JoinOf(size_t slot);
   std::shared_ptr<Script> FindLoaded(const mrl::Hash& resourceId) const;
   void Hook(size_t slot);
   void Unhook(size_t slot);
@@ -204,9 +204,10 @@ class ScriptExtension final : public WithComponentFile<Updatable> {
 
   ScriptSet mScripts;
   std::array<ScriptSet, kSlotCount> mEventSlots;
-  std::array<Source, kSlotCount> mHooks;
+  // The hooks of the slots whose source is joined now.
+  std::unordered_map<size_t, EventHook> mHooks;
   std::unordered_map<mrl::Uint32, ScriptSet> mMessageScripts;
-  std::unordered_map<mrl::Uint32, void*> mMessageHooks;
+  std::unordered_map<mrl::Uint32, EventHook> mMessageHooks;
   mrl::Int32 mUpdateRegistrations = 0;
 };
 

@@ -40,7 +40,9 @@ Transform::Axes LookAtAxes(const mrl::Vector3<float>& eye, const mrl::Vector3<fl
 
 Transform::Transform(mrl::Object& owner) : WithComponentFile<vlm::XMLObjectComponent>(owner) {}
 
-Transform::~Transform() = default;
+// Scripts may hold the position through a camera's "position": their
+// references go stale here instead of pointing at freed memory.
+Transform::~Transform() { bind::Forget(&mPosition); }
 
 void Transform::Serialise(vlm::xml::Node* node) const {
   using namespace vlm::XMLTools;

@@ -18,9 +18,15 @@ namespace {
 
 constexpr const char* kFileElement = "Type_Camera";
 
-// Scripts read the position as a copy: a reference into the Transform would
-// outlive a Transform removed later.
-mrl::Vector3<float> ScriptPosition(const Type_Camera& camera) { return camera.GetPosition(); }
+// Scripts get the Transform's position itself, so that a field written
+// through it ("cam.position.X = 5") moves the camera. The Transform forgets
+// the reference when it goes, so a script that keeps it gets an error rather
+// than freed memory. A camera without a Transform gives null: writing to it
+// is a script error, never a write that is silently lost.
+mrl::Vector3<float>* ScriptPosition(const Type_Camera& camera) {
+  Transform* transform = camera.mObject->GetComponents().Get<Transform>();
+  return transform ? &transform->mPosition : nullptr;
+}
 mrl::Object* ScriptObject(const Type_Camera& camera) { return camera.mObject; }
 
 void BindCameraMembers(bind::Class<Type_Camera, mrl::ObjectComponent>& scriptClass) {
@@ -85,8 +91,10 @@ void Type_Camera::UpdateProjectionMatrix() {
   const float aspect = WindowAspectRatio();
   const float n = mCurNearPlane;
   const float r = mCurFarPlane;
+  // A near plane at or behind the eye gives no perspective divide to speak
+  // of: depth is lost (0) or inverted (below 0).
   if (!(aspect > 0.0f) || !std::isfinite(aspect) || !(mCurFOV > 0.0f && mCurFOV < 180.0f) || !(r != n) ||
-      !std::isfinite(n) || !std::isfinite(r)) {
+      !(n > 0.0f) || !std::isfinite(n) || !std::isfinite(r)) {
     MRL_LOG(mrl::LOG_WARNING) << "Camera of " << mObject->GetName().GetText() << ": field of view " << mCurFOV
                               << ", near " << n << ", far " << r << " and aspect ratio " << aspect
                               << " give no projection; the previous one is kept.";

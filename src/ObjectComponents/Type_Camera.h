@@ -51,8 +51,8 @@ class Type_Camera final : public vlm::XMLObjectComponent, public Cache {
 
   // Frustum and projection from the current values and the window's aspect
   // ratio. Values that give no projection (zero or non-finite aspect, field
-  // of view outside (0, 180), near equal to far) keep the previous
-  // projection, with a level-4 log line.
+  // of view outside (0, 180), near plane at or below 0, near equal to far)
+  // keep the previous projection, with a level-4 log line.
   void UpdateProjectionMatrix();
   // The view and world matrices from the Transform, once per frame.
   void UpdateViewMatrix();

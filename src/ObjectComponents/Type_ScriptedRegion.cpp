@@ -147,6 +147,8 @@ void Type_ScriptedRegion::Deserialise(const vlm::xml::Node* node) {
   LoadValue(MemberReader{this, element}, "Zone", mZone, "Vector3");
   const vlm::xml::Element points = element.FirstChildElement(sZonePointsTag);
   if (!points) return;
+  // The written list is whole: it replaces the template's.
+  mZonePoints.clear();
   for (vlm::xml::Element child = points.FirstChildElement(sZonePointTag); child;
        child = child.NextSiblingElement(sZonePointTag)) {
     mrl::Vector2<float> point(0.0f, 0.0f);

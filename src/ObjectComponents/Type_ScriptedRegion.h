@@ -26,8 +26,8 @@ class Type_ScriptedRegion final : public MemberComponent {
   void Initialise() override;
   void Shutdown() override;
   // "Zone", kept in a "Vector3" element with only "X" and "Y", then a
-  // "ZonePoints" element of "Vector2" elements. Reading appends the points
-  // to those already there (a template's come first).
+  // "ZonePoints" element of "Vector2" elements. A "ZonePoints" element that
+  // is read replaces the points there (a template's); without one they stay.
   void Serialise(vlm::xml::Node* node) const override;
   void Deserialise(const vlm::xml::Node* node) override;
 

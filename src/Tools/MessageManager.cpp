@@ -9,17 +9,20 @@ namespace tvk {
 
 MessageManager::MessageManager(mrl::Game& game) : mrl::GameComponent(game) {}
 
-MessageManager::~MessageManager() {
-  // A game that never shut down still leaves no delegate behind, as long as
-  // the services it hooked are still the registered ones.
-  if (mLevels && mLevels != mrl::Services::Get<LevelManager>()) mLevels = nullptr;
-  if (mCheckpoints && mCheckpoints != mrl::Services::Get<CheckpointSystem>()) mCheckpoints = nullptr;
-  Unhook();
-}
+// The hooks leave the services' events when they go, as long as the
+// services they joined are still the registered ones.
+MessageManager::~MessageManager() = default;
 
 void MessageManager::Initialise() {
   mrl::GameComponent::Initialise();
-  Hook(mrl::Services::Get<LevelManager>(), mrl::Services::Get<CheckpointSystem>());
+  Unhook();
+  mQueueEmptiers[0].Join<&MessageManager::OnLevelBeginLoad>(this, EventHook::OfService(&LevelManager::OnLevelBeginLoad));
+  mQueueEmptiers[1].Join<&MessageManager::OnLevelLoad>(this, EventHook::OfService(&LevelManager::OnLevelLoad));
+  mQueueEmptiers[2].Join<&MessageManager::OnLevelUnload>(this, EventHook::OfService(&LevelManager::OnLevelUnload));
+  mQueueEmptiers[3].Join<&MessageManager::OnCheckpointBeginLoad>(
+      this, EventHook::OfService(&CheckpointSystem::OnCheckpointBeginLoad));
+  mQueueEmptiers[4].Join<&MessageManager::OnCheckpointLoad>(this,
+                                                            EventHook::OfService(&CheckpointSystem::OnCheckpointLoad));
 }
 
 void MessageManager::Shutdown() {
@@ -28,35 +31,8 @@ void MessageManager::Shutdown() {
   mrl::GameComponent::Shutdown();
 }
 
-void MessageManager::Hook(LevelManager* levels, CheckpointSystem* checkpoints) {
-  Unhook();
-  mLevels = levels;
-  mCheckpoints = checkpoints;
-  Connect(true);
-}
-
 void MessageManager::Unhook() {
-  Connect(false);
-  mLevels = nullptr;
-  mCheckpoints = nullptr;
-}
-
-template <auto Handler, typename... Args>
-void MessageManager::Connect(DelegateList<Args...>& event, bool join) {
-  if (join) event.template Add<MessageManager, Handler>(this);
-  else event.template Remove<MessageManager, Handler>(this);
-}
-
-void MessageManager::Connect(bool join) {
-  if (mLevels) {
-    Connect<&MessageManager::OnLevelBeginLoad>(mLevels->OnLevelBeginLoad, join);
-    Connect<&MessageManager::OnLevelLoad>(mLevels->OnLevelLoad, join);
-    Connect<&MessageManager::OnLevelUnload>(mLevels->OnLevelUnload, join);
-  }
-  if (mCheckpoints) {
-    Connect<&MessageManager::OnCheckpointBeginLoad>(mCheckpoints->OnCheckpointBeginLoad, join);
-    Connect<&MessageManager::OnCheckpointLoad>(mCheckpoints->OnCheckpointLoad, join);
-  }
+  for (EventHook& hook : mQueueEmptiers) hook.Release();
 }
 
 void MessageManager::Send(mrl::Uint32 id, const std::string& first, const std::string& second, float delay) {
@@ -96,6 +72,12 @@ MessageManager::ReceiverList& MessageManager::GetReceivers(mrl::Uint32 id) {
 MessageManager::ReceiverList* MessageManager::FindReceivers(mrl::Uint32 id) const {
   const auto found = mReceivers.find(id);
   return found == mReceivers.end() ? nullptr : found->second.get();
+}
+
+EventHook::Source MessageManager::FindReceiverList(mrl::Uint32 id, bool create) {
+  MessageManager* messages = mrl::Services::Get<MessageManager>();
+  if (!messages) return {};
+  return {create ? &messages->GetReceivers(id) : messages->FindReceivers(id), nullptr};
 }
 
 void MessageManager::Update(const mrl::GameTime& gameTime) {

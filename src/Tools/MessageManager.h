@@ -1,17 +1,16 @@
 #pragma once
+#include <array>
 #include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
+#include "Tools/EventHook.h"
 #include "mrl/Delegate.h"
 #include "mrl/GameComponent.h"
 #include "mrl/Types.h"
 
 namespace tvk {
-
-class CheckpointSystem;
-class LevelManager;
 
 // The game's message queue: a message is a numeric id with two texts,
 // delivered after a delay (Send) or at once (SendNow) to every receiver
@@ -48,6 +47,9 @@ class MessageManager : public mrl::GameComponent {
   ReceiverList& GetReceivers(mrl::Uint32 id);
   // The same without creating one: null when the id has none.
   ReceiverList* FindReceivers(mrl::Uint32 id) const;
+  // The receiver list of the id in the registered message manager, as a
+  // hook's source: created when asked, none without a manager.
+  static EventHook::Source FindReceiverList(mrl::Uint32 id, bool create);
 
   size_t GetQueuedCount() const { return mQueue.size(); }
 
@@ -72,20 +74,15 @@ class MessageManager : public mrl::GameComponent {
   void OnLevelUnload();
   void OnCheckpointBeginLoad(const char* level, mrl::Uint32 slot);
   void OnCheckpointLoad(const char* level, mrl::Uint32 slot);
-  void Hook(LevelManager* levels, CheckpointSystem* checkpoints);
   void Unhook();
-  // Adds (join) or removes the handlers on the hooked services' events.
-  void Connect(bool join);
-  template <auto Handler, typename... Args>
-  void Connect(DelegateList<Args...>& event, bool join);
 
   std::unordered_map<mrl::Uint32, std::unique_ptr<ReceiverList>> mReceivers;
   Queue mQueue;
   // The message the running update walk visits next (the queue's end when
   // no walk runs or the walk has reached the end).
   Queue::iterator mWalkNext = mQueue.end();
-  LevelManager* mLevels = nullptr;
-  CheckpointSystem* mCheckpoints = nullptr;
+  // The level and checkpoint events that empty the queue.
+  std::array<EventHook, 5> mQueueEmptiers;
 };
 
 }  // namespace tvk

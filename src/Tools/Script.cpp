@@ -92,4 +92,46 @@ void Script::RunWithInitCommon() {
   }
 }
 
+// Works on the machine's stack directly: script extensions call it once per
+// script and event, every frame for the update slots.
+bool Script::CallOwn(const char* function, SQInteger argumentCount, ArgumentPusher pushArguments,
+                     const void* packed) {
+  HSQUIRRELVM vm = OpenVM();
+  if (vm == nullptr) {
+    return false;
+  }
+  const std::shared_ptr<Script> keepAlive = Share();
+  const mrl::ObjectManager::EventWalkScope walk;
+  bind::StackGuard guard(vm);
+  const SQInteger root = sq_gettop(vm) + 1;
+  sq_pushroottable(vm);
+  // The function before the run stays on the stack, so that its closure
+  // cannot be freed and its address taken by the new one.
+  sq_pushstring(vm, function, -1);
+  if (SQ_FAILED(sq_get(vm, root))) {
+    sq_pushnull(vm);
+  }
+  Run();
+  sq_pushstring(vm, function, -1);
+  if (SQ_FAILED(sq_get(vm, root))) {
+    return false;
+  }
+  // Each run makes its functions anew; one the run did not replace is not
+  // this script's.
+  HSQOBJECT before;
+  HSQOBJECT after;
+  sq_getstackobj(vm, root + 1, &before);
+  sq_getstackobj(vm, root + 2, &after);
+  const bool sameValue = sq_type(before) == sq_type(after) && before._unVal.pRefCounted == after._unVal.pRefCounted;
+  if (sq_type(after) == OT_NULL || sameValue) {
+    return false;
+  }
+  sq_push(vm, root);
+  if (!pushArguments(vm, packed)) {
+    return false;
+  }
+  sq_call(vm, argumentCount + 1, SQFalse, SQTrue);
+  return true;
+}
+
 }  // namespace tvk

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
+#include <type_traits>
 
 #include "mrl/Hash.h"
 
@@ -41,6 +43,18 @@ class Script : public std::enable_shared_from_this<Script>, public bind::Tracked
   // Runs the top-level code, then the root function "InitCommon" when there
   // is one, both with the root table as `this`.
   void RunWithInitCommon();
+  // Runs the top-level code, then calls the root function of that name with
+  // the root table as `this` and the arguments (the caller's object or state
+  // first), but only when the run defined it: scripts share the root table,
+  // and a function the run left as it was belongs to another script (whose
+  // function "Activate" must not get this caller). False when nothing was
+  // called. Script errors are logged; the script and the objects it destroys
+  // live until the call ends.
+  template <typename... Args>
+  bool CallOwnFunction(const char* function, const Args&... arguments) {
+    const std::tuple<const Args&...> packed(arguments...);
+    return CallOwn(function, static_cast<SQInteger>(sizeof...(Args)), &PushPacked<Args...>, &packed);
+  }
 
   // A share of this script; null for a script the manager does not own
   // (one made on the stack, as class scripts are).
@@ -54,6 +68,17 @@ class Script : public std::enable_shared_from_this<Script>, public bind::Tracked
   const bind::Object& GetClosure() const { return mClosure; }
 
  private:
+  using ArgumentPusher = bool (*)(HSQUIRRELVM vm, const void* packed);
+  template <typename... Args>
+  static bool PushPacked(HSQUIRRELVM vm, const void* packed) {
+    return std::apply(
+        [vm](const Args&... arguments) {
+          std::string error;
+          return (bind::Value<std::decay_t<Args>>::Push(vm, arguments, error) && ...);
+        },
+        *static_cast<const std::tuple<const Args&...>*>(packed));
+  }
+  bool CallOwn(const char* function, SQInteger argumentCount, ArgumentPusher pushArguments, const void* packed);
   void Compile();
   void ReleaseCode();
 

@@ -4,6 +4,7 @@
 #include "ComponentFixture.h"
 #include "ObjectComponents/DataStore.h"
 #include "ObjectComponents/Transform.h"
+#include "mrl/FileSystem.h"
 
 namespace tvk::test {
 namespace {
@@ -148,14 +149,62 @@ TEST_F(DataStoreTest, XmlElementsGiveTheirEntries) {
   }
 }
 
-TEST_F(DataStoreTest, AVector3ElementMergesIntoAnExistingVector) {
+TEST_F(DataStoreTest, VectorAndColourElementsMergeIntoTheEntryThere) {
   mStore->AddData("spot", 1.0f, 2.0f, 3.0f, true);
+  mStore->AddData("tint", mrl::Colour(0.5f, 0.5f, 0.5f, 1.0f));
   vlm::xml::Document document;
-  document.Parse("<Component><Vector3 name=\"spot\"><Float32 name=\"Y\">9</Float32></Vector3></Component>");
+  document.Parse(
+      "<Component><Vector3 name=\"spot\"><Float32 name=\"Y\">9</Float32></Vector3>"
+      "<Colour name=\"tint\"><Float32 name=\"R\">0.25</Float32></Colour></Component>");
   const vlm::xml::Element element = document.RequireFirstChildElement("Component");
   mStore->Deserialise(&element);
   EXPECT_EQ(mStore->ReadData<mrl::Vector3<float>>("spot"), mrl::Vector3<float>(1, 9, 3));
   EXPECT_TRUE(mStore->IsVectorRelative("spot"));
+  EXPECT_EQ(mStore->ReadData<mrl::Colour>("tint"), mrl::Colour(0.25f, 0.5f, 0.5f, 1.0f));
+}
+
+// A store made from a template and changed by a script: the object's
+// written form, read over the same template, gives exactly the same entries.
+TEST_F(DataStoreTest, AStoreFromATemplateReadsBackItsChangesAndRemovals) {
+  const std::string path = Write("objects/chest.xml", R"(<Object><Component type="DataStore">
+      <Colour name="tint"><Float32 name="R">0.5</Float32><Float32 name="G">0.5</Float32>
+        <Float32 name="B">0.5</Float32><Float32 name="A">1</Float32></Colour>
+      <Float32 name="gone">1</Float32><Int32 name="kept">2</Int32></Component></Object>)");
+  mrl::FileSystem::Instance().AddResource(mrl::Hash("OBJ_Chest"), path);
+  mrl::ObjectManager& objects = mrl::ObjectManager::Instance();
+  mrl::Object* original = objects.CreateUninitialised<vlm::XMLObject>(mrl::Hash("Original"), mrl::Hash("OBJ_Chest"));
+  ASSERT_NE(original, nullptr);
+  objects.InitialiseObject(original);
+  Expose(original, "_other");
+  ASSERT_TRUE(RunScript(
+      "local store = _other.getDataStore(); store.setcoldata(\"tint\", 0.2, 0.5, 0.5, 1.0);"
+      "store.removedata(\"gone\"); store.addstrdata(\"added\", \"new\");"));
+  const auto& expected = original->GetComponents().Get<OC::DataStore>()->GetEntries();
+  ASSERT_EQ(expected.size(), 3u);
+
+  // Written and read back three times, each time over a fresh object made
+  // from the template, as a checkpoint restore does.
+  std::string written = Written(*original);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    mrl::Object* copy = objects.CreateUninitialised<vlm::XMLObject>(mrl::Hash("Copy" + std::to_string(round)),
+                                                                    mrl::Hash("OBJ_Chest"));
+    vlm::xml::Document document;
+    document.Parse(written);
+    const vlm::xml::Element element = document.RequireFirstChildElement("Object");
+    dynamic_cast<vlm::XMLObject&>(*copy).Deserialise(&element);
+    EXPECT_EQ(copy->GetComponents().Get<OC::DataStore>()->GetEntries(), expected) << written;
+    written = Written(*copy);
+  }
+
+  // An entry added again after its removal is written as there.
+  ASSERT_TRUE(RunScript("_other.getDataStore().addfltdata(\"gone\", 4.0);"));
+  mrl::Object* again = objects.CreateUninitialised<vlm::XMLObject>(mrl::Hash("Again"), mrl::Hash("OBJ_Chest"));
+  vlm::xml::Document document;
+  document.Parse(Written(*original));
+  const vlm::xml::Element element = document.RequireFirstChildElement("Object");
+  dynamic_cast<vlm::XMLObject&>(*again).Deserialise(&element);
+  EXPECT_EQ(again->GetComponents().Get<OC::DataStore>()->ReadData<float>("gone"), 4.0f);
 }
 
 TEST_F(DataStoreTest, UnreadableElementsAreLoggedAndSkipped) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,32 @@ function OnDoorChange(obj, open) { rec(obj, "OnDoorChange " + open); }
 function OnTemplarLeftFoot(obj, anim, joint, frame) { rec(obj, "OnTemplarLeftFoot " + anim + " " + joint + " " + frame); }
 function OnDoorAnimEnd(obj, anim) { rec(obj, "OnDoorAnimEnd " + anim); }
 )";
+
+// The sources the components registered at start-up, put back when a test
+// that replaced them with stand-ins ends: later tests of the process need
+// the real ones.
+class RegisteredSources {
+ public:
+  RegisteredSources()
+      : mFinders(OC::detail::ComponentEventFinders()),
+        mAnimation(ScriptExtension::GetAnimationEventSource()),
+        mLightInView(ScriptExtension::GetInViewTest(ScriptExtension::UpdateLightSlot)),
+        mModelInView(ScriptExtension::GetInViewTest(ScriptExtension::UpdateModelSlot)) {}
+  ~RegisteredSources() {
+    OC::detail::ComponentEventFinders() = mFinders;
+    ScriptExtension::SetAnimationEventSource(mAnimation);
+    ScriptExtension::SetInViewTest(ScriptExtension::UpdateLightSlot, mLightInView);
+    ScriptExtension::SetInViewTest(ScriptExtension::UpdateModelSlot, mModelInView);
+  }
+  RegisteredSources(const RegisteredSources&) = delete;
+  RegisteredSources& operator=(const RegisteredSources&) = delete;
+
+ private:
+  std::array<OC::detail::ErasedFinder, ScriptExtension::kSlotCount> mFinders;
+  ScriptExtension::AnimationEventFinder mAnimation;
+  ScriptExtension::InViewTest mLightInView;
+  ScriptExtension::InViewTest mModelInView;
+};
 
 class ScriptExtensionTest : public ScriptedServicesFixture {
  protected:
@@ -104,6 +131,7 @@ class ScriptExtensionTest : public ScriptedServicesFixture {
   }
 
   std::unique_ptr<OCUpdateDrawHandler> mHandler;
+  const RegisteredSources mRegisteredSources;
 };
 
 TEST_F(ScriptExtensionTest, InitialiseInListOrderShutdownInReverseAndBodyRunsBeforeEachCall) {
@@ -344,11 +372,18 @@ TEST_F(ScriptExtensionTest, ComponentSlotsHookAStandInSourceAndNothingWithout) {
   mMessages->SendNow(3, "", "");
   EXPECT_EQ(TakeCalls(), "");
 
-  ScriptExtension::SetEventSource<ScriptExtension::EnterCollision>(nullptr);
-  ScriptExtension::SetEventSource<ScriptExtension::SightEvent>(nullptr);
-  ScriptExtension::SetEventSource<ScriptExtension::DoorChange>(nullptr);
-  ScriptExtension::SetAnimationEventSource(nullptr);
   StandInSources::sCurrent = nullptr;
+}
+
+// Runs after the stand-in test: the start-up registrations of the physics,
+// perception, door, path and steering components are still in place.
+TEST_F(ScriptExtensionTest, TheComponentsSourcesOutlastTestsThatReplaceThem) {
+  for (const size_t slot : {ScriptExtension::EnterCollision, ScriptExtension::SightEvent, ScriptExtension::DoorChange,
+                            ScriptExtension::PathComplete, ScriptExtension::TargetReached}) {
+    EXPECT_TRUE(OC::detail::ComponentEventFinders()[slot]) << ScriptExtension::GetSlotName(slot);
+  }
+  EXPECT_NE(ScriptExtension::GetInViewTest(ScriptExtension::UpdateLightSlot), nullptr);
+  EXPECT_NE(ScriptExtension::GetInViewTest(ScriptExtension::UpdateModelSlot), nullptr);
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ TEST_F(RegionTest, ArrayNamesAreIdentifiersOrDottedPathsFromTheRoot) {
   EXPECT_EQ(Evaluate<int>("_out.inner.list.len()", -1), 1) << "a refused path changes nothing";
 }
 
-TEST_F(RegionTest, TheZoneIsWrittenAsAVector3OfTwoAndPointsAreAppendedOnRead) {
+TEST_F(RegionTest, TheZoneIsWrittenAsAVector3OfTwoAndPointsAreReplacedOnRead) {
   mrl::Object* object = Read("Region", "<Object>" + RegionXml(4, 2, PointXml(1, 2)) + "</Object>");
   auto* region = object->GetComponents().Get<OC::Type_ScriptedRegion>();
   const std::string text = Written(*object);
@@ -194,7 +194,8 @@ TEST_F(RegionTest, TheZoneIsWrittenAsAVector3OfTwoAndPointsAreAppendedOnRead) {
                       "<Float32 name=\"Y\">2</Float32>\n        </Vector3>"),
             std::string::npos)
       << text;
-  // Read again (as over a template): the points are appended, "Z" ignored.
+  // Read again (as over a template): the written points replace those
+  // there, "Z" is ignored.
   vlm::xml::Document document;
   document.Parse(
       "<Component><Vector3 name=\"Zone\"><Float32 name=\"X\">6</Float32><Float32 name=\"Y\">3</Float32>"
@@ -203,9 +204,15 @@ TEST_F(RegionTest, TheZoneIsWrittenAsAVector3OfTwoAndPointsAreAppendedOnRead) {
   const vlm::xml::Element element = document.RequireFirstChildElement("Component");
   region->Deserialise(&element);
   EXPECT_EQ(region->mZone, mrl::Vector2<float>(6, 3));
-  ASSERT_EQ(region->mZonePoints.size(), 3u);
-  EXPECT_EQ(region->mZonePoints[1], mrl::Vector2<float>(5, 6));
-  EXPECT_EQ(region->mZonePoints[2], mrl::Vector2<float>(0, 7));
+  ASSERT_EQ(region->mZonePoints.size(), 2u);
+  EXPECT_EQ(region->mZonePoints[0], mrl::Vector2<float>(5, 6));
+  EXPECT_EQ(region->mZonePoints[1], mrl::Vector2<float>(0, 7));
+  // An element without a point list leaves the points alone.
+  vlm::xml::Document zoneDocument;
+  zoneDocument.Parse("<Component><Vector3 name=\"Zone\"><Float32 name=\"X\">1</Float32></Vector3></Component>");
+  const vlm::xml::Element zoneOnly = zoneDocument.RequireFirstChildElement("Component");
+  region->Deserialise(&zoneOnly);
+  EXPECT_EQ(region->mZonePoints.size(), 2u);
 }
 
 TEST_F(RegionTest, TheFileFormLogsXmlErrorsAndKeepsTheRegion) {

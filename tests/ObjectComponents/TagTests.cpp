@@ -56,6 +56,36 @@ TEST_F(TagTest, EachTagIsAddedAndFoundFromScriptsAndItsGroupHoldsTheObjectOnce) 
   }
 }
 
+// The components with members that keep a group of their objects: each is
+// in it once from its initialisation to its shutdown, whichever way that
+// comes (the component removed, or its object destroyed), and never before.
+TEST_F(TagTest, EachGroupedComponentJoinsOnInitialiseAndLeavesOnShutdown) {
+  const std::vector<std::string> kGroupedTypes = {"Type_Latchable", "Type_POI",      "Type_ScriptedRegion",
+                                                  "Type_Door",      "Type_Waypoint", "Type_Camera"};
+  mrl::ObjectManager& objects = mrl::ObjectManager::Instance();
+  for (const std::string& type : kGroupedTypes) {
+    SCOPED_TRACE(type);
+    const mrl::ObjectNameList* group = Group(type.c_str());
+    ASSERT_NE(group, nullptr) << "the group exists before any object";
+    const std::string xml = "<Object><Component type=\"Transform\"/><Component type=\"Type_GridObject\"/>"
+                            "<Component type=\"" + type + "\"/></Object>";
+    mrl::Object* removed = Read("Removed_" + type, xml);
+    mrl::Object* destroyed = Read("Destroyed_" + type, xml);
+    ASSERT_NE(removed, nullptr);
+    ASSERT_NE(destroyed, nullptr);
+    EXPECT_FALSE(group->Contains(removed->GetName())) << "not before initialisation";
+    objects.InitialiseObject(removed);
+    objects.InitialiseObject(destroyed);
+    EXPECT_EQ(std::count(group->begin(), group->end(), removed->GetName()), 1);
+    EXPECT_EQ(std::count(group->begin(), group->end(), destroyed->GetName()), 1);
+
+    EXPECT_TRUE(removed->GetComponents().Remove(mrl::Hash(type)));
+    EXPECT_FALSE(group->Contains(removed->GetName())) << "the component removed";
+    objects.Destroy(destroyed);
+    EXPECT_FALSE(group->Contains(mrl::Hash("Destroyed_" + type))) << "the object destroyed";
+  }
+}
+
 TEST_F(TagTest, ALevelObjectIsInItsGroupFromCreationToDestruction) {
   mrl::Object* object = Read("Pillar", "<Object><Component type=\"Type_LevelObject\"/></Object>");
   ASSERT_NE(object->GetComponents().Get<OC::Type_LevelObject>(), nullptr);

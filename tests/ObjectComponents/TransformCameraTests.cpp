@@ -215,20 +215,46 @@ TEST_F(CameraTest, ScriptFovWritesWaitForTheNextProjectionUpdate) {
 }
 
 TEST_F(CameraTest, ValuesWithoutAProjectionKeepThePreviousOneAndAreLogged) {
+  struct Case {
+    const char* what;
+    float fov, nearPlane, farPlane, aspect;
+  };
+  const Case cases[] = {
+      {"near equal to far", 45, 0.5f, 0.5f, 2},     {"no field of view", 0, 0.5f, 100, 2},
+      {"no aspect ratio", 45, 0.5f, 100, 0},        {"near plane at the eye", 45, 0, 100, 2},
+      {"near plane behind the eye", 45, -1, 100, 2}, {"near plane not a number", 45, NAN, 100, 2},
+  };
   OC::Type_Camera* camera = MakeCamera("Cam", "");
   const mrl::Matrix4 before = camera->mProjection;
-  LogCapture log;
-  camera->mCurFarPlane = camera->mCurNearPlane;
-  camera->UpdateProjectionMatrix();
-  camera->mCurFarPlane = 100.0f;
-  camera->mCurFOV = 0.0f;
-  camera->UpdateProjectionMatrix();
-  camera->mCurFOV = 45.0f;
-  mWindowSettings.AspectRatio = 0.0f;
-  camera->UpdateProjectionMatrix();
-  EXPECT_EQ(camera->mProjection, before);
-  EXPECT_EQ(log.Matching("give no projection").size(), 3u);
-  EXPECT_EQ(log.Matching("give no projection").front().level, mrl::LOG_WARNING);
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.what);
+    LogCapture log;
+    camera->mCurFOV = item.fov;
+    camera->mCurNearPlane = item.nearPlane;
+    camera->mCurFarPlane = item.farPlane;
+    mWindowSettings.AspectRatio = item.aspect;
+    camera->UpdateProjectionMatrix();
+    EXPECT_EQ(camera->mProjection, before);
+    ASSERT_EQ(log.Matching("give no projection").size(), 1u);
+    EXPECT_EQ(log.Matching("give no projection").front().level, mrl::LOG_WARNING);
+  }
+}
+
+TEST_F(CameraTest, ScriptPositionFieldWritesMoveTheCameraOrFailLoudly) {
+  OC::Type_Camera* camera = MakeCamera("Cam", "");
+  Expose(camera->mObject);
+  ASSERT_TRUE(RunScript("_obj.getType_Camera().position.X = 5; _obj.getType_Camera().position.Z += 2;"));
+  EXPECT_EQ(camera->GetPosition(), mrl::Vector3<float>(5, 0, 2));
+
+  // A reference kept past its Transform is refused, not written.
+  ASSERT_TRUE(RunScript("_result <- _obj.getType_Camera().position; _obj.removecmp(\"Transform\");"));
+  EXPECT_FALSE(RunScript("_result.X = 1;"));
+
+  // Without a Transform there is no position to write into.
+  mrl::Object* bare = Make("Bare", "<Object><Component type=\"Type_Camera\"/></Object>");
+  Expose(bare, "_other");
+  EXPECT_TRUE(Evaluate<bool>("_other.getType_Camera().position == null"));
+  EXPECT_FALSE(RunScript("_other.getType_Camera().position.X = 5;"));
 }
 
 TEST_F(CameraTest, TheActiveCameraIsWrittenWithSetActiveAndClearedOnShutdown) {

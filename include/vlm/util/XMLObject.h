@@ -57,7 +57,9 @@ class XMLObject : public mrl::Object, public XMLSerialisable {
   void Serialise(xml::Node* node) const override;
   // Reads an "Object" element onto this object: its template first, then
   // its components, creating (uninitialised) those the object lacks. An
-  // element of a type the registry does not know is skipped.
+  // element of a type the registry does not know is skipped. The object's
+  // own template (the resource it was made from, read then) is not read
+  // again, so each template is read once per object.
   void Deserialise(const xml::Node* node) override;
   // Writes into an "Object" element. Depth 0 is for objects inside level
   // and checkpoint files: the whole template chain is left out and the

@@ -166,7 +166,14 @@ bool SameComponentAttributes(const xml::Element& written, const xml::Element& te
              templateElement.GetAttribute(XMLObject::sComponentResourceAttributeName);
 }
 
-void ReadObjectElement(XMLObject& object, const xml::Element& element, TemplateChain& chain);
+// Whether reading an element reads the template it names first: always,
+// but for the object's own template at the top of a read, which the object
+// manager read already when it made the object from that id. Read again, it
+// would add its list entries (region points, scripts) a second time.
+enum class TemplateRead { kAlways, kUnlessOwn };
+
+void ReadObjectElement(XMLObject& object, const xml::Element& element, TemplateChain& chain,
+                       TemplateRead templateRead = TemplateRead::kAlways);
 
 void ReadObjectFile(XMLObject& object, const mrl::FileInfo& file, TemplateChain& chain) {
   if (Contains(chain, file.GetPath())) {
@@ -207,9 +214,12 @@ void ReadComponentElement(XMLObject& object, const xml::Element& element) {
     if (const int order = LeadingInteger(initOrder); order != 0) component->mInitOrder = order;
 }
 
-void ReadObjectElement(XMLObject& object, const xml::Element& element, TemplateChain& chain) {
-  if (const mrl::FileInfo* file = FindResource(element.GetAttribute(XMLObject::sObjectResourceAttributeName)))
-    ReadObjectFile(object, *file, chain);
+void ReadObjectElement(XMLObject& object, const xml::Element& element, TemplateChain& chain,
+                       TemplateRead templateRead) {
+  const std::string resource = element.GetAttribute(XMLObject::sObjectResourceAttributeName);
+  const bool ownTemplate = !resource.empty() && mrl::Hash(resource) == object.GetResource();
+  const bool readTemplate = templateRead == TemplateRead::kAlways || !ownTemplate;
+  if (const mrl::FileInfo* file = readTemplate ? FindResource(resource) : nullptr) ReadObjectFile(object, *file, chain);
   for (xml::Element child = element.FirstChildElement(XMLObject::sComponentTagName); child;
        child = child.NextSiblingElement(XMLObject::sComponentTagName))
     ReadComponentElement(object, child);
@@ -248,7 +258,7 @@ void XMLObject::Deserialise(const xml::Node* node) {
   const xml::Element element = node ? node->ToElement() : xml::Element();
   if (!element) return;
   TemplateChain chain;
-  ReadObjectElement(*this, element, chain);
+  ReadObjectElement(*this, element, chain, TemplateRead::kUnlessOwn);
 }
 
 void XMLObject::Serialise(xml::Node* node, unsigned int depth) const {

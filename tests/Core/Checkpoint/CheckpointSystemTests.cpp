@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,7 +16,10 @@
 #include "Core/LevelManager.h"
 #include "Core/PauseSystem.h"
 #include "Core/ScriptState.h"
+#include "ObjectComponents/DataStore.h"
 #include "ObjectComponents/Transform.h"
+#include "ObjectComponents/Type_Camera.h"
+#include "ObjectComponents/Type_ScriptedRegion.h"
 #include "mrl/FileSystem.h"
 #include "mrl/GameStateManager.h"
 #include "mrl/GameTime.h"
@@ -353,6 +357,67 @@ TEST_F(CheckpointSystemTest, TheSampleLevelWritesSlotsZeroAndOne) {
   EXPECT_NE(text.find("name=\"Crate01\""), std::string::npos);
   EXPECT_NE(text.find("name=\"Crate02\""), std::string::npos);
   EXPECT_EQ(text.find("Wall01"), std::string::npos);
+}
+
+// Objects built from templates and changed by scripts: each save and
+// restore brings back exactly what was saved, the template read once per
+// object, region points neither doubled nor lost, the store's changed colour
+// channels and removed entries kept.
+TEST_F(CheckpointSystemTest, ObjectsFromTemplatesReadBackExactlyWhatWasSavedRoundAfterRound) {
+  const char* const kPoint = "<Vector2><Float32 name=\"X\">1</Float32><Float32 name=\"Y\">2</Float32></Vector2>";
+  const std::map<std::string, std::string> templates = {
+      {"OBJ_RoundRegion", std::string("<Object><Component type=\"Transform\"/><Component type=\"Type_ScriptedRegion\">"
+                                      "<ZonePoints>") + kPoint + kPoint + "</ZonePoints></Component>" + kCheckpointable +
+                              "</Object>"},
+      {"OBJ_RoundStore",
+       "<Object><Component type=\"DataStore\"><Colour name=\"tint\"><Float32 name=\"R\">0.5</Float32>"
+       "<Float32 name=\"G\">0.5</Float32><Float32 name=\"B\">0.5</Float32><Float32 name=\"A\">1</Float32></Colour>"
+       "<Float32 name=\"gone\">1</Float32><Int32 name=\"kept\">2</Int32></Component>" + kCheckpointable + "</Object>"},
+      {"OBJ_RoundCamera", "<Object><Component type=\"Transform\"/><Component type=\"Type_Camera\">"
+                          "<Float32 name=\"FOV\">60</Float32></Component>" + kCheckpointable + "</Object>"},
+  };
+  std::string objects;
+  for (const auto& [id, text] : templates) {
+    mrl::FileSystem::Instance().AddResource(mrl::Hash(id), Write("objects/" + id + ".xml", text));
+    objects += "<Object name=\"" + id.substr(4) + "\" resource=\"" + id + "\"/>";
+  }
+  Write("levels/rounds.xml", "<Level><Properties/><Objects>" + objects + "</Objects></Level>");
+  mLevels->Load("rounds");
+  BuildLevel();
+  const auto objectNamed = [](const char* name) { return mrl::ObjectManager::Instance().Get(mrl::Hash(name)); };
+  ASSERT_NE(objectNamed("RoundRegion"), nullptr);
+  EXPECT_EQ(objectNamed("RoundRegion")->GetComponents().Get<OC::Type_ScriptedRegion>()->GetZonePointCount(), 2);
+
+  Expose(objectNamed("RoundCamera"), "_obj");
+  Expose(objectNamed("RoundStore"), "_other");
+  ASSERT_TRUE(RunScript(
+      "_obj.getType_Camera().position.X = 5;"
+      "local store = _other.getDataStore(); store.setcoldata(\"tint\", 0.2, 0.5, 0.5, 1.0);"
+      "store.removedata(\"gone\");"));
+  bind::Table::Root(VM()).DeleteSlot("_obj");
+  bind::Table::Root(VM()).DeleteSlot("_other");
+  const std::vector<const char*> names = {"RoundRegion", "RoundStore", "RoundCamera"};
+  std::map<std::string, std::string> saved;
+  for (const char* name : names) saved[name] = Written(*objectNamed(name));
+
+  for (mrl::Uint32 slot = 1; slot <= 3; ++slot) {
+    SCOPED_TRACE("round " + std::to_string(slot));
+    ASSERT_TRUE(mCheckpoints->Save(slot));
+    for (int i = 0; i < 3; ++i) Draw();
+    mCheckpoints->Load();
+    FinishRestore();
+    ASSERT_FALSE(mCheckpoints->IsRestoring());
+    for (const char* name : names) {
+      ASSERT_NE(objectNamed(name), nullptr) << name;
+      EXPECT_EQ(Written(*objectNamed(name)), saved[name]) << name;
+    }
+    EXPECT_EQ(objectNamed("RoundRegion")->GetComponents().Get<OC::Type_ScriptedRegion>()->GetZonePointCount(), 2);
+    const auto* store = objectNamed("RoundStore")->GetComponents().Get<OC::DataStore>();
+    EXPECT_EQ(store->ReadData<mrl::Colour>("tint"), mrl::Colour(0.2f, 0.5f, 0.5f, 1.0f));
+    EXPECT_FALSE(store->DataExists("gone"));
+    EXPECT_EQ(store->ReadData<mrl::Int32>("kept"), 2);
+    EXPECT_EQ(objectNamed("RoundCamera")->GetComponents().Get<OC::Type_Camera>()->GetPosition().x, 5.0f);
+  }
 }
 
 TEST(CheckpointFileName, ALevelNameNeverLeavesTheCheckpointFolder) {

@@ -11,6 +11,7 @@
 #include "Core/ScriptState.h"
 #include "vlm/Core/GameWindow.h"
 #include "Tools/ScriptManager.h"
+#include "mrl/GameTime.h"
 #include "mrl/ObjectManager.h"
 #include "mrl/ObjectRegistry.h"
 
@@ -209,6 +210,25 @@ function OnKeyClick(state, key, mods) { ::counter += 1; ::calls.append(::counter
   ClickKey(vlm::Key::A);
   ClickKey(vlm::Key::A);
   EXPECT_EQ(TakeCalls(), "1,1");
+}
+
+// The recorder leaves its functions in the root table; a state whose script
+// defines none of them must not call them with itself as argument.
+TEST_F(ScriptStateTest, AStateCallsOnlyTheFunctionsItsOwnScriptDefined) {
+  AddScript("SCT_Quiet", "function OnKeyClick(state, key, mods) { ::calls.append(\"quiet key\"); }\n");
+  ScriptState& recorder = MakeState();
+  recorder.Activate();
+  ASSERT_EQ(TakeCalls(), "Activate");
+  ScriptState& quiet = MakeState(false, "SCT_Quiet");
+  ASSERT_TRUE(WithState(quiet, "st.regkeyclick(); st.regupdate(); st.regdraw();"));
+  quiet.Activate();
+  quiet.Pause();
+  quiet.Resume();
+  quiet.Update(mrl::GameTime(1.0, 0.5));
+  quiet.Draw(mrl::GameTime(1.0, 0.5));
+  quiet.Deactivate();
+  ClickKey(vlm::Key::A);
+  EXPECT_EQ(TakeCalls(), "quiet key");
 }
 
 TEST_F(ScriptStateTest, LayeredInputIsHeardOnlyWhileItsLayerIsTheTopmostActive) {

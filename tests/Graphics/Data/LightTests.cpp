@@ -361,25 +361,43 @@ TEST_F(LightTest, TheFrustumUpdaterFollowsTheConeAndLeavesTheProjection) {
   spotUpdater->Update(mrl::GameTime());
 }
 
-TEST_F(LightTest, ScriptsHearUpdateLightOnlyWhileTheLightIsOnAndInView) {
+// "UpdateLight" reaches scripts while the object's light is on and in view,
+// "UpdateModel" while its model was in view at the last cull; an object with
+// neither hears neither, whatever its scripts registered.
+TEST_F(LightTest, ScriptsHearUpdateLightAndUpdateModelOnlyWhileInView) {
   ASSERT_TRUE(RunScript("g_root <- {};"));
-  ASSERT_TRUE(RunScript("lit <- [];"));
-  AddScript("SCT_Glow", "function UpdateLight(obj, dt) { ::lit.append(obj.getname()); }");
-  OC::Light* light = MakeLight("Lamp", Type(1), {0, 0, 0},
-                               "<Component type=\"ScriptExtension\"><Script>SCT_Glow</Script></Component>");
-  auto* extension = light->mObject->GetComponents().Get<OC::ScriptExtension>();
-  ASSERT_NE(extension, nullptr);
-  Expose(light->mObject);
-  ASSERT_TRUE(RunScript("_obj.getScriptExtension().regupdatelight(\"SCT_Glow\");"));
-  const auto heard = [&] {
-    ASSERT_TRUE(RunScript("lit.clear();"));
-    extension->Update(mrl::GameTime(1.0, 0.016));
+  ASSERT_TRUE(RunScript("lit <- []; seen <- [];"));
+  AddScript("SCT_Seen",
+            "function UpdateLight(obj, dt) { ::lit.append(obj.getname()); }\n"
+            "function UpdateModel(obj, dt) { ::seen.append(obj.getname()); }\n");
+  ASSERT_NE(mScripts->Load(mrl::Hash("SCT_Seen")), nullptr);
+  OC::Light* light = MakeLight("Lamp", Type(1));
+  OC::Model* model = MakeModel("Statue", 0, 0);
+  std::vector<OC::ScriptExtension*> extensions;
+  for (mrl::Object* object : {light->mObject, model->mObject, Make("Bare")}) {
+    Expose(object);
+    ASSERT_TRUE(RunScript("local scripts = _obj.addScriptExtension(); scripts.regupdatelight(\"SCT_Seen\");"
+                          "scripts.regupdatemodel(\"SCT_Seen\");"));
+    extensions.push_back(object->GetComponents().Get<OC::ScriptExtension>());
+  }
+  struct Case {
+    const char* what;
+    bool lightOn, lightInView, modelInView;
+    int lightCalls, modelCalls;
   };
-  for (const auto& [on, visible, calls] : {std::tuple{true, true, 1}, {false, true, 0}, {true, false, 0}}) {
-    light->mOn = on;
-    light->mVisible = visible;
-    heard();
-    EXPECT_EQ(Evaluate<int>("lit.len()"), calls) << "on " << on << ", in view " << visible;
+  const Case cases[] = {
+      {"both in view", true, true, true, 1, 1},        {"the light off", false, true, true, 0, 1},
+      {"the light out of view", true, false, true, 0, 1}, {"the model out of view", true, true, false, 1, 0},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.what);
+    light->mOn = item.lightOn;
+    light->mVisible = item.lightInView;
+    model->mInView = item.modelInView;
+    ASSERT_TRUE(RunScript("lit.clear(); seen.clear();"));
+    for (OC::ScriptExtension* extension : extensions) extension->Update(mrl::GameTime(1.0, 0.016));
+    EXPECT_EQ(Evaluate<int>("lit.len()"), item.lightCalls);
+    EXPECT_EQ(Evaluate<int>("seen.len()"), item.modelCalls);
   }
 }
 
