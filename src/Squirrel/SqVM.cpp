@@ -1169,8 +1169,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                             goto genericCall;
                         SAVEIP();
                         SQObjectPtr* args = R + instr->a + 1;
-                        const size_t nOuters = c->outers.size();
-                        for (size_t k = 0; k < nOuters; ++k) args[instr->b + k] = c->outers[k];
+                        const SQObjectPtr* outer = c->outers.data();
+                        const SQObjectPtr* outersEnd = outer + c->outers.size();
+                        for (SQObjectPtr* dst = args + instr->b; outer != outersEnd; ++outer, ++dst) *dst = *outer;
                         int32_t resultTarget = instr->c < 0 ? -1 : f->base + instr->c;
                         SQCallFrame& nf = frames.push();
                         nf.closure._type = OT_CLOSURE; // borrowed from R[instr->a]
