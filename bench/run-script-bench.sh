@@ -5,13 +5,14 @@
 # (default 5), sq and lua alternating, and the fastest run of each counts, so
 # that load from other processes on the machine disturbs the comparison as
 # little as possible.
-# SQ_BENCH_BUILD chooses the build folder (default build-bench).
+# SQ_BENCH_BUILD chooses the build folder (default build-bench);
+# CMAKE_BUILD_PARALLEL_LEVEL limits the build jobs (default: all processors).
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SQ_BENCH_BUILD:-$root/build-bench}
 repeat=${BENCH_REPEAT:-5}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTVK_SANITIZE=OFF -DTVK_TESTS=OFF > /dev/null
-cmake --build "$build" --target sq -j"$(nproc)" > /dev/null
+cmake --build "$build" --target sq -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" > /dev/null
 sq=$build/bin/sq
 # CPU seconds (user + system) of one run of the given command.
 cpu_time() {

@@ -46,6 +46,30 @@ SQ_FORCEINLINE void sqRelease(const SQObject& o)
     if (ISREFCOUNTED(o._type)) o._unVal.pRefCounted->release();
 }
 
+// Writes a 32-bit integer, float or bool into a value word with a single
+// store that also clears the rest of the word. Clearing the word first and
+// then writing the low half would be two stores, and the copy that usually
+// reads the whole word back next could not take it from the store buffer:
+// that stall cost more than the arithmetic around it.
+SQ_FORCEINLINE void sqStoreScalar(SQObjectValue& v, uint32_t bits)
+{
+    if constexpr (sizeof(SQObjectValue) == sizeof(uint64_t)) {
+        const uint64_t word = bits;
+        std::memcpy(&v, &word, sizeof word);
+    } else {
+        std::memset(&v, 0, sizeof v);
+        std::memcpy(&v, &bits, sizeof bits);
+    }
+}
+SQ_FORCEINLINE uint32_t sqIntegerBits(SQInteger i) { return static_cast<uint32_t>(i); }
+SQ_FORCEINLINE uint32_t sqFloatBits(SQFloat f)
+{
+    uint32_t bits;
+    static_assert(sizeof bits == sizeof f);
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
 // Owning handle to a value.
 struct SQObjectPtr : public SQObject {
     SQObjectPtr()
@@ -81,20 +105,18 @@ struct SQObjectPtr : public SQObject {
     explicit SQObjectPtr(SQInteger i)
     {
         _type = OT_INTEGER;
-        _unVal.pUserPointer = nullptr;
-        _unVal.nInteger = i;
+        sqStoreScalar(_unVal, sqIntegerBits(i));
     }
     explicit SQObjectPtr(SQFloat f)
     {
         _type = OT_FLOAT;
-        _unVal.pUserPointer = nullptr;
-        _unVal.fFloat = f;
+        sqStoreScalar(_unVal, sqFloatBits(f));
     }
     static SQObjectPtr fromBool(bool b)
     {
         SQObjectPtr o;
         o._type = OT_BOOL;
-        o._unVal.nInteger = b ? 1 : 0;
+        sqStoreScalar(o._unVal, b ? 1u : 0u);
         return o;
     }
     static SQObjectPtr fromUserPointer(SQUserPointer p)
@@ -140,24 +162,21 @@ struct SQObjectPtr : public SQObject {
     {
         SQObject old = *this;
         _type = OT_INTEGER;
-        _unVal.pUserPointer = nullptr;
-        _unVal.nInteger = i;
+        sqStoreScalar(_unVal, sqIntegerBits(i));
         sqRelease(old);
     }
     SQ_FORCEINLINE void setFloat(SQFloat f)
     {
         SQObject old = *this;
         _type = OT_FLOAT;
-        _unVal.pUserPointer = nullptr;
-        _unVal.fFloat = f;
+        sqStoreScalar(_unVal, sqFloatBits(f));
         sqRelease(old);
     }
     SQ_FORCEINLINE void setBool(bool b)
     {
         SQObject old = *this;
         _type = OT_BOOL;
-        _unVal.pUserPointer = nullptr;
-        _unVal.nInteger = b ? 1 : 0;
+        sqStoreScalar(_unVal, b ? 1u : 0u);
         sqRelease(old);
     }
     SQ_FORCEINLINE void setNull()
@@ -173,6 +192,14 @@ struct SQObjectPtr : public SQObject {
         SQObject old = *this;
         _type = t;
         _unVal.pRefCounted = p;
+        sqRelease(old);
+    }
+    // Takes over the reference a plain value carries, releasing the old value.
+    SQ_FORCEINLINE void adopt(const SQObject& o)
+    {
+        SQObject old = *this;
+        _type = o._type;
+        _unVal = o._unVal;
         sqRelease(old);
     }
     bool isNull() const { return _type == OT_NULL; }

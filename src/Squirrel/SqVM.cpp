@@ -486,7 +486,7 @@ void SQVM::pushGeneratorFrame(SQGenerator* g, int32_t resultTarget, bool stopOnR
     f.generator = g;
     int32_t frameIndex = static_cast<int32_t>(frames.size());
     for (const SQGenerator::Trap& t : g->traps) {
-        traps.push_back({frameIndex, p->code.data() + t.catchPc, base + static_cast<int32_t>(t.errorReg)});
+        traps.push_back({p->code.data() + t.catchPc, frameIndex, base + static_cast<int32_t>(t.errorReg)});
     }
     g->traps.clear();
     frames.push() = std::move(f);
@@ -1169,8 +1169,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                             goto genericCall;
                         SAVEIP();
                         SQObjectPtr* args = R + instr->a + 1;
-                        const size_t nOuters = c->outers.size();
-                        for (size_t k = 0; k < nOuters; ++k) args[instr->b + k] = c->outers[k];
+                        const SQObjectPtr* outer = c->outers.data();
+                        const SQObjectPtr* outersEnd = outer + c->outers.size();
+                        for (SQObjectPtr* dst = args + instr->b; outer != outersEnd; ++outer, ++dst) *dst = *outer;
                         int32_t resultTarget = instr->c < 0 ? -1 : f->base + instr->c;
                         SQCallFrame& nf = frames.push();
                         nf.closure._type = OT_CLOSURE; // borrowed from R[instr->a]
@@ -1269,8 +1270,17 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         traps.size() == static_cast<size_t>(f->trapsBase)) {
                         // Return to a script caller: only registers holding
                         // references need releasing; plain values may stay.
-                        if (instr->b) tmp = std::move(R[instr->a]);
-                        else tmp.setNull();
+                        // The result leaves its register first, its reference
+                        // carried in a plain value: nothing below can throw.
+                        SQObject res;
+                        if (instr->b) {
+                            res = R[instr->a];
+                            R[instr->a]._type = OT_NULL;
+                            R[instr->a]._unVal.pUserPointer = nullptr;
+                        } else {
+                            res._type = OT_NULL;
+                            res._unVal.pUserPointer = nullptr;
+                        }
                         int32_t target = f->resultTarget;
                         int32_t from = f->base;
                         int32_t to = f->top;
@@ -1281,8 +1291,8 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         // The caller's register of the called function goes
                         // too, unless the result lands there.
                         if (target != from - 1) stack[static_cast<size_t>(from - 1)].setNull();
-                        if (target >= 0) stack[static_cast<size_t>(target)] = std::move(tmp);
-                        else tmp.setNull();
+                        if (target >= 0) stack[static_cast<size_t>(target)].adopt(res);
+                        else sqRelease(res);
                         FAST_NEXT();
                     }
                     if (instr->b) tmp = R[instr->a];
@@ -1461,7 +1471,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     NEXT();
                 }
                 CASE(OP_PUSHTRAP)
-                    traps.push_back({static_cast<int32_t>(frames.size()) - 1, ip + instr->c, f->base + instr->a});
+                    traps.push_back({ip + instr->c, static_cast<int32_t>(frames.size()) - 1, f->base + instr->a});
                     NEXT();
                 CASE(OP_POPTRAP)
                     for (int32_t n = 0; n < instr->c && traps.size() > static_cast<size_t>(f->trapsBase); ++n) traps.pop_back();

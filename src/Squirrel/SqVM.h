@@ -18,9 +18,10 @@
 // in SQVM::lastError. Never crosses the public interface.
 struct SQScriptError {};
 
+// 16 bytes: the return path compares the count of traps on every call.
 struct SQTrap {
-    int32_t frameIndex;
     const SQInstruction* catchIp;
+    int32_t frameIndex;
     int32_t errorReg; // absolute stack index
 };
 
