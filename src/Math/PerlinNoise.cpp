@@ -57,7 +57,11 @@ float PerlinNoise::SumOctaves(float persistence, int octaves, float x, Blend ble
     const float frequency = Power(2.0f, octave);
     const float amplitude = Power(persistence, octave);
     const float t = x * frequency;
-    const float whole = static_cast<float>(Truncated(t));
+    // Past the float range the later octaves only grow further.
+    if (!std::isfinite(t)) break;
+    // The fraction from the float itself: past the int range it is still
+    // the distance to the whole number below.
+    const float whole = std::trunc(t);
     const float weight = blend(t - whole);
     const float low = SmoothedNoise1D(whole);
     const float high = SmoothedNoise1D(whole + 1.0f);

@@ -334,8 +334,8 @@ TEST(ProjectGameStartUp, AStartUpScriptAskingForHugeNoiseAndCurvesLeavesTheGameR
   if (!gametest::HasDisplay()) GTEST_SKIP() << "needs a display";
   const tvk::test::ScratchFolder scratch("startup");
   scratch.AddScript("SCT_Init",
-                    "::noise <- tvk.PerlinNoise.perlcos1D(0.5, 0.25, 0.5, 40, 3e9);\n"
-                    "::curve <- tvk.BezierCurves(); curve.ctrlpoint(mrl.Vector3f()); curve.calcNLI(1e300);\n");
+                    "::noise <- tvk.PerlinNoise.perlcos1D(0.5, 0.25, 0.5, 40, 3.0e9);\n"
+                    "::curve <- tvk.BezierCurves(); curve.ctrlpoint(mrl.Vector3f()); curve.calcNLI(1.0e300);\n");
   LogCapture log;
   vlm::platform::synthetic::SetExclusive(true);
   auto game = std::make_unique<tvk::ProjectGame>();

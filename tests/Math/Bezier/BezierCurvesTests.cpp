@@ -118,13 +118,13 @@ TEST_F(BezierScriptTest, CountsThatAreNotFiniteOrAskForTooManyPointsAreScriptErr
     const char* error;  // empty: runs
     int size;
   };
-  for (const Call& call : {Call{"c.calcNLI(1e300);", "calcNLI: the count inf is not a finite number", 0},
-                           Call{"c.calcNLI(-1e300);", "calcNLI: the count -inf is not a finite number", 0},
-                           Call{"c.calcNLI(2e7);", "calcNLI: 2e+07 curve points asked for, at most 16384", 0},
-                           Call{"c.calccubicspline(1e300);", "calccubicspline: the count inf is not", 0},
+  for (const Call& call : {Call{"c.calcNLI(1.0e300);", "calcNLI: the count inf is not a finite number", 0},
+                           Call{"c.calcNLI(-1.0e300);", "calcNLI: the count -inf is not a finite number", 0},
+                           Call{"c.calcNLI(2.0e7);", "calcNLI: 2e+07 curve points asked for, at most 16384", 0},
+                           Call{"c.calccubicspline(1.0e300);", "calccubicspline: the count inf is not", 0},
                            Call{"c.calccubicspline(8192);", "calccubicspline: 16386 curve points asked for", 0},
                            Call{"c.calccubicspline(8191);", "", 16384},
-                           Call{"c.calccubicspline(-1e30);", "", 0}}) {
+                           Call{"c.calccubicspline(-1.0e30);", "", 0}}) {
     SCOPED_TRACE(call.script);
     ASSERT_TRUE(RunScript("c <- curve([[0,0,0],[1,2,0],[2,0,0]]); c.calcNLI(2);"));
     LogCapture log;

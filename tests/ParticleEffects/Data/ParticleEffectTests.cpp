@@ -340,7 +340,7 @@ TEST_F(ParticleEffectTest, PoolSizesFromFilesAndScriptsAreBoundedWithALogLine) {
   log.Clear();
   Expose(effect->mObject);
   ASSERT_TRUE(RunScript("local e = _obj.getParticleEffect().addemitter(\"s\");"
-                        "e.maxparticles = 2000000000; e.initparticles = 3e9; e.partialstart();"));
+                        "e.maxparticles = 2000000000; e.initparticles = 3000000000.0; e.partialstart();"));
   const tvk::Emitter& scripted = *effect->GetEmitter("s");
   EXPECT_EQ(scripted.mInitialParticles, tvk::Emitter::kMaxPoolSize);
   EXPECT_EQ(scripted.GetActiveCount(), tvk::Emitter::kMaxPoolSize);
