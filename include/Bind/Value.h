@@ -23,6 +23,7 @@
 #include <Bind/StackGuard.h>
 #include <Bind/TypeInfo.h>
 #include <Squirrel/squirrel.h>
+#include <mrl/FloatToInteger.h>
 
 #include <cmath>
 #include <cstddef>
@@ -103,22 +104,6 @@ bool FetchNumber(HSQUIRRELVM vm, SQInteger index, T& out, std::string& error, co
   }
 }
 
-// Float to integer: toward zero, clamped to the target's range, NaN as 0.
-template <class I>
-I Truncate(double value) {
-  if (std::isnan(value)) {
-    return 0;
-  }
-  constexpr double low = static_cast<double>(std::numeric_limits<I>::lowest());
-  constexpr double high = static_cast<double>(std::numeric_limits<I>::max());
-  if (value <= low) {
-    return std::numeric_limits<I>::lowest();
-  }
-  if (value >= high) {
-    return std::numeric_limits<I>::max();
-  }
-  return static_cast<I>(value);
-}
 
 // The text of any value, through the machine's string conversion. The
 // converted string stays on the stack, so the returned view lives until the
@@ -151,7 +136,7 @@ struct Value<T> {
   static bool Fetch(HSQUIRRELVM vm, SQInteger index, Holder& out, std::string& error) {
     return detail::FetchNumber(
         vm, index, out, error, "integer", [](SQInteger value) { return static_cast<T>(static_cast<Integer>(value)); },
-        [](SQFloat value) { return static_cast<T>(detail::Truncate<Integer>(value)); });
+        [](SQFloat value) { return static_cast<T>(mrl::FloatToInteger<Integer>(value)); });
   }
   static T Pass(Holder& holder) { return holder; }
   static bool Push(HSQUIRRELVM vm, T value, std::string&) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "Math/Quaternion.h"
@@ -31,6 +34,26 @@ mrl::Vector3<float> Lerp(const mrl::Vector3<float>& a, const mrl::Vector3<float>
 // Below this squared length a direction counts as none.
 constexpr float kNoDirection = 1e-12f;
 
+// The points one run over [0, count] gives: trunc(count) + 1, none for a
+// negative count. A count that is not a finite number would never end the
+// run: it is the script's error.
+double PointsPerRun(float count, const char* function) {
+  if (!std::isfinite(count)) {
+    std::ostringstream text;
+    text << function << ": the count " << count << " is not a finite number";
+    throw std::invalid_argument(text.str());
+  }
+  return count < 0.0f ? 0.0 : std::trunc(static_cast<double>(count)) + 1.0;
+}
+
+// Refuses a curve of more points than kMaxCurvePoints before any is made.
+void CheckCurveSize(double points, const char* function) {
+  if (points <= static_cast<double>(BezierCurves::kMaxCurvePoints)) return;
+  std::ostringstream text;
+  text << function << ": " << points << " curve points asked for, at most " << BezierCurves::kMaxCurvePoints;
+  throw std::out_of_range(text.str());
+}
+
 }  // namespace
 
 BezierCurves::BezierCurves() {
@@ -48,9 +71,9 @@ void BezierCurves::CalculateNestedLinearInterpolation(float count) {
   mLevel.clear();
   mNextLevel.clear();
   mResults.clear();
-  // Counted in double: a huge count converts to no integer out of range, and
-  // NaN gives no points.
-  const double last = std::trunc(static_cast<double>(count));
+  const double points = PointsPerRun(count, "calcNLI");
+  if (!mControlPoints.empty()) CheckCurveSize(points, "calcNLI");
+  const double last = points - 1.0;
   if (!mControlPoints.empty()) {
     for (double i = 0.0; i <= last; ++i) {
       const float t = static_cast<float>(Parameter(i, count));
@@ -79,6 +102,7 @@ void BezierCurves::CalculateCubicSpline(float steps) {
                             << "; the curve is left empty.";
     return;
   }
+  CheckCurveSize(PointsPerRun(steps, "calccubicspline") * static_cast<double>(count - 1), "calccubicspline");
   Row coefficients[3];
   if (!SolveSplineCoordinates(count, coefficients)) return;
   for (size_t segment = 0; segment + 1 < count; ++segment) {

@@ -21,6 +21,8 @@ class BezierCurves {
 
   static constexpr size_t kMinSplinePoints = 2;
   static constexpr size_t kMaxSplinePoints = 11;
+  // The most points one calculation makes.
+  static constexpr size_t kMaxCurvePoints = 16384;
 
   // Codes of SolveSystem.
   static constexpr int kSolved = 0;
@@ -37,6 +39,8 @@ class BezierCurves {
   // The Bezier curve at t = i / count for i = 0 to trunc(count); no points
   // for a negative count. A count of 0 gives one point, the first control
   // point (0 / 0 is taken as 0).
+  // Both calculations throw (a script error) and leave the curve empty for
+  // a count that is not finite or asks for more than kMaxCurvePoints.
   void CalculateNestedLinearInterpolation(float count);
   // floor(steps) + 1 samples of each segment of the natural cubic spline,
   // t = j / steps from its first control point; none for negative steps.

@@ -1,7 +1,10 @@
 #include "Math/PerlinNoise.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+#include "mrl/FloatToInteger.h"
 
 namespace tvk::gamemath {
 
@@ -9,8 +12,9 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-// Whole-number part toward zero, as an int.
-int Truncated(float x) { return static_cast<int>(x); }
+// Whole-number part toward zero, as an int; positions past the int range
+// take its ends.
+int Truncated(float x) { return mrl::FloatToInteger<int>(x); }
 
 // persistence^exponent by repeated squaring.
 float Power(float base, int exponent) {
@@ -46,12 +50,18 @@ float PerlinNoise::SmoothedNoise1D(float x) {
 
 template <class Blend>
 float PerlinNoise::SumOctaves(float persistence, int octaves, float x, Blend blend) {
+  if (!std::isfinite(x)) return 0.0f;
   float total = 0.0f;
-  for (int octave = 0; octave < octaves; ++octave) {
+  const int bounded = std::min(octaves, kMaxOctaves);
+  for (int octave = 0; octave < bounded; ++octave) {
     const float frequency = Power(2.0f, octave);
     const float amplitude = Power(persistence, octave);
     const float t = x * frequency;
-    const float whole = static_cast<float>(Truncated(t));
+    // Past the float range the later octaves only grow further.
+    if (!std::isfinite(t)) break;
+    // The fraction from the float itself: past the int range it is still
+    // the distance to the whole number below.
+    const float whole = std::trunc(t);
     const float weight = blend(t - whole);
     const float low = SmoothedNoise1D(whole);
     const float high = SmoothedNoise1D(whole + 1.0f);

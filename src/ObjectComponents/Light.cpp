@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <string>
 
 #include "Graphics/SceneManager.h"
 #include "Graphics/Texture.h"
@@ -81,6 +83,12 @@ mrl::Vector3<float> UpFor(const mrl::Vector3<float>& axis, float band) {
   const float offVertical = std::fabs(axis.Dot(kUp)) - 1.0f;
   return (offVertical > -band && offVertical < band) ? kRight : kUp;
 }
+
+float ClampedOuterAngle(float angle) { return angle > 0.0f ? std::min(angle, Light::kMaxOuterAngle) : 0.0f; }
+float ClampedFarPlane(float farPlane) {
+  return farPlane > Light::kMinFarPlane ? std::min(farPlane, std::numeric_limits<float>::max()) : Light::kMinFarPlane;
+}
+int ClampedNoiseCalcs(int octaves) { return std::clamp(octaves, 0, Light::kMaxNoiseCalcs); }
 
 // Twice the half angle in degrees, computed in double precision.
 float ConeFieldOfView(float outerAngle) { return static_cast<float>(2.0 * static_cast<double>(outerAngle)); }
@@ -386,7 +394,7 @@ mrl::Matrix4 Light::GetVolumeMatrix() {
 }
 
 void Light::SetFarPlane(float farPlane) {
-  mFarPlane = farPlane;
+  mFarPlane = ClampedFarPlane(farPlane);
   if (IsCone()) {
     SetConePerspective();
     UpdateFrustum();
@@ -395,7 +403,7 @@ void Light::SetFarPlane(float farPlane) {
 }
 
 void Light::SetOuterAngle(float outerAngle) {
-  mOuterAngle = std::max(outerAngle, 0.0f);
+  mOuterAngle = ClampedOuterAngle(outerAngle);
   SetFarPlane(mFarPlane);
 }
 
@@ -430,6 +438,22 @@ void Light::WriteMembers(vlm::xml::Element& element) const {
 void Light::ReadMembers(const vlm::xml::Element& element) {
   vlm::XMLTools::LoadValue(vlm::XMLTools::MemberReader{this, element}, "Type", mLightType, kTypeElement);
   LoadListedMembers(*this, element, [](Light& light, auto visit) { VisitLightMembers(light, visit); });
+  KeepReadMembersInRange(element);
+}
+
+void Light::KeepReadMembersInRange(const vlm::xml::Element& element) {
+  const auto keep = [this, &element](const char* name, auto& value, auto clamped) {
+    // NaN compares unequal to itself: it is out of range too.
+    if (value == clamped) return;
+    const std::string& file = vlm::XMLTools::ReadSource::Current();
+    MRL_LOG(mrl::LOG_WARNING) << (file.empty() ? std::string("Object file") : file) << ":" << element.GetRow()
+                              << ": Light of object " << mObject->GetName().GetText() << ": " << name << " " << value
+                              << " is out of range; " << clamped << " is used.";
+    value = clamped;
+  };
+  keep("mOuterAngle", mOuterAngle, ClampedOuterAngle(mOuterAngle));
+  keep("mFarPlane", mFarPlane, ClampedFarPlane(mFarPlane));
+  keep("NoiseCalcs", mNoiseCalcs, ClampedNoiseCalcs(mNoiseCalcs));
 }
 
 void Light::Serialise(vlm::xml::Node* node) const {

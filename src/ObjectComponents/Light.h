@@ -48,6 +48,14 @@ class Light final : public WithComponentFile<vlm::XMLObjectComponent>, public Ca
   static constexpr mrl::Uint32 kSpotShadowMapSize = 1024;
   static constexpr mrl::Uint32 kNPCShadowMapSize = 256;
   static constexpr float kNearPlane = 0.001f;
+  // The ranges the cone and the flicker keep, whatever a file or script
+  // asks: a half angle below a quarter turn (the cone's radius grows
+  // without bound towards 90°), a far plane beyond the near one, and at
+  // most 16 octaves of noise (the position x * 2^15 stays in the int range
+  // for about the first 18 hours of play).
+  static constexpr float kMaxOuterAngle = 89.0f;
+  static constexpr float kMinFarPlane = 2.0f * kNearPlane;
+  static constexpr int kMaxNoiseCalcs = 16;
 
   explicit Light(mrl::Object& owner);
   ~Light() override;
@@ -91,8 +99,9 @@ class Light final : public WithComponentFile<vlm::XMLObjectComponent>, public Ca
   float GetFarPlane() const { return mFarPlane; }
   float GetInnerAngle() const { return mInnerAngle; }
   float GetOuterAngle() const { return mOuterAngle; }
+  // Clamped to kMinFarPlane and more (NaN gives kMinFarPlane).
   void SetFarPlane(float farPlane);
-  // Negative angles become 0.
+  // Clamped to 0 to kMaxOuterAngle (NaN gives 0).
   void SetOuterAngle(float outerAngle);
   void SetInnerAngle(float innerAngle);
   void SetRadius(float radius);
@@ -175,6 +184,9 @@ class Light final : public WithComponentFile<vlm::XMLObjectComponent>, public Ca
   void HookObjectDestroy(bool hook);
   void WriteMembers(vlm::xml::Element& element) const;
   void ReadMembers(const vlm::xml::Element& element);
+  // Brings the members read from a file into their ranges, one line for
+  // each member that was out.
+  void KeepReadMembersInRange(const vlm::xml::Element& element);
 
   bool mInScene = false;
   bool mHookedDestroy = false;

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <string>
 
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/SceneManager.h"
@@ -253,6 +254,8 @@ void ParticleEffect::ReadEmitter(const vlm::xml::Element& element) {
   Emitter* emitter = AddEmitter(name);
   const mrl::Int32 priority = emitter->mPriority;
   LoadListedMembers(*emitter, element, [](Emitter& e, auto visit) { Emitter::VisitMembers(e, visit); });
+  const std::string& file = vlm::XMLTools::ReadSource::Current();
+  emitter->BoundPoolSize((file.empty() ? std::string("XML") : file) + ":" + std::to_string(element.GetRow()));
   if (emitter->mPriority != priority) Replace(emitter);
   const std::string textureName = emitter->mTextureName;
   if (!emitter->SetTexture(textureName) && !textureName.empty()) {

@@ -266,6 +266,12 @@ void Physics::FireContactEvents(float) {
   }
 }
 
+// Before the Transform's memory goes: nothing in this frame (a line test, a
+// neighbour query, a grid rebuild) may read the body's position after it.
+void Physics::OnSiblingRemoved(mrl::ObjectComponent& removed) {
+  if (mBoundTransform && &removed == mBoundTransform) UnbindTransform();
+}
+
 void Physics::FollowTransform() {
   if (!IsInitialised()) return;
   Transform* transform = mObject->GetComponents().Get<Transform>();

@@ -58,10 +58,12 @@ class Physics final : public WithComponentFile<vlm::XMLObjectComponent> {
   // Enter, stay and leave events from the body's contact lists.
   void FireContactEvents(float dt);
 
-  // Points the body at the Transform the object has now. A Transform
-  // removed since leaves the body without a position and out of the grid,
-  // so it is neither integrated nor collided (its contacts then end); one
-  // added again rebinds it. The manager calls this before each step.
+  // The bound Transform leaving the object leaves the body without a
+  // position and out of the grid at once, so it is neither integrated nor
+  // collided (its contacts end at the next step).
+  void OnSiblingRemoved(mrl::ObjectComponent& removed) override;
+  // Binds the body to a Transform added to the object since it had none.
+  // The manager calls this before each step.
   void FollowTransform();
 
   // Makes the script extension's collision slots (9 to 11) find these

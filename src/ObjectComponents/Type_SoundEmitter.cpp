@@ -88,9 +88,13 @@ bool Type_SoundEmitter::GetPosition(mrl::Vector3<float>& position) const {
 }
 
 // An emitter does not move its sound with a velocity and always faces up.
+// Without a position (its Transform is gone) the instances stay where they
+// are, and those that have ended are released all the same.
 void Type_SoundEmitter::FollowPosition() {
+  SoundEvent::Attributes attributes = mSoundEvent.GetAttributes();
   mrl::Vector3<float> position;
-  if (GetPosition(position)) mSoundEvent.Update({position, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}});
+  if (GetPosition(position)) attributes = {position, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+  mSoundEvent.Update(attributes);
 }
 
 void Type_SoundEmitter::Update(const mrl::GameTime&) {

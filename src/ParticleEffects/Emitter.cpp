@@ -11,6 +11,7 @@
 #include "ObjectComponents/ParticleEffect.h"
 #include "ObjectComponents/Transform.h"
 #include "mrl/GameTime.h"
+#include "mrl/LogManager.h"
 #include "mrl/Random.h"
 #include "mrl/Services.h"
 
@@ -86,7 +87,17 @@ void Emitter::BeginEmission() {
   mFadeCount = 0;
 }
 
+void Emitter::BoundPoolSize(const std::string& source) {
+  if (mMaxParticles <= kMaxPoolSize && mInitialParticles <= kMaxPoolSize) return;
+  MRL_LOG(mrl::LOG_WARNING) << source << ": emitter \"" << mName.GetText() << "\" asks for " << mMaxParticles
+                            << " particles at most and " << mInitialParticles << " at the start; at most "
+                            << kMaxPoolSize << " are kept.";
+  mMaxParticles = std::min(mMaxParticles, kMaxPoolSize);
+  mInitialParticles = std::min(mInitialParticles, kMaxPoolSize);
+}
+
 void Emitter::Restart() {
+  BoundPoolSize("Restart");
   if (mPool.size() < mInitialParticles) mPool.resize(mInitialParticles);
   const mrl::Matrix4& world = OwnerWorldMatrix();
   mActiveCount = 0;
@@ -101,8 +112,8 @@ void Emitter::Restart() {
 }
 
 void Emitter::PartialStart() {
-  const auto limit = static_cast<mrl::Uint32>(std::numeric_limits<mrl::Int32>::max());
-  Spawn(static_cast<mrl::Int32>(std::min(mInitialParticles, limit)));
+  BoundPoolSize("PartialStart");
+  Spawn(static_cast<mrl::Int32>(mInitialParticles));
   BeginEmission();
 }
 
@@ -207,7 +218,9 @@ void Emitter::Spawn(mrl::Int32 count) {
 
   // New records only while the living stay below the limit; more alive than
   // the limit (after a large start) adds none.
-  const mrl::Uint32 room = mMaxParticles > mActiveCount ? mMaxParticles - mActiveCount : 0;
+  // A script may have raised the limit since the last start.
+  const mrl::Uint32 limit = std::min(mMaxParticles, kMaxPoolSize);
+  const mrl::Uint32 room = limit > mActiveCount ? limit - mActiveCount : 0;
   const mrl::Uint32 grown = std::min(wanted - reused, room);
   for (mrl::Uint32 n = 0; n < grown; ++n) {
     mPool.emplace_back();

@@ -81,6 +81,13 @@ class Emitter : public bind::Tracked {
   void Restart();
   // InitialParticles more on top of the living ones.
   void PartialStart();
+
+  // The most particle records an emitter keeps (about 5 MB of them).
+  static constexpr mrl::Uint32 kMaxPoolSize = 65536;
+  // Brings MaxParticles and InitialParticles down to kMaxPoolSize; when
+  // either was above it, logs one line that begins with `source` (the file
+  // and line a value came from, or where a script's value was met).
+  void BoundPoolSize(const std::string& source);
   bool IsRunning() const { return mRunning; }
 
   // Takes one use of the texture of the resource id and gives back the

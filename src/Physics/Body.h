@@ -1,4 +1,6 @@
 #pragma once
+#include <Bind/Life.h>
+
 #include <array>
 #include <vector>
 
@@ -28,8 +30,10 @@ constexpr CollisionBits ALL_COLLISION_BITS = 0xFFFFFFFFu;
 // The simulated state of one physical object, owned by its Physics
 // component. A plain record: the physics manager integrates it, the
 // collision handler files it in the grid and fills its contact lists, and AI,
-// game code and scripts read and write the fields directly.
-class Body {
+// game code and scripts read and write the fields directly. Scripts get it
+// from the Physics component's "getbody": their handles (and the velocity
+// and acceleration read from them) go stale when the body is deleted.
+class Body : public bind::Tracked {
  public:
   using ContactList = std::vector<Body*>;
 

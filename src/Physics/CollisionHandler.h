@@ -1,4 +1,6 @@
 #pragma once
+#include <Bind/Life.h>
+
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -36,8 +38,10 @@ struct PairPush {
 // contacts to push apart. Also answers neighbour and segment queries.
 //
 // The grid exists from a level load until the level is unloaded and is built
-// again from scratch on every checkpoint load.
-class CollisionHandler {
+// again from scratch on every checkpoint load. Scripts reach it through the
+// physics manager's "collisionhandler"; their handles go stale when the
+// manager deletes it (at shutdown).
+class CollisionHandler : public bind::Tracked {
  public:
   using BodyList = std::vector<Body*>;
   // Distinct bodies in the order they were found.

@@ -73,8 +73,7 @@ void PhysicsManager::IntegrateBodies(float dt) {
   mMovedBodies.clear();
   mRestingBodies.clear();
   for (Body* body : mBodies) {
-    // A Transform removed since the last step leaves the body without a
-    // position (and out of the grid) before anything reads it.
+    // A Transform added since the last step gives the body its position.
     if (body->mOwner) body->mOwner->FollowTransform();
     body->FlipContactLists();
     const bool refresh = body->Update(dt, 1.0f);
@@ -101,9 +100,6 @@ void PhysicsManager::FirePostUpdate(float dt) {
     const mrl::ObjectManager::EventWalkScope walk;
     OnPostUpdate.Fire(dt);
   }
-  // A Transform a handler removed is gone now: unbind its body at once.
-  for (Body* body : mBodies)
-    if (body->mOwner) body->mOwner->FollowTransform();
 }
 
 void PhysicsManager::AddBody(Body* body) {

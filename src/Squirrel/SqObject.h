@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Squirrel/squirrel.h>
+#include <mrl/FloatToInteger.h>
 
 #include <cstdint>
 #include <cstring>
@@ -243,15 +244,13 @@ inline SQInteger wrapNeg(SQInteger a) { return static_cast<SQInteger>(0u - stati
 
 inline bool sqIsFunction(const SQObject& o) { return o._type == OT_CLOSURE || o._type == OT_NATIVECLOSURE; }
 
-// The one float-to-integer conversion of the machine: a plain cast of an
-// out-of-range float is undefined behaviour. Values past the integer range
-// saturate; NaN gives the smallest integer, as the processor's own
-// conversion does.
+// The machine's float-to-integer conversion, through the engine's one
+// checked conversion (a plain cast of an out-of-range float is undefined
+// behaviour). Values past the integer range saturate; NaN gives the
+// smallest integer, as the processor's own conversion does.
 inline SQInteger sqFloatToInt(SQFloat f)
 {
-    if (!(f == f) || f <= -2147483648.0f) return INT32_MIN;
-    if (f >= 2147483647.0f) return INT32_MAX;
-    return static_cast<SQInteger>(f);
+    return mrl::FloatToInteger<SQInteger>(f, INT32_MIN);
 }
 // An integer or float value as an integer (callers check the type).
 inline SQInteger sqNumberToInt(const SQObject& o)

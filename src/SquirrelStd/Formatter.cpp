@@ -1,5 +1,7 @@
 #include "Formatter.h"
 
+#include <mrl/FloatToInteger.h>
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -30,23 +32,12 @@ private:
     std::string& m_target;
 };
 
-int32_t ClampToInteger(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
-
 bool ToInteger(const FormatValue& value, int32_t& out)
 {
     if (value.kind == FormatValue::Kind::Integer)
         out = value.integer;
     else if (value.kind == FormatValue::Kind::Float)
-        out = ClampToInteger(value.real);
+        out = mrl::FloatToInteger<int32_t>(value.real);
     else
         return false;
     return true;

@@ -1,5 +1,7 @@
 #include "NativeHelpers.h"
 
+#include <mrl/FloatToInteger.h>
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -44,17 +46,6 @@ void RegisterFloat(HSQUIRRELVM v, const SQChar* name, SQFloat value, bool intoCl
     NewSlot(v, intoClass);
 }
 
-SQInteger ClampToInteger(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<SQInteger>::max()))
-        return std::numeric_limits<SQInteger>::max();
-    if (value <= static_cast<double>(std::numeric_limits<SQInteger>::min()))
-        return std::numeric_limits<SQInteger>::min();
-    return static_cast<SQInteger>(value);
-}
-
 bool GetInteger(HSQUIRRELVM v, SQInteger idx, SQInteger& out)
 {
     switch (sq_gettype(v, idx)) {
@@ -64,7 +55,7 @@ bool GetInteger(HSQUIRRELVM v, SQInteger idx, SQInteger& out)
         SQFloat f = 0;
         if (SQ_FAILED(sq_getfloat(v, idx, &f)))
             return false;
-        out = ClampToInteger(f);
+        out = mrl::FloatToInteger<SQInteger>(f);
         return true;
     }
     default:

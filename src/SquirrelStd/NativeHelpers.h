@@ -24,9 +24,6 @@ bool GetFloat(HSQUIRRELVM v, SQInteger idx, SQFloat& out);
 // The whole string, zero bytes included; false when idx holds no string.
 bool GetString(HSQUIRRELVM v, SQInteger idx, std::string_view& out);
 
-// The float clamped into the integer range (NaN gives 0).
-SQInteger ClampToInteger(double value);
-
 // Values kept in the registry table under a key of the library.
 void PushRegistryValue(HSQUIRRELVM v, const SQChar* key);   // pushes null when absent
 void StoreRegistryValue(HSQUIRRELVM v, const SQChar* key);  // pops the value on top

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ const char* const kRegisterAll =
 
 class PhysicsComponentTest : public PhysicsFixture {
  protected:
+  mrl::Object* mBall = nullptr;
+  mrl::Object* mPost = nullptr;
+
   void SetUp() override {
     PhysicsFixture::SetUp();
     // Other tests of this program point the slots at stand-ins.
@@ -391,6 +395,55 @@ TEST_F(PhysicsComponentTest, ScriptsReachTheBodyThroughTheComponent) {
   EXPECT_TRUE(RunScript("calls.append(_obj.getPhysics().getbody() != null);"));
   EXPECT_EQ(TakeCalls(), "true");
   bind::Table::Root(VM()).DeleteSlot("_obj");
+}
+
+// Scripts may keep what "getbody" and "collisionhandler" gave them: after
+// the native object is deleted every use is a script error, never a read of
+// freed memory.
+TEST_F(PhysicsComponentTest, ScriptHandlesOfABodyAndTheCollisionHandlerGoStaleWithThem) {
+  mrl::Object* object = MakeSphere("kept", {});
+  Expose(object);
+  ASSERT_TRUE(RunScript("::b <- _obj.getPhysics().getbody(); ::v <- b.velocity; ::a <- b.accel;"
+                        "::h <- _physics.collisionhandler;"));
+  ASSERT_TRUE(RunScript("_obj.removecmp(\"Physics\");"));
+  mPhysics->Shutdown();  // deletes the collision handler
+  LogCapture log;
+  const char* const uses[] = {"b.velocity.X;", "b.addimpulse(1, 0, 0);", "v.X;", "a.Y = 1;",
+                              "h.islinecollide(mrl.Vector3f(), mrl.Vector3f(), mrl.Vector3f(), mrl.Vector3f(), -1, null);"};
+  for (const char* use : uses) EXPECT_FALSE(RunScript(use)) << use;
+  EXPECT_EQ(log.Matching("was destroyed").size(), std::size(uses));
+  for (const char* slot : {"b", "v", "a", "h", "_obj"}) bind::Table::Root(VM()).DeleteSlot(slot);
+}
+
+// A Transform removed between two steps leaves nothing pointing at it: every
+// query of that frame passes over the body, whether physics runs or not.
+TEST_F(PhysicsComponentTest, QueriesInTheFrameATransformIsRemovedPassOverItsBody) {
+  const std::vector<std::pair<const char*, std::function<void()>>> queries = {
+      {"line test",
+       [this] {
+         mrl::Vector3f hit, normal;
+         EXPECT_FALSE(mPhysics->GetCollisionHandler()->IsLineCollide({-3, 0, 0}, {-1, 0, 0}, hit, normal,
+                                                                     ALL_COLLISION_BITS, nullptr));
+       }},
+      {"neighbours",
+       [this] {
+         std::vector<Body*> nearby;
+         mPhysics->GetCollisionHandler()->GetNearbyBodies(&BodyOf(mPost), nearby, 4);
+         EXPECT_EQ(std::find(nearby.begin(), nearby.end(), &BodyOf(mBall)), nearby.end());
+       }},
+      {"level rebuild", [this] { mLevels->OnLevelLoad.Fire("test"); }},
+      {"refresh", [] { EXPECT_TRUE(RunScript("_physics.refresh();")); }},
+  };
+  for (const auto& [name, query] : queries) {
+    SCOPED_TRACE(name);
+    mBall = MakeSphere("ball", {.x = -2.0f});
+    mPost = MakeSphere("post", {.x = 0.0f, .mass = 0.0f});
+    Step();
+    ASSERT_TRUE(mBall->GetComponents().Remove<OC::Transform>());
+    EXPECT_EQ(BodyOf(mBall).mPosition, nullptr);
+    query();
+    mrl::ObjectManager::Instance().DestroyAll();
+  }
 }
 
 // A Physics shut down inside an event walk is deleted only when the walk

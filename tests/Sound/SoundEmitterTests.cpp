@@ -7,6 +7,7 @@
 #include "SoundFixture.h"
 #include "SoundTestSupport.h"
 #include "mrl/FileInfo.h"
+#include "mrl/ObjectManager.h"
 
 namespace tvk::test {
 namespace {
@@ -108,6 +109,27 @@ TEST_F(SoundEmitterTest, PositionIsWrittenOnlyWithoutTransformAndATransformIsFol
   EXPECT_FALSE(emitter->GetPosition(position));
   Frames(2);
   EXPECT_TRUE(emitter->IsPlaying());
+}
+
+// A one-shot sound that has ended is released, whether or not the emitter
+// still has a position to place the instances at.
+TEST_F(SoundEmitterTest, EndedInstancesAreReleasedAfterTheTransformIsGone) {
+  for (const bool keepTransform : {true, false}) {
+    SCOPED_TRACE(keepTransform);
+    mrl::Object* placed = MakeAt("Knocker" + std::to_string(++mCount), {2.0f, 0.0f, 0.0f},
+                                 "<Component type=\"Type_SoundEmitter\"><Float32 name=\"Range\">5</Float32>"
+                                 "<String name=\"EventName\">knock</String></Component>");
+    auto* emitter = placed->GetComponents().Get<OC::Type_SoundEmitter>();
+    Frames(1);
+    ASSERT_TRUE(emitter->IsPlaying());
+    ASSERT_EQ(emitter->GetSoundEvent().GetInstances().size(), 1u);
+    if (!keepTransform) {
+      ASSERT_TRUE(placed->GetComponents().Remove<OC::Transform>());
+    }
+    Seconds(0.3);  // the knock lasts 0.1 s
+    EXPECT_TRUE(emitter->GetSoundEvent().GetInstances().empty());
+    mrl::ObjectManager::Instance().Destroy(placed);
+  }
 }
 
 TEST_F(SoundEmitterTest, PausingAndVolumeReachOnlyPreparedEmitters) {

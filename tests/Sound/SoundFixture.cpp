@@ -52,6 +52,7 @@ const char* const sSoundTestProject = R"(<EventProject name="Test">
       <Parameter name="PARAM_GlobalVolume" effect="volume"/>
       <Parameter name="PARAM_GlobalPitch" effect="pitch" from="1" to="2"/>
     </Event>
+    <Event name="knock" mode="3d"><File>click.flac</File></Event>
   </Group>
 </EventProject>
 )";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "Core/PauseSystem.h"
 #include "Core/ProjectGame.h"
 #include "Core/ScriptedEventSystem.h"
+#include "../../Tools/ScriptTestSupport.h"
 #include "GameTestSupport.h"
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/LuminanceReader.h"
@@ -322,6 +324,37 @@ TEST_F(ProjectGameRunning, ClosingTheWindowEndsTheLoopAndShutsEverythingDown) {
   EXPECT_FALSE(tvk::CreateScriptEngine().IsOpen());
   EXPECT_EQ(mGame->GetWindow().GetPlatformWindow(), nullptr);
   EXPECT_TRUE(std::filesystem::exists(tvk::UserFolder.GetPath() + "window.cfg"));
+}
+
+// A start-up script asks for numbers no game should meet: noise at x = 3e9
+// over 40 octaves gives a number, a curve of 1e300 points is the script's
+// error, and the game runs on. Under the sanitizers a float converted to an
+// integer out of range would end the test program.
+TEST(ProjectGameStartUp, AStartUpScriptAskingForHugeNoiseAndCurvesLeavesTheGameRunning) {
+  if (!gametest::HasDisplay()) GTEST_SKIP() << "needs a display";
+  const tvk::test::ScratchFolder scratch("startup");
+  scratch.AddScript("SCT_Init",
+                    "::noise <- tvk.PerlinNoise.perlcos1D(0.5, 0.25, 0.5, 40, 3.0e9);\n"
+                    "::curve <- tvk.BezierCurves(); curve.ctrlpoint(mrl.Vector3f()); curve.calcNLI(1.0e300);\n");
+  LogCapture log;
+  vlm::platform::synthetic::SetExclusive(true);
+  auto game = std::make_unique<tvk::ProjectGame>();
+  game->Initialise();
+  EXPECT_TRUE(log.Log().Contains("calcNLI: the count inf is not a finite number", mrl::LOG_ERROR));
+  const float noise = tvk::test::Evaluate<float>("::noise", -1.0f);
+  EXPECT_TRUE(std::isfinite(noise));
+  EXPECT_GE(noise, 0.0f);
+  EXPECT_EQ(tvk::test::Evaluate<int>("::curve.curvesize()", -1), 0);
+  tvk::test::RunScript("delete ::curve;");
+
+  FrameLimit limit(*game, 3);
+  game->AddUpdatable(&limit);
+  game->Run();
+  game->RemoveUpdatable(&limit);
+  EXPECT_EQ(limit.mFrames, 3);
+  game.reset();
+  vlm::platform::synthetic::SetExclusive(false);
+  mrl::FileSystem::Instance().ClearResources();
 }
 
 }  // namespace

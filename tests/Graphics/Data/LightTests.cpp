@@ -3,6 +3,7 @@
 // Shadow maps need GL: they are tested with the light pass.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -275,6 +276,44 @@ TEST_F(LightTest, WithNoiseTheIntensityFollowsTheNoiseAtSeedPlusTime) {
         std::fabs(gamemath::PerlinNoise::CosineNoise1D(0.5f, 3, light->mFluxSeed + static_cast<float>(time)));
     EXPECT_FLOAT_EQ(light->mCurrentIntensity, std::max(0.5f + noise * 1.0f, 0.0f)) << "time " << time;
   }
+}
+
+// A cone of a quarter turn or more has no finite radius, and a far plane at
+// the near one divides by zero: setters and files keep both in range.
+TEST_F(LightTest, TheConeAngleFarPlaneAndNoiseOctavesAreKeptInTheirRanges) {
+  struct Case {
+    float outerAngle, farPlane;
+    float keptAngle, keptFar;
+  };
+  OC::Light* spot = MakeLight("Spot", "");
+  Expose(spot->mObject);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Case& c : {Case{90.0f, 0.001f, OC::Light::kMaxOuterAngle, OC::Light::kMinFarPlane},
+                        Case{120.0f, 0.0f, OC::Light::kMaxOuterAngle, OC::Light::kMinFarPlane},
+                        Case{-5.0f, -1.0f, 0.0f, OC::Light::kMinFarPlane}, Case{nan, nan, 0.0f, OC::Light::kMinFarPlane},
+                        Case{30.0f, 20.0f, 30.0f, 20.0f}}) {
+    SCOPED_TRACE(std::to_string(c.outerAngle) + " " + std::to_string(c.farPlane));
+    bind::Table::Root(VM()).SetValue("_angle", c.outerAngle);
+    bind::Table::Root(VM()).SetValue("_far", c.farPlane);
+    ASSERT_TRUE(RunScript("_obj.getLight().setfarplane(_far); _obj.getLight().setouterangle(_angle);"));
+    EXPECT_EQ(spot->mOuterAngle, c.keptAngle);
+    EXPECT_EQ(spot->mFarPlane, c.keptFar);
+    EXPECT_GE(spot->mConeRadius, 0.0f);
+    EXPECT_LT(spot->mConeRadius, 1e4f);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) EXPECT_TRUE(std::isfinite(spot->mProjection[i][j])) << i << j;
+  }
+
+  LogCapture log;
+  OC::Light* read = MakeLight("Read", Float("mOuterAngle", 95) + Float("mFarPlane", 0) +
+                                          "<Int32 name=\"NoiseCalcs\">2147483647</Int32>");
+  EXPECT_EQ(read->mOuterAngle, OC::Light::kMaxOuterAngle);
+  EXPECT_EQ(read->mFarPlane, OC::Light::kMinFarPlane);
+  EXPECT_EQ(read->mNoiseCalcs, OC::Light::kMaxNoiseCalcs);
+  EXPECT_EQ(log.Matching("Light of object Read").size(), 3u);
+  EXPECT_TRUE(log.Contains("NoiseCalcs 2147483647 is out of range; 16 is used.", mrl::LOG_WARNING));
+  bind::Table::Root(VM()).DeleteSlot("_angle");
+  bind::Table::Root(VM()).DeleteSlot("_far");
 }
 
 TEST_F(LightTest, TheCullTestsLightsAgainstTheCameraAndMarksNearPlaneCrossing) {

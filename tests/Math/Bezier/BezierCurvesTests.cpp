@@ -109,6 +109,33 @@ TEST_F(BezierScriptTest, ASplineOfTooFewOrTooManyPointsIsEmptyAndLogged) {
   }
 }
 
+// A count that never ends the loop, or asks for more points than a curve
+// holds, is the script's error before a point is made; the curve is left
+// empty. 16384 points are the most.
+TEST_F(BezierScriptTest, CountsThatAreNotFiniteOrAskForTooManyPointsAreScriptErrors) {
+  struct Call {
+    const char* script;
+    const char* error;  // empty: runs
+    int size;
+  };
+  for (const Call& call : {Call{"c.calcNLI(1.0e300);", "calcNLI: the count inf is not a finite number", 0},
+                           Call{"c.calcNLI(-1.0e300);", "calcNLI: the count -inf is not a finite number", 0},
+                           Call{"c.calcNLI(2.0e7);", "calcNLI: 2e+07 curve points asked for, at most 16384", 0},
+                           Call{"c.calccubicspline(1.0e300);", "calccubicspline: the count inf is not", 0},
+                           Call{"c.calccubicspline(8192);", "calccubicspline: 16386 curve points asked for", 0},
+                           Call{"c.calccubicspline(8191);", "", 16384},
+                           Call{"c.calccubicspline(-1.0e30);", "", 0}}) {
+    SCOPED_TRACE(call.script);
+    ASSERT_TRUE(RunScript("c <- curve([[0,0,0],[1,2,0],[2,0,0]]); c.calcNLI(2);"));
+    LogCapture log;
+    EXPECT_EQ(RunScript(call.script), *call.error == '\0');
+    if (*call.error) {
+      EXPECT_TRUE(log.Contains(call.error, mrl::LOG_ERROR));
+    }
+    EXPECT_EQ(Evaluate<int>("c.curvesize()", -1), call.size);
+  }
+}
+
 // An object with a Transform and a hidden model, not initialised (its model
 // needs no mesh then).
 mrl::Object* MakeLink(const std::string& name) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "Math/PerlinNoise.h"
 
@@ -50,6 +51,26 @@ TEST(PerlinNoise, OctavesAddAtDoubledFrequencyAndScaledAmplitude) {
     EXPECT_EQ(PerlinNoise::LinearNoise1D(0.5f, octaves, x), 0.0f);
     EXPECT_EQ(PerlinNoise::CosineNoise1D(0.5f, octaves, x), 0.0f);
   }
+}
+
+// Positions and counts from files and scripts: x * 2^octave past the int
+// range takes its ends, the octaves stop at kMaxOctaves, and a position
+// that is not finite has no noise.
+TEST(PerlinNoise, HugePositionsAndOctaveCountsGiveFiniteNoiseInBoundedTime) {
+  const int most = std::numeric_limits<int>::max();
+  for (float x : {3e9f, -3e9f, 0.3f, 1e38f}) {
+    for (int octaves : {1, 22, 40, most}) {
+      for (float noise : {PerlinNoise::LinearNoise1D(0.5f, octaves, x), PerlinNoise::CosineNoise1D(0.5f, octaves, x)}) {
+        EXPECT_TRUE(std::isfinite(noise)) << x << " " << octaves;
+        EXPECT_LE(std::fabs(noise), 2.0f) << x << " " << octaves;
+      }
+    }
+  }
+  EXPECT_EQ(PerlinNoise::CosineNoise1D(0.9f, most, 0.3f),
+            PerlinNoise::CosineNoise1D(0.9f, PerlinNoise::kMaxOctaves, 0.3f));
+  EXPECT_NE(PerlinNoise::CosineNoise1D(0.9f, 20, 0.3f), PerlinNoise::CosineNoise1D(0.9f, 19, 0.3f));
+  for (float x : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
+    EXPECT_EQ(PerlinNoise::LinearNoise1D(0.5f, 3, x), 0.0f) << x;
 }
 
 }  // namespace

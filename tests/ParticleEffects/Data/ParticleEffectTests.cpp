@@ -324,5 +324,28 @@ TEST_F(ParticleEffectTest, DamagedEmitterXmlLoadsWhatItCanAndSaysWhatItSkipped) 
   EXPECT_EQ(box.mMin, (mrl::Vector3f{0.0f, 0.0f, 0.0f}));
 }
 
+// A pool size from a level (4000000000 once ended the game with bad_alloc
+// while the level built) or a script is bounded, with a line that says so.
+TEST_F(ParticleEffectTest, PoolSizesFromFilesAndScriptsAreBoundedWithALogLine) {
+  LogCapture log;
+  OC::ParticleEffect* effect = MakeEffect(
+      "Huge", Emitter("e", "<Uint32 name=\"MaxParticles\">4000000000</Uint32>"
+                           "<Uint32 name=\"InitialParticles\">4000000000</Uint32><Boolean name=\"Running\">true</Boolean>"));
+  ASSERT_NE(effect, nullptr);
+  const tvk::Emitter& read = *effect->GetEmitter("e");
+  EXPECT_EQ(read.mMaxParticles, tvk::Emitter::kMaxPoolSize);
+  EXPECT_EQ(read.GetPool().size(), tvk::Emitter::kMaxPoolSize);
+  EXPECT_EQ(log.Matching("at most 65536 are kept").size(), 1u);
+
+  log.Clear();
+  Expose(effect->mObject);
+  ASSERT_TRUE(RunScript("local e = _obj.getParticleEffect().addemitter(\"s\");"
+                        "e.maxparticles = 2000000000; e.initparticles = 3000000000.0; e.partialstart();"));
+  const tvk::Emitter& scripted = *effect->GetEmitter("s");
+  EXPECT_EQ(scripted.mInitialParticles, tvk::Emitter::kMaxPoolSize);
+  EXPECT_EQ(scripted.GetActiveCount(), tvk::Emitter::kMaxPoolSize);
+  EXPECT_EQ(log.Matching("\"s\" asks for 2000000000 particles").size(), 1u);
+}
+
 }  // namespace
 }  // namespace tvk::test
