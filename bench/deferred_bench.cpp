@@ -435,7 +435,7 @@ void CreateFrameExtras() {
                             "<String name=\"MeshFile\">MDL_Cube</String><String name=\"DiffuseFile\">TEX_Diffuse"
                             "</String><Float32 name=\"Alpha\">0.5</Float32></Component></Object>");
     bench::CreateObject("BenchGhost" + std::to_string(index),
-                        PlacedTemplate("objects/GhostFigure.xml", 3.5f + 1.2f * step, 0.3f));
+                        PlacedTemplate("objects/ghost_figure.xml", 3.5f + 1.2f * step, 0.3f));
   }
   bench::CreateObject("BenchGhostWall", "<Object><Component type=\"Transform\">" +
                                             Vector("Vector3", "Position", 4.1f, 0.6f, 1.0f) +

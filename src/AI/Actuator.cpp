@@ -12,6 +12,7 @@
 #include "Physics/Body.h"
 #include "mrl/FileInfo.h"
 #include "mrl/LogManager.h"
+#include "mrl/Object.h"
 #include "vlm/Xml/TextConversion.h"
 #include "vlm/util/XMLTools.h"
 
@@ -36,6 +37,17 @@ mrl::Vector3f VelocityChange(const mrl::Vector3f& wanted, const mrl::Vector3f& c
 }
 
 float Clamped01(float value) { return std::clamp(value, 0.0f, 1.0f); }
+
+// The share of full speed (or turn rate) left at this distance (or angle)
+// from the goal: the distance over the slow radius inside it, all of it
+// beyond. A slow radius of 0 or less (the default) has no slowing band:
+// nothing is left once the goal is reached exactly, where the ratio would
+// be 0 over 0.
+float SlowedShare(float remaining, float slowRadius) {
+  if (remaining > slowRadius) return 1.0f;
+  if (!(slowRadius > 0.0f)) return 0.0f;
+  return remaining / slowRadius;
+}
 
 // The vector cut to the length when it is longer.
 mrl::Vector3f LimitedTo(const mrl::Vector3f& v, float limit) {
@@ -117,8 +129,7 @@ void Actuator::Arrive(const mrl::Vector3f& target, const mrl::Vector3f& position
   const mrl::Vector3f offset = GroundOffset(position, target);
   const float distance = offset.Length();
   if (mPosRadius > distance) return;
-  float speed = mSpeedScale * mMaxSpeed;
-  if (!(distance > mArriveSlowRadius)) speed = mSpeedScale * mMaxSpeed * distance / mArriveSlowRadius;
+  const float speed = mSpeedScale * mMaxSpeed * SlowedShare(distance, mArriveSlowRadius);
   const mrl::Vector3f desired = offset.GetNormalised() * speed;
   mOutput.mAcceleration += VelocityChange(desired, velocity);
 }
@@ -141,23 +152,40 @@ void Actuator::Align(const OC::Transform& transform, const mrl::Vector3f& direct
   if (mRotRadius > size) return;
   mOutput.mOrientation = transform.mOrientation;
   mOutput.mHasOrientation = true;
-  float rate = mRotScale * mMaxRotSpeed;
-  if (!(size > mAlignSlowRadius)) rate = mRotScale * mMaxRotSpeed * size / mAlignSlowRadius;
+  const float rate = mRotScale * mMaxRotSpeed * SlowedShare(size, mAlignSlowRadius);
   gamemath::IntegrateOrientation(mOutput.mOrientation, {0.0f, angle, 0.0f}, rate * dt);
 }
 
+// Nothing that is not finite reaches the body or the Transform: a body
+// velocity or an orientation gone NaN would spread through the physics and
+// every later frame. Such an output is dropped whole, logged once.
 void Actuator::ApplyOutput(OC::Physics& physics, OC::Transform& transform, float dt) {
   Body* body = physics.GetBody();
-  if (body && mOutput.mAcceleration.LengthSquared() != 0.0f) {
-    mrl::Vector3f velocity = mOutput.mVelocity;
+  const bool accelerates = body && mOutput.mAcceleration.LengthSquared() != 0.0f;
+  mrl::Vector3f velocity;
+  if (accelerates) {
+    velocity = mOutput.mVelocity;
     velocity.x += body->mVelocity.x;
     velocity.z += body->mVelocity.z;
     const mrl::Vector3f acceleration = LimitedTo(mOutput.mAcceleration, mAccelScale * mMaxAccel);
     mOutput.mAcceleration = acceleration;
-    velocity += acceleration * dt;
-    body->mVelocity = LimitedTo(velocity, mSpeedScale * mMaxSpeed);
+    velocity = LimitedTo(velocity + acceleration * dt, mSpeedScale * mMaxSpeed);
   }
+  if (!gamemath::IsFinite(mOutput.mAcceleration) || !gamemath::IsFinite(velocity) ||
+      (mOutput.mHasOrientation && !gamemath::IsFinite(mOutput.mOrientation))) {
+    ReportNonFiniteOutput(physics);
+    mOutput.Reset();
+    return;
+  }
+  if (accelerates) body->mVelocity = velocity;
   if (mOutput.mHasOrientation) transform.mOrientation = mOutput.mOrientation;
+}
+
+void Actuator::ReportNonFiniteOutput(const OC::Physics& physics) {
+  if (mReportedNonFinite) return;
+  mReportedNonFinite = true;
+  MRL_LOG(mrl::LOG_ERROR) << "Steering of object \"" << physics.GetObject()->GetName().GetText()
+                          << "\" computed a motion that is not a finite number; it is dropped (said once).";
 }
 
 void Actuator::MatchVelocity(const mrl::Vector3f& wanted, const mrl::Vector3f& velocity) {
@@ -183,7 +211,7 @@ bool Actuator::AtOrientation(const mrl::Vector3f& direction, const OC::Transform
 
 bool Actuator::AtVel(const mrl::Vector3f& v, OC::Physics& physics) const {
   Body* body = physics.GetBody();
-  if (!body) return false;
+  if (!body || !gamemath::IsFinite(v)) return false;
   if (std::fabs(v.LengthSquared() - body->mVelocity.LengthSquared()) > kSpeedMatchTolerance) return false;
   body->mVelocity = v;
   return true;

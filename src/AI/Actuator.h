@@ -77,7 +77,8 @@ class Actuator : public bind::Tracked {
   // the turn rate over dt seconds; nothing when already facing it.
   void Align(const OC::Transform& transform, const mrl::Vector3f& direction, float dt);
   // Applies the output to the body (when there is an acceleration) and the
-  // Transform (when there is an orientation).
+  // Transform (when there is an orientation); an output with a value that is
+  // not finite is dropped, logged once per actuator.
   void ApplyOutput(OC::Physics& physics, OC::Transform& transform, float dt);
 
   // Tests.
@@ -139,7 +140,9 @@ class Actuator : public bind::Tracked {
 
  private:
   static const std::array<std::pair<const char*, float Actuator::*>, 7> kParameters;
+  bool mReportedNonFinite = false;
 
+  void ReportNonFiniteOutput(const OC::Physics& physics);
   float* FindScale(const std::string& name);
   const float* FindScale(const std::string& name) const;
   void SetScale(const std::string& name, float value);

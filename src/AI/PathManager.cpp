@@ -143,15 +143,16 @@ void PathManager::SetSearching(OC::Pathfinder* owner, bool searching) {
 size_t PathManager::FindQueued(const OC::Pathfinder& owner) const {
   // The owner's own record knows its slot; any other record is looked for.
   const PathRequest& record = owner.GetRequestRecord();
-  if (mQueue.At(record.mQueueSlot) == &record && record.mOwner == &owner) return record.mQueueSlot;
+  if (mQueue.HoldsSlot(record.mQueueSlot) && mQueue.At(record.mQueueSlot) == &record && record.mOwner == &owner)
+    return record.mQueueSlot;
   for (size_t slot = 1; slot <= mQueue.Size(); ++slot)
     if (mQueue.At(slot)->mOwner == &owner) return slot;
   return 0;
 }
 
 void PathManager::RemoveQueued(size_t slot) {
+  if (!mQueue.HoldsSlot(slot)) return;
   PathRequest* record = mQueue.At(slot);
-  if (!record) return;
   mQueue.RemoveAt(slot);
   SetQueued(record->mOwner, false);
 }

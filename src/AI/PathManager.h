@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "AI/PathHeap.h"
+#include "AI/PriorityHeap.h"
 #include "AI/PathOccupancy.h"
 #include "AI/PathRequest.h"
 #include "Core/LevelGridNode.h"
@@ -108,18 +108,18 @@ class PathManager : public mrl::GameComponent {
 
  private:
   struct QueueOrder {
-    static bool Before(const PathRequest& a, const PathRequest& b) { return a.HasLowerPriority(b); }
-    static void Place(PathRequest& request, size_t slot) { request.mQueueSlot = static_cast<mrl::Uint32>(slot); }
+    static bool Before(const PathRequest* a, const PathRequest* b) { return a->HasLowerPriority(*b); }
+    static void Place(PathRequest* request, size_t slot) { request->mQueueSlot = static_cast<mrl::Uint32>(slot); }
   };
   struct OpenOrder {
-    static bool Before(const PathNode& a, const PathNode& b) { return a.mF < b.mF; }
-    static void Place(PathNode& node, size_t slot) { node.mOpenSlot = static_cast<mrl::Uint32>(slot); }
+    static bool Before(const PathNode* a, const PathNode* b) { return a->mF < b->mF; }
+    static void Place(PathNode* node, size_t slot) { node->mOpenSlot = static_cast<mrl::Uint32>(slot); }
   };
   struct ClosedOrder {
-    static bool Before(const PathNode& a, const PathNode& b) { return a.mF < b.mF; }
-    static void Place(PathNode& node, size_t slot) { node.mClosedSlot = static_cast<mrl::Uint32>(slot); }
+    static bool Before(const PathNode* a, const PathNode* b) { return a->mF < b->mF; }
+    static void Place(PathNode* node, size_t slot) { node->mClosedSlot = static_cast<mrl::Uint32>(slot); }
   };
-  using RequestQueue = PathHeap<PathRequest, QueueOrder>;
+  using RequestQueue = PriorityHeap<PathRequest*, QueueOrder>;
 
   // The open and closed lists with an index from cell to node, so a cell's
   // node is found without a scan (a cell never has two nodes in a search).
@@ -128,8 +128,8 @@ class PathManager : public mrl::GameComponent {
       PathNode* node = nullptr;
       mrl::Uint32 stamp = 0;
     };
-    PathHeap<PathNode, OpenOrder> open;
-    PathHeap<PathNode, ClosedOrder> closed;
+    PriorityHeap<PathNode*, OpenOrder> open;
+    PriorityHeap<PathNode*, ClosedOrder> closed;
     std::vector<CellEntry> cells;
     mrl::Uint32 stamp = 1;
 

@@ -15,8 +15,8 @@ namespace tvk {
 // route switch back to it.
 //
 // The index of the step running in the list being run lives here, one per
-// mover, so that movers sharing one waypoint (a patrol zone's waypoints are
-// shared) each walk its step list on their own and never step past its end.
+// mover, so that movers sharing one waypoint each walk its step list on
+// their own and never step past its end.
 class PatrolMover {
  public:
   // The object that moves.

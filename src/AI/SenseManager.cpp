@@ -90,7 +90,7 @@ void SenseManager::AddReceiver(OC::Perception* perception, const mrl::Vector3<fl
 }
 
 void SenseManager::RemoveReceiver(const OC::Perception* perception) {
-  mQueue.RemoveAllFor(perception);
+  mQueue.RemoveIf([perception](const SenseNotification& pending) { return pending.receiver == perception; });
   const auto found = std::find_if(mReceivers.begin(), mReceivers.end(),
                                   [perception](const Receiver& receiver) { return receiver.perception == perception; });
   if (found != mReceivers.end()) mReceivers.erase(found);

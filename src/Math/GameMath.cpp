@@ -27,4 +27,10 @@ void IntegrateOrientation(Quaternion& orientation, const mrl::Vector3f& angularV
   orientation = turned;
 }
 
+bool IsFinite(const mrl::Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool IsFinite(const Quaternion& q) {
+  return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+}
+
 }  // namespace tvk::gamemath

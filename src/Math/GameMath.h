@@ -1,6 +1,7 @@
 #pragma once
-// Small stateless maths shared by the AI steering: an arc test on the ground
-// plane and a first-order orientation integrator.
+// Small stateless maths shared by the AI steering and the camera controls: an
+// arc test on the ground plane, a first-order orientation integrator and
+// finiteness tests.
 #include "Math/Quaternion.h"
 #include "mrl/Vector3.h"
 
@@ -16,5 +17,9 @@ bool IsWithinArc(mrl::Vector3f origin, mrl::Vector3f forward, mrl::Vector3f targ
 // seconds, q += 0.5 (0, w dt) q, then normalises it unless it is too short to
 // have a direction.
 void IntegrateOrientation(Quaternion& orientation, const mrl::Vector3f& angularVelocity, float dt);
+
+// True when no component is NaN or infinite.
+bool IsFinite(const mrl::Vector3f& v);
+bool IsFinite(const Quaternion& q);
 
 }  // namespace tvk::gamemath

@@ -1,6 +1,7 @@
 #include "ObjectComponents/CameraControl.h"
 
 #include "Graphics/SceneManager.h"
+#include "Math/GameMath.h"
 #include "ObjectComponents/ComponentPattern.h"
 #include "ObjectComponents/Transform.h"
 #include "ObjectComponents/Type_Camera.h"
@@ -65,13 +66,9 @@ mrl::Object* CameraControl::FindObjectNamed(const mrl::String& name) {
   return name.empty() ? nullptr : mrl::ObjectManager::Instance().Get(mrl::Hash(name));
 }
 
-bool CameraControl::IsFinite(const mrl::Vector3<float>& point) {
-  return std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z);
-}
-
 void CameraControl::LookFromTo(const mrl::Vector3<float>& eye, const mrl::Vector3<float>& target) {
   const mrl::Vector3<float> direction = target - eye;
-  if (!(direction.LengthSquared() > 0.0f) || !IsFinite(direction)) return;
+  if (!(direction.LengthSquared() > 0.0f) || !gamemath::IsFinite(direction)) return;
   mTransform->mOrientation = Quaternion::CreateLookAt(eye, target, mCamera->mCurUp);
 }
 

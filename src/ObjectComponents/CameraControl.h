@@ -48,7 +48,6 @@ class CameraControl : public WithComponentFile<Updatable> {
  protected:
   // The object of that name; null for the empty name, which means "none".
   static mrl::Object* FindObjectNamed(const mrl::String& name);
-  static bool IsFinite(const mrl::Vector3<float>& point);
   // Turns the Transform at eye to look at target with the camera's up
   // vector. An eye on the target (or a point that is not finite) has no
   // direction: the orientation stays as it was, so no NaN gets in.

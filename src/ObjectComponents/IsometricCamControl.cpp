@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Math/GameMath.h"
 #include "ObjectComponents/ComponentPattern.h"
 #include "ObjectComponents/Transform.h"
 #include "ObjectComponents/Type_Camera.h"
@@ -131,7 +132,7 @@ void IsometricCamControl::ApplyLookAhead() {
   back.Normalise();  // a zero vector stays zero
   const mrl::Vector3<float> shift =
       axes.x * (mLookX * mLookAheadDistance) + back * (mLookY * mLookAheadDistance);
-  if (IsFinite(shift)) mTransform->mPosition = mTransform->mPosition + shift;
+  if (gamemath::IsFinite(shift)) mTransform->mPosition = mTransform->mPosition + shift;
 }
 
 // Writes only the Transform's members: the cached matrices of Transform and
@@ -146,7 +147,7 @@ void IsometricCamControl::Update(const mrl::GameTime&) {
   const mrl::Vector3<float> goal = GoalOf(*target, offset);
   mrl::Vector3<float>& position = mTransform->mPosition;
   const mrl::Vector3<float> eased = position - (position - goal) * mEase;
-  if (IsFinite(eased)) position = eased;
+  if (gamemath::IsFinite(eased)) position = eased;
   if (mLookAhead) ApplyLookAhead();
 }
 

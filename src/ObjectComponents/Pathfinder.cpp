@@ -110,9 +110,15 @@ Pathfinder::Pathfinder(mrl::Object& owner) : WithComponentFile<Updatable>(owner,
 
 Pathfinder::~Pathfinder() { Withdraw(); }
 
+// A request made before now (by a script of the object's, say, or its
+// Steering) has waited for this.
 void Pathfinder::Initialise() {
   mCost = mObject->GetComponents().Get<Type_Cost>();
   mLive = true;
+  if (!mWaiting) return;
+  const PathRequest waiting = *mWaiting;
+  mWaiting.reset();
+  Submit(waiting);
 }
 
 void Pathfinder::Shutdown() {
@@ -191,7 +197,12 @@ void Pathfinder::FireInWalk(DelegateList<>& event) {
 }
 
 void Pathfinder::Submit(const PathRequest& request) {
-  if (!mLive) return;
+  if (!mLive) {
+    // Kept (the latest one) until Initialise: the owner's Steering waits
+    // for an answer, and a request dropped here would never bring one.
+    mWaiting = request;
+    return;
+  }
   if (mNesting >= kMaxNestedRequests) {
     // A handler that asks again on every refusal would never return.
     MRL_LOG(mrl::LOG_ERROR) << "Pathfinder of object " << mObject->GetName().GetText() << ": a request made "
@@ -237,6 +248,7 @@ void Pathfinder::SubmitDijkstraRequest(const mrl::Vector3f& start, mrl::Uint32 m
 
 void Pathfinder::CancelCurrentPath() {
   mPath.clear();
+  mWaiting.reset();
   if (!(mFlags & (kQueued | kSearching))) return;
   if (PathManager* manager = Manager()) manager->CancelRequest(*this);
 }

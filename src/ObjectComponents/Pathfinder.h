@@ -58,7 +58,8 @@ class Pathfinder final : public WithComponentFile<Updatable> {
   using vlm::XMLObjectComponent::Deserialise;
   using vlm::XMLObjectComponent::Serialise;
 
-  // Takes the object's Type_Cost.
+  // Takes the object's Type_Cost, then submits the request made while the
+  // component was not initialised, if any.
   void Initialise() override;
   // Withdraws the queued or running request, and stops being the owner of
   // the manager's last one.
@@ -73,7 +74,10 @@ class Pathfinder final : public WithComponentFile<Updatable> {
   void Update(const mrl::GameTime&) override {}
 
   // An A* path to the position at ground height (y 0); a request still
-  // queued is replaced. Fires OnPathRequested first.
+  // queued is replaced. Fires OnPathRequested first. Before Initialise (or
+  // after Shutdown) the request waits, the latest in place of any earlier
+  // one, and is submitted when the component initialises; the same holds
+  // for the Dijkstra requests.
   void RequestPath(mrl::Vector3f goal);
   // The nearest reachable unvisited waypoint, within the given expansions
   // (0: no limit), from the object's cell or from a start position.
@@ -140,6 +144,8 @@ class Pathfinder final : public WithComponentFile<Updatable> {
   std::vector<mrl::Vector3f> mPath;
   // Between Initialise and Shutdown.
   bool mLive = false;
+  // The request made while not live.
+  std::optional<PathRequest> mWaiting;
   // Request calls under way on the stack.
   mrl::Uint32 mNesting = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Math/GameMath.h"
 #include "ObjectComponents/ComponentPattern.h"
 #include "ObjectComponents/Transform.h"
 #include "ObjectComponents/Type_Camera.h"
@@ -54,7 +55,7 @@ void ThirdPersonCamControl::EaseTowards(const mrl::Vector3<float>& goal, float s
     return;
   }
   const mrl::Vector3<float> eased = mPosition - ((mPosition - goal) * mEase) * growth;
-  if (IsFinite(eased)) mPosition = eased;
+  if (gamemath::IsFinite(eased)) mPosition = eased;
 }
 
 // Writes only the Transform's members: the cached matrices of Transform and
@@ -65,7 +66,7 @@ void ThirdPersonCamControl::Update(const mrl::GameTime& gameTime) {
   const Transform* targetTransform = target ? target->GetComponents().Get<Transform>() : nullptr;
   if (!targetTransform) return;
   const mrl::Vector3<float> goal = GoalBehind(*targetTransform);
-  if (!IsFinite(goal)) return;
+  if (!gamemath::IsFinite(goal)) return;
   EaseTowards(goal, static_cast<float>(gameTime.GetElapsedSeconds()));
   mTransform->mPosition = mPosition;
   LookFromTo(mPosition, targetTransform->mPosition);

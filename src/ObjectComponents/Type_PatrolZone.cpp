@@ -138,16 +138,26 @@ PatrolWaypoint* Type_PatrolZone::PickWaypoint(InstanceInfo& record) {
   std::vector<mrl::Uint32>& bag = record.WaypointBag;
   if (bag.empty()) return nullptr;
   if (record.Mode == MODE_WAYPOINT) {
-    if (bag.size() == 1) return &mWaypoints[bag.front()];
+    if (bag.size() == 1) return MoverCopy(record, bag.front());
     mrl::Uint32 slot = DrawSlot(bag.size());
     while (slot == record.LastPick) slot = DrawSlot(bag.size());
     record.LastPick = slot;
-    return &mWaypoints[bag[slot]];
+    return MoverCopy(record, bag[slot]);
   }
   const mrl::Uint32 slot = DrawSlot(bag.size());
   const mrl::Uint32 index = bag[slot];
   bag.erase(bag.begin() + slot);
-  return &mWaypoints[index];
+  return MoverCopy(record, index);
+}
+
+// The mover walks to its own copy of the zone's waypoint, so the steps run
+// there keep their state (time waited, run-once and frequency counters) for
+// that mover alone. A record holds a copy of every waypoint the zone had when
+// it was made (a zone that reads waypoints makes its records again); the
+// copies are never appended to, since the mover holds the address of the
+// one it heads for, so a waypoint added later is walked to as the zone's own.
+PatrolWaypoint* Type_PatrolZone::MoverCopy(InstanceInfo& record, mrl::Uint32 index) {
+  return index < record.mWaypoints.size() ? &record.mWaypoints[index] : &mWaypoints[index];
 }
 
 // Only the zone's valid waypoints are in the bag; a waypoint made invalid

@@ -18,10 +18,10 @@ namespace tvk::OC {
 // A mover's Mode comes from an "Instance" element for its name in the
 // zone's file; without one it is 0.
 //
-// In Modes 1 and 2 a mover goes to the zone's own waypoint, so the movers
-// share its steps and their state; the index of the step running lives in
-// each mover (PatrolMover), so two movers at one waypoint never push each
-// other past the end of its list.
+// In Modes 1 and 2 a mover goes to its record's copy of the zone's waypoint,
+// so movers at one waypoint each run its steps with their own state (the
+// time waited, run-once and frequency counters); a waypoint's validity is
+// the zone's own.
 //
 // XML: the waypoint list, "ZoneType", "Radius", "Length", "Width",
 // "Position" ("Vector3f"), then one "Instance" per record ("ObjName",
@@ -81,6 +81,7 @@ class Type_PatrolZone final : public Type_ScriptedMovement {
   mrl::Vector3<float> RandomAreaOffset() const;
   PatrolWaypoint* PickAreaPoint(InstanceInfo& record) const;
   PatrolWaypoint* PickWaypoint(InstanceInfo& record);
+  PatrolWaypoint* MoverCopy(InstanceInfo& record, mrl::Uint32 index);
   void RefreshBag(InstanceInfo& record) const;
 };
 

@@ -143,6 +143,29 @@ TEST_F(LeafTest, ASubtreeLookupOfAnUnknownTreeFailsAndLogsOnce) {
   EXPECT_EQ(log.Matching("No behaviour tree named \"Nowhere\"")[0].level, mrl::LOG_ERROR);
 }
 
+// A tree that looks itself up, and two trees that look each other up, would
+// copy trees until the stack overflows: the lookup that closes the cycle
+// fails, logged once with the trees, and its tree goes on failing.
+TEST_F(LeafTest, SubtreeLookupsInACycleFailAndNameTheTrees) {
+  ASSERT_TRUE(Library().AddScriptTree("Self", Library().CreateSubtreeLookup("Self")));
+  ASSERT_TRUE(Library().AddScriptTree("Ping", Library().CreateSubtreeLookup("Pong")));
+  ASSERT_TRUE(Library().AddScriptTree("Pong", Library().CreateSubtreeLookup("Ping")));
+  struct Case {
+    const char* tree;
+    const char* cycle;
+  };
+  for (const Case& c : {Case{"Self", "(\"Self\" -> \"Self\")"}, Case{"Ping", "(\"Ping\" -> \"Pong\" -> \"Ping\")"}}) {
+    LogCapture log;
+    BTTask* lookup = Library().CreateSubtreeLookup(c.tree);
+    EXPECT_EQ(lookup->Run(), Failure) << c.tree;
+    EXPECT_EQ(lookup->Run(), Failure) << c.tree;
+    const auto refusals = log.Matching("refused: the trees look each other up in a cycle");
+    ASSERT_EQ(refusals.size(), 1u) << c.tree;
+    EXPECT_NE(refusals[0].text.find(c.cycle), std::string::npos) << refusals[0].text;
+    EXPECT_EQ(refusals[0].level, mrl::LOG_ERROR);
+  }
+}
+
 class LibraryTest : public AIFixture {
  protected:
   void SetUp() override {

@@ -207,7 +207,9 @@ TEST(SenseNotificationQueueTest, RemovalFromTheMiddleKeepsTheHeapInDueOrder) {
 
   for (double due : {5.0, 5.0, 1.0, 5.0})
     queue.Push({reinterpret_cast<OC::Perception*>(due == 5.0 ? 8 : 16), due, {}});
-  queue.RemoveAllFor(reinterpret_cast<OC::Perception*>(8));
+  queue.RemoveIf([](const SenseNotification& pending) {
+    return pending.receiver == reinterpret_cast<OC::Perception*>(8);
+  });
   ASSERT_EQ(queue.Size(), 1u);
   EXPECT_EQ(queue.Top().due, 1.0);
 }

@@ -198,6 +198,70 @@ TEST_F(SteeringActuatorTest, AlignTurnsTheShorterWayAndStopsInsideRotRadius) {
   EXPECT_FALSE(actuator.GetOutput().mHasOrientation);
 }
 
+// PosRadius, RotRadius and both slow radii left at 0 (their defaults): a
+// goal reached exactly, or a facing met exactly, is 0 over 0 from the goal.
+// What the primitives give, and what reaches the body and the Transform,
+// stays finite, for the primitives alone and through each actuator.
+TEST_F(SteeringActuatorTest, ZeroRadiiAtTheGoalExactlyGiveNoNaN) {
+  for (const char* name : {"Default", "Human", "Player"}) {
+    SCOPED_TRACE(name);
+    mrl::Object* walker = Steered({.name = name, .posRadius = 0.0f, .more = "<Float32 name=\"MaxRotSpeed\">3</Float32>"});
+    Actuator& actuator = ActuatorOf(walker);
+    OC::Transform& transform = *walker->GetComponents().Get<OC::Transform>();
+    transform.mPosition = {2.0f, 0.0f, 3.0f};
+    transform.mOrientation = FacingAngle(0.5f);
+    BodyOf(walker).mVelocity = {0.5f, 0.0f, 0.0f};
+
+    actuator.GetOutput().Reset();
+    actuator.Arrive(transform.mPosition, transform.mPosition, BodyOf(walker).mVelocity);
+    actuator.Align(transform, transform.GetForwardVector(), 0.1f);
+    EXPECT_TRUE(gamemath::IsFinite(actuator.GetOutput().mAcceleration));
+    EXPECT_NEAR(actuator.GetOutput().mAcceleration.x, -0.5f / 0.1f, 1e-4f) << "at the goal: brakes to a stop";
+    EXPECT_TRUE(gamemath::IsFinite(actuator.GetOutput().mOrientation));
+
+    Goal goal = PositionGoal(transform.mPosition, transform.mPosition);
+    goal.SetOrientation(transform.GetForwardVector());
+    actuator.Actuate(SteeringOf(walker), goal);
+    actuator.ApplyOutput(PhysicsOf(walker), transform, 0.1f);
+    EXPECT_TRUE(gamemath::IsFinite(BodyOf(walker).mVelocity));
+    EXPECT_TRUE(gamemath::IsFinite(transform.mOrientation));
+  }
+}
+
+// Whatever an actuator computes, a value that is not finite never reaches
+// the body or the Transform; the object is named once, not every frame.
+TEST_F(SteeringActuatorTest, AnOutputThatIsNotFiniteIsDroppedAndLoggedOnce) {
+  LogCapture log;
+  mrl::Object* walker = Steered({});
+  Actuator& actuator = ActuatorOf(walker);
+  OC::Transform& transform = *walker->GetComponents().Get<OC::Transform>();
+  const Quaternion facing = FacingAngle(0.5f);
+  transform.mOrientation = facing;
+  BodyOf(walker).mVelocity = {1.0f, 0.0f, 0.0f};
+  const float nan = std::nanf("");
+  const float inf = INFINITY;
+  struct Case {
+    mrl::Vector3f acceleration;
+    mrl::Vector3f velocity;
+    Quaternion orientation;
+  };
+  for (const Case& c : {Case{{nan, 0.0f, 0.0f}, {}, facing}, Case{{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, inf}, facing},
+                        Case{{}, {}, {nan, 0.0f, 0.0f, 0.0f}}, Case{{1.0f, 0.0f, 0.0f}, {}, {1.0f, inf, 0.0f, 0.0f}}}) {
+    SteeringOutput& output = actuator.GetOutput();
+    output.Reset();
+    output.mAcceleration = c.acceleration;
+    output.mVelocity = c.velocity;
+    output.mOrientation = c.orientation;
+    output.mHasOrientation = true;
+    actuator.ApplyOutput(PhysicsOf(walker), transform, 0.1f);
+    EXPECT_EQ(BodyOf(walker).mVelocity, (mrl::Vector3f{1.0f, 0.0f, 0.0f}));
+    EXPECT_TRUE(Near(transform.mOrientation, facing));
+  }
+  EXPECT_EQ(actuator.AtVel({nan, 0.0f, 0.0f}, PhysicsOf(walker)), false);
+  EXPECT_EQ(BodyOf(walker).mVelocity, (mrl::Vector3f{1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(log.Matching("computed a motion that is not a finite number").size(), 1u);
+}
+
 // ---- the three actuators ----
 
 TEST_F(SteeringActuatorTest, DefaultMatchesVelocityBeforeSeeking) {

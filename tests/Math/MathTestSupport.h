@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "Math/GameMath.h"
 #include "Math/Quaternion.h"
 #include "../Tools/ScriptTestSupport.h"
 #include "mrl/Matrix4.h"
@@ -26,9 +27,7 @@ namespace tvk::test {
 
 constexpr float kTolerance = 1e-5f;
 
-inline bool IsFinite(const Quaternion& q) {
-  return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
-}
+using gamemath::IsFinite;
 
 inline ::testing::AssertionResult Near(const Quaternion& actual, const Quaternion& expected,
                                        float tolerance = kTolerance) {

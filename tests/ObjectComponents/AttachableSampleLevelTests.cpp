@@ -1,7 +1,7 @@
 // The sample level's attachables and luminance as the game plays them: the
 // figure carries a box in its hand, the crate rides on the walking block, the lamp above it turns its light with
 // the block, the level's luminance map is loaded and the level script prints
-// the crate's light value.
+// the crate's light value when the key L is pressed (and only then).
 #include <gtest/gtest.h>
 
 #include "../Tools/SampleGameFixture.h"
@@ -13,6 +13,7 @@
 #include "ObjectComponents/Light.h"
 #include "ObjectComponents/Luminance.h"
 #include "ObjectComponents/Transform.h"
+#include "vlm/Input/KeyboardManager.h"
 
 namespace tvk::test {
 namespace {
@@ -21,7 +22,7 @@ using AttachableSampleLevelTest = SampleGameFixture;
 
 mrl::Object* Find(const char* name) { return mrl::ObjectManager::Instance().Get(mrl::Hash(name)); }
 
-TEST_F(AttachableSampleLevelTest, TheCrateRidesTheWalkerAndTheScriptPrintsItsLightValue) {
+TEST_F(AttachableSampleLevelTest, TheCrateRidesTheWalkerAndTheKeyLPrintsItsLightValue) {
   LogCapture log;
   ASSERT_TRUE(StartScripts());
   // The scene loads the level's luminance map when the level has loaded.
@@ -56,7 +57,11 @@ TEST_F(AttachableSampleLevelTest, TheCrateRidesTheWalkerAndTheScriptPrintsItsLig
   const float value = crate->GetComponents().Get<OC::Luminance>()->GetLightValue();
   EXPECT_GE(value, 0.07f);
   EXPECT_LE(value, 0.4301f);
-  EXPECT_FALSE(log.Matching("level01: the carried crate's light value is").empty());
+  EXPECT_TRUE(log.Matching("light value is").empty()) << "printed on a key, not on a timer";
+  mrl::Services::Get<vlm::KeyboardManager>()->OnKeyClick.Fire(static_cast<vlm::Key::Code>('l'), 0);
+  const auto printed = log.Matching("level01: the carried crate's light value is");
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_NE(printed[0].text.find(std::to_string(value).substr(0, 4)), std::string::npos) << printed[0].text;
 
   // The box in the figure's right hand: on the hand bone, within the pose
   // change of one frame (the controller may pose after the box followed).

@@ -161,6 +161,33 @@ TEST_F(PathfinderTest, TwoRequestsBeforeTheManagerTakesTheFirstSearchOnce) {
   EXPECT_EQ(Heard(), "requested,requested,returned -4.5|0|7.5");
 }
 
+// A request made before the component initialises (from a script of the
+// object, or its Steering, while the object is built) waits and is searched
+// once it does; the latest request wins, and a cancelled one is gone.
+TEST_F(PathfinderTest, ARequestBeforeInitialisationIsSearchedOnceInitialised) {
+  std::ostringstream returned;
+  returned << "requested, returned " << Centre(7, 3).x << "|0|" << Centre(7, 3).z;
+  struct Case {
+    const char* name;
+    bool cancel;
+    std::string heard;
+  };
+  for (const Case& c : {Case{"Waiting", false, returned.str()}, Case{"Cancelled", true, ""}}) {
+    SCOPED_TRACE(c.name);
+    mrl::Object* object = ComponentFixture::Read(
+        c.name, "<Object>" + PositionXml(Centre(2, 2)) + "<Component type=\"Pathfinder\"/></Object>");
+    OC::Pathfinder& pathfinder = *object->GetComponents().Get<OC::Pathfinder>();
+    PathEventRecorder recorder(pathfinder);
+    pathfinder.RequestPath(Centre(9, 9));
+    pathfinder.RequestPath(Centre(7, 3));
+    if (c.cancel) pathfinder.CancelCurrentPath();
+    EXPECT_EQ(mManager->GetQueueSize(), 0u);
+    mrl::ObjectManager::Instance().InitialiseObject(object);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(recorder.Joined(), c.heard);
+  }
+}
+
 TEST_F(PathfinderTest, AClosedDoorGivesNoPathOrAnApproximatedOne) {
   Build({"", "", "......D"});
   OC::Pathfinder* strict = Watched("Strict", 1, 2);

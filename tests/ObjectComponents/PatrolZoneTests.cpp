@@ -36,11 +36,13 @@ class PatrolZoneTest : public MovementTypeFixture {
     return *zone->GetComponents().Get<OC::Type_PatrolZone>();
   }
 
-  // The zone's waypoint indices picked by n calls; -1 for none.
+  // The zone's waypoint indices picked by n calls (each a copy in the
+  // mover's record); -1 for none.
   static std::vector<int> Picks(OC::ScriptedMovement& mover, int n) {
     OC::Type_PatrolZone& zone = ZoneOf(mover);
+    const std::vector<PatrolWaypoint>& copies = zone.GetZoneInstance(mover)->mWaypoints;
     std::vector<int> picks;
-    for (int i = 0; i < n; ++i) picks.push_back(IndexIn(zone.GetWaypoints(), zone.GetCurrentWaypoint(mover)));
+    for (int i = 0; i < n; ++i) picks.push_back(IndexIn(copies, zone.GetCurrentWaypoint(mover)));
     return picks;
   }
 
@@ -141,36 +143,42 @@ TEST_F(PatrolZoneTest, AnInvalidWaypointIsNeverPicked) {
   EXPECT_EQ(Picks(unknown, 1), (std::vector<int>{-1})) << "no such mode";
 }
 
-// Two movers run the steps of one shared waypoint at once, each at its own
-// place in the list, and both finish within it.
-TEST_F(PatrolZoneTest, MoversSharingAWaypointRunItsStepsEachOnItsOwn) {
-  const std::string wait = "<IncomingEvent name=\"Wait\">" + TypedMember("Float32", "MinWaitTime", "0.05") +
-                           TypedMember("Float32", "MaxWaitTime", "0.05") + "</IncomingEvent>";
+std::string TimedWait(const std::string& seconds, const std::string& gates = "") {
+  return "<IncomingEvent name=\"Wait\">" + gates + TypedMember("Float32", "MinWaitTime", seconds) +
+         TypedMember("Float32", "MaxWaitTime", seconds) + "</IncomingEvent>";
+}
+
+// Two movers run the steps of one waypoint of the zone at once, each at its
+// own place in the list, and both finish within it.
+TEST_F(PatrolZoneTest, MoversAtOneWaypointRunItsStepsEachOnItsOwn) {
   OC::ScriptedMovement& first = MakeMover("First", "Zone");
   OC::ScriptedMovement& second = MakeMover("Second", "Zone");
   OC::Type_PatrolZone& zone =
-      MakeZone("Zone", WaypointXml(0, 0, 0, wait + WaitStepXml("IncomingEvent") + wait) +
+      MakeZone("Zone", WaypointXml(0, 0, 0, TimedWait("0.05") + WaitStepXml("IncomingEvent") + TimedWait("0.05")) +
                            InstanceXml("First", TypedMember("Uint32", "Mode", "1")) +
                            InstanceXml("Second", TypedMember("Uint32", "Mode", "2")));
   zone.AddInstance(first);
   zone.AddInstance(second);
-  PatrolWaypoint* shared = zone.GetCurrentWaypoint(first);
-  ASSERT_EQ(shared, &zone.GetWaypoints()[0]);
-  ASSERT_EQ(zone.GetCurrentWaypoint(second), shared);
+  PatrolWaypoint* firstAt = zone.GetCurrentWaypoint(first);
+  PatrolWaypoint* secondAt = zone.GetCurrentWaypoint(second);
+  ASSERT_NE(firstAt, nullptr);
+  ASSERT_NE(secondAt, nullptr);
+  EXPECT_EQ(firstAt->Position, zone.GetWaypoints()[0].Position);
+  EXPECT_EQ(secondAt->Position, zone.GetWaypoints()[0].Position);
 
-  ASSERT_TRUE(zone.OnWaypointReached(first, *shared));
-  EXPECT_EQ(shared->UpdateSteps(1, 0.1f, first), PatrolEvent::kRunning) << "the first mover is on its second step";
-  ASSERT_TRUE(zone.OnWaypointReached(second, *shared));
+  ASSERT_TRUE(zone.OnWaypointReached(first, *firstAt));
+  EXPECT_EQ(firstAt->UpdateSteps(1, 0.1f, first), PatrolEvent::kRunning) << "the first mover is on its second step";
+  ASSERT_TRUE(zone.OnWaypointReached(second, *secondAt));
   EXPECT_EQ(second.GetDirection(), 1u);
   int firstFrames = 0, secondFrames = 0;
   bool firstDone = false, secondDone = false;
   for (int frame = 0; frame < 20 && !(firstDone && secondDone); ++frame) {
     if (!firstDone) {
-      firstDone = shared->UpdateSteps(1, 0.03f, first) == PatrolEvent::kDone;
+      firstDone = firstAt->UpdateSteps(1, 0.03f, first) == PatrolEvent::kDone;
       ++firstFrames;
     }
     if (!secondDone) {
-      secondDone = shared->UpdateSteps(1, 0.03f, second) == PatrolEvent::kDone;
+      secondDone = secondAt->UpdateSteps(1, 0.03f, second) == PatrolEvent::kDone;
       ++secondFrames;
     }
     ASSERT_LT(first.mRunningStep, 3u);
@@ -178,6 +186,47 @@ TEST_F(PatrolZoneTest, MoversSharingAWaypointRunItsStepsEachOnItsOwn) {
   }
   EXPECT_TRUE(firstDone && secondDone);
   EXPECT_LT(firstFrames, secondFrames) << "the first mover was ahead";
+}
+
+// The state of a waypoint's steps is each mover's own: a Wait's elapsed
+// time (two movers waiting there each wait the whole time, and one's Stop
+// leaves the other's wait alone), the run-once flag and the frequency
+// counter.
+TEST_F(PatrolZoneTest, MoversAtOneWaypointKeepTheirOwnStepState) {
+  struct Case {
+    const char* name;
+    std::string step;
+    // Whether the list starts for each mover at its first arrival.
+    bool starts;
+  };
+  const Case cases[] = {
+      {"Wait", TimedWait("0.1"), true},
+      {"RunOnce", TimedWait("0.1", TypedMember("Uint32", "RunType", "1")), true},
+      {"Frequency", TimedWait("0.1", TypedMember("Uint32", "Frequency", "2")), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string zoneName = std::string("Zone") + c.name;
+    OC::ScriptedMovement& first = MakeMover(std::string("First") + c.name, zoneName);
+    OC::ScriptedMovement& second = MakeMover(std::string("Second") + c.name, zoneName);
+    OC::Type_PatrolZone& zone =
+        MakeZone(zoneName, WaypointXml(0, 0, 0, c.step) +
+                               InstanceXml(first.GetObject()->GetName().GetText(), TypedMember("Uint32", "Mode", "1")) +
+                               InstanceXml(second.GetObject()->GetName().GetText(), TypedMember("Uint32", "Mode", "1")));
+    zone.AddInstance(first);
+    zone.AddInstance(second);
+    PatrolWaypoint& firstAt = *zone.GetCurrentWaypoint(first);
+    PatrolWaypoint& secondAt = *zone.GetCurrentWaypoint(second);
+    const bool firstStarts = zone.OnWaypointReached(first, firstAt);
+    EXPECT_EQ(firstStarts, c.starts);
+    EXPECT_EQ(zone.OnWaypointReached(second, secondAt), c.starts) << "each mover's first arrival";
+    if (!c.starts) continue;
+    // The first mover finishes (and stops its step) while the second waits.
+    EXPECT_EQ(firstAt.UpdateSteps(1, 0.06f, first), PatrolEvent::kRunning);
+    EXPECT_EQ(secondAt.UpdateSteps(1, 0.06f, second), PatrolEvent::kRunning) << "0.06 of 0.1 s waited";
+    EXPECT_EQ(firstAt.UpdateSteps(1, 0.06f, first), PatrolEvent::kDone);
+    EXPECT_EQ(secondAt.UpdateSteps(1, 0.06f, second), PatrolEvent::kDone) << "0.12 of 0.1 s waited";
+  }
 }
 
 // Both movement types are in the common group and their own, from

@@ -6,7 +6,10 @@
 
 #include "../../Tools/ScriptTestSupport.h"
 #include "RunningGameFixture.h"
+#include "Core/LevelManager.h"
 #include "Graphics/SceneManager.h"
+#include "Math/BoundingBox.h"
+#include "ObjectComponents/Model.h"
 #include "ObjectComponents/Transform.h"
 #include "ObjectComponents/Type_Camera.h"
 #include "mrl/ObjectManager.h"
@@ -43,6 +46,48 @@ TEST_F(SampleLevelCameraTest, TheFirstPersonCameraShowsTheLitLevel) {
   const size_t count = pixels.size() / 4;
   EXPECT_GT(lit, count / 4) << "lit " << lit << " of " << count;
   EXPECT_GT(red, 0u);
+}
+
+// The floor covers the level's whole grid and the first-person camera
+// starts over it: after flying forward for two seconds (ten units) most of
+// the lower half of the view still shows lit floor (and the objects on it),
+// not the black beyond its edge.
+TEST_F(SampleLevelCameraTest, TheFirstPersonCameraStartsOverTheFloorThatCoversTheGrid) {
+  mrl::Object* floor = mrl::ObjectManager::Instance().Get(mrl::Hash("Floor01"));
+  ASSERT_NE(floor, nullptr);
+  const BoundingBox box = floor->GetComponents().Get<OC::Model>()->GetWorldBoundingBox();
+  const LevelSystem& grid = mrl::Services::Get<LevelManager>()->mSystem;
+  const float west = -grid.GetOriginX();
+  const float north = -grid.GetOriginZ();
+  const float east = west + static_cast<float>(grid.GetWidth()) * grid.GetSquareSize();
+  const float south = north + static_cast<float>(grid.GetHeight()) * grid.GetSquareSize();
+  EXPECT_LE(box.mMin.x, west + 0.01f);
+  EXPECT_GE(box.mMax.x, east - 0.01f);
+  EXPECT_LE(box.mMin.z, north + 0.01f);
+  EXPECT_GE(box.mMax.z, south - 0.01f);
+
+  OC::Type_Camera* fly = CameraOf("FlyCam01");
+  ASSERT_NE(fly, nullptr);
+  ASSERT_EQ(ActiveCamera(), fly);
+  const mrl::Vector3<float>& eye = fly->mObject->GetComponents().Get<OC::Transform>()->mPosition;
+  const auto overTheFloor = [&] {
+    return eye.x > box.mMin.x && eye.x < box.mMax.x && eye.z > box.mMin.z && eye.z < box.mMax.z;
+  };
+  EXPECT_TRUE(overTheFloor()) << eye.x << ", " << eye.z;
+  Key("W", true);
+  Frames(120);
+  Key("W", false);
+  Frames(2);
+  EXPECT_TRUE(overTheFloor()) << eye.x << ", " << eye.z;
+
+  const vlm::GameWindowSize size = WindowSize();
+  const GLsizei width = static_cast<GLsizei>(size.Width);
+  const GLsizei lowerHalf = static_cast<GLsizei>(size.Height / 2);
+  const std::vector<uint8_t> pixels = DrawAndReadWindow(0, 0, width, lowerHalf);
+  size_t lit = 0;
+  for (size_t at = 0; at + 3 < pixels.size(); at += 4)
+    if (pixels[at] + pixels[at + 1] + pixels[at + 2] > 30) ++lit;
+  EXPECT_GT(lit, pixels.size() / 4 / 2) << "lit " << lit << " of " << pixels.size() / 4;
 }
 
 TEST_F(SampleLevelCameraTest, TheFirstPersonCameraFliesAndTabCyclesTheCameras) {

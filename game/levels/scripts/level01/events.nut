@@ -23,8 +23,7 @@ function Activate(state) {
   // Latching: LatchOrigin latches; the hovered post is logged.
   WatchLatching(state);
   ScreenEffectsActivate();  // screen effects: the NPC lantern's shadow caster (below)
-  // Luminance: the carried crate's light value, every two seconds.
-  WatchCrateLuminance(state);
+  // Luminance: the key L prints the carried crate's light value (below).
   // Steering: Steerer01 walks round a wall to its target (below).
   SendSteerer();
   // Formations: six units round a leader that walks to the player (below).
@@ -50,6 +49,7 @@ function OnKeyClick(state, key, modifiers) {
     _sevents.runevent("scripts/events/intro.nut");
   else if (key == 'f') FlashScreen(state);  // the screen flash (below)
   else if (key == 'b') ToggleBulletTime();
+  else if (key == 'l') PrintCrateLuminance();
 }
 
 // Camera controls: Tab makes the next demo camera active (first-person,
@@ -149,16 +149,8 @@ function ToggleBulletTime() {
 
 // Luminance: CarriedCrate01 rides on the walking block across the level's
 // luminance map (levels/level01.lmap, dark in the west, bright in the east);
-// every two seconds its light value is printed.
-function WatchCrateLuminance(state) {
-  ::g_crateLuminance <- { elapsed = 0.0 };
-  state.regupdate("OnCrateLuminanceUpdate");
-}
-
-function OnCrateLuminanceUpdate(state, seconds) {
-  g_crateLuminance.elapsed += seconds;
-  if (g_crateLuminance.elapsed < 2.0) return;
-  g_crateLuminance.elapsed = 0.0;
+// the key L prints its light value as it is now.
+function PrintCrateLuminance() {
   local crate = _objects.get("CarriedCrate01");
   local luminance = crate == null ? null : crate.getLuminance();
   if (luminance == null) return;
