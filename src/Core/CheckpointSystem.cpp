@@ -133,12 +133,13 @@ bool CheckpointSystem::WriteSlot(mrl::Uint32 slot) {
   bool written = false;
   if (mLevelName.empty()) {
     MRL_LOG(mrl::LOG_ERROR) << "Unable to save checkpoint file " << path << " (no level name)";
+  } else if (!FolderIsOwn()) {
+    MRL_LOG(mrl::LOG_ERROR) << "Unable to save checkpoint file " << path << " (its folder is refused)";
   } else {
     try {
       vlm::xml::Document document;
       vlm::xml::Element root = document.AppendElement(sRootTagName);
       WriteObjects(root);
-      mrl::FileSystem::Instance().PrivateFolderCreate(mFolder);
       document.SaveFile(path);
       written = true;
     } catch (const vlm::xml::Exception& error) {
@@ -150,6 +151,13 @@ bool CheckpointSystem::WriteSlot(mrl::Uint32 slot) {
     OnCheckpointSave.Fire(mLevelName.c_str(), slot);
   }
   return written;
+}
+
+// The per-user folder check of every private file: created 0700 when
+// missing, refused (and logged) when a link or anything but a folder has
+// its name, so that slots are never written or read through a link.
+bool CheckpointSystem::FolderIsOwn() const {
+  return mrl::FileSystem::Instance().PrivateFolderCreate(mFolder);
 }
 
 void CheckpointSystem::WriteObjects(vlm::xml::Element& root) const {
@@ -179,6 +187,10 @@ void CheckpointSystem::Load() {
   if (mLevelName.empty() || !mrl::FileInfo(path).Exists()) return;
   if (mRestoreState != sRestoreIdle) {
     MRL_LOG(mrl::LOG_WARNING) << "Checkpoint " << path << " not loaded: a restore is already under way.";
+    return;
+  }
+  if (!FolderIsOwn()) {
+    MRL_LOG(mrl::LOG_ERROR) << "Unable to load checkpoint file: " << path << " (its folder is refused)";
     return;
   }
   vlm::xml::Document document;

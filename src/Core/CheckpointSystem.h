@@ -65,7 +65,8 @@ class CheckpointSystem : public mrl::DrawableGameComponent {
   // Schedules a save of a slot above the current one; false otherwise.
   bool Save(mrl::Uint32 slot);
   // Restores the current slot; a missing file does nothing, a damaged one
-  // is logged and changes nothing.
+  // is logged and changes nothing. Slots are neither written nor read when
+  // the checkpoint folder is a link (logged).
   void Load();
 
   // The components whose objects checkpoints keep; each registers while
@@ -97,6 +98,8 @@ class CheckpointSystem : public mrl::DrawableGameComponent {
 
  private:
   bool WriteSlot(mrl::Uint32 slot);
+  // Whether the checkpoint folder is a folder of our own (never a link).
+  bool FolderIsOwn() const;
   void WriteObjects(vlm::xml::Element& root) const;
   // Reads and checks the whole file; false, logged, when it is damaged.
   bool ReadCheckpoint(const std::string& path, vlm::xml::Document& document, vlm::xml::Element& firstObject) const;

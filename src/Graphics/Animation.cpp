@@ -16,8 +16,8 @@ constexpr size_t kCountBytes = 4;
 // had to be cut marks the file as damaged.
 mrl::Uint32 CappedCount(FileReader& file, mrl::Uint32 count, size_t bytesEach, const char* what, const char* path,
                         bool& damaged) {
+  if (file.Holds(count, bytesEach)) return count;
   const size_t fits = file.BytesLeft() / bytesEach;
-  if (count <= fits) return count;
   damaged = true;
   MRL_LOG(mrl::LOG_WARNING) << path << ": the " << what << " count " << count << " is more than the file holds; "
                             << fits << " read.";

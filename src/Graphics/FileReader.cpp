@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "mrl/CountFits.h"
 #include "mrl/LogManager.h"
 
 namespace tvk {
@@ -34,6 +35,10 @@ size_t FileReader::BytesLeft() const {
   const long end = std::ftell(mFile);
   std::fseek(mFile, position, SEEK_SET);
   return end > position ? static_cast<size_t>(end - position) : 0;
+}
+
+bool FileReader::Holds(std::uint64_t count, size_t bytesEach) const {
+  return mrl::CountFits(count, bytesEach, BytesLeft());
 }
 
 }  // namespace tvk

@@ -1,6 +1,7 @@
 #pragma once
 // A binary file opened for reading as raw bytes; closed when the reader goes.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -21,6 +22,10 @@ class FileReader {
   bool Read(void* target, size_t size);
   // The bytes between the read position and the end of the file.
   size_t BytesLeft() const;
+  // Whether the rest of the file can hold count records of at least
+  // bytesEach bytes: every count read from a file passes here before it
+  // sizes an allocation or a loop.
+  bool Holds(std::uint64_t count, size_t bytesEach) const;
 
   std::FILE* mFile = nullptr;
 };

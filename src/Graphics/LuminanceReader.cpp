@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <limits>
 
 #include "Core/LevelManager.h"
+#include "mrl/CountFits.h"
 #include "mrl/LogManager.h"
 #include "mrl/Services.h"
 
@@ -33,13 +33,13 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes) {
   return static_cast<bool>(file.read(reinterpret_cast<char*>(bytes.data()), size));
 }
 
-// 20 + 4 × rows × columns, or false when that does not fit in 64 bits.
-bool ExpectedSize(mrl::Uint32 rows, mrl::Uint32 columns, mrl::Uint64* size) {
+// Whether the counts fit the cell limit and the file holds exactly that
+// many values after its header. A zero count is refused too: a map of no
+// cells along one side would still have its other side walked by Sample.
+bool CountsMatchFile(mrl::Uint32 rows, mrl::Uint32 columns, size_t fileSize) {
   const mrl::Uint64 cells = static_cast<mrl::Uint64>(rows) * columns;
-  constexpr mrl::Uint64 kMaxCells = (std::numeric_limits<mrl::Uint64>::max() - LuminanceReader::kHeaderSize) / 4;
-  if (cells > kMaxCells) return false;
-  *size = LuminanceReader::kHeaderSize + cells * 4;
-  return true;
+  const mrl::Uint64 valueBytes = fileSize - LuminanceReader::kHeaderSize;
+  return cells != 0 && mrl::CountFits(cells, 4, valueBytes, LuminanceReader::kMaxCells) && cells * 4 == valueBytes;
 }
 
 }  // namespace
@@ -82,10 +82,10 @@ bool LuminanceReader::LoadFile(const std::string& path) {
   }
   const mrl::Uint32 columns = ReadUint32(&bytes[12]);
   const mrl::Uint32 rows = ReadUint32(&bytes[16]);
-  mrl::Uint64 expected = 0;
-  if (!ExpectedSize(rows, columns, &expected) || expected != bytes.size()) {
+  if (!CountsMatchFile(rows, columns, bytes.size())) {
     MRL_LOG(mrl::LOG_WARNING) << "Luminance map " << path << " refused: " << columns << " columns by " << rows
-                              << " rows do not match its " << bytes.size() << " bytes.";
+                              << " rows do not match its " << bytes.size()
+                              << " bytes (at least one of each and at most " << kMaxCells << " cells).";
     return false;
   }
   std::vector<float> values(static_cast<size_t>(rows) * columns);

@@ -17,12 +17,16 @@ namespace tvk {
 // row by row. Cell (x, z) covers one cell size square from the origin's
 // corner plus (x, z) cells and holds value z × columns + x.
 //
-// A file is loaded only when it is exactly as long as its counts say and
-// every value is finite; anything else is refused with a level-4 line naming
+// A file is loaded only when it has at least one row and one column, no
+// more than kMaxCells cells (a 4096 × 4096 map, 64 MiB of values), is
+// exactly as long as its counts say and every value is finite; anything else is refused with a level-4 line naming
 // the file, and the reader stays without a map (every sample 0).
 class LuminanceReader : public mrl::GameComponent {
  public:
   static constexpr size_t kHeaderSize = 20;
+  // The most cells a map may have: bounds the memory a map holds and the
+  // cells a sample can walk.
+  static constexpr mrl::Uint64 kMaxCells = mrl::Uint64{1} << 24;
 
   explicit LuminanceReader(mrl::Game& game);
   ~LuminanceReader() override;

@@ -63,7 +63,7 @@ bool ReadTransform(FileReader& file, BoneTransform& transform) {
 // A count of records of at least the given size each, which the rest of the
 // file must be able to hold: a damaged count never makes us allocate.
 bool ReadCount(FileReader& file, size_t bytesEach, mrl::Uint32& count) {
-  return ReadValue(file, count) && count <= file.BytesLeft() / bytesEach;
+  return ReadValue(file, count) && file.Holds(count, bytesEach);
 }
 
 bool ReadName(FileReader& file, std::string& name) {
@@ -164,7 +164,7 @@ bool Mesh::ReadBones(FileReader& file, const std::string& path) {
 }
 
 bool Mesh::ReadSkin(FileReader& file, const std::string& path) {
-  if (file.BytesLeft() / (4 * kFileSkinPairBytes) < mVertexCount)
+  if (!file.Holds(mVertexCount, 4 * kFileSkinPairBytes))
     return Refuse(file, path, "the file ends within the skin weights");
   for (mrl::Uint32 vertex = 0; vertex < mVertexCount; ++vertex) {
     float* weights = VertexFloats(vertex) + kWeightsOffset / sizeof(float);

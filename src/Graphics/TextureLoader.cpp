@@ -3,8 +3,11 @@
 #include <IL/il.h>
 #include <IL/ilu.h>
 
+#include <algorithm>
+
 #include "Graphics/Texture.h"
 #include "mrl/LogManager.h"
+#include "vlm/util/ImageHeader.h"
 
 namespace tvk {
 
@@ -54,9 +57,21 @@ void LogLoadError(const std::string& path) {
   MRL_LOG(mrl::LOG_ERROR) << "Failed to load " << path << ". Error: " << iluErrorString(error);
 }
 
+// Whether the header declares an image the context can hold, with the data
+// for it; refused files are logged as failed loads, with the reason.
+bool HeaderFits(const std::string& path) {
+  GLint maxSide = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+  std::string problem;
+  if (vlm::ImageHeader::Read(path, static_cast<mrl::Uint32>(std::max(maxSide, 0)), problem)) return true;
+  MRL_LOG(mrl::LOG_ERROR) << "Failed to load " << path << ". Error: " << problem;
+  return false;
+}
+
 }  // namespace
 
 Texture* TextureLoader::Load(const std::string& path, TextureDesc& desc) {
+  if (!HeaderFits(path)) return nullptr;
   ScopedImage image;
   if (ilLoadImage(path.c_str()) != IL_TRUE) {
     LogLoadError(path);

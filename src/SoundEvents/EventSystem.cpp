@@ -234,10 +234,9 @@ void EventSystem::LoadBuffers(const EventDescription& description) {
     SoundFile file;
     std::vector<float> samples;
     ALuint buffer = 0;
-    if (!file.Open(path, description.is3D)) {
+    if (!file.Open(path, description.is3D) || !file.ReadWhole(samples)) {
       MRL_LOG(mrl::LOG_ERROR) << "Cannot read sound file " << path << ": " << file.GetError();
     } else {
-      file.Read(samples, file.GetFrames());
       alGetError();
       alGenBuffers(1, &buffer);
       const ALenum format = file.GetOutputChannels() == 2 ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32;

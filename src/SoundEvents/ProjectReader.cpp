@@ -20,6 +20,20 @@ const std::initializer_list<const char*> sEventAttributes = {
     "sustain-end", "stream", "max-instances", "on-limit", "fadeout"};
 const std::initializer_list<const char*> sParameterAttributes = {"name", "min", "max", "effect", "from", "to"};
 
+// The ranges of the project's numbers (the README's table lists them). Every
+// number read is finite and inside its range before anything converts it or
+// multiplies by it: sustain seconds times any sample rate, and the instance
+// limit, stay well inside 64- and 32-bit integers.
+constexpr ProjectReader::Range kGain{0.0f, 1000.0f};
+constexpr ProjectReader::Range kPitch{0.01f, 100.0f};
+constexpr ProjectReader::Range kDistance{0.0f, 1.0e7f};
+constexpr ProjectReader::Range kRolloff{0.0f, 1000.0f};
+constexpr ProjectReader::Range kSustainSeconds{0.0f, 86400.0f};
+constexpr ProjectReader::Range kFadeSeconds{0.0f, 3600.0f};
+constexpr ProjectReader::Range kInstances{0.0f, 4096.0f};
+constexpr ProjectReader::Range kParameterValue{-1.0e9f, 1.0e9f};
+constexpr ProjectReader::Range kEffectFactor{0.0f, 1000.0f};
+
 // Looks the attribute's text up in a table of names; false when it is absent.
 template <typename T>
 bool ReadChoice(const vlm::xml::Element& element, const char* name, const std::map<std::string, T>& choices, T& value,
@@ -124,10 +138,11 @@ void ProjectReader::ReadEvent(const vlm::xml::Element& element, EventGroup& grou
   group.AddEvent(std::move(event));
 }
 
-bool ProjectReader::ReadFloat(const vlm::xml::Element& element, const char* name, float& value, float lowest) {
+bool ProjectReader::ReadFloat(const vlm::xml::Element& element, const char* name, float& value, Range range) {
   if (!element.HasAttribute(name)) return false;
   float read = 0.0f;
-  if (!element.GetAttribute(name, read) || !(read >= lowest)) {
+  // Also false for NaN and the infinities.
+  if (!element.GetAttribute(name, read) || !(read >= range.lowest && read <= range.highest)) {
     Fault(element, std::string("attribute \"") + name + "\" has the bad value \"" + element.GetAttribute(name) +
                        "\"; the default is kept");
     return false;
@@ -141,16 +156,16 @@ void ProjectReader::ReadEventAttributes(const vlm::xml::Element& element, EventD
     if (std::none_of(sEventAttributes.begin(), sEventAttributes.end(),
                      [&](const char* known) { return attribute.name == known; }))
       Fault(element, "unknown attribute \"" + attribute.name + "\" ignored");
-  ReadFloat(element, "volume", event.volume, 0.0f);
-  ReadFloat(element, "pitch", event.pitch, 0.01f);
-  ReadFloat(element, "min-distance", event.minDistance, 0.0f);
-  ReadFloat(element, "max-distance", event.maxDistance, 0.0f);
-  ReadFloat(element, "rolloff", event.rolloff, 0.0f);
-  ReadFloat(element, "sustain-start", event.sustainStart, 0.0f);
-  ReadFloat(element, "sustain-end", event.sustainEnd, 0.0f);
-  ReadFloat(element, "fadeout", event.fadeOut, 0.0f);
+  ReadFloat(element, "volume", event.volume, kGain);
+  ReadFloat(element, "pitch", event.pitch, kPitch);
+  ReadFloat(element, "min-distance", event.minDistance, kDistance);
+  ReadFloat(element, "max-distance", event.maxDistance, kDistance);
+  ReadFloat(element, "rolloff", event.rolloff, kRolloff);
+  ReadFloat(element, "sustain-start", event.sustainStart, kSustainSeconds);
+  ReadFloat(element, "sustain-end", event.sustainEnd, kSustainSeconds);
+  ReadFloat(element, "fadeout", event.fadeOut, kFadeSeconds);
   float maxInstances = 0.0f;
-  if (ReadFloat(element, "max-instances", maxInstances, 0.0f)) event.maxInstances = static_cast<int>(maxInstances);
+  if (ReadFloat(element, "max-instances", maxInstances, kInstances)) event.maxInstances = static_cast<int>(maxInstances);
 
   std::string bad;
   const auto check = [&](const char* name) {
@@ -193,6 +208,11 @@ void ProjectReader::ReadFile(const vlm::xml::Element& element, EventDescription&
     Fault(element, "the sound file " + path + " cannot be read (" + file.GetError() + "); it is skipped");
     return;
   }
+  if (!event.stream && !file.FitsHeld()) {
+    Fault(element, "the sound file " + path + " claims " + std::to_string(file.GetFrames()) +
+                       " frames, more than a sound held in memory may have; it is skipped (stream it)");
+    return;
+  }
   event.files.push_back(path);
 }
 
@@ -212,9 +232,8 @@ void ProjectReader::ReadParameter(const vlm::xml::Element& element, EventDescrip
       Fault(element, "a second parameter \"" + parameter.name + "\" is skipped");
       return;
     }
-  const float lowest = -3.0e38f;
-  ReadFloat(element, "min", parameter.min, lowest);
-  ReadFloat(element, "max", parameter.max, lowest);
+  ReadFloat(element, "min", parameter.min, kParameterValue);
+  ReadFloat(element, "max", parameter.max, kParameterValue);
   if (parameter.max < parameter.min) {
     Fault(element, "parameter \"" + parameter.name + "\" has max below min; the range is [min, min]");
     parameter.max = parameter.min;
@@ -227,8 +246,8 @@ void ProjectReader::ReadParameter(const vlm::xml::Element& element, EventDescrip
   // Volume maps onto 0..1 and pitch onto half to double speed unless told otherwise.
   parameter.from = parameter.effect == ParameterEffect::Pitch ? 0.5f : 0.0f;
   parameter.to = parameter.effect == ParameterEffect::Pitch ? 2.0f : 1.0f;
-  ReadFloat(element, "from", parameter.from, 0.0f);
-  ReadFloat(element, "to", parameter.to, 0.0f);
+  ReadFloat(element, "from", parameter.from, kEffectFactor);
+  ReadFloat(element, "to", parameter.to, kEffectFactor);
   event.parameters.push_back(parameter);
 }
 

@@ -14,6 +14,12 @@ class EventSystem;
 // with the file and line and skipped; what is sound is kept.
 class ProjectReader {
  public:
+  // The values a number of the project may take, both ends included.
+  struct Range {
+    float lowest;
+    float highest;
+  };
+
   ProjectReader(EventSystem& system, std::string path);
 
   // EventNotFound when the file cannot be opened, EventFailed when it is not
@@ -27,7 +33,9 @@ class ProjectReader {
   void ReadFile(const vlm::xml::Element& element, EventDescription& event);
   void ReadParameter(const vlm::xml::Element& element, EventDescription& event);
   void CheckSustain(const vlm::xml::Element& element, EventDescription& event);
-  bool ReadFloat(const vlm::xml::Element& element, const char* name, float& value, float lowest);
+  // Reads the attribute when it is there and inside the range (ends
+  // included); a bad value is logged and the default kept.
+  bool ReadFloat(const vlm::xml::Element& element, const char* name, float& value, Range range);
   void Fault(const vlm::xml::Node& node, const std::string& text);
   std::string Folder() const;
 

@@ -6,7 +6,6 @@
 #include FT_GLYPH_H
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -56,21 +55,66 @@ unsigned NextPowerOfTwo(unsigned value) {
   return result;
 }
 
-// The bitmap's coverage, one byte a pixel, whatever its row pitch; a
-// one-bit bitmap (embedded strikes) becomes 0 or 255.
-std::vector<uint8_t> CopyCoverage(const FT_Bitmap& bitmap) {
+// How FreeType packs a pixel of a bitmap: bits a pixel for the packed modes
+// (1, 2 or 4, high bits first), else whole bytes a pixel with the coverage
+// in one of them.
+struct PixelLayout {
+  unsigned bits = 0;
+  unsigned bytes = 0;
+  unsigned coverageByte = 0;
+};
+
+// The layout of the pixel modes read here: every grey mode, and the alpha of
+// colour bitmaps. LCD bitmaps (three samples a pixel) have none.
+std::optional<PixelLayout> LayoutOf(unsigned char pixelMode) {
+  switch (pixelMode) {
+    case FT_PIXEL_MODE_MONO:
+      return PixelLayout{1, 0, 0};
+    case FT_PIXEL_MODE_GRAY2:
+      return PixelLayout{2, 0, 0};
+    case FT_PIXEL_MODE_GRAY4:
+      return PixelLayout{4, 0, 0};
+    case FT_PIXEL_MODE_GRAY:
+      return PixelLayout{0, 1, 0};
+    case FT_PIXEL_MODE_BGRA:
+      return PixelLayout{0, 4, 3};
+    default:
+      return std::nullopt;
+  }
+}
+
+// One pixel's coverage scaled to 0..255.
+uint8_t CoverageAt(const unsigned char* row, unsigned column, const PixelLayout& layout, unsigned grays) {
+  if (layout.bits != 0) {
+    const unsigned bit = column * layout.bits;
+    const unsigned mask = (1u << layout.bits) - 1;
+    const unsigned value = (row[bit / 8] >> (8 - layout.bits - bit % 8)) & mask;
+    return static_cast<uint8_t>(value * 255 / mask);
+  }
+  const unsigned value = row[column * layout.bytes + layout.coverageByte];
+  // An 8-bit grey bitmap of fewer levels than 256 (from a bitmap font).
+  if (layout.bytes == 1 && grays >= 2 && grays < 256) return static_cast<uint8_t>(std::min(255u, value * 255 / (grays - 1)));
+  return static_cast<uint8_t>(value);
+}
+
+// The bitmap's coverage, one byte a pixel, top row first, whatever its pixel
+// mode, row pitch and flow; none for a pixel mode that is not read or rows
+// shorter than their pixels need.
+std::optional<std::vector<uint8_t>> CopyCoverage(const FT_Bitmap& bitmap) {
+  const std::optional<PixelLayout> layout = LayoutOf(bitmap.pixel_mode);
+  if (!layout) return std::nullopt;
+  const size_t pitch = static_cast<size_t>(bitmap.pitch < 0 ? -static_cast<long>(bitmap.pitch) : bitmap.pitch);
+  const size_t rowBytes = layout->bits != 0 ? (static_cast<size_t>(bitmap.width) * layout->bits + 7) / 8
+                                            : static_cast<size_t>(bitmap.width) * layout->bytes;
+  if (bitmap.rows != 0 && (rowBytes > pitch || !bitmap.buffer)) return std::nullopt;
   std::vector<uint8_t> coverage(static_cast<size_t>(bitmap.width) * bitmap.rows);
-  const unsigned pitch = static_cast<unsigned>(bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch);
   for (unsigned row = 0; row < bitmap.rows; ++row) {
-    const unsigned char* source = bitmap.buffer + static_cast<size_t>(row) * pitch;
+    // Rows flow upwards in memory when the pitch is negative.
+    const size_t stored = bitmap.pitch < 0 ? bitmap.rows - 1 - row : row;
+    const unsigned char* source = bitmap.buffer + stored * pitch;
     uint8_t* target = coverage.data() + static_cast<size_t>(row) * bitmap.width;
-    if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-      for (unsigned column = 0; column < bitmap.width; ++column) {
-        target[column] = (source[column / 8] & (0x80u >> (column % 8))) ? 255 : 0;
-      }
-    } else {
-      std::memcpy(target, source, bitmap.width);
-    }
+    for (unsigned column = 0; column < bitmap.width; ++column)
+      target[column] = CoverageAt(source, column, *layout, bitmap.num_grays);
   }
   return coverage;
 }
@@ -90,7 +134,9 @@ const char* RenderGlyph(FT_Face face, unsigned char c, RenderedGlyph& out) {
   out.top = bitmap->top;
   out.width = bitmap->bitmap.width;
   out.rows = bitmap->bitmap.rows;
-  out.coverage = CopyCoverage(bitmap->bitmap);
+  std::optional<std::vector<uint8_t>> coverage = CopyCoverage(bitmap->bitmap);
+  if (!coverage) return "Reading the glyph bitmap (pixel mode not supported)";
+  out.coverage = std::move(*coverage);
   // Whole pixels, rounded down.
   out.advance = static_cast<float>(face->glyph->advance.x >> 6);
   return nullptr;

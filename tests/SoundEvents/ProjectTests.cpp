@@ -1,5 +1,9 @@
 // Reading event project files: a damaged project logs each fault with its
 // line and keeps everything that is sound.
+#include <fstream>
+#include <iterator>
+
+#include "SoundEvents/SoundFile.h"
 #include "SoundTestSupport.h"
 
 namespace snd::test {
@@ -42,6 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"<Event name=\"e\"><Sound>tone.wav</Sound></Event>", "unknown element \"Sound\""},
                       DamagedCase{"<Event name=\"e\" loop=\"sustain\" sustain-start=\"0.3\" sustain-end=\"0.1\"><File>tone.wav</File></Event>", "needs sustain-end after sustain-start"},
                       DamagedCase{"<Event name=\"e\" min-distance=\"5\" max-distance=\"1\" mode=\"3d\"><File>tone.wav</File></Event>", "max-distance is below min-distance"},
+                      // Numbers beyond their documented ranges, which would convert out of an integer's range.
+                      DamagedCase{"<Event name=\"e\" max-instances=\"1e30\"><File>tone.wav</File></Event>", "\"max-instances\" has the bad value \"1e30\""},
+                      DamagedCase{"<Event name=\"e\" loop=\"sustain\" sustain-start=\"0\" sustain-end=\"1e30\"><File>tone.wav</File></Event>", "\"sustain-end\" has the bad value \"1e30\""},
+                      DamagedCase{"<Event name=\"e\" fadeout=\"inf\" volume=\"1e30\"><File>tone.wav</File></Event>", "\"volume\" has the bad value \"1e30\""},
+                      DamagedCase{"<Event name=\"e\"><File>tone.wav</File><Parameter name=\"p\" max=\"3e38\"/></Event>", "\"max\" has the bad value \"3e38\""},
                       DamagedCase{"<Event name=\"e\"><File>tone.wav</File><Parameter min=\"0\"/></Event>", "a parameter without a name"},
                       DamagedCase{"<Event name=\"e\"><File>tone.wav</File><Parameter name=\"p\" min=\"1\" max=\"0\"/></Event>", "max below min"},
                       DamagedCase{"<Event name=\"e\"><File>tone.wav</File><Parameter name=\"p\" effect=\"echo\"/></Event>", "\"effect\" has the bad value \"echo\""},
@@ -98,6 +107,49 @@ TEST_F(ProjectTest, NestedGroupsFormPathsAndOneFileIsPickedPerStart) {
     event.Stop(true);
     event.Release();
   }
+}
+
+// A copy of a FLAC file whose header claims 2^36 - 1 frames: the 36-bit
+// sample count of its stream information (bytes 21 to 25) set to all ones.
+void ClaimEveryFrame(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 26u);
+  ASSERT_EQ(bytes.substr(0, 4), "fLaC");
+  bytes[21] = static_cast<char>(bytes[21] | 0x0f);
+  for (int i = 22; i < 26; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(0xff);
+  std::ofstream(to, std::ios::binary) << bytes;
+}
+
+// A header's frame count is checked before it sizes anything: held whole,
+// such a file is refused at load with its line; streamed, it plays what it
+// holds in chunks and ends. The rest of the project plays on.
+TEST_F(ProjectTest, AFileClaimingEveryFrameIsRefusedHeldAndStreamedInChunks) {
+  ClaimEveryFrame(mFolder / "click.flac", mFolder / "endless.flac");
+  SoundFile file;
+  ASSERT_TRUE(file.Open((mFolder / "endless.flac").string(), false));
+  ASSERT_EQ(file.GetFrames(), (int64_t{1} << 36) - 1) << "libsndfile believes the header";
+  EXPECT_FALSE(file.FitsHeld());
+  std::vector<float> samples;
+  EXPECT_FALSE(file.ReadWhole(samples));
+  EXPECT_TRUE(samples.empty());
+
+  ASSERT_EQ(LoadProject(R"(<EventProject name="P"><Group name="G">
+    <Event name="held"><File>endless.flac</File></Event>
+    <Event name="streamed" stream="true"><File>endless.flac</File></Event>
+    <Event name="good" loop="whole"><File>tone.wav</File></Event>
+  </Group></EventProject>)"),
+            Result::Ok);
+  EXPECT_TRUE(Logged("project.xml:2:")) << "the refusal names its file and line";
+  EXPECT_TRUE(Logged("endless.flac claims 68719476735 frames"));
+  Event held;
+  EXPECT_EQ(mEvents->GetEvent("G/held", EVENT_DEFAULT, held), Result::EventFailed);
+  Event streamed = Play("G/streamed");
+  EXPECT_GT(Rms(Render(0.1)), 0.05);
+  Render(0.3);
+  EXPECT_FALSE(IsActive(streamed)) << "the stream ends where the data does";
+  Play("G/good");
+  EXPECT_GT(Rms(Render(0.2)), 0.05);
 }
 
 }  // namespace

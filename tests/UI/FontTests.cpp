@@ -238,6 +238,44 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NaNScale", FailureCase::kNaNScale, "is above the largest texture side"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A bitmap font of two-bit grey pixels: every character is its one glyph,
+// four pixels a row of one byte each, with the grey levels 0 to 3.
+std::string TwoBitGreyFont() {
+  return "STARTFONT 2.2\nFONT -test-grey-medium-r-normal--12-120-72-72-c-40-iso8859-1\nSIZE 12 72 72 2\n"
+         "FONTBOUNDINGBOX 4 2 0 0\nSTARTPROPERTIES 7\nPIXEL_SIZE 12\nPOINT_SIZE 120\nRESOLUTION_X 72\n"
+         "RESOLUTION_Y 72\nFONT_ASCENT 10\nFONT_DESCENT 2\nDEFAULT_CHAR 65\nENDPROPERTIES\nCHARS 1\n"
+         "STARTCHAR A\nENCODING 65\nSWIDTH 333 0\nDWIDTH 4 0\nBBX 4 2 0 0\nBITMAP\n1B\n1B\nENDCHAR\nENDFONT\n";
+}
+
+// Packed grey pixels are read a pixel at a time through the row pitch (no
+// byte beyond a row is touched) and scaled to the full coverage range.
+TEST_F(FontTest, TwoBitGreyBitmapsAreReadThroughTheirPitchAndScaled) {
+  TemporaryFile file("grey.bdf");
+  const std::string bdf = TwoBitGreyFont();
+  WriteBytes(file.Path(), std::vector<char>(bdf.begin(), bdf.end()));
+  Font font;
+  ASSERT_TRUE(font.Init(file.Path(), 12, 1.0f));
+  const Font::Glyph& a = font.GetGlyph('A');
+  EXPECT_EQ(a.right - a.left, 4.0f);
+  EXPECT_EQ(a.bottom - a.top, 2.0f);
+  const GLint width = TexLevelParameter(GL_TEXTURE_2D, font.GetTexture(), 0, GL_TEXTURE_WIDTH);
+  const GLint height = TexLevelParameter(GL_TEXTURE_2D, font.GetTexture(), 0, GL_TEXTURE_HEIGHT);
+  std::vector<uint8_t> alpha(static_cast<size_t>(width) * static_cast<size_t>(height));
+  glBindTexture(GL_TEXTURE_2D, font.GetTexture());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alpha.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  // Glyph A's texels: the levels 0, 1, 2, 3 of each row as 0, 85, 170, 255.
+  const auto x0 = static_cast<size_t>(a.s0 * static_cast<float>(width) + 0.5f);
+  const auto y0 = static_cast<size_t>(a.t0 * static_cast<float>(height) + 0.5f);
+  for (size_t row = 0; row < 2; ++row) {
+    for (size_t column = 0; column < 4; ++column) {
+      EXPECT_EQ(alpha[(y0 + row) * static_cast<size_t>(width) + x0 + column], 85 * column)
+          << "row " << row << ", column " << column;
+    }
+  }
+}
+
 // The failing glyph is named by character in the log line.
 TEST_F(FontTest, BrokenGlyphNamesItsCharacter) {
   TemporaryFile file("font.ttf");

@@ -2,81 +2,19 @@
 
 #include <tinyxml.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string_view>
 
+#include "Xml/NestingScan.h"
 #include "mrl/AtomicFileWriter.h"
 #include "vlm/Xml/Exception.h"
 
 namespace vlm::xml {
 
 namespace {
-
-// The position just after the first `close` at or after `from`, or the end.
-size_t After(std::string_view text, size_t from, std::string_view close) {
-  const size_t found = text.find(close, from);
-  return found == std::string_view::npos ? text.size() : found + close.size();
-}
-
-// The position after the '>' that ends a tag starting at `from`; quoted
-// attribute values may hold '>'. Sets selfClosing for "/>".
-size_t AfterTag(std::string_view text, size_t from, bool& selfClosing) {
-  char quote = 0;
-  for (size_t i = from; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      selfClosing = i > from && text[i - 1] == '/';
-      return i + 1;
-    }
-  }
-  selfClosing = false;
-  return text.size();
-}
-
-// Whether a '<' followed by this character opens an element, as the parser
-// decides it (ASCII letters, '_', and every byte from 127 up).
-bool StartsElementName(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 127 || std::isalpha(byte) || c == '_';
-}
-
-// Whether any element of the text lies deeper than the limit. A light scan
-// of the markup, not a parse, that never sees less nesting than the parser
-// would build: comments and CDATA sections are skipped to their ends, other
-// markup that is no element (declarations, "<!...", "<?...") to its first
-// '>' (the parser's own end never comes earlier), start tags to their '>'
-// outside quoted values. Every start tag that does not close itself goes one
-// level down and every end tag one level up.
-bool NestsDeeperThan(std::string_view text, int limit) {
-  int depth = 0;
-  size_t i = 0;
-  while ((i = text.find('<', i)) != std::string_view::npos) {
-    const std::string_view rest = text.substr(i);
-    bool selfClosing = false;
-    if (rest.starts_with("<!--")) {
-      i = After(text, i + 4, "-->");
-    } else if (rest.starts_with("<![CDATA[")) {
-      i = After(text, i + 9, "]]>");
-    } else if (rest.starts_with("</")) {
-      if (depth > 0) --depth;
-      i = After(text, i + 2, ">");
-    } else if (rest.size() > 1 && StartsElementName(rest[1])) {
-      i = AfterTag(text, i + 1, selfClosing);
-      if (!selfClosing && ++depth > limit) return true;
-    } else {
-      i = After(text, i + 1, ">");
-    }
-  }
-  return false;
-}
 
 // Line ends as the parser's own file loader leaves them: "\r\n" and a lone
 // "\r" become "\n", so rows in error messages count alike.
@@ -145,11 +83,16 @@ void Document::Parse(const std::string& text) {
   ParseChecked(text, {});
 }
 
+// The parser reads a C string: it ends at the first NUL, which is where the
+// nesting is checked too. The NULs after it keep the parser inside the
+// buffer where a UTF-8 lead byte at the very end makes it step past the end.
 void Document::ParseChecked(const std::string& text, const std::string& file) {
-  if (NestsDeeperThan(text, sMaxNestingDepth))
+  const std::string_view parsed(text.c_str());
+  if (NestingScan::DeeperThan(parsed, sMaxNestingDepth))
     throw Exception("Document refused: elements nested deeper than " + std::to_string(sMaxNestingDepth) + " levels",
                     file);
-  mDocument->Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  const std::string padded = std::string(parsed) + std::string(4, '\0');
+  mDocument->Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   if (mDocument->Error()) ThrowParseError(file);
 }
 

@@ -340,6 +340,29 @@ TEST_F(CheckpointSystemTest, AFailedSaveKeepsThePreviousFileOfTheSlot) {
   EXPECT_FALSE(mLog.Contains("Unable to load checkpoint file"));
 }
 
+// A checkpoint folder that is a link is refused both ways: slots are
+// neither written into the link's target nor read from it.
+TEST_F(CheckpointSystemTest, AFolderThatIsALinkIsNeitherWrittenNorRead) {
+  LoadLevel("intro", 1);
+  const std::filesystem::path folder = SlotFile(0).parent_path();
+  const std::filesystem::path elsewhere = mFolder / "elsewhere";
+  std::filesystem::rename(folder, elsewhere);
+  std::filesystem::create_directory_symlink(elsewhere, folder);
+  mLog.Clear();
+
+  ASSERT_TRUE(mCheckpoints->Save(1));
+  for (int i = 0; i < 3; ++i) Draw();
+  EXPECT_FALSE(std::filesystem::exists(elsewhere / "intro.1"));
+  EXPECT_EQ(mCheckpoints->GetCurrentSlot(), 0u);
+  EXPECT_TRUE(mLog.Contains("Unable to save checkpoint file " + SlotFile(1).string(), mrl::LOG_ERROR));
+
+  SetX("cp0", 9.0f);
+  mCheckpoints->Load();
+  EXPECT_FALSE(mCheckpoints->IsRestoring());
+  EXPECT_EQ(X("cp0"), 9.0f);
+  EXPECT_TRUE(mLog.Contains("Unable to load checkpoint file: " + SlotFile(0).string(), mrl::LOG_ERROR));
+}
+
 TEST_F(CheckpointSystemTest, TheSampleLevelWritesSlotsZeroAndOne) {
   std::filesystem::copy(std::string(TVK_GAME_DIR) + "/levels", "levels", std::filesystem::copy_options::recursive);
   std::filesystem::copy(std::string(TVK_GAME_DIR) + "/objects", "objects", std::filesystem::copy_options::recursive);

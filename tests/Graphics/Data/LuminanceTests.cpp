@@ -122,7 +122,16 @@ TEST_F(LuminanceTest, DamagedMapsAreRefusedWithALineNamingThem) {
   infinite.values[0] = std::numeric_limits<float>::infinity();
   MapFile badOrigin = kTwoByTwo;
   badOrigin.origin[0] = std::numeric_limits<float>::infinity();
-  for (const MapFile* map : {&truncated, &oversized, &hugeCounts, &wrapping, &notANumber, &infinite, &badOrigin}) {
+  // 20 bytes of header alone: no columns, yet 2^31 rows a sample would walk.
+  MapFile noColumns = kTwoByTwo;
+  noColumns.columns = 0;
+  noColumns.rows = 0x80000000u;
+  noColumns.values.clear();
+  MapFile noRows = noColumns;
+  noRows.columns = 0x80000000u;
+  noRows.rows = 0;
+  for (const MapFile* map : {&truncated, &oversized, &hugeCounts, &wrapping, &notANumber, &infinite, &badOrigin,
+                             &noColumns, &noRows}) {
     ASSERT_TRUE(LoadMap(kTwoByTwo));
     LogCapture log;
     EXPECT_FALSE(LoadMap(*map, "levels/damaged.lmap"));

@@ -1,5 +1,8 @@
 #include <IL/il.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,6 +224,133 @@ TEST_F(TextureLoaderFileTest, ALoadDeletesItsDevILImageOnEveryPath) {
   EXPECT_EQ(next, probe);
   ilDeleteImages(1, &next);
 }
+
+// Image files whose headers lie about their size, written byte by byte:
+// each is refused from its header, with the reason, before the image
+// library allocates anything for it.
+struct DamagedImage {
+  const char* name;
+  const char* file;
+  std::vector<uint8_t> bytes;
+  const char* reason;
+};
+
+void PrintTo(const DamagedImage& image, std::ostream* out) { *out << image.name; }
+
+void Put16(std::vector<uint8_t>& bytes, size_t at, uint32_t value, bool big = false) {
+  bytes[at + (big ? 1 : 0)] = static_cast<uint8_t>(value);
+  bytes[at + (big ? 0 : 1)] = static_cast<uint8_t>(value >> 8);
+}
+void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value, bool big = false) {
+  Put16(bytes, at + (big ? 2 : 0), value & 0xffff, big);
+  Put16(bytes, at + (big ? 0 : 2), value >> 16, big);
+}
+
+// An 18-byte TGA header of the type and pixel depth, with `data` bytes after it.
+std::vector<uint8_t> Tga(uint8_t type, uint8_t bits, uint32_t width, uint32_t height, size_t data) {
+  std::vector<uint8_t> bytes(18 + data, 0x7f);
+  std::fill(bytes.begin(), bytes.begin() + 18, 0);
+  bytes[2] = type;
+  bytes[16] = bits;
+  Put16(bytes, 12, width);
+  Put16(bytes, 14, height);
+  return bytes;
+}
+
+// A PNG signature, an RGBA header and one image-data chunk of `data` bytes.
+std::vector<uint8_t> Png(uint32_t width, uint32_t height, uint32_t data) {
+  std::vector<uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  bytes.resize(33 + 12 + data + 12, 0);
+  Put32(bytes, 8, 13, true);
+  std::copy_n("IHDR", 4, bytes.begin() + 12);
+  Put32(bytes, 16, width, true);
+  Put32(bytes, 20, height, true);
+  bytes[24] = 8;
+  bytes[25] = 6;
+  Put32(bytes, 33, data, true);
+  std::copy_n("IDAT", 4, bytes.begin() + 37);
+  std::copy_n("IEND", 4, bytes.end() - 8);
+  return bytes;
+}
+
+std::vector<uint8_t> Bmp24(uint32_t width, uint32_t height, size_t data) {
+  std::vector<uint8_t> bytes(54 + data, 0);
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  Put32(bytes, 10, 54);
+  Put32(bytes, 14, 40);
+  Put32(bytes, 18, width);
+  Put32(bytes, 22, height);
+  Put16(bytes, 26, 1);
+  Put16(bytes, 28, 24);
+  return bytes;
+}
+
+std::vector<uint8_t> Dds(const char* fourCC, uint32_t width, uint32_t height, size_t data) {
+  std::vector<uint8_t> bytes(128 + data, 0);
+  std::copy_n("DDS ", 4, bytes.begin());
+  Put32(bytes, 4, 124);
+  Put32(bytes, 12, height);
+  Put32(bytes, 16, width);
+  Put32(bytes, 76, 32);
+  Put32(bytes, 80, 4);
+  std::copy_n(fourCC, 4, bytes.begin() + 84);
+  return bytes;
+}
+
+// Start of image, then a baseline frame header of the sides.
+std::vector<uint8_t> Jpeg(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> bytes = {0xff, 0xd8, 0xff, 0xc0, 0, 11, 8, 0, 0, 0, 0, 1, 1, 0x11, 0, 0xff, 0xd9};
+  Put16(bytes, 7, height, true);
+  Put16(bytes, 9, width, true);
+  return bytes;
+}
+
+std::vector<DamagedImage> DamagedImages() {
+  const auto largest = static_cast<uint32_t>(test::Integer(GL_MAX_TEXTURE_SIZE));
+  const char* kBeyond = "beyond the largest side";
+  const char* kShort = "shorter than its header's image size";
+  return {
+      {"TheIssuesTgaOf54Bytes", "huge.tga", Tga(2, 24, 32784, 16400, 36), kBeyond},
+      // Every pixel there, one column wider than the context allows.
+      {"TgaOneColumnTooWide", "wide.tga", Tga(3, 8, largest + 1, 1, largest + 1), kBeyond},
+      {"TgaShortOfItsPixels", "short.tga", Tga(2, 24, 64, 64, 64 * 64 * 3 - 1), kShort},
+      {"RunLengthTgaShortOfItsPackets", "rle.tga", Tga(10, 32, 4096, 4096, 10), kShort},
+      {"TgaOfNoWidth", "empty.tga", Tga(2, 24, 0, 16, 0), "a side of 0"},
+      {"TgaOfAnUnknownType", "odd.tga", Tga(32, 24, 4, 4, 48), "TGA image type 32 is not read"},
+      {"PngWithTenBytesOfData", "short.png", Png(4000, 4000, 10), kShort},
+      {"PngBeyondTheLargestSide", "huge.png", Png(largest + 1, 1, 4096), kBeyond},
+      {"BmpWithoutPixels", "short.bmp", Bmp24(16, 16, 16 * 48 - 1), kShort},
+      {"DxtDdsWithoutBlocks", "short.dds", Dds("DXT1", 1024, 1024, 8), kShort},
+      {"JpegOfNoHeight", "flat.jpg", Jpeg(64, 0), "a side of 0"},
+      {"JpegBeyondTheLargestSide", "huge.jpg", Jpeg(largest + 1, 8), kBeyond},
+      {"AFormatNotRead", "image.pcx", Tga(2, 24, 2, 2, 12), "is not an image format read here"},
+  };
+}
+
+class DamagedImageTest : public test::GLTestWithParam<size_t> {
+ protected:
+  static void SetUpTestSuite() { GraphicsManager::StartImageLibrary(); }
+  static void TearDownTestSuite() { GraphicsManager::ShutdownImageLibrary(); }
+};
+
+TEST_P(DamagedImageTest, IsRefusedFromItsHeaderWithTheReason) {
+  const std::vector<DamagedImage> images = DamagedImages();
+  ASSERT_LT(GetParam(), images.size());
+  const DamagedImage& image = images[GetParam()];
+  SCOPED_TRACE(image.name);
+  const std::string path = test::TemporaryFolder() + image.file;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.bytes.data()), static_cast<std::streamsize>(image.bytes.size()));
+  LogCapture log;
+  TextureDesc desc;
+  EXPECT_EQ(TextureLoader::Load(path, desc), nullptr);
+  EXPECT_TRUE(log.Contains("Failed to load " + path + ". Error: ", mrl::LOG_ERROR));
+  EXPECT_TRUE(log.Contains(image.reason, mrl::LOG_ERROR)) << image.reason;
+  std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, DamagedImageTest, ::testing::Range<size_t>(0, 13));
 
 }  // namespace
 }  // namespace tvk

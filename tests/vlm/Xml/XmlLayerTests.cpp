@@ -322,6 +322,51 @@ TEST(XmlDocument, NestingDeeperThanTheLimitIsRefusedBeforeParsing) {
   EXPECT_TRUE(document.FirstChildElement("R").FirstChildElement("E"));
 }
 
+// Markup that hides the parser's nesting from a scan that reads it otherwise
+// than the parser does. Each block below nests one level for the parser,
+// while closing tags in it could be miscounted: text the parser takes as
+// one quoted value or one character.
+struct HiddenNestingCase {
+  const char* name;
+  std::string prefix, open, close;
+};
+
+// The depth the parser built: the chain of first child elements.
+int ParsedDepth(const std::string& text) {
+  xml::Document document;
+  document.Parse(text);
+  int depth = 0;
+  for (xml::Element element = document.FirstChildElement(); element; element = element.FirstChildElement()) ++depth;
+  return depth;
+}
+
+TEST(XmlDocument, NestingIsCountedAsTheParserReadsTheText) {
+  const int limit = xml::Document::sMaxNestingDepth;
+  const std::string utf8 = "<?xml version=\"1.0\"?>";
+  const HiddenNestingCase cases[] = {
+      {"end tags in a declaration's quoted value", "", "<A><?xml version=\"</A></A>\"?>", "</A>"},
+      {"a declaration in capitals", "", "<A><?XML encoding='</A></A>'?>", "</A>"},
+      {"an entity reaching over a quote", "", "<A x=\"&#x\"></A></A>x1;\">", "</A>"},
+      {"a UTF-8 sequence taking in a quote", utf8, "<A x=\"\xc3\"></A></A>\">", "</A>"},
+      {"a byte-order mark before the name", utf8, "<\xef\xbb\xbf A b=\"</A></A>\">", "</A>"},
+  };
+  for (const HiddenNestingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ParsedDepth(c.prefix + Nested(limit, c.open, c.close)), limit);
+    EXPECT_TRUE(Refused(c.prefix + Nested(limit + 1, c.open, c.close)));
+  }
+  // The issue's file: 200 such blocks, 400 levels for the parser.
+  EXPECT_TRUE(Refused(Nested(200, "<a><?xml v='1' version=\"</a></a>\"?><a>", "</a></a>")));
+}
+
+// The parser stops at a NUL byte, and so does the check; nothing after it
+// is read, and a UTF-8 lead byte at the very end reads nothing beyond.
+TEST(XmlDocument, TextEndsAtItsFirstNulByte) {
+  EXPECT_EQ(ParsedDepth(std::string("<?xml version='1.0'?><A><B/></A>\0", 33) + Nested(1000)), 2);
+  xml::Document document;
+  EXPECT_THROW(document.Parse("<?xml version='1.0'?><A>x\xf0"), xml::Exception);
+}
+
 TEST(XmlDocument, DeepFileIsRefusedWithItsNameAndLeavesTheDocumentEmpty) {
   const auto folder = MakeTempFolder();
   const std::string deep = (folder / "deep.xml").string();
