@@ -311,7 +311,7 @@ std::vector<DamagedImage> DamagedImages() {
   const char* kBeyond = "beyond the largest side";
   const char* kShort = "shorter than its header's image size";
   return {
-      {"TheIssuesTgaOf54Bytes", "huge.tga", Tga(2, 24, 32784, 16400, 36), kBeyond},
+      {"ATgaOf54BytesClaimingAHugeImage", "huge.tga", Tga(2, 24, 32784, 16400, 36), kBeyond},
       // Every pixel there, one column wider than the context allows.
       {"TgaOneColumnTooWide", "wide.tga", Tga(3, 8, largest + 1, 1, largest + 1), kBeyond},
       {"TgaShortOfItsPixels", "short.tga", Tga(2, 24, 64, 64, 64 * 64 * 3 - 1), kShort},
