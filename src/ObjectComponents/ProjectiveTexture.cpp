@@ -35,7 +35,10 @@ void VisitMembers(Self& self, Visit visit) {
 
 ProjectiveTexture::ProjectiveTexture(mrl::Object& owner) : MemberComponent(owner) {}
 
-ProjectiveTexture::~ProjectiveTexture() = default;
+ProjectiveTexture::~ProjectiveTexture() {
+  // Initialise may have run without a matching Shutdown.
+  if (SceneManager* scene = mrl::Services::Get<SceneManager>()) std::erase(scene->mProjectiveTextures, this);
+}
 
 Transform* ProjectiveTexture::GetTransform() const { return mObject->GetComponents().Get<Transform>(); }
 

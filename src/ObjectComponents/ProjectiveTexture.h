@@ -22,7 +22,8 @@ class Transform;
 // perspective frustum, like a slide projector: the projective-texture pass
 // paints the texture on the scene surfaces inside that frustum. The frustum
 // looks along the object's +Z axis. The component joins the scene's list of
-// projective textures from Initialise to Shutdown; every frame the scene's
+// projective textures from Initialise to Shutdown (or its destruction, when
+// Shutdown did not run); every frame the scene's
 // cull places the frustum and decides whether the camera sees it.
 //
 // It needs its object's Transform, which it looks up at every use: without

@@ -225,6 +225,18 @@ TEST_F(ProjectiveTextureTest, WithoutTransformItSaysSoAndStaysOutOfView) {
   EXPECT_TRUE(Near(placed->GetVolumeMatrix() * mrl::Vector3f{0, 0, 0}, {0, 0, 0}));
 }
 
+// A second Initialise lists it twice and a Shutdown removes one entry; the
+// destruction takes any entry left, so the cull never reaches a dead one.
+TEST_F(ProjectiveTextureTest, ListedWithTheSceneUntilDestroyed) {
+  OC::ProjectiveTexture* projector = MakeProjector("Projector", 0, 0, 0);
+  projector->Initialise();
+  EXPECT_EQ(mScene->mProjectiveTextures.size(), 2u);
+  projector->Shutdown();
+  EXPECT_EQ(mScene->mProjectiveTextures, std::vector<OC::ProjectiveTexture*>{projector});
+  mrl::ObjectManager::Instance().DestroyAll();
+  EXPECT_TRUE(mScene->mProjectiveTextures.empty());
+}
+
 TEST_F(ProjectiveTextureTest, ShutdownGivesTheMaterialBackOnce) {
   OC::ProjectiveTexture* first = MakeProjector("First", 0, 0, 0);
   OC::ProjectiveTexture* second = MakeProjector("Second", 1, 0, 0);
