@@ -5,6 +5,7 @@
 
 #include "Math/Frustum.h"
 #include "ObjectComponents/MemberComponent.h"
+#include "mrl/LogOnce.h"
 #include "mrl/Matrix4.h"
 #include "mrl/Types.h"
 #include "mrl/Vector2.h"
@@ -64,6 +65,9 @@ class ProjectiveTexture final : public MemberComponent {
   // The view matrix of the projector (Transform::MakeViewMatrix); the
   // identity without a Transform.
   mrl::Matrix4 GetViewMatrix() const;
+  // The frustum's perspective; the identity when it has none (a field of
+  // view of 0, say), logged once while the frustum stays so.
+  mrl::Matrix4 GetProjectionMatrix() const;
 
   // The Transform of the object now, or null.
   Transform* GetTransform() const;
@@ -91,6 +95,9 @@ class ProjectiveTexture final : public MemberComponent {
 
  private:
   Texture* LoadTexture(const std::string& path) const;
+
+  // The pass asks for the projection every frame.
+  mutable mrl::LogOnce mWarnings;
 
   Material* mMaterial = nullptr;
 };
