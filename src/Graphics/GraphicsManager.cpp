@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <thread>
+#include <unordered_set>
 
 #include "Core/MiniDumper.h"
 #include "Graphics/Animation.h"
@@ -485,7 +486,16 @@ Material* GraphicsManager::GetMaterial(Texture* const textures[4], bool cull, bo
 void GraphicsManager::UnloadUnusedResources() {
   MRL_LOG(mrl::LOG_INFO) << "Unloaded " << UnloadUnused(mMeshes) << " meshes.";
   MRL_LOG(mrl::LOG_INFO) << "Unloaded " << UnloadUnused(mMaterials) << " materials.";
-  MRL_LOG(mrl::LOG_INFO) << "Unloaded " << UnloadUnused(mTextures) << " textures.";
+  // A texture's own keep flag is set by whoever loaded it first: one that a
+  // material still in the cache (kept or used) points at stays all the same.
+  std::unordered_set<const Texture*> held;
+  for (const auto& [key, material] : mMaterials)
+    for (const Texture* texture : material->mTextures)
+      if (texture) held.insert(texture);
+  const int textures = static_cast<int>(std::erase_if(mTextures, [&held](const auto& entry) {
+    return entry.second->mUseCount == 0 && !entry.second->mKeep && !held.contains(entry.second.get());
+  }));
+  MRL_LOG(mrl::LOG_INFO) << "Unloaded " << textures << " textures.";
 }
 
 void GraphicsManager::StartImageLibrary() {

@@ -150,7 +150,8 @@ class GraphicsManager : public mrl::DrawableGameComponent {
   // The key of a material: "_" and each texture's GL name ("_0" for none),
   // then "_1" or "_0" for the cull flag.
   static std::string MaterialKey(Texture* const textures[4], bool cull);
-  // Frees the meshes, materials and textures without users and not kept;
+  // Frees the meshes, materials and textures without users and not kept,
+  // except a texture that a material left in the cache still points at;
   // the scene manager calls it when a level has loaded. Animations, shaders
   // and programs stay until Shutdown.
   void UnloadUnusedResources();
