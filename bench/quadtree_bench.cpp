@@ -9,19 +9,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "BenchObjects.h"
-#include "Core/ProjectGame.h"
-#include "Graphics/GraphicsManager.h"
+#include "BoxScene.h"
 #include "Graphics/QuadTree.h"
 #include "Graphics/SceneManager.h"
-#include "MeshFileWriter.h"
-#include "mrl/FileSystem.h"
 #include "mrl/ObjectManager.h"
-#include "mrl/Services.h"
-#include "vlm/Core/GameWindowSettings.h"
 
 namespace {
 
@@ -40,20 +34,9 @@ void MakeSquare(const std::string& name, float x, float y, float z) {
 
 int main(int argc, char** argv) {
   const int builds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tvk_quadtree_bench";
-  std::filesystem::create_directories(folder);
-  std::filesystem::current_path(folder);
-  if (!tvk::tools::MeshFileWriter::Cube().Write("box.mdl")) {
-    std::fprintf(stderr, "could not write the box mesh\n");
-    return 1;
-  }
-  mrl::FileSystem::Instance().AddResource(mrl::Hash("box.mdl"), "box.mdl");
-
-  tvk::ProjectGame game;
-  vlm::GameWindowSettings settings;
-  settings.AspectRatio = 1.0f;
-  mrl::Services::Get<tvk::GraphicsManager>()->mWindowSettings = &settings;
-  auto* scene = mrl::Services::Get<tvk::SceneManager>();
+  if (!bench::PrepareBoxMesh("tvk_quadtree_bench")) return 1;
+  bench::BoxScene boxes;
+  tvk::SceneManager* scene = &boxes.Scene();
 
   MakeSquare("floor", 0, 0, 0);
   MakeSquare("ceiling", 300, 10, 200);

@@ -81,7 +81,6 @@ void GraphicsManager::Initialise() {
   SetDefaultStates();
   HookWindow(true);
   MRL_LOG(mrl::LOG_INFO) << "Initialized.";
-  mStopwatch.Restart();
   Shapes::CreateQuad(kQuad);
   Shapes::CreateCone();
   Shapes::CreateSphere();
@@ -176,6 +175,7 @@ void GraphicsManager::Resize(mrl::Uint32, mrl::Uint32, mrl::Uint32 windowWidth, 
 
 void GraphicsManager::Draw(const mrl::GameTime&) {
   if (mShowFPS) CountFrame();
+  else StopCountingFrames();
   if (vlm::platform::GLContext::HasCurrent()) {
     if (mContext) mContext->SwapBuffers();
     SetDepthMask(true);
@@ -189,8 +189,14 @@ void GraphicsManager::Draw(const mrl::GameTime&) {
   mNextFrame = std::max(mNextFrame, Clock::now() - sFrameTime) + sFrameTime;
 }
 
+// The count starts at the first frame drawn with the line shown: start-up,
+// a level load or a time with the line hidden never enter the rate.
 void GraphicsManager::CountFrame() {
-  if (!mStopwatch.IsRunning()) mStopwatch.Restart();
+  if (!mStopwatch.IsRunning()) {
+    mStopwatch.Restart();
+    mFrameCounter = 0;
+    return;
+  }
   if (++mFrameCounter < sFramesPerRate) return;
   const double seconds = mStopwatch.GetElapsed().GetSeconds();
   mStopwatch.Restart();
@@ -198,6 +204,11 @@ void GraphicsManager::CountFrame() {
   std::snprintf(text, sizeof text, "%.2f", seconds > 0.0 ? sFramesPerRate / seconds : 0.0);
   mFPSText = text;
   mFrameCounter -= sFramesPerRate;
+}
+
+void GraphicsManager::StopCountingFrames() {
+  mStopwatch.Reset();
+  mFrameCounter = 0;
 }
 
 void GraphicsManager::Shutdown() {

@@ -158,9 +158,12 @@ class GraphicsManager : public mrl::DrawableGameComponent {
   void UnloadUnusedAssets() { UnloadUnusedResources(); }
 
   // The frames-per-second line, "FPS: " and the rate of the last 60 frames
-  // ("FPS: " alone before the first 60). Counted only while mShowFPS is set.
+  // ("FPS: " alone before the first 60). Counted only while mShowFPS is set:
+  // the first frame drawn with it set starts the count, and a frame drawn
+  // without it stops it.
   std::string GetFPSLine() const { return "FPS: " + mFPSText; }
   void CountFrame();
+  void StopCountingFrames();
 
   // DevIL and ILU: images load with their first row at the bottom and as
   // unsigned bytes. Started before any texture loads, shut down after.
