@@ -63,5 +63,22 @@ TEST_F(SampleLevelFrameTest, Probe) {
                 << mrl::Services::Get<vlm::GameWindow>()->GetSettings().Style;
 }
 
+// The level took many frames to build before the line was shown: the first
+// figure is the rate of the 60 frames after it appeared, not an average
+// over the start-up.
+TEST_F(SampleLevelFrameTest, TheFirstFrameRateFigureCountsFromTheFirstFrameShown) {
+  GraphicsManager& graphics = *mrl::Services::Get<GraphicsManager>();
+  graphics.mShowFPS = true;
+  const auto start = std::chrono::steady_clock::now();
+  Frames(61);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string line = graphics.GetFPSLine();
+  ASSERT_GT(line.size(), 5u) << line;
+  const double shown = std::stod(line.substr(5));
+  const double measured = 60.0 / seconds;
+  EXPECT_NEAR(shown, measured, 0.3 * measured) << line;
+  graphics.mShowFPS = false;
+}
+
 }  // namespace
 }  // namespace tvk::test
