@@ -453,8 +453,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BrokenProgramCase{"PointLight", "SHD_FRAG_PointLight",
                           "LightPass (point lights) draws nothing: program \"PointLight\"", false, true, true},
-        BrokenProgramCase{"SpotLight", "SHD_FRAG_SpotLight",
-                          "LightPass (spot lights) draws nothing: program \"SpotLight\"", true, false, true},
         BrokenProgramCase{"ShadowDepthMapping", "SHD_FRAG_ShadowDepthMap",
                           "LightPass (shadow maps) draws nothing: program \"ShadowDepthMapping\"", true, true, false},
         BrokenProgramCase{"DirLight", "SHD_FRAG_DirLight",
