@@ -9,20 +9,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "BenchObjects.h"
-#include "Core/ProjectGame.h"
-#include "MeshFileWriter.h"
-#include "Graphics/GraphicsManager.h"
+#include "BoxScene.h"
 #include "Graphics/SceneManager.h"
 #include "ObjectComponents/Model.h"
-#include "mrl/FileSystem.h"
 #include "mrl/GameTime.h"
 #include "mrl/ObjectManager.h"
 #include "mrl/Services.h"
-#include "vlm/Core/GameWindowSettings.h"
 
 namespace {
 
@@ -52,20 +47,9 @@ double TimeCull(tvk::SceneManager& scene, bool quadTree, int frames, unsigned* b
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tvk_cull_bench";
-  std::filesystem::create_directories(folder);
-  std::filesystem::current_path(folder);
-  if (!tvk::tools::MeshFileWriter::Cube().Write("box.mdl")) {
-    std::fprintf(stderr, "could not write the box mesh\n");
-    return 1;
-  }
-  mrl::FileSystem::Instance().AddResource(mrl::Hash("box.mdl"), "box.mdl");
-
-  tvk::ProjectGame game;
-  vlm::GameWindowSettings settings;
-  settings.AspectRatio = 1.0f;
-  mrl::Services::Get<tvk::GraphicsManager>()->mWindowSettings = &settings;
-  auto* scene = mrl::Services::Get<tvk::SceneManager>();
+  if (!bench::PrepareBoxMesh("tvk_cull_bench")) return 1;
+  bench::BoxScene boxes;
+  tvk::SceneManager* scene = &boxes.Scene();
 
   for (int index = 0; index < kColumns * kRows; ++index) {
     bench::CreateObject("box" + std::to_string(index),

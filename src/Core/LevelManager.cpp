@@ -73,6 +73,8 @@ void LevelManager::Load(const std::string& name) {
   const std::string path = LevelPath(name);
   mProperties = LevelProperties();
   Unload();
+  // Bad values of the new level's objects are reported once each again.
+  Quaternion::ForgetWarnings();
   if (!mrl::FileInfo(path).Exists())
     MRL_LOG(mrl::LOG_ERROR) << "Level " << path << " does not exist.";
   else

@@ -49,9 +49,15 @@ void Write(const Animation::Key& key, float* position, float* rotation) {
 }
 
 // Between the earlier key a and the later key b; the factor is not clamped.
+// Keys without a span between them (the same time, or out of order) give
+// the later key: there is nothing to blend across.
 void Interpolate(const Animation::Key& a, const Animation::Key& b, float time, bool slerp, float* position,
                  float* rotation) {
   const double span = static_cast<double>(b.time) - static_cast<double>(a.time);
+  if (!(span > 0.0)) {
+    Write(b, position, rotation);
+    return;
+  }
   const float f = static_cast<float>((static_cast<double>(time) - static_cast<double>(a.time)) / span);
   const float g = 1.0f - f;
   position[0] = a.position.x * g + b.position.x * f;

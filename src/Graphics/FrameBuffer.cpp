@@ -15,12 +15,20 @@ FrameBuffer::FrameBuffer(mrl::Uint32 width, mrl::Uint32 height, mrl::Uint32 atta
 }
 
 FrameBuffer::~FrameBuffer() {
+  // GL falls back to the window's framebuffer when the bound one is deleted;
+  // the record follows, so no later restore binds a deleted name.
+  if (sCurrent == mName) sCurrent = 0;
   if (!vlm::platform::GLContext::HasCurrent()) return;
   if (mDepthBuffer != 0) glDeleteRenderbuffers(1, &mDepthBuffer);
   glDeleteFramebuffers(1, &mName);
 }
 
 GLuint FrameBuffer::CreateRenderbuffer(GLenum storage, GLenum attachment) {
+  // A second call replaces the frame buffer's own renderbuffer.
+  if (mDepthBuffer != 0) {
+    glDeleteRenderbuffers(1, &mDepthBuffer);
+    mDepthBuffer = 0;
+  }
   GLuint renderbuffer = 0;
   glGenRenderbuffers(1, &renderbuffer);
   WithBound([&] {

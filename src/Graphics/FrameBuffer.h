@@ -19,13 +19,16 @@ class FrameBuffer {
   // Generates the framebuffer with attachment points 0 to count − 1; binds
   // nothing and makes no storage.
   FrameBuffer(mrl::Uint32 width, mrl::Uint32 height, mrl::Uint32 attachmentCount);
-  // Deletes its own depth renderbuffer (not a shared one) and the framebuffer.
+  // Deletes its own depth renderbuffer (not a shared one) and the
+  // framebuffer; the record of the current one falls back to the window's
+  // when it named this one.
   ~FrameBuffer();
   FrameBuffer(const FrameBuffer&) = delete;
   FrameBuffer& operator=(const FrameBuffer&) = delete;
 
   // A GL_DEPTH_COMPONENT24 renderbuffer of the frame buffer's size at
-  // GL_DEPTH_ATTACHMENT; returns its name.
+  // GL_DEPTH_ATTACHMENT; returns its name. Either call deletes the
+  // renderbuffer an earlier one made.
   GLuint CreateDepthBuffer();
   // A GL_DEPTH24_STENCIL8 renderbuffer at GL_DEPTH_STENCIL_ATTACHMENT; sets
   // the stencil flag.

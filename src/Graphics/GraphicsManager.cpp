@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <thread>
+#include <unordered_set>
 
 #include "Core/MiniDumper.h"
 #include "Graphics/Animation.h"
@@ -80,7 +81,6 @@ void GraphicsManager::Initialise() {
   SetDefaultStates();
   HookWindow(true);
   MRL_LOG(mrl::LOG_INFO) << "Initialized.";
-  mStopwatch.Restart();
   Shapes::CreateQuad(kQuad);
   Shapes::CreateCone();
   Shapes::CreateSphere();
@@ -175,6 +175,7 @@ void GraphicsManager::Resize(mrl::Uint32, mrl::Uint32, mrl::Uint32 windowWidth, 
 
 void GraphicsManager::Draw(const mrl::GameTime&) {
   if (mShowFPS) CountFrame();
+  else StopCountingFrames();
   if (vlm::platform::GLContext::HasCurrent()) {
     if (mContext) mContext->SwapBuffers();
     SetDepthMask(true);
@@ -188,8 +189,14 @@ void GraphicsManager::Draw(const mrl::GameTime&) {
   mNextFrame = std::max(mNextFrame, Clock::now() - sFrameTime) + sFrameTime;
 }
 
+// The count starts at the first frame drawn with the line shown: start-up,
+// a level load or a time with the line hidden never enter the rate.
 void GraphicsManager::CountFrame() {
-  if (!mStopwatch.IsRunning()) mStopwatch.Restart();
+  if (!mStopwatch.IsRunning()) {
+    mStopwatch.Restart();
+    mFrameCounter = 0;
+    return;
+  }
   if (++mFrameCounter < sFramesPerRate) return;
   const double seconds = mStopwatch.GetElapsed().GetSeconds();
   mStopwatch.Restart();
@@ -197,6 +204,11 @@ void GraphicsManager::CountFrame() {
   std::snprintf(text, sizeof text, "%.2f", seconds > 0.0 ? sFramesPerRate / seconds : 0.0);
   mFPSText = text;
   mFrameCounter -= sFramesPerRate;
+}
+
+void GraphicsManager::StopCountingFrames() {
+  mStopwatch.Reset();
+  mFrameCounter = 0;
 }
 
 void GraphicsManager::Shutdown() {
@@ -485,7 +497,16 @@ Material* GraphicsManager::GetMaterial(Texture* const textures[4], bool cull, bo
 void GraphicsManager::UnloadUnusedResources() {
   MRL_LOG(mrl::LOG_INFO) << "Unloaded " << UnloadUnused(mMeshes) << " meshes.";
   MRL_LOG(mrl::LOG_INFO) << "Unloaded " << UnloadUnused(mMaterials) << " materials.";
-  MRL_LOG(mrl::LOG_INFO) << "Unloaded " << UnloadUnused(mTextures) << " textures.";
+  // A texture's own keep flag is set by whoever loaded it first: one that a
+  // material still in the cache (kept or used) points at stays all the same.
+  std::unordered_set<const Texture*> held;
+  for (const auto& [key, material] : mMaterials)
+    for (const Texture* texture : material->mTextures)
+      if (texture) held.insert(texture);
+  const int textures = static_cast<int>(std::erase_if(mTextures, [&held](const auto& entry) {
+    return entry.second->mUseCount == 0 && !entry.second->mKeep && !held.contains(entry.second.get());
+  }));
+  MRL_LOG(mrl::LOG_INFO) << "Unloaded " << textures << " textures.";
 }
 
 void GraphicsManager::StartImageLibrary() {

@@ -150,16 +150,20 @@ class GraphicsManager : public mrl::DrawableGameComponent {
   // The key of a material: "_" and each texture's GL name ("_0" for none),
   // then "_1" or "_0" for the cull flag.
   static std::string MaterialKey(Texture* const textures[4], bool cull);
-  // Frees the meshes, materials and textures without users and not kept;
+  // Frees the meshes, materials and textures without users and not kept,
+  // except a texture that a material left in the cache still points at;
   // the scene manager calls it when a level has loaded. Animations, shaders
   // and programs stay until Shutdown.
   void UnloadUnusedResources();
   void UnloadUnusedAssets() { UnloadUnusedResources(); }
 
   // The frames-per-second line, "FPS: " and the rate of the last 60 frames
-  // ("FPS: " alone before the first 60). Counted only while mShowFPS is set.
+  // ("FPS: " alone before the first 60). Counted only while mShowFPS is set:
+  // the first frame drawn with it set starts the count, and a frame drawn
+  // without it stops it.
   std::string GetFPSLine() const { return "FPS: " + mFPSText; }
   void CountFrame();
+  void StopCountingFrames();
 
   // DevIL and ILU: images load with their first row at the bottom and as
   // unsigned bytes. Started before any texture loads, shut down after.

@@ -20,7 +20,8 @@ class IndexedBuffer : public VertexBuffer {
   // Without both GL buffers nothing is drawn.
   void Draw() override;
   void DrawStrip() override;
-  bool IsValid() const override { return mIndexBuffer != 0; }
+  // Both GL buffers are there: a draw needs the vertices and the indices.
+  bool IsValid() const override { return mBuffer != 0 && mIndexBuffer != 0; }
 
   // Uploads 16-bit indices once (GL_STATIC_DRAW); nothing when the index
   // buffer already exists.

@@ -151,33 +151,41 @@ void LightPass::OnShadowQualityChanged(int) {
   BuildSpotLightProgram();
 }
 
-bool LightPass::HasWhatItNeeds() {
-  using R = PassRequirements;
-  return mRequirements.Met({
-      R::Program(mPointLight, "PointLight"),
-      R::Program(mSpotLight, "SpotLight"),
-      R::Program(mDirLight, "DirLight"),
-      R::Program(mShadowDepthMapping, "ShadowDepthMapping"),
-      R::Program(mBasic, "Basic"),
-      R::Target(mSpotlightFrameBuffer, "Spotlight_FBO"),
-      R::Target(mNPClightFrameBuffer, "NPClight_FBO"),
-      R::Target(mLightBuffer, "LightBuffer"),
-      R::Target(mLightFrameBuffer, "LightBuffer_FBO"),
+bool LightPass::HasLightBuffer() {
+  return mRequirements.Met({PassRequirements::Target(mLightBuffer, "LightBuffer"),
+                            PassRequirements::Target(mLightFrameBuffer, "LightBuffer_FBO")});
+}
+
+bool LightPass::CanRenderShadowMaps() {
+  return mShadowRequirements.Met({PassRequirements::Program(mShadowDepthMapping, "ShadowDepthMapping"),
+                                  PassRequirements::Target(mSpotlightFrameBuffer, "Spotlight_FBO"),
+                                  PassRequirements::Target(mNPClightFrameBuffer, "NPClight_FBO")});
+}
+
+bool LightPass::CanDrawDirectionalLight() {
+  return mDirectionalRequirements.Met({PassRequirements::Program(mDirLight, "DirLight"),
+                                       PassRequirements::Target(mNormalDepthBuffer, "NormalDepthBuffer")});
+}
+
+bool LightPass::CanDrawVolumes() {
+  return mVolumeRequirements.Met({
+      PassRequirements::Program(mBasic, "Basic"),
       // The light volumes are marked in the G-buffer's stencil.
-      R::Target(mSharesSceneDepth ? mLightFrameBuffer : nullptr, "GBuffer_FBO"),
-      R::Target(mNormalDepthBuffer, "NormalDepthBuffer"),
+      PassRequirements::Target(mSharesSceneDepth ? mLightFrameBuffer : nullptr, "GBuffer_FBO"),
+      PassRequirements::Target(mNormalDepthBuffer, "NormalDepthBuffer"),
   });
 }
 
 void LightPass::Draw(const mrl::GameTime&) {
   OC::Type_Camera* camera = mSceneManager ? mSceneManager->GetActiveCamera() : nullptr;
   if (!camera || !mGraphicsManager) return;
-  if (!HasWhatItNeeds()) return;
+  if (!HasLightBuffer()) return;
   mLastFrame.mBatchSizes.clear();
   mLastFrame.mShadowMaps.clear();
   mLastFrame.mShadowCasters.clear();
   CopyFarCorners(*camera);
-  RenderShadowMaps();
+  mShadowMapsReady = CanRenderShadowMaps();
+  if (mShadowMapsReady) RenderShadowMaps();
   AccumulateLights(*camera);
   glClearColor(0, 0, 0, 0);
 }
@@ -284,7 +292,8 @@ void LightPass::AccumulateLights(OC::Type_Camera& camera) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (mLightFrameBuffer->mHasStencil ? GL_STENCIL_BUFFER_BIT : 0));
 
   const mrl::Matrix4 viewProjection = camera.GetViewProjectionMatrix();
-  DrawDirectionalLight(camera);
+  if (CanDrawDirectionalLight()) DrawDirectionalLight(camera);
+  if (!CanDrawVolumes()) return;
 
   glEnable(GL_STENCIL_TEST);
   GatherLights();
@@ -343,11 +352,19 @@ void LightPass::FeedFarCorners() {
   mCornerBuffer.Bind(false);
 }
 
+// Each kind only when its program linked: one broken program leaves the
+// other lights lit.
 void LightPass::GatherLights() {
   mLights.clear();
-  for (const auto* list : {&mSceneManager->mPointLights, &mSceneManager->mSpotLights})
-    for (OC::Light* light : *list)
-      if (light->mOn && light->mVisible) mLights.push_back(light);
+  const bool points = mPointRequirements.Met({PassRequirements::Program(mPointLight, "PointLight")});
+  const bool spots = mSpotRequirements.Met({PassRequirements::Program(mSpotLight, "SpotLight")});
+  if (points) AddLitLights(mSceneManager->mPointLights);
+  if (spots) AddLitLights(mSceneManager->mSpotLights);
+}
+
+void LightPass::AddLitLights(const std::vector<OC::Light*>& lights) {
+  for (OC::Light* light : lights)
+    if (light->mOn && light->mVisible) mLights.push_back(light);
 }
 
 void LightPass::DrawBatch(OC::Type_Camera& camera, const mrl::Matrix4& viewProjection, mrl::Uint32 first,
@@ -402,7 +419,8 @@ void LightPass::SetPointLightUniforms(OC::Light& light, const mrl::Matrix4& view
 
 void LightPass::SetSpotLightUniforms(OC::Light& light, const OC::Type_Camera& camera) {
   ShaderProgram& program = *mSpotLight;
-  const bool shadowed = light.HasShadowMap();
+  // Without the shadow-map program no map was drawn this frame.
+  const bool shadowed = mShadowMapsReady && light.HasShadowMap();
   const mrl::Vector3f position = light.GetWorldPosition();
   program.SetParam("uCastShadow", shadowed ? 1 : 0);
   program.SetParam("uIntensity", light.mCurrentIntensity);
@@ -423,7 +441,7 @@ void LightPass::SetSpotLightUniforms(OC::Light& light, const OC::Type_Camera& ca
 
 void LightPass::MarkLightVolumes(OC::Light* const* lights, mrl::Uint32 count, const mrl::Matrix4& viewProjection,
                                  FrameBuffer& frameBuffer) {
-  if (!mGraphicsManager || !mRequirements.Met({PassRequirements::Program(mBasic, "Basic")})) return;
+  if (!mGraphicsManager || !mVolumeRequirements.Met({PassRequirements::Program(mBasic, "Basic")})) return;
   glUseProgram(mBasic->mProgram);
   mBasic->SetParam("uColor", mrl::Colour::RED);
   mGraphicsManager->SetDepthTest(true, GL_LESS);

@@ -34,8 +34,15 @@ class Type_Camera;
 // map. A light set to cast shadows without a map (a script switched it on
 // where no map could be made) is lit without shadow and renders no map.
 //
-// While a program it needs did not link or a target it needs is missing,
-// the pass draws nothing and logs that once (level 8, naming it).
+// Every frame it runs it clears "LightBuffer"; without that target or its
+// frame buffer the pass draws nothing. Each part needs its own programs and
+// targets: the shadow maps ("ShadowDepthMapping", the two shadow frame
+// buffers; without them spot lights are lit without shadow), the
+// directional light ("DirLight"), the light volumes ("Basic", the shared
+// G-buffer stencil), point lights ("PointLight") and spot lights
+// ("SpotLight"). A part whose program did not link or whose target is
+// missing is left out, logged once (level 8, naming the part and the thing);
+// the other parts draw.
 class LightPass : public WindowTargetPass {
  public:
   static constexpr mrl::Uint32 sSpotlightShadowSize = 1024;
@@ -100,9 +107,11 @@ class LightPass : public WindowTargetPass {
   void SubscribeShadowQuality(bool subscribe);
   void OnShadowQualityChanged(int quality);
 
-  // Whether every program links whole and every target is there; logs
-  // each one that goes missing once.
-  bool HasWhatItNeeds();
+  // Whether each part has what it needs; each logs what goes missing once.
+  bool HasLightBuffer();
+  bool CanRenderShadowMaps();
+  bool CanDrawDirectionalLight();
+  bool CanDrawVolumes();
 
   void CopyFarCorners(const OC::Type_Camera& camera);
   void RenderShadowMaps();
@@ -115,6 +124,7 @@ class LightPass : public WindowTargetPass {
   void DrawDirectionalLight(OC::Type_Camera& camera);
   void FeedFarCorners();
   void GatherLights();
+  void AddLitLights(const std::vector<OC::Light*>& lights);
   void DrawBatch(OC::Type_Camera& camera, const mrl::Matrix4& viewProjection, mrl::Uint32 first, mrl::Uint32 count);
   void UseProgram(ShaderProgram* program, const OC::Type_Camera& camera);
   void SetPointLightUniforms(OC::Light& light, const mrl::Matrix4& view);
@@ -147,6 +157,13 @@ class LightPass : public WindowTargetPass {
 
   bool mSubscribed = false;
   PassRequirements mRequirements{"LightPass"};
+  PassRequirements mShadowRequirements{"LightPass (shadow maps)"};
+  PassRequirements mDirectionalRequirements{"LightPass (directional light)"};
+  PassRequirements mVolumeRequirements{"LightPass (light volumes)"};
+  PassRequirements mPointRequirements{"LightPass (point lights)"};
+  PassRequirements mSpotRequirements{"LightPass (spot lights)"};
+  // Whether this frame's shadow maps were rendered.
+  bool mShadowMapsReady = false;
   // The lights of the frame, kept to reuse their storage.
   std::vector<OC::Light*> mLights;
   std::vector<OC::Model*> mCasters;

@@ -29,7 +29,8 @@ void ParticlePass::Draw(const mrl::GameTime&) {
   frameBuffer->AttachTexture(0, *sceneTexture);
   frameBuffer->Bind();
   FrameBuffer::ShareDepthBuffer(*frameBuffer, *gBuffer);
-  particles->Draw();
+  // Lit particles take the light the light pass left for the scene.
+  particles->Draw(GetTexture("LightBuffer"));
 }
 
 }  // namespace tvk

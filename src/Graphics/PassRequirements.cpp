@@ -36,15 +36,12 @@ bool PassRequirements::IsUsable(const ShaderProgram* program) {
 bool PassRequirements::Met(std::initializer_list<Requirement> requirements) {
   bool met = true;
   for (const Requirement& requirement : requirements) {
-    const Key key = KeyOf(requirement);
-    const auto reported = std::find(mReported.begin(), mReported.end(), key);
     if (requirement.mPresent) {
-      if (reported != mReported.end()) mReported.erase(reported);
+      mReported.Clear(requirement.mKind, requirement.mName);
       continue;
     }
     met = false;
-    if (reported != mReported.end()) continue;
-    mReported.push_back(key);
+    if (!mReported.First(requirement.mKind, requirement.mName)) continue;
     MRL_LOG(mrl::LOG_ERROR) << mPassName << " draws nothing: " << requirement.mKind << " \"" << requirement.mName
                             << "\" " << requirement.mProblem << ".";
   }

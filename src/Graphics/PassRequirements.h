@@ -1,8 +1,7 @@
 #pragma once
 #include <initializer_list>
-#include <string_view>
-#include <utility>
-#include <vector>
+
+#include "mrl/LogOnce.h"
 
 namespace tvk {
 
@@ -43,12 +42,10 @@ class PassRequirements {
   static bool IsUsable(const ShaderProgram* program);
 
  private:
-  using Key = std::pair<std::string_view, std::string_view>;
-  static Key KeyOf(const Requirement& requirement) { return {requirement.mKind, requirement.mName}; }
-
   const char* mPassName;
-  // Missing and logged, until present again.
-  std::vector<Key> mReported;
+  // Missing and logged, until present again: the kind (one literal each) is
+  // the subject, the name the cause.
+  mrl::LogOnce mReported;
 };
 
 }  // namespace tvk

@@ -156,7 +156,7 @@ void ProjTexturePass::Paint(const OC::ProjectiveTexture& projector, OC::Type_Cam
   mProjection->SetParam("uAlpha", projector.mAlpha);
   // Camera view space to world, to the projector's view, its clip space and
   // texture space.
-  const mrl::Matrix4 toTexture = sBiasMatrix.Concatenate(projector.mFrustum.CreatePerspectiveMatrix())
+  const mrl::Matrix4 toTexture = sBiasMatrix.Concatenate(projector.GetProjectionMatrix())
                                      .Concatenate(projector.GetViewMatrix())
                                      .Concatenate(camera.mWorld);
   mProjection->SetParam("uMatrix", &toTexture);

@@ -17,6 +17,12 @@ bool Overlap(const BoundingBox& a, const BoundingBox& b) {
          a.mMin.z <= b.mMax.z && b.mMin.z <= a.mMax.z;
 }
 
+// Whether the entry's box spans the node's box in X and Z.
+bool CoversGround(const BoundingBox& entry, const BoundingBox& node) {
+  return entry.mMin.x <= node.mMin.x && entry.mMax.x >= node.mMax.x && entry.mMin.z <= node.mMin.z &&
+         entry.mMax.z >= node.mMax.z;
+}
+
 // The four quarters of the box in child order, each keeping the full Y range.
 std::array<BoundingBox, 4> Quarters(const BoundingBox& box, float halfX, float halfZ) {
   const float lowXMax = box.mMax.x - halfX, highXMin = box.mMin.x + halfX;
@@ -52,39 +58,47 @@ void QuadTree::Build(const std::vector<OC::Model*>& models) {
   all.reserve(entries.size());
   for (const Entry& entry : entries) all.push_back(&entry);
   mRoot = BuildNode(root, all, 0);
-  MRL_LOG(mrl::LOG_INFO) << "Quad tree created! Models in quad tree: " << mModelCount;
+  MRL_LOG(mrl::LOG_INFO) << "Quad tree created! Models in quad tree: " << mModelCount << " in " << mNodeCount
+                         << " nodes.";
 }
 
 std::unique_ptr<QuadTree::Node> QuadTree::BuildNode(const BoundingBox& box, const std::vector<const Entry*>& entries,
                                                     unsigned depth) {
   if (entries.empty()) return nullptr;
+  auto node = MakeNode(box);
   const float halfX = (box.mMax.x - box.mMin.x) * 0.5f;
   const float halfZ = (box.mMax.z - box.mMin.z) * 0.5f;
-  const bool split =
-      entries.size() > 1 && depth < kMaxDepth && halfX >= kMinHalfExtent && halfZ >= kMinHalfExtent;
-  if (!split) return MakeLeaf(box, entries);
-
-  auto node = std::make_unique<Node>();
-  node->mBox = box;
+  const bool divisible = depth < kMaxDepth && halfX >= kMinHalfExtent && halfZ >= kMinHalfExtent;
+  // Models covering the whole node stay here: each quarter would hold them.
+  std::vector<const Entry*> partial;
+  for (const Entry* entry : entries) {
+    if (CoversGround(entry->mBox, box)) Hold(*node, entry->mModel);
+    else partial.push_back(entry);
+  }
+  if (!divisible || partial.size() <= 1) {
+    for (const Entry* entry : partial) Hold(*node, entry->mModel);
+    return node;
+  }
   const std::array<BoundingBox, 4> quarters = Quarters(box, halfX, halfZ);
   std::array<std::vector<const Entry*>, 4> lists;
-  for (const Entry* entry : entries)
+  for (const Entry* entry : partial)
     for (unsigned child = 0; child < 4; ++child)
       if (Overlap(entry->mBox, quarters[child])) lists[child].push_back(entry);
   for (unsigned child = 0; child < 4; ++child) node->mChildren[child] = BuildNode(quarters[child], lists[child], depth + 1);
   return node;
 }
 
-std::unique_ptr<QuadTree::Node> QuadTree::MakeLeaf(const BoundingBox& box, const std::vector<const Entry*>& entries) {
+std::unique_ptr<QuadTree::Node> QuadTree::MakeNode(const BoundingBox& box) {
   auto node = std::make_unique<Node>();
   node->mBox = box;
-  node->mModels.reserve(entries.size());
-  for (const Entry* entry : entries) {
-    node->mModels.push_back(entry->mModel);
-    mLeavesOf[entry->mModel].push_back(node.get());
-    ++mModelCount;
-  }
+  ++mNodeCount;
   return node;
+}
+
+void QuadTree::Hold(Node& node, OC::Model* model) {
+  node.mModels.push_back(model);
+  mNodesOf[model].push_back(&node);
+  ++mModelCount;
 }
 
 void QuadTree::Cull(const Frustum& frustum, const mrl::Matrix4& view, RenderBucketMap& buckets) const {
@@ -106,15 +120,15 @@ void QuadTree::Cull(const Frustum& frustum, const mrl::Matrix4& view, RenderBuck
 }
 
 void QuadTree::Remove(const OC::Model* model) {
-  const auto found = mLeavesOf.find(model);
-  if (found == mLeavesOf.end()) return;
-  for (Node* leaf : found->second) {
-    const auto held = std::find(leaf->mModels.begin(), leaf->mModels.end(), model);
-    if (held == leaf->mModels.end()) continue;
-    leaf->mModels.erase(held);
+  const auto found = mNodesOf.find(model);
+  if (found == mNodesOf.end()) return;
+  for (Node* node : found->second) {
+    const auto held = std::find(node->mModels.begin(), node->mModels.end(), model);
+    if (held == node->mModels.end()) continue;
+    node->mModels.erase(held);
     --mModelCount;
   }
-  mLeavesOf.erase(found);
+  mNodesOf.erase(found);
 }
 
 void QuadTree::Destroy() {
@@ -128,7 +142,8 @@ void QuadTree::Destroy() {
       if (child) queue.push_back(std::move(child));
   }
   mModelCount = 0;
-  mLeavesOf.clear();
+  mNodeCount = 0;
+  mNodesOf.clear();
 }
 
 }  // namespace tvk

@@ -4,7 +4,13 @@
 // box test. A tree is a snapshot: boxes and membership are fixed when it is
 // built (after a level load and after a checkpoint restore).
 //
-// A static model that shuts down between two builds leaves every leaf that
+// A model is pushed down into the quarters it overlaps until it covers a
+// node's whole ground area: there it stays, since every quarter below would
+// hold it too. So models much larger than a node (a floor, a ceiling) cost
+// entries along their edges only, and the tree stays small however many of
+// them overlap.
+//
+// A static model that shuts down between two builds leaves every node that
 // holds it (Remove), so culling never reaches a destroyed model.
 #include <array>
 #include <memory>
@@ -31,7 +37,8 @@ class QuadTree {
 
   struct Node {
     BoundingBox mBox;
-    // Filled in leaves only.
+    // The leaves' models, and in inner nodes the models that cover the
+    // node's whole ground area.
     std::vector<OC::Model*> mModels;
     // Null for a quarter that received no model.
     std::array<std::unique_ptr<Node>, 4> mChildren;
@@ -54,13 +61,14 @@ class QuadTree {
   // frame, when its own box meets the frustum too. The caller clears each
   // model's visited flag before.
   void Cull(const Frustum& frustum, const mrl::Matrix4& view, RenderBucketMap& buckets) const;
-  // Takes the model out of every leaf that holds it; nothing when none does.
+  // Takes the model out of every node that holds it; nothing when none does.
   void Remove(const OC::Model* model);
   void Destroy();
 
   const Node* GetRoot() const { return mRoot.get(); }
-  // Leaf entries: a model held by several leaves counts once per leaf.
+  // Entries: a model held by several nodes counts once per node.
   mrl::Uint32 GetModelCount() const { return mModelCount; }
+  mrl::Uint32 GetNodeCount() const { return mNodeCount; }
 
  private:
   struct Entry {
@@ -69,12 +77,14 @@ class QuadTree {
   };
 
   std::unique_ptr<Node> BuildNode(const BoundingBox& box, const std::vector<const Entry*>& entries, unsigned depth);
-  std::unique_ptr<Node> MakeLeaf(const BoundingBox& box, const std::vector<const Entry*>& entries);
+  std::unique_ptr<Node> MakeNode(const BoundingBox& box);
+  void Hold(Node& node, OC::Model* model);
 
   std::unique_ptr<Node> mRoot;
   mrl::Uint32 mModelCount = 0;
-  // The leaves that hold each model, so a model leaves the tree without a walk.
-  std::unordered_map<const OC::Model*, std::vector<Node*>> mLeavesOf;
+  mrl::Uint32 mNodeCount = 0;
+  // The nodes that hold each model, so a model leaves the tree without a walk.
+  std::unordered_map<const OC::Model*, std::vector<Node*>> mNodesOf;
 };
 
 }  // namespace tvk

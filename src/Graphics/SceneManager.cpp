@@ -183,7 +183,7 @@ void SceneManager::CollectModels(const Frustum& frustum, std::vector<OC::Model*>
     for (const auto& child : node->mChildren)
       if (child) nodes.push_back(child.get());
   }
-  // A model held by several leaves is met once per leaf: keep one, then test.
+  // A model held by several nodes is met once per node: keep one, then test.
   std::sort(models.begin() + static_cast<std::ptrdiff_t>(first), models.end());
   models.erase(std::unique(models.begin() + static_cast<std::ptrdiff_t>(first), models.end()), models.end());
   models.erase(std::remove_if(models.begin() + static_cast<std::ptrdiff_t>(first), models.end(),

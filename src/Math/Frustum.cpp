@@ -156,6 +156,19 @@ mrl::Matrix4 Frustum::CreatePerspectiveMatrix() const {
 
 mrl::Matrix4 Frustum::CreatePerspectiveMatrix(mrl::Real fov, mrl::Real nearPlane, mrl::Real farPlane,
                                               mrl::Real aspectRatio) {
+  if (const std::optional<mrl::Matrix4> projection = TryPerspectiveMatrix(fov, nearPlane, farPlane, aspectRatio))
+    return *projection;
+  MRL_LOG(mrl::LOG_WARNING) << "No perspective for near " << nearPlane << ", far " << farPlane << ", field of view "
+                            << fov << ", aspect ratio " << aspectRatio << "; the identity is used.";
+  return mrl::Matrix4::IDENTITY;
+}
+
+std::optional<mrl::Matrix4> Frustum::TryPerspectiveMatrix() const {
+  return TryPerspectiveMatrix(mFOV, mNearPlane, mFarPlane, mAspectRatio);
+}
+
+std::optional<mrl::Matrix4> Frustum::TryPerspectiveMatrix(mrl::Real fov, mrl::Real nearPlane, mrl::Real farPlane,
+                                                          mrl::Real aspectRatio) {
   const mrl::Real f = 1.0f / std::tan(fov * kDegreesToRadians / 2.0f);
   mrl::Matrix4 projection;
   projection.m[0][0] = f / aspectRatio;
@@ -163,12 +176,7 @@ mrl::Matrix4 Frustum::CreatePerspectiveMatrix(mrl::Real fov, mrl::Real nearPlane
   projection.m[2][2] = -(farPlane + nearPlane) / (farPlane - nearPlane);
   projection.m[2][3] = -1.0f;
   projection.m[3][2] = -2.0f * farPlane * nearPlane / (farPlane - nearPlane);
-  if (!IsFinite(projection)) {
-    MRL_LOG(mrl::LOG_WARNING) << "No perspective for near " << nearPlane << ", far " << farPlane
-                              << ", field of view " << fov << ", aspect ratio " << aspectRatio
-                              << "; the identity is used.";
-    return mrl::Matrix4::IDENTITY;
-  }
+  if (!IsFinite(projection)) return std::nullopt;
   return projection;
 }
 

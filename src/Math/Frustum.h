@@ -8,6 +8,7 @@
 // planes, which the intersection tests read. A frustum must be placed before
 // it is tested.
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "Math/BoundingBox.h"
@@ -50,6 +51,11 @@ class Frustum {
   mrl::Matrix4 CreatePerspectiveMatrix() const;
   static mrl::Matrix4 CreatePerspectiveMatrix(mrl::Real fov, mrl::Real nearPlane, mrl::Real farPlane,
                                               mrl::Real aspectRatio);
+  // The same without the fallback and its log line: nothing when the
+  // parameters give no projection. For a caller that logs once per object.
+  std::optional<mrl::Matrix4> TryPerspectiveMatrix() const;
+  static std::optional<mrl::Matrix4> TryPerspectiveMatrix(mrl::Real fov, mrl::Real nearPlane, mrl::Real farPlane,
+                                                          mrl::Real aspectRatio);
 
   // Places the frustum: rows 0 to 2 of the world matrix are its right, up
   // and back axes, row 3 its position.

@@ -2,8 +2,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <mutex>
 
 #include "mrl/LogManager.h"
+#include "mrl/LogOnce.h"
 
 namespace tvk {
 
@@ -18,6 +20,22 @@ constexpr float kLookAtNudge = 0.00048828125f;  // 2^-11
 constexpr float kSlerpLinearThreshold = 1e-5f;
 
 bool IsTooShortToNormalise(float length) { return !(length > FLT_EPSILON); }
+
+// A degenerate value met every frame (a transform's zero orientation) is
+// logged once. A quaternion has no owner to name: the subject is the
+// address of the value the caller holds, which for a member is its object.
+// Temporaries reuse stack addresses; the record starts over when it grows
+// past kMaxRemembered, so it stays small whatever comes and goes.
+constexpr size_t kMaxRemembered = 256;
+
+std::mutex sWarningsMutex;
+mrl::LogOnce sWarnings;
+
+bool FirstWarning(const void* subject, std::string_view cause) {
+  const std::lock_guard lock(sWarningsMutex);
+  if (sWarnings.Size() >= kMaxRemembered) sWarnings.ClearAll();
+  return sWarnings.First(subject, cause);
+}
 
 // A world axis that is as far from parallel to the direction as any can be,
 // to stand in for an up vector that gives no plane with it.
@@ -68,6 +86,11 @@ Quaternion Quaternion::CreateFromMatrix(const mrl::Matrix4& m) {
   return result;
 }
 
+void Quaternion::ForgetWarnings() {
+  const std::lock_guard lock(sWarningsMutex);
+  sWarnings.ClearAll();
+}
+
 Quaternion Quaternion::CreateFromAngleAxis(float radians, const mrl::Vector3f& axis) {
   const float half = radians * 0.5f;
   const float sine = std::sin(half);
@@ -83,7 +106,8 @@ Quaternion Quaternion::CreateFromAxes(const mrl::Vector3f& a, const mrl::Vector3
 Quaternion Quaternion::CreateLookAt(const mrl::Vector3f& eye, const mrl::Vector3f& target, const mrl::Vector3f& up) {
   mrl::Vector3f back = (eye - target).GetNormalised();
   if (back.LengthSquared() == 0.0f) {
-    MRL_LOG(mrl::LOG_WARNING) << "Look-at with the eye on the target has no direction; the identity is used.";
+    if (FirstWarning(&eye, "eye on target"))
+      MRL_LOG(mrl::LOG_WARNING) << "Look-at with the eye on the target has no direction; the identity is used.";
     return IDENTITY;
   }
   if (back == up) back.z += kLookAtNudge;
@@ -92,7 +116,8 @@ Quaternion Quaternion::CreateLookAt(const mrl::Vector3f& eye, const mrl::Vector3
   if (right.LengthSquared() == 0.0f) {
     // The up vector lies along the view direction (or is zero): any other up
     // still gives the right view direction, only the roll is chosen here.
-    MRL_LOG(mrl::LOG_WARNING) << "Look-at with an up vector along the view direction; another up is used.";
+    if (FirstWarning(&eye, "up along view"))
+      MRL_LOG(mrl::LOG_WARNING) << "Look-at with an up vector along the view direction; another up is used.";
     right = LeastAlignedAxis(back).Cross(back);
   }
   right.Normalise();
@@ -129,7 +154,8 @@ Quaternion Quaternion::Nlerp(const Quaternion& a, const Quaternion& b, float t) 
 
 mrl::Matrix4 Quaternion::CreateMatrix() const {
   if (LengthSquared() == 0.0f) {
-    MRL_LOG(mrl::LOG_WARNING) << "A zero quaternion has no rotation; the identity matrix is used.";
+    if (FirstWarning(this, "zero matrix"))
+      MRL_LOG(mrl::LOG_WARNING) << "A zero quaternion has no rotation; the identity matrix is used.";
     return mrl::Matrix4::IDENTITY;
   }
   const float xx = x * x, yy = y * y, zz = z * z;
@@ -146,7 +172,8 @@ float Quaternion::Length() const { return std::sqrt(LengthSquared()); }
 void Quaternion::Normalise() {
   const float length = Length();
   if (IsTooShortToNormalise(length)) {
-    MRL_LOG(mrl::LOG_WARNING) << "A quaternion of length " << length << " cannot be normalised; it is kept.";
+    if (FirstWarning(this, "normalise"))
+      MRL_LOG(mrl::LOG_WARNING) << "A quaternion of length " << length << " cannot be normalised; it is kept.";
     return;
   }
   *this = {w / length, x / length, y / length, z / length};
@@ -155,7 +182,9 @@ void Quaternion::Normalise() {
 Quaternion Quaternion::GetNormalised() const {
   const float length = Length();
   if (IsTooShortToNormalise(length)) {
-    MRL_LOG(mrl::LOG_WARNING) << "A quaternion of length " << length << " cannot be normalised; the identity is used.";
+    if (FirstWarning(this, "normalised copy"))
+      MRL_LOG(mrl::LOG_WARNING) << "A quaternion of length " << length
+                                << " cannot be normalised; the identity is used.";
     return IDENTITY;
   }
   return {w / length, x / length, y / length, z / length};

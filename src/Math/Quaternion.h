@@ -53,6 +53,12 @@ class Quaternion {
   // identity.
   Quaternion GetNormalised() const;
 
+  // The fallbacks above and CreateLookAt's log a warning once for each
+  // value they meet (its address: a member's object, a look-at's eye), not
+  // at every frame that value is used again. This starts the record over: a
+  // level load reports its own values afresh.
+  static void ForgetWarnings();
+
   // The vector turned by this rotation.
   mrl::Vector3f Rotate(const mrl::Vector3f& v) const;
 

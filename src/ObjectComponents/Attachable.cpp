@@ -115,7 +115,7 @@ void Attachable::AttachByName(const std::string& name) {
       mAttached = AttachToBoneName(name, mSecondaryName);
       break;
     default:
-      MRL_LOG(mrl::LOG_ERROR) << "Unknown follower type!";
+      if (mWarnings.First(this, "type")) MRL_LOG(mrl::LOG_ERROR) << "Unknown follower type!";
       mAttached = false;
       break;
   }
@@ -131,6 +131,7 @@ bool Attachable::AttachToObject(const std::string& name) {
   mBoneIndex = -1;
   mAttachableType = kAttachObject;
   mAttached = true;
+  mWarnings.ClearSubject(this);
   if (mFollow) Follow();
   return true;
 }
@@ -149,13 +150,16 @@ bool Attachable::AttachToBone(mrl::Object* target, const std::string& boneName) 
   const std::string& targetName = target->GetName().GetText();
   const int boneIndex = mesh->GetBoneIndex(boneName);
   if (boneIndex < 0) {
-    MRL_LOG(mrl::LOG_ERROR) << "Could not find bone: " << boneName << " in object: " << targetName << ".";
+    if (mWarnings.First(this, "bone"))
+      MRL_LOG(mrl::LOG_ERROR) << "Could not find bone: " << boneName << " in object: " << targetName << ".";
     return false;
   }
   if (!target->GetComponents().Get<AnimationController>()) {
-    MRL_LOG(mrl::LOG_ERROR) << "Object: " << targetName << " does not have an animation controller.";
+    if (mWarnings.First(this, "controller"))
+      MRL_LOG(mrl::LOG_ERROR) << "Object: " << targetName << " does not have an animation controller.";
     return false;
   }
+  mWarnings.ClearSubject(this);
   mTargetName = targetName;
   mTarget = target->GetName();
   mSecondaryName = mesh->mBones[static_cast<size_t>(boneIndex)].mName;

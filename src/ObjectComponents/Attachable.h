@@ -6,6 +6,7 @@
 #include "ObjectComponents/MemberComponent.h"
 #include "ObjectComponents/Updatable.h"
 #include "mrl/Hash.h"
+#include "mrl/LogOnce.h"
 #include "mrl/Types.h"
 #include "mrl/Vector3.h"
 #include "vlm/util/XMLMemberTraits.h"
@@ -120,6 +121,9 @@ class Attachable final : public WithComponentFile<Updatable> {
   // the orientation's Z axis.
   void TurnLight(const Quaternion& orientation);
 
+  // The update retries a failed attach every frame: each cause of failure
+  // is logged once until an attach succeeds.
+  mrl::LogOnce mWarnings;
   bool mAttached = false;
   bool mActive = false;
   bool mInUpdateSet = false;

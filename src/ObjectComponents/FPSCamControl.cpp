@@ -1,6 +1,7 @@
 #include "ObjectComponents/FPSCamControl.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "ObjectComponents/ComponentPattern.h"
 #include "ObjectComponents/Transform.h"
@@ -122,8 +123,15 @@ void FPSCamControl::ReleaseMouse() {
 
 void FPSCamControl::OnMouseMoved(mrl::Int32, mrl::Int32, mrl::Int32 dx, mrl::Int32 dy) {
   if (!mEnabled || !IsOwnCameraActive()) return;
-  mMouseDeltaX = dx;
-  mMouseDeltaY = dy;
+  // Every motion of the frame counts: a fast mouse reports several.
+  mMouseDeltaX = AddMotion(mMouseDeltaX, dx);
+  mMouseDeltaY = AddMotion(mMouseDeltaY, dy);
+}
+
+mrl::Int32 FPSCamControl::AddMotion(mrl::Int32 sum, mrl::Int32 delta) {
+  const mrl::Int64 total = static_cast<mrl::Int64>(sum) + delta;
+  return static_cast<mrl::Int32>(std::clamp<mrl::Int64>(total, std::numeric_limits<mrl::Int32>::min(),
+                                                        std::numeric_limits<mrl::Int32>::max()));
 }
 
 void FPSCamControl::ApplyKey(vlm::Key::Code key, float sign) {

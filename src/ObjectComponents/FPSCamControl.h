@@ -33,8 +33,8 @@ class FPSCamControl final : public CameraControl {
 
   void Update(const mrl::GameTime& gameTime) override;
 
-  // Pointer position and movement; only the movement is kept, the last one
-  // of a frame winning.
+  // Pointer position and movement; only the movement is kept, every motion
+  // of a frame added up (held at the Int32 range) until the update turns by it.
   void OnMouseMoved(mrl::Int32 x, mrl::Int32 y, mrl::Int32 dx, mrl::Int32 dy);
   void OnKeyPressed(vlm::Key::Code key, mrl::Uint16 modifiers);
   void OnKeyReleased(vlm::Key::Code key, mrl::Uint16 modifiers);
@@ -60,6 +60,7 @@ class FPSCamControl final : public CameraControl {
   void OnActivityChanged(bool active) override;
 
  private:
+  static mrl::Int32 AddMotion(mrl::Int32 sum, mrl::Int32 delta);
   void HookInput();
   void UnhookInput();
   void ApplyKey(vlm::Key::Code key, float sign);

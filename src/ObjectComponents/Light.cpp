@@ -322,10 +322,8 @@ void Light::UpdateVisibility(const Frustum& camera, const mrl::GameTime& gameTim
     case kPointLight:
       mVisible = camera.IntersectsSphere(position, mSphereRadius);
       break;
+    // The scene's cull placed the cone's frustum just before.
     case kNPCLight:
-      if (!mModel || !mModel->mIsDynamic) break;
-      UpdateFrustum();
-      [[fallthrough]];
     case kSpotLight:
       mVisible = camera.IntersectsBox(mBoundingBox) && mFrustum.IntersectsFrustum(camera);
       break;

@@ -79,7 +79,6 @@ void Luminance::Deserialise(const vlm::xml::Node* node) {
 Model* Luminance::GetModel() const { return mObject->GetComponents().Get<Model>(); }
 
 bool Luminance::UpdateFromDynamicLights(const SceneManager& scene, const BoundingBox& box) {
-  mLightValue = 0.0f;
   for (const std::vector<Light*>* lights : {&scene.mSpotLights, &scene.mPointLights}) {
     for (Light* light : *lights) {
       if (!QualifiesAsDynamic(*light) || !light->IntersectsBox(box)) continue;

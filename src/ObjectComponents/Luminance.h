@@ -13,8 +13,8 @@ class Model;
 // Tells scripts how brightly lit its object is ("getlightvalue"). Each drawn
 // frame the scene manager sets the value: 1.0 when a qualifying dynamic
 // light that hurts the player reaches the object's model box, 0.0 when
-// another one does, else half the level's luminance map sampled under the
-// box. Three thresholds from the object file are left to the scripts.
+// another one does, else it moves halfway towards the level's luminance map
+// sampled under the box. Three thresholds from the object file are left to the scripts.
 //
 // The component reads its object's Model box, so it needs a Model when it
 // initialises: without one it logs that at level 8 with the object's name
@@ -35,14 +35,13 @@ class Luminance final : public MemberComponent {
 
   // The object's Model, or null.
   Model* GetModel() const;
-  // Zeroes the value, then looks for the first light that is on, was in
-  // view at the last cull, belongs to an object with a dynamic Model or
-  // overrides the map, and reaches the box: spot lights first, then point
-  // lights. Such a light sets the value (1.0 when it hurts the player, else
-  // 0.0) and gives true; without one the value stays 0.0 and the result is
-  // false.
+  // Looks for the first light that is on, was in view at the last cull,
+  // belongs to an object with a dynamic Model or overrides the map, and
+  // reaches the box: spot lights first, then point lights. Such a light sets
+  // the value (1.0 when it hurts the player, else 0.0) and gives true;
+  // without one the value is left as it was and the result is false.
   bool UpdateFromDynamicLights(const SceneManager& scene, const BoundingBox& box);
-  // Half the sample added to the value (0.0 after the light test).
+  // Moves the value halfway towards the sample.
   void BlendMapSample(float sample) { mLightValue = 0.5f * sample + 0.5f * mLightValue; }
 
   float GetLightValue() const { return mLightValue; }

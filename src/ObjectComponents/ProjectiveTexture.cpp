@@ -8,6 +8,7 @@
 #include "Graphics/SceneManager.h"
 #include "ObjectComponents/ComponentPattern.h"
 #include "ObjectComponents/Transform.h"
+#include "mrl/LogManager.h"
 #include "mrl/Services.h"
 #include "vlm/Xml/Element.h"
 
@@ -35,7 +36,10 @@ void VisitMembers(Self& self, Visit visit) {
 
 ProjectiveTexture::ProjectiveTexture(mrl::Object& owner) : MemberComponent(owner) {}
 
-ProjectiveTexture::~ProjectiveTexture() = default;
+ProjectiveTexture::~ProjectiveTexture() {
+  // Initialise may have run without a matching Shutdown.
+  if (SceneManager* scene = mrl::Services::Get<SceneManager>()) std::erase(scene->mProjectiveTextures, this);
+}
 
 Transform* ProjectiveTexture::GetTransform() const { return mObject->GetComponents().Get<Transform>(); }
 
@@ -59,6 +63,21 @@ void ProjectiveTexture::Shutdown() {
   if (SceneManager* scene = mrl::Services::Get<SceneManager>()) scene->RemoveProjectiveTexture(this);
   // Forgets the material too: a second Shutdown gives nothing back.
   MaterialTextures::GiveBack(mMaterial);
+}
+
+mrl::Matrix4 ProjectiveTexture::GetProjectionMatrix() const {
+  static constexpr std::string_view kNoPerspective = "no perspective";
+  if (const std::optional<mrl::Matrix4> projection = mFrustum.TryPerspectiveMatrix()) {
+    mWarnings.Clear(this, kNoPerspective);
+    return *projection;
+  }
+  if (mWarnings.First(this, kNoPerspective)) {
+    MRL_LOG(mrl::LOG_WARNING) << "Projector " << mObject->GetName().GetText() << " has no perspective (near "
+                              << mFrustum.mNearPlane << ", far " << mFrustum.mFarPlane << ", field of view "
+                              << mFrustum.mFOV << ", aspect ratio " << mFrustum.mAspectRatio
+                              << "); the identity is used.";
+  }
+  return mrl::Matrix4::IDENTITY;
 }
 
 Texture* ProjectiveTexture::LoadTexture(const std::string& path) const {

@@ -5,6 +5,7 @@
 
 #include "Math/Frustum.h"
 #include "ObjectComponents/MemberComponent.h"
+#include "mrl/LogOnce.h"
 #include "mrl/Matrix4.h"
 #include "mrl/Types.h"
 #include "mrl/Vector2.h"
@@ -22,7 +23,8 @@ class Transform;
 // perspective frustum, like a slide projector: the projective-texture pass
 // paints the texture on the scene surfaces inside that frustum. The frustum
 // looks along the object's +Z axis. The component joins the scene's list of
-// projective textures from Initialise to Shutdown; every frame the scene's
+// projective textures from Initialise to Shutdown (or its destruction, when
+// Shutdown did not run); every frame the scene's
 // cull places the frustum and decides whether the camera sees it.
 //
 // It needs its object's Transform, which it looks up at every use: without
@@ -63,6 +65,9 @@ class ProjectiveTexture final : public MemberComponent {
   // The view matrix of the projector (Transform::MakeViewMatrix); the
   // identity without a Transform.
   mrl::Matrix4 GetViewMatrix() const;
+  // The frustum's perspective; the identity when it has none (a field of
+  // view of 0, say), logged once while the frustum stays so.
+  mrl::Matrix4 GetProjectionMatrix() const;
 
   // The Transform of the object now, or null.
   Transform* GetTransform() const;
@@ -90,6 +95,9 @@ class ProjectiveTexture final : public MemberComponent {
 
  private:
   Texture* LoadTexture(const std::string& path) const;
+
+  // The pass asks for the projection every frame.
+  mutable mrl::LogOnce mWarnings;
 
   Material* mMaterial = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include "Graphics/CompositePass.h"
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/PassRequirements.h"
 #include "Graphics/SceneManager.h"
@@ -17,10 +18,12 @@ namespace tvk {
 
 namespace {
 
-constexpr const char* kUniforms[] = {"uTex",          "uTextured",    "uWidth",   "uHeight",
-                                     "uFarClipPlane", "uLightBuffer", "uLighted", "uAtten"};
+constexpr const char* kUniforms[] = {"uTex",          "uTextured",    "uWidth",   "uHeight",       "uFarClipPlane",
+                                     "uLightBuffer", "uLighted",     "uAtten",   "uGlobalAmbient"};
 constexpr const char* kAttributes[] = {"aSize", "aRot"};
 constexpr float kPointFadeThreshold = 60.0f;
+// The particle textures use unit 0.
+constexpr unsigned kLightBufferUnit = 1;
 
 }  // namespace
 
@@ -81,17 +84,17 @@ void ParticleEffectsManager::Update(const mrl::GameTime& gameTime) {
   for (OC::ParticleEffect* effect : mEffects) effect->Update(gameTime);
 }
 
-void ParticleEffectsManager::Draw() {
+void ParticleEffectsManager::Draw(const Texture* lightBuffer) {
   if (mEffects.empty()) return;
   const SceneManager* scene = mrl::Services::Get<SceneManager>();
   OC::Type_Camera* camera = scene ? scene->GetActiveCamera() : nullptr;
   if (!camera || !mrl::Services::Get<GraphicsManager>() || !PassRequirements::IsUsable(mProgram)) return;
-  BeginDraw(*camera);
+  BeginDraw(*camera, lightBuffer);
   for (OC::ParticleEffect* effect : mEffects) effect->DrawEmitters(*mProgram);
   EndDraw();
 }
 
-void ParticleEffectsManager::BeginDraw(OC::Type_Camera& camera) {
+void ParticleEffectsManager::BeginDraw(OC::Type_Camera& camera, const Texture* lightBuffer) {
   GraphicsManager& graphics = *mrl::Services::Get<GraphicsManager>();
   graphics.SetDepthMask(false);
   graphics.SetDepthTest(true, GL_LEQUAL);
@@ -108,6 +111,15 @@ void ParticleEffectsManager::BeginDraw(OC::Type_Camera& camera) {
   mProgram->SetParam("uHeight", static_cast<float>(graphics.GetHeight()));
   mProgram->SetParam("uFarClipPlane", camera.mCurFarPlane);
   mProgram->SetParam("uAtten", mAttenuation);
+  mProgram->SetParam("uGlobalAmbient", CompositePass::GetGlobalAmbient());
+  // Texture 0 samples as black: no light arrives but the ambient.
+  if (lightBuffer) {
+    lightBuffer->Bind(kLightBufferUnit);
+  } else {
+    Texture::SetActiveUnit(kLightBufferUnit);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  mProgram->SetParam("uLightBuffer", kLightBufferUnit);
 
   graphics.SetMatrixMode(GL_TEXTURE);
   Texture::SetActiveUnit(0);

@@ -11,6 +11,7 @@
 namespace tvk {
 
 class ShaderProgram;
+class Texture;
 
 namespace OC {
 class ParticleEffect;
@@ -33,8 +34,11 @@ class ParticleEffectsManager : public mrl::GameComponent {
   void Update(const mrl::GameTime& gameTime) override;
   // The particle draw of the frame, its render target bound by the pass:
   // nothing without effects, without an active camera or without a usable
-  // program.
-  void Draw();
+  // program. Lit emitters ("Lighted") take the light that reached the scene
+  // behind them, the light buffer's texel under the fragment ("uLightBuffer",
+  // texture unit 1), plus the global ambient; without a light buffer they
+  // take the ambient alone.
+  void Draw(const Texture* lightBuffer = nullptr);
 
   // Fetches "particleShader" and registers the locations it lacks of the
   // uniforms and of the attributes "aSize" and "aRot". A program that did not
@@ -61,7 +65,7 @@ class ParticleEffectsManager : public mrl::GameComponent {
  private:
   void HookShaderReload(bool hook);
   // The shared state of the frame's particle draw, and its undoing.
-  void BeginDraw(OC::Type_Camera& camera);
+  void BeginDraw(OC::Type_Camera& camera, const Texture* lightBuffer);
   static void EndDraw();
 
   EffectSet mEffects;

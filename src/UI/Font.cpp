@@ -229,10 +229,27 @@ std::string_view LineOf(const char* text, uint32_t length) {
   return length == 0 ? std::string_view(text) : std::string_view(text, length);
 }
 
+// The glyph boxes from the outlines' metrics, without rendering a bitmap:
+// each no larger than the bitmap it renders to (the bitmap covers the box
+// rounded outwards). A glyph that does not load counts as empty here; the
+// rendering names it.
+std::vector<RenderedGlyph> MeasureGlyphs(FT_Face face) {
+  std::vector<RenderedGlyph> boxes(Font::kGlyphCount);
+  for (unsigned c = 0; c < Font::kGlyphCount; ++c) {
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_DEFAULT) != 0) continue;
+    const FT_Glyph_Metrics& metrics = face->glyph->metrics;
+    boxes[c].width = static_cast<unsigned>(std::max<FT_Pos>(0, metrics.width) >> 6);
+    boxes[c].rows = static_cast<unsigned>(std::max<FT_Pos>(0, metrics.height) >> 6);
+  }
+  return boxes;
+}
+
 // Renders characters 0 to 127 of the font file at the size; on failure logs
-// which step failed and releases FreeType.
+// which step failed and releases FreeType. A size whose glyphs cannot share
+// one sheet of side maxSide is refused before any glyph is rendered: the
+// bitmaps of a huge size take gigabytes.
 bool RenderGlyphs(const std::string& path, const std::string& fontName, uint32_t size, float scale,
-                  std::vector<RenderedGlyph>& glyphs) {
+                  unsigned maxSide, std::vector<RenderedGlyph>& glyphs) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) {
     MRL_LOG(mrl::LOG_ERROR) << "FT_Init_FreeType failed";
@@ -249,6 +266,12 @@ bool RenderGlyphs(const std::string& path, const std::string& fontName, uint32_t
   const auto charSize = static_cast<FT_F26Dot6>(static_cast<double>(size) * 64.0 * scale);
   if (FT_Set_Char_Size(face, charSize, charSize, 72, 72) != 0) {
     MRL_LOG(mrl::LOG_ERROR) << "FT_Set_Char_Size failed for font " << fontName << " at size " << size;
+    return false;
+  }
+  std::vector<RenderedGlyph> boxes = MeasureGlyphs(face);
+  if (!LayOutSheet(boxes, maxSide)) {
+    MRL_LOG(mrl::LOG_ERROR) << "Font " << fontName << ": the glyphs at size " << size << " x scale " << scale
+                            << " cannot fit one texture of side " << maxSide << "; the size is refused.";
     return false;
   }
   glyphs.assign(Font::kGlyphCount, RenderedGlyph{});
@@ -297,7 +320,7 @@ bool Font::Init(const std::string& path, uint32_t size, float scale) {
     return false;
   }
   std::vector<RenderedGlyph> glyphs;
-  if (!RenderGlyphs(path, Describe(path), size, scale, glyphs)) return false;
+  if (!RenderGlyphs(path, Describe(path), size, scale, static_cast<unsigned>(maxSide), glyphs)) return false;
   const std::optional<SheetSize> sheet = LayOutSheet(glyphs, static_cast<unsigned>(maxSide));
   if (!sheet) {
     MRL_LOG(mrl::LOG_ERROR) << "Font " << Describe(path) << ": the glyphs at size " << size

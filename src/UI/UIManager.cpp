@@ -130,6 +130,8 @@ void UIManager::ReleaseGlowTargets() {
 }
 
 void UIManager::Draw(const mrl::GameTime&) {
+  // An element hidden since the last mouse move no longer holds the pointer.
+  DropHoverIfGone();
   GraphicsManager* graphics = mrl::Services::Get<GraphicsManager>();
   const vlm::GameWindowSize* size = mWindow ? &mWindow->GetWindowDimensions() : nullptr;
   // The frame-rate line (Ctrl+R) goes through the debug overlay.
@@ -273,8 +275,31 @@ void UIManager::HandleMouseMove(mrl::Int32 x, mrl::Int32 y, mrl::Int32 dx, mrl::
       hit->OnOver.Fire();
     }
   }
-  if (mMouse && mMouse->GetFilter().Size() > vlm::FILTER_UI)
-    mMouse->GetFilter().Set(vlm::FILTER_UI, IsLive(mHovered));
+  SetUILayer(IsLive(mHovered));
+}
+
+void UIManager::SetUILayer(bool on) {
+  if (mMouse && mMouse->GetFilter().Size() > vlm::FILTER_UI) mMouse->GetFilter().Set(vlm::FILTER_UI, on);
+}
+
+bool UIManager::IsHoverable(const UIElement* element) {
+  if (!IsLive(element)) return false;
+  for (; element; element = element->GetParent())
+    if (!element->mShow || !element->mClickable) return false;
+  return true;
+}
+
+void UIManager::DropHoverIfGone() {
+  if (!mHovered || IsHoverable(mHovered)) return;
+  UIElement* left = mHovered;
+  mHovered = nullptr;
+  // Without this the UI layer would swallow the next click, which no
+  // element can take any more.
+  SetUILayer(false);
+  if (!IsLive(left)) return;
+  const DispatchScope dispatch(*this);
+  left->mState = kMouseNormal;
+  left->OnOut.Fire();
 }
 
 void UIManager::HandleMouseDrag(mrl::Int32 x, mrl::Int32 y, mrl::Int32 dx, mrl::Int32 dy,
@@ -314,7 +339,9 @@ void UIManager::HandleMouseUp(mrl::Int32 x, mrl::Int32 y, vlm::Mouse::Button but
 }
 
 void UIManager::ForgetElement(const UIElement* element) {
-  if (mHovered == element) mHovered = nullptr;
+  if (mHovered != element) return;
+  mHovered = nullptr;
+  SetUILayer(false);
 }
 
 void UIManager::DeleteLater(UIElement* element) { mPendingDeletes.push_back(element); }
@@ -330,6 +357,11 @@ void UIManager::DeletePending() {
 UIElement* UIManager::LoadFile(const char* name, const char* file) {
   if (!mRoot) return nullptr;
   const std::string elementName = name ? name : "";
+  if (elementName.empty()) {
+    MRL_LOG(mrl::LOG_ERROR) << "A UI file is loaded under a name: none was given for \"" << (file ? file : "")
+                            << "\".";
+    return nullptr;
+  }
   if (mRoot->FindElement(elementName.c_str())) {
     MRL_LOG(mrl::LOG_ERROR) << elementName << " already exists.";
     return nullptr;

@@ -45,7 +45,7 @@ class UIManager : public mrl::DrawableGameComponent {
   void Draw(const mrl::GameTime& gameTime) override;
 
   // Reads "gui/<file>" (".xml" added when missing) into a new child of root
-  // called name. Null, logged, when the name is taken, the file is missing,
+  // called name. Null, logged, when the name is empty or taken, the file is missing,
   // damaged or holds no element of a known type; root is then as it was.
   UIElement* LoadFile(const char* name, const char* file);
 
@@ -68,8 +68,9 @@ class UIManager : public mrl::DrawableGameComponent {
   void HandleMouseDblClick(mrl::Int32 x, mrl::Int32 y, vlm::Mouse::Button button);
   void HandleMouseUp(mrl::Int32 x, mrl::Int32 y, vlm::Mouse::Button button);
 
-  // For the elements: a dying element stops being the hovered one; while a
-  // mouse event is dispatched, removed elements wait for its end.
+  // For the elements: a dying element stops being the hovered one and the UI
+  // input layer goes off; while a mouse event is dispatched, removed
+  // elements wait for its end.
   void ForgetElement(const UIElement* element);
   bool IsDispatching() const { return mDispatchDepth > 0; }
   void DeleteLater(UIElement* element);
@@ -93,6 +94,12 @@ class UIManager : public mrl::DrawableGameComponent {
   void DeletePending();
   // Fires only while the element is still in the tree.
   static bool IsLive(const UIElement* element);
+  // In the tree, shown and clickable, and so are all its parents.
+  static bool IsHoverable(const UIElement* element);
+  // The hovered element, once hidden, removed or made unclickable, stops
+  // being hovered (its Out fires) and the UI input layer goes off.
+  void DropHoverIfGone();
+  void SetUILayer(bool on);
 
   std::unique_ptr<UIContainer> mRoot;
   std::unique_ptr<UIContainer> mScreenRoot;

@@ -231,13 +231,19 @@ TEST_F(AttachableTest, ScriptsAttachToObjectsAndReadTheTarget) {
   ExpectNear(TransformOf(box).mPosition, {3, 1, 0});
 }
 
-TEST_F(AttachableTest, AnUnknownTypeIsLoggedAndAttachesNothing) {
+// The update tries again every frame; the line is written once.
+TEST_F(AttachableTest, AnUnknownTypeIsLoggedOnceAndAttachesNothing) {
   MakeAt("Target", {1, 0, 0});
   LogCapture log;
-  OC::Attachable* attachable =
-      AttachableOf(MakeAt("Box", {0, 0, 0}, Target("Target") + "<AttachableType name=\"mAttachableType\">7</AttachableType>"));
+  OC::Attachable* attachable = AttachableOf(
+      MakeAt("Box", {0, 0, 0},
+             Target("Target") + "<AttachableType name=\"mAttachableType\">7</AttachableType>" + Flag("Follow", true)));
+  ASSERT_TRUE(attachable->IsInUpdateSet());
+  for (int frame = 0; frame < 3; ++frame) Frame();
   EXPECT_FALSE(attachable->IsAttached());
-  EXPECT_TRUE(log.Contains("Unknown follower type!", mrl::LOG_ERROR));
+  const auto lines = log.Matching("Unknown follower type!");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, mrl::LOG_ERROR);
 }
 
 TEST_F(AttachableTest, MembersAreWrittenInOrderAndReadBack) {

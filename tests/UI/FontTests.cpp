@@ -276,6 +276,25 @@ TEST_F(FontTest, TwoBitGreyBitmapsAreReadThroughTheirPitchAndScaled) {
   }
 }
 
+// Half the largest texture side passes the side check, but 95 glyphs of
+// that size cannot share one sheet: the size is refused from the outlines'
+// metrics before any glyph is rendered (the broken glyph of characters 0 to
+// 31 would fail the rendering first).
+TEST_F(FontTest, ASizeWhoseSheetCannotFitIsRefusedBeforeRendering) {
+  TemporaryFile file("font.ttf");
+  WriteBytes(file.Path(), FontWithBrokenGlyph(DebugFontPath(), 0));
+  const auto size = static_cast<uint32_t>(Integer(GL_MAX_TEXTURE_SIZE) / 2);
+  LogCapture log;
+  Font font;
+  EXPECT_FALSE(font.Init(file.Path(), size, 1.0f));
+  EXPECT_EQ(font.GetTexture(), 0u);
+  EXPECT_TRUE(log.Contains("the size is refused", mrl::LOG_ERROR));
+  EXPECT_FALSE(log.Contains("FT_Load_Glyph failed"));
+  // A size that fits still renders all its glyphs, and the broken one fails.
+  EXPECT_FALSE(font.Init(file.Path(), 12, 1.0f));
+  EXPECT_TRUE(log.Contains("FT_Load_Glyph failed (font " + file.Path() + ", character 0)", mrl::LOG_ERROR));
+}
+
 // The failing glyph is named by character in the log line.
 TEST_F(FontTest, BrokenGlyphNamesItsCharacter) {
   TemporaryFile file("font.ttf");

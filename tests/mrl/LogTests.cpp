@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "mrl/Assert.h"
 #include "mrl/Hash.h"
 #include "mrl/LogManager.h"
+#include "mrl/LogOnce.h"
 
 namespace {
 
@@ -37,6 +40,26 @@ TEST_F(LogTest, AssertLogsExpressionAndMessageAndReturns) {
   EXPECT_EQ(mrl::GetAssertCount(), before + 1);
   EXPECT_TRUE(mLog->Contains("1 + 1 == 3", 8));
   EXPECT_TRUE(mLog->Contains("Expression is false. Expected true.", 8));
+}
+
+// A cause is new once per subject until it goes away; causes compare by
+// text, subjects by address.
+TEST(LogOnceTest, EachCauseOfEachSubjectIsFirstOnceUntilCleared) {
+  mrl::LogOnce record;
+  const int first = 0, second = 0;
+  const std::string cause = "missing";
+  EXPECT_TRUE(record.First(&first, "missing"));
+  EXPECT_FALSE(record.First(&first, cause)) << "the same text from elsewhere";
+  EXPECT_TRUE(record.First(&first, "broken"));
+  EXPECT_TRUE(record.First(&second, "missing"));
+  EXPECT_TRUE(record.First(nullptr, "missing"));
+  record.Clear(&first, "missing");
+  EXPECT_TRUE(record.IsLogged(&first, "broken"));
+  EXPECT_TRUE(record.First(&first, "missing")) << "back after it went away";
+  record.ClearSubject(&first);
+  EXPECT_FALSE(record.IsLogged(&first, "broken"));
+  EXPECT_TRUE(record.IsLogged(&second, "missing"));
+  EXPECT_EQ(record.Size(), 2u);
 }
 
 TEST(HashTest, EmptyTextIsZeroAndTextIsKept) {

@@ -2,15 +2,27 @@
 // Particles as point sprites: the sprite's coordinates turned by the
 // particle's rotation about the centre; textured particles take the texture
 // there (the colour multiplies it), untextured ones are a soft round dot of
-// their colour. "uLighted" is accepted and changes nothing (README.md).
+// their colour. Lit particles ("uLighted") are lit as translucent surfaces
+// are: by "LightBuffer"'s texel under the fragment plus the global ambient
+// (README.md).
 
 uniform sampler2D uTex;
+uniform sampler2D uLightBuffer;
 uniform int uTextured;
 uniform int uLighted;
+uniform vec4 uGlobalAmbient;
 
 in vec4 vColour;
 in float vRot;
 out vec4 out_Color;
+
+vec4 Lit(vec4 colour)
+{
+    if (uLighted == 0)
+        return colour;
+    vec3 light = texelFetch(uLightBuffer, ivec2(gl_FragCoord.xy), 0).rgb;
+    return vec4(colour.rgb * (uGlobalAmbient.rgb + light), colour.a);
+}
 
 void main()
 {
@@ -22,11 +34,11 @@ void main()
     {
         if (any(lessThan(turned, vec2(0.0))) || any(greaterThan(turned, vec2(1.0))))
             discard;
-        out_Color = texture(uTex, turned) * vColour;
+        out_Color = Lit(texture(uTex, turned) * vColour);
         return;
     }
     float radius = length(centred) * 2.0;
     if (radius > 1.0)
         discard;
-    out_Color = vec4(vColour.rgb, vColour.a * (1.0 - smoothstep(0.7, 1.0, radius)));
+    out_Color = Lit(vec4(vColour.rgb, vColour.a * (1.0 - smoothstep(0.7, 1.0, radius))));
 }

@@ -136,6 +136,33 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"BackwardBeforeTheFirstKeyStopsAtKey0", 1, -3.0f, true, true, 0, kPositions[0], kRotations[0]}),
     test::CaseName());
 
+// Keys 1 and 2 share a time: a search that lands between them takes the
+// later one instead of dividing by the zero span.
+TEST(Animation, TwoKeysAtOneTimeGiveTheLaterKey) {
+  const mrl::Vector3f later{3, 3, 3};
+  AnimFile bytes;
+  bytes.Float(2.0f).Word(1).Word(4);
+  bytes.Key(0.0f, kPositions[0], kRotations[0]).Key(1.0f, kPositions[1], kRotations[1]);
+  bytes.Key(1.0f, later, kRotations[2]).Key(2.0f, kPositions[2], kRotations[0]);
+  bytes.Corner({-1, -2, -3}).Corner({1, 2, 3});
+  const Animation clip("ANIM_SAME_TIME", Write("same-time.anim", bytes).c_str());
+  struct Case {
+    const char* what;
+    unsigned start;
+    float time;
+    bool backward;
+  };
+  for (const Case& c : {Case{"forward from key 2", 2, 0.5f, false}, Case{"backward from key 1", 1, 1.5f, true}}) {
+    SCOPED_TRACE(c.what);
+    for (const bool slerp : {true, false}) {
+      Pose pose;
+      clip.Sample(0, c.start, c.time, pose.position, pose.rotation, slerp, c.backward);
+      EXPECT_TRUE(Near(pose.Position(), later));
+      EXPECT_TRUE(Near(pose.Rotation(), kRotations[2]));
+    }
+  }
+}
+
 TEST(Animation, ATrackBeyondTheClipOrWithoutKeysLeavesTheOutputs) {
   AnimFile bytes;
   bytes.Float(1.0f).Word(2).Word(0).Word(1).Key(0, {1, 1, 1}, {}).Corner({}).Corner({});

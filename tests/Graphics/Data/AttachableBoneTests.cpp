@@ -128,6 +128,32 @@ TEST_F(AttachableBoneTest, TheFollowerMovesWithTheFigureEveryFrame) {
   ExpectNear(TransformOf(sword).mPosition, {-4, 4, 0});
 }
 
+// The update retries a failed attach every frame; the log says it once.
+TEST_F(AttachableBoneTest, AFollowerThatCannotAttachLogsEachCauseOnce) {
+  struct Case {
+    const char* target;
+    const char* bone;
+    const char* line;
+  };
+  for (const Case& c : {Case{"Figure", "Tail", "Could not find bone: Tail"},
+                        Case{"Statue", "Upper", "does not have an animation controller"}}) {
+    SCOPED_TRACE(c.line);
+    MakeFigure();
+    MakeFigure("Statue", false);
+    LogCapture log;
+    mrl::Object* sword = Make("Sword", "<Object><Component type=\"Transform\"/><Component type=\"Attachable\">"
+                                       "<AttachableType name=\"mAttachableType\">1</AttachableType>"
+                                       "<String name=\"mTargetName\">" + std::string(c.target) +
+                                           "</String><String name=\"mSecondaryName\">" + c.bone +
+                                           "</String><Boolean name=\"Follow\">true</Boolean></Component></Object>");
+    ASSERT_TRUE(sword->GetComponents().Get<OC::Attachable>()->IsInUpdateSet());
+    for (int frame = 0; frame < 3; ++frame)
+      mrl::Services::Get<OCUpdateDrawHandler>()->Update(mrl::GameTime(0.0, 1.0 / 60.0));
+    EXPECT_EQ(log.Matching(c.line).size(), 1u);
+    mrl::ObjectManager::Instance().DestroyAll();
+  }
+}
+
 TEST_F(AttachableBoneTest, BonesAndTargetsThatCannotBeFollowedAreRefusedWithTheirNames) {
   MakeFigure();
   MakeFigure("Statue", false);

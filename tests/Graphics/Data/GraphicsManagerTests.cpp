@@ -241,7 +241,8 @@ TEST_F(GraphicsManagerTest, StartUpWithoutAContextStopsBeforeAnyGLCall) {
 }
 
 TEST_F(GraphicsManagerTest, TheFrameRateLineIsBareUntil60FramesAreCounted) {
-  for (int frame = 0; frame < 59; ++frame) mGraphics.CountFrame();
+  // The first frame starts the count; 60 more give the rate.
+  for (int frame = 0; frame < 60; ++frame) mGraphics.CountFrame();
   EXPECT_EQ(mGraphics.GetFPSLine(), "FPS: ");
   mGraphics.CountFrame();
   const std::string line = mGraphics.GetFPSLine();

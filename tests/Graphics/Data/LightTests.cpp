@@ -323,7 +323,12 @@ TEST_F(LightTest, TheCullTestsLightsAgainstTheCameraAndMarksNearPlaneCrossing) {
   OC::Light* atCamera = MakeLight("AtCamera", Type(1), {0, 0, 19});
   OC::Light* spotAhead = MakeLight("SpotAhead", "", {0, 4, 0});
   OC::Light* spotBehind = MakeLight("SpotBehind", Vector("mDir", 0, 0, 1), {0, 0, 40});
+  // NPC lights without a dynamic model are culled as spot lights are.
+  OC::Light* npcAhead = MakeLight("NpcAhead", Type(4), {0, 4, 0});
+  OC::Light* npcBehind = MakeLight("NpcBehind", Type(4) + Vector("mDir", 0, 0, 1), {0, 0, 40});
   Frame();
+  EXPECT_TRUE(npcAhead->mVisible);
+  EXPECT_FALSE(npcBehind->mVisible);
   EXPECT_TRUE(seen->mVisible);
   EXPECT_FALSE(behind->mVisible);
   EXPECT_TRUE(atCamera->mVisible);

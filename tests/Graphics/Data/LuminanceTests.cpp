@@ -156,17 +156,17 @@ TEST_F(LuminanceTest, WithoutALevelNoMapIsLoaded) {
   EXPECT_TRUE(log.Contains("Could not find map since there is no current loaded level.", mrl::LOG_WARNING));
 }
 
-TEST_F(LuminanceTest, TheMapGivesHalfItsSampleEveryFrame) {
+TEST_F(LuminanceTest, EachFrameMovesTheValueHalfwayTowardsTheMapSample) {
   ASSERT_TRUE(LoadMap({{-2, 0, -2}, 4, 4, std::vector<float>(16, 0.8f)}));
   ASSERT_NE(MakeCamera(), nullptr);
   OC::Luminance* luminance = MakeLit("Lit", 0, 0);
   ASSERT_TRUE(luminance->IsInScene());
-  Frame();
-  EXPECT_FLOAT_EQ(luminance->GetLightValue(), 0.4f);
-  Frame();
-  EXPECT_FLOAT_EQ(luminance->GetLightValue(), 0.4f);
+  for (const float expected : {0.4f, 0.6f, 0.7f}) {
+    Frame();
+    EXPECT_FLOAT_EQ(luminance->GetLightValue(), expected);
+  }
   Expose(luminance->mObject);
-  EXPECT_FLOAT_EQ(Evaluate<float>("_obj.getLuminance().getlightvalue()"), 0.4f);
+  EXPECT_FLOAT_EQ(Evaluate<float>("_obj.getLuminance().getlightvalue()"), 0.7f);
 }
 
 TEST_F(LuminanceTest, DynamicLightsDecideAtOnceAndStaticOnesOnlyWhenTheyOverrideTheMap) {

@@ -225,6 +225,37 @@ TEST_F(ProjectiveTextureTest, WithoutTransformItSaysSoAndStaysOutOfView) {
   EXPECT_TRUE(Near(placed->GetVolumeMatrix() * mrl::Vector3f{0, 0, 0}, {0, 0, 0}));
 }
 
+// A second Initialise lists it twice and a Shutdown removes one entry; the
+// destruction takes any entry left, so the cull never reaches a dead one.
+TEST_F(ProjectiveTextureTest, ListedWithTheSceneUntilDestroyed) {
+  OC::ProjectiveTexture* projector = MakeProjector("Projector", 0, 0, 0);
+  projector->Initialise();
+  EXPECT_EQ(mScene->mProjectiveTextures.size(), 2u);
+  projector->Shutdown();
+  EXPECT_EQ(mScene->mProjectiveTextures, std::vector<OC::ProjectiveTexture*>{projector});
+  mrl::ObjectManager::Instance().DestroyAll();
+  EXPECT_TRUE(mScene->mProjectiveTextures.empty());
+}
+
+// The pass asks every frame: a projector without a perspective says so once,
+// and again only after it had one in between.
+TEST_F(ProjectiveTextureTest, AProjectionWithoutPerspectiveIsLoggedOncePerProjector) {
+  OC::ProjectiveTexture* flat = MakeProjector("Flat", 0, 0, 0, Float("FOV", 0));
+  OC::ProjectiveTexture* other = MakeProjector("Other", 1, 0, 0, Float("FOV", 0));
+  LogCapture log;
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_EQ(flat->GetProjectionMatrix(), mrl::Matrix4::IDENTITY);
+    other->GetProjectionMatrix();
+  }
+  EXPECT_EQ(log.Matching("Projector Flat has no perspective").size(), 1u);
+  EXPECT_EQ(log.Matching("Projector Other has no perspective").size(), 1u);
+  flat->mFrustum.SetPerspective(0.01f, 1.0f, 45.0f, 1.0f);
+  EXPECT_EQ(flat->GetProjectionMatrix(), Frustum::CreatePerspectiveMatrix(45.0f, 0.01f, 1.0f, 1.0f));
+  flat->mFrustum.SetPerspective(0.01f, 1.0f, 0.0f, 1.0f);
+  flat->GetProjectionMatrix();
+  EXPECT_EQ(log.Matching("Projector Flat has no perspective").size(), 2u);
+}
+
 TEST_F(ProjectiveTextureTest, ShutdownGivesTheMaterialBackOnce) {
   OC::ProjectiveTexture* first = MakeProjector("First", 0, 0, 0);
   OC::ProjectiveTexture* second = MakeProjector("Second", 1, 0, 0);

@@ -86,7 +86,7 @@ TEST_F(SceneTest, AModelInSeveralLeavesIsBucketedOnce) {
   // corners so that the root splits.
   const std::string wideScale =
       "<Vector3 name=\"Scale\"><Float32 name=\"X\">12</Float32><Float32 name=\"Y\">1</Float32>"
-      "<Float32 name=\"Z\">12</Float32></Vector3>";
+      "<Float32 name=\"Z\">1</Float32></Vector3>";
   OC::Model* wide = MakeModel("Wide", 0, 0, "", wideScale);
   for (int corner = 0; corner < 4; ++corner)
     MakeModel("Corner" + std::to_string(corner), corner % 2 ? 6.0f : -6.0f, corner / 2 ? 6.0f : -6.0f);
@@ -97,6 +97,34 @@ TEST_F(SceneTest, AModelInSeveralLeavesIsBucketedOnce) {
   EXPECT_EQ(CountOf(seen, wide), 1u);
   EXPECT_EQ(seen.size(), 5u);
   EXPECT_EQ(mScene->mRenderBuckets.GetModelCount(), 5u);
+}
+
+// A floor and a ceiling of side 1024 over the same ground, offset: each is
+// kept in the nodes it covers whole, so the tree grows along their edges
+// only (pushed down to the deepest level they made about 1.4 million nodes).
+TEST_F(SceneTest, ModelsLargerThanANodeStayInTheNodesTheyCover) {
+  ASSERT_NE(MakeCamera(), nullptr);
+  const std::string square =
+      "<Vector3 name=\"Scale\"><Float32 name=\"X\">1024</Float32><Float32 name=\"Y\">1</Float32>"
+      "<Float32 name=\"Z\">1024</Float32></Vector3>";
+  OC::Model* floor = MakeModel("Floor", 0, 0, "", square);
+  OC::Model* ceiling = MakeModel("Ceiling", 300, 200, "", square);
+  MakeModel("Crate", 2, 2);
+  mScene->BuildQuadTree();
+  const QuadTree& tree = mScene->GetQuadTree();
+  EXPECT_LT(tree.GetNodeCount(), 5000u);
+  EXPECT_LT(tree.GetModelCount(), 5000u);
+  Frame();
+  const std::vector<OC::Model*> seen = Bucketed();
+  EXPECT_EQ(CountOf(seen, floor), 1u);
+  EXPECT_EQ(CountOf(seen, ceiling), 1u);
+  EXPECT_EQ(seen.size(), 3u);
+  // Shutting one down takes it out of every node that held it.
+  const mrl::Uint32 before = tree.GetModelCount();
+  mrl::ObjectManager::Instance().Destroy(mrl::Hash("Ceiling"));
+  EXPECT_LT(tree.GetModelCount(), before);
+  Frame();
+  EXPECT_EQ(CountOf(Bucketed(), ceiling), 0u);
 }
 
 TEST_F(SceneTest, NodesNarrowerThanTheLimitAreNotSplit) {

@@ -108,6 +108,19 @@ TEST_F(BufferTest, DrawingWithoutBuffersMakesNoGLCall) {
   EXPECT_EQ(test::Integer(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
 }
 
+// Indices alone are not drawable: the vertices are needed as well.
+TEST_F(BufferTest, ValidOnlyWithBothBuffers) {
+  IndexedBuffer indicesOnly;
+  indicesOnly.UploadIndices(kIndices, 3);
+  EXPECT_FALSE(indicesOnly.IsValid());
+  IndexedBuffer verticesOnly;
+  verticesOnly.UploadFloats(kTriangle, 9);
+  EXPECT_FALSE(verticesOnly.IsValid());
+  IndexedBuffer both;
+  Fill(both);
+  EXPECT_TRUE(both.IsValid());
+}
+
 TEST_F(BufferTest, ReleaseDeletesBothGLBuffers) {
   IndexedBuffer buffer;
   Fill(buffer);

@@ -120,6 +120,32 @@ TEST_F(FrameBufferTest, ASharedDepthStencilBufferOutlivesTheFrameBufferSharingIt
   EXPECT_TRUE(glIsRenderbuffer(renderbuffer));
 }
 
+// A second call deletes the first renderbuffer instead of leaking it.
+TEST_F(FrameBufferTest, ASecondDepthBufferReplacesTheFirst) {
+  FrameBuffer frame(kSize, kSize, 1);
+  const GLuint first = frame.CreateDepthBuffer();
+  const GLuint second = frame.CreateDepthBuffer();
+  EXPECT_FALSE(glIsRenderbuffer(first));
+  EXPECT_TRUE(glIsRenderbuffer(second));
+  EXPECT_EQ(frame.mDepthBuffer, second);
+  EXPECT_EQ(AttachedObject(frame.mName, GL_DEPTH_ATTACHMENT), static_cast<GLint>(second));
+}
+
+// After the current one goes, a clear of another restores the window's
+// framebuffer, never the deleted name.
+TEST_F(FrameBufferTest, DestroyingTheCurrentOneResetsTheRecord) {
+  FrameBuffer other(kSize, kSize, 1);
+  const auto target = Target();
+  other.AttachTexture(0, *target);
+  {
+    FrameBuffer current(kSize, kSize, 1);
+    current.Bind();
+  }
+  EXPECT_EQ(FrameBuffer::sCurrent, 0u);
+  other.Clear(0.0f, 0.0f, 0.0f, 0.0f);
+  EXPECT_EQ(test::Integer(GL_FRAMEBUFFER_BINDING), 0);
+}
+
 struct DrawBufferCase {
   const char* name;
   mrl::Uint32 attachments;

@@ -10,6 +10,7 @@
 #include "ColourProgram.h"
 #include "Graphics/FrameBuffer.h"
 #include "Graphics/GraphicsManager.h"
+#include "Graphics/MaterialTextures.h"
 #include "Graphics/SceneManager.h"
 #include "Graphics/Shader.h"
 #include "Graphics/ShaderProgram.h"
@@ -199,19 +200,57 @@ TEST_F(GraphicsManagerGLTest, CachesShareCountAndUnloadTheirResources) {
   kept->mName = keptName;
   loose->mName = looseName;
 
-  // Unused and not kept goes; kept or used stays.
+  // Unused and not kept goes; kept or used stays, and so does a texture
+  // that a material left in the cache points at.
+  RegisterImage("TEX_GLAlone", "alone.tga");
+  Texture* alone = mGraphics.GetTexture("TEX_GLAlone", looseDesc);
+  ASSERT_NE(alone, nullptr);
+  const GLuint aloneName = alone->mName;
   kept->mUseCount = 0;
   loose->mUseCount = 0;
+  alone->mUseCount = 0;
   unculled->mUseCount = 0;
   LogCapture log;
   mGraphics.UnloadUnusedResources();
   EXPECT_TRUE(log.Contains("Unloaded 1 materials.", mrl::LOG_INFO));
   EXPECT_TRUE(log.Contains("Unloaded 1 textures.", mrl::LOG_INFO));
   EXPECT_EQ(mGraphics.mTextures.count("TEX_GLKept"), 1u);
-  EXPECT_EQ(mGraphics.mTextures.count("TEX_GLLoose"), 0u);
-  EXPECT_FALSE(glIsTexture(looseName));
+  EXPECT_EQ(mGraphics.mTextures.count("TEX_GLLoose"), 1u) << "the used material still points at it";
+  EXPECT_EQ(mGraphics.mTextures.count("TEX_GLAlone"), 0u);
+  EXPECT_FALSE(glIsTexture(aloneName));
+  EXPECT_TRUE(glIsTexture(looseName));
   EXPECT_TRUE(glIsTexture(keptName));
   EXPECT_EQ(mGraphics.mMaterials.size(), 1u);
+}
+
+// Model A without "CacheAssets" loads a texture first; model B with it and
+// another "Cull" shares the texture through a kept material of its own.
+// After the level goes, B's material still points at a live texture.
+TEST_F(GraphicsManagerGLTest, ATextureAKeptMaterialUsesOutlivesTheUnload) {
+  mGraphics.mSettingsPath = test::TemporaryFolder() + "shared.cfg";
+  RegisterImage("TEX_GLShared", "shared.tga");
+  TextureDesc unkept;
+  Texture* texture = mGraphics.GetTexture("TEX_GLShared", unkept);
+  ASSERT_NE(texture, nullptr);
+  Texture* const textures[4] = {texture, nullptr, nullptr, nullptr};
+  Material* first = mGraphics.GetMaterial(textures, true, false);
+  TextureDesc keptDesc;
+  keptDesc.mKeep = true;
+  ASSERT_EQ(mGraphics.GetTexture("TEX_GLShared", keptDesc), texture);
+  Material* cached = mGraphics.GetMaterial(textures, false, true);
+  ASSERT_NE(cached, first);
+  const GLuint name = texture->mName;
+  // The level unloads: both models give their uses back.
+  MaterialTextures::GiveBack(first);
+  Material* given = cached;
+  MaterialTextures::GiveBack(given);
+  ASSERT_EQ(texture->mUseCount, 0u);
+  mGraphics.UnloadUnusedResources();
+  ASSERT_EQ(mGraphics.mMaterials.size(), 1u);
+  EXPECT_EQ(mGraphics.mTextures.count("TEX_GLShared"), 1u);
+  EXPECT_EQ(cached->mTextures[0], texture);
+  EXPECT_TRUE(glIsTexture(name));
+  EXPECT_EQ(texture->mName, name);
 }
 
 class GraphicsProgramTest : public GraphicsManagerGLTest {

@@ -134,16 +134,24 @@ class ShapeDrawTest : public ShapeTest {
     ShapeTest::TearDown();
   }
 
-  // Looking from outside at (+x, +y, +z), where every face of every volume
-  // is wound counter-clockwise; depth of the drawn surface per pixel.
-  std::vector<float> DrawDepth(void (*draw)(), bool cullBackFaces) {
+  // Where the camera stands, outside every volume, looking at (0, 0, 0.5).
+  struct View {
+    const char* name;
+    double eye[3];
+    double up[3];
+  };
+  static constexpr View kCorner{"corner", {3, 2, 4}, {0, 1, 0}};
+
+  // Looking from outside, where every face of every volume is wound
+  // counter-clockwise; depth of the drawn surface per pixel.
+  std::vector<float> DrawDepth(void (*draw)(), bool cullBackFaces, const View& view = kCorner) {
     mFrame->Clear(0, 0, 0, 0);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(-2, 2, -2, 2, 0.1, 20);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    gluLookAt(3, 2, 4, 0, 0, 0.5, 0, 1, 0);
+    gluLookAt(view.eye[0], view.eye[1], view.eye[2], 0, 0, 0.5, view.up[0], view.up[1], view.up[2]);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     if (cullBackFaces) {
@@ -172,17 +180,28 @@ class ShapeVolumeTest : public ShapeDrawTest, public ::testing::WithParamInterfa
 
 // With back faces culled the near surface is what remains: each covered
 // pixel holds the depth that the unculled volume's nearest surface has.
+// Each side is looked at nearly head-on, so every face is seen.
 TEST_P(ShapeVolumeTest, SeenFromOutsideItsFrontFacesRemainUnderBackFaceCulling) {
-  const std::vector<float> culled = DrawDepth(GetParam().draw, true);
-  const std::vector<float> nearest = DrawDepth(GetParam().draw, false);
-  size_t covered = 0;
-  size_t wrong = 0;
-  for (size_t i = 0; i < culled.size(); ++i) {
-    if (nearest[i] < 1.0f) ++covered;
-    if (std::fabs(culled[i] - nearest[i]) > 1e-3f) ++wrong;
+  const View views[] = {kCorner,
+                        {"+x", {6, 0.4, 0.9}, {0, 1, 0}},
+                        {"-x", {-6, 0.4, 0.9}, {0, 1, 0}},
+                        {"+y", {0.4, 6, 0.9}, {0, 0, 1}},
+                        {"-y", {0.4, -6, 0.9}, {0, 0, 1}},
+                        {"+z", {0.4, 0.3, 7}, {0, 1, 0}},
+                        {"-z", {0.4, 0.3, -6}, {0, 1, 0}}};
+  for (const View& view : views) {
+    SCOPED_TRACE(view.name);
+    const std::vector<float> culled = DrawDepth(GetParam().draw, true, view);
+    const std::vector<float> nearest = DrawDepth(GetParam().draw, false, view);
+    size_t covered = 0;
+    size_t wrong = 0;
+    for (size_t i = 0; i < culled.size(); ++i) {
+      if (nearest[i] < 1.0f) ++covered;
+      if (std::fabs(culled[i] - nearest[i]) > 1e-3f) ++wrong;
+    }
+    EXPECT_GT(covered, 50u);
+    EXPECT_EQ(wrong, 0u);
   }
-  EXPECT_GT(covered, 100u);
-  EXPECT_EQ(wrong, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ShapeVolumeTest,

@@ -409,22 +409,55 @@ TEST_F(LightPassTest, TheDirectionalLightDirectionIsNormalisedOnlyWhenLongerThan
   EXPECT_NEAR(floor.y, 0.5f, 0.01f);
 }
 
-TEST_F(LightPassTest, ABrokenShaderIsLoggedAndThePassDrawsNothing) {
-  const std::string path =
-      WriteTestFile("broken_point_light.glsl", "#version 330 compatibility\nvoid main() { nonsense; }\n");
-  mrl::FileSystem::Instance().AddResource(mrl::Hash("SHD_FRAG_PointLight"), path);
+struct BrokenProgramCase {
+  const char* name;
+  const char* shaderId;
+  const char* logged;
+  bool pointLit;
+  bool spotLit;
+  bool shadowMaps;
+};
+
+class LightPassBrokenProgramTest : public LightPassTest, public ::testing::WithParamInterface<BrokenProgramCase> {};
+
+// One program that does not link leaves its part out: the light buffer is
+// still cleared every frame and the other lights are drawn.
+TEST_P(LightPassBrokenProgramTest, IsLoggedOnceAndTheOtherLightsAreDrawn) {
+  const BrokenProgramCase& c = GetParam();
+  const std::string path = WriteTestFile("broken.glsl", "#version 330 compatibility\nvoid main() { nonsense; }\n");
+  mrl::FileSystem::Instance().AddResource(mrl::Hash(c.shaderId), path);
   LogCapture log;
   ASSERT_NE(Start(), nullptr);
   MakeFloor();
-  MakeLight("Point", {0, 1, 0}, Type(1));
+  MakeLight("Point", {-4, 1, 0}, Type(1) + Float("mSphereRadius", 2));
+  MakeLight("Spot", {4, 6, 0}, Float("mOuterAngle", 20) + Float("mInnerAngle", 15) + Float("mFarPlane", 10) +
+                                   Flag("mCastShadow", true));
+  // What an earlier frame left in the buffer must not survive the next.
+  FrameBuffer* lightFrameBuffer = mManager->GetFrameBuffer("LightBuffer_FBO");
+  lightFrameBuffer->AttachTexture(0, *mManager->GetTexture("LightBuffer"));
+  lightFrameBuffer->Clear(0.7f, 0.7f, 0.7f, 0.7f);
   Frame();
   Frame();
   EXPECT_EQ(log.Matching("Compile errors in: " + path).size(), 1u) << "the compiler's complaint names the file";
-  const auto missing = log.Matching("LightPass draws nothing: program \"PointLight\"");
+  const auto missing = log.Matching(c.logged);
   ASSERT_EQ(missing.size(), 1u) << "logged once, not every frame";
   EXPECT_EQ(missing.front().level, mrl::LOG_ERROR);
-  EXPECT_TRUE(mPass->GetLastFrame().mBatchSizes.empty());
+  EXPECT_EQ(LightAt({-4, 0, 0}).x > 0.1f, c.pointLit);
+  EXPECT_EQ(LightAt({4, 0, 0}).x > 0.1f, c.spotLit);
+  EXPECT_EQ(LightAt({0, 0, 4}).x, 0.0f) << "cleared where no light reaches";
+  EXPECT_EQ(mPass->GetLastFrame().mShadowMaps.size(), c.shadowMaps ? 1u : 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, LightPassBrokenProgramTest,
+    ::testing::Values(
+        BrokenProgramCase{"PointLight", "SHD_FRAG_PointLight",
+                          "LightPass (point lights) draws nothing: program \"PointLight\"", false, true, true},
+        BrokenProgramCase{"ShadowDepthMapping", "SHD_FRAG_ShadowDepthMap",
+                          "LightPass (shadow maps) draws nothing: program \"ShadowDepthMapping\"", true, true, false},
+        BrokenProgramCase{"DirLight", "SHD_FRAG_DirLight",
+                          "LightPass (directional light) draws nothing: program \"DirLight\"", true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LightPassTest, TheShadowQualityPicksThePcfShaderUntilThePassShutsDown) {
   ASSERT_NE(Start(), nullptr);

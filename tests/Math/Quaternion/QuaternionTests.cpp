@@ -167,6 +167,7 @@ TEST(QuaternionTest, LookAtWithParallelUpIsNudgedQuietly) {
 }
 
 TEST(QuaternionTest, LookAtWithTheEyeOnTheTargetLogsAndGivesTheIdentity) {
+  Quaternion::ForgetWarnings();
   LogCapture log;
   EXPECT_EQ(Quaternion::CreateLookAt({1, 1, 1}, {1, 1, 1}, kAxisY), Quaternion::IDENTITY);
   EXPECT_TRUE(log.Contains("no direction", mrl::LOG_WARNING));
@@ -236,6 +237,7 @@ TEST(QuaternionTest, ZeroQuaternionGivesKeptValueIdentityAndALogLine) {
   };
   for (const Case& c : {Case{"zero", {0, 0, 0, 0}}, Case{"below FLT_EPSILON", {1e-8f, 0, 0, 0}}}) {
     SCOPED_TRACE(c.what);
+    Quaternion::ForgetWarnings();
     LogCapture log;
     Quaternion kept = c.input;
     kept.Normalise();
@@ -248,6 +250,32 @@ TEST(QuaternionTest, ZeroQuaternionGivesKeptValueIdentityAndALogLine) {
   EXPECT_EQ(Quaternion(0, 0, 0, 0).CreateMatrix(), mrl::Matrix4::IDENTITY);
   EXPECT_TRUE(log.Contains("zero quaternion", mrl::LOG_WARNING));
   EXPECT_EQ(Quaternion::Nlerp(Quaternion(0, 0, 0, 0), Quaternion(0, 0, 0, 0), 0.5f), Quaternion::IDENTITY);
+}
+
+// Used every frame, a degenerate value adds one line, not one a frame; each
+// other value says so once as well, and a new level starts afresh.
+TEST(QuaternionTest, EachDegenerateValueIsLoggedOncePerCause) {
+  Quaternion::ForgetWarnings();
+  LogCapture log;
+  const Quaternion first{0, 0, 0, 0};
+  const Quaternion second{0, 0, 0, 0};
+  Quaternion kept{0, 0, 0, 0};
+  const mrl::Vector3f eye{1, 1, 1};
+  for (int frame = 0; frame < 3; ++frame) {
+    first.CreateMatrix();
+    first.GetNormalised();
+    second.CreateMatrix();
+    kept.Normalise();
+    Quaternion::CreateLookAt(eye, eye, kAxisY);
+    Quaternion::CreateLookAt(eye, {1, 0, 1}, {0, 0, 0});
+  }
+  EXPECT_EQ(log.Matching("zero quaternion").size(), 2u);
+  EXPECT_EQ(log.Matching("the identity is used").size(), 2u) << "GetNormalised and the look-at";
+  EXPECT_EQ(log.Matching("it is kept").size(), 1u);
+  EXPECT_EQ(log.Matching("another up is used").size(), 1u);
+  Quaternion::ForgetWarnings();
+  first.CreateMatrix();
+  EXPECT_EQ(log.Matching("zero quaternion").size(), 3u);
 }
 
 TEST(QuaternionTest, NonUnitQuaternionMatrixIsUsedAsItIs) {

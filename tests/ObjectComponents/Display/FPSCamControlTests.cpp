@@ -136,6 +136,17 @@ TEST_F(FPSCamControlTest, MouseLookTurnsThePitchAndStopsAtAQuarterTurn) {
   EXPECT_NEAR(up, 1.0f, 1e-5f);
 }
 
+// A fast mouse reports several motions in one frame: the turn takes them all.
+TEST_F(FPSCamControlTest, EveryMotionOfAFrameTurnsTheCamera) {
+  MovePointer(0, 10);
+  MovePointer(0, 10);
+  MovePointer(0, 5);
+  Frames(1);
+  EXPECT_NEAR(mControl->mPitchAngle, -25.0f / 60.0f * 0.1f, 1e-6f);
+  Frames(1);
+  EXPECT_NEAR(mControl->mPitchAngle, -25.0f / 60.0f * 0.1f, 1e-6f) << "the motion is used once";
+}
+
 TEST_F(FPSCamControlTest, TheMouseIsLockedExactlyWhileItsCameraIsActive) {
   EXPECT_TRUE(Mouse().IsLocked());
   EXPECT_FALSE(Mouse().IsCursorShown());

@@ -97,6 +97,35 @@ TEST_F(ParticleDrawTest, AWhiteParticleShowsWhereItIsProjectedAndTheFloorElsewhe
   EXPECT_NEAR(floor.r, kFloorGrey, 2) << floor;
 }
 
+// A red point light on the floor and a dim white ambient: a lit white
+// particle above the lit floor takes the light behind it plus the ambient,
+// an unlit one keeps its colour.
+TEST_F(ParticleDrawTest, ALitParticleTakesTheLightBehindItAndTheAmbient) {
+  StartScene();
+  GlobalLighting::Current().AmbientIntensity = 0.2f;
+  ASSERT_NE(Make("Red", "<Object><Component type=\"Transform\">" + Vector("Vector3", "Position", -1.5f, 1.0f, 0.0f) +
+                            "</Component><Component type=\"Light\"><LightType name=\"Type\">1</LightType>"
+                            "<Float32 name=\"mSphereRadius\">2.5</Float32><Float32 name=\"Intensity\">1</Float32>"
+                            "<Colour name=\"Diffuse\"><Float32 name=\"R\">1</Float32><Float32 name=\"G\">0</Float32>"
+                            "<Float32 name=\"B\">0</Float32><Float32 name=\"A\">1</Float32></Colour>"
+                            "</Component></Object>"),
+            nullptr);
+  const std::string lit = "<Boolean name=\"Lighted\">true</Boolean>";
+  ASSERT_NE(MakeParticle("LitNearTheLight", -1.5f, 0.5f, 0.0f, mrl::Colour::WHITE, Emitter::kAlpha, 1.0f, lit),
+            nullptr);
+  ASSERT_NE(MakeParticle("LitInTheDark", 2.0f, 0.5f, 0.0f, mrl::Colour::WHITE, Emitter::kAlpha, 1.0f, lit), nullptr);
+  ASSERT_NE(MakeParticle("Unlit", 0.0f, 0.5f, 2.0f, mrl::Colour::WHITE, Emitter::kAlpha, 1.0f), nullptr);
+  ParticleFrame();
+  ParticleFrame();
+  const Rgba nearTheLight = PixelOf(-1.5f, 0.5f, 0.0f);
+  EXPECT_GT(nearTheLight.r, 2 * nearTheLight.g) << nearTheLight;
+  EXPECT_NEAR(nearTheLight.g, 51, 8) << "white × the ambient of 0.2";
+  const Rgba inTheDark = PixelOf(2.0f, 0.5f, 0.0f);
+  EXPECT_NEAR(inTheDark.r, 51, 3) << inTheDark;
+  EXPECT_NEAR(inTheDark.g, 51, 3) << inTheDark;
+  EXPECT_EQ(PixelOf(0.0f, 0.5f, 2.0f), (Rgba{255, 255, 255, 255}));
+}
+
 TEST_F(ParticleDrawTest, AdditiveParticlesBrightenAlphaParticlesBlendAndTheFloorHidesWhatIsBelowIt) {
   StartScene();
   ASSERT_NE(MakeParticle("Additive", -1.5f, 0.5f, 0.0f, mrl::Colour(0.5f, 0.25f, 0.0f, 1.0f), Emitter::kAdditive),

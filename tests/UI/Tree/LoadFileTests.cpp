@@ -76,6 +76,15 @@ TEST_P(DamagedMenuTest, LogsTheFileReturnsNullAndLeavesRootAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Copies, DamagedMenuTest, ::testing::ValuesIn(kDamagedCopies),
                          [](const ::testing::TestParamInfo<DamagedCopy>& info) { return info.param.name; });
 
+TEST_F(LoadFileTest, AnEmptyNameIsRefused) {
+  mScratch->Write("gui/menu.xml", SampleMenu());
+  LogCapture log;
+  EXPECT_EQ(mUI->LoadFile("", "menu"), nullptr);
+  EXPECT_EQ(mUI->LoadFile(nullptr, "menu"), nullptr);
+  EXPECT_EQ(log.Matching("menu").size(), 2u);
+  EXPECT_EQ(Root().GetChildCount(), 0u);
+}
+
 TEST_F(LoadFileTest, AMissingFileIsNamed) {
   LogCapture log;
   EXPECT_EQ(mUI->LoadFile("menu", "nowhere"), nullptr);

@@ -139,6 +139,45 @@ TEST_F(MouseTest, OverAnElementTheGameLayerHearsNoClickBesideItItDoes) {
   gameClicks.Remove<GameLayerClicks, &GameLayerClicks::Click>(&game);
 }
 
+struct HoverLoss {
+  const char* name;
+  // Takes the hovered button (in its panel) away without a mouse move.
+  void (*lose)(UIElement& root, UIElement& panel, UIElement& button);
+};
+
+const HoverLoss kHoverLosses[] = {
+    {"ButtonRemoved", [](UIElement&, UIElement& panel, UIElement& button) { panel.RemoveElement(&button); }},
+    {"PanelRemoved", [](UIElement& root, UIElement& panel, UIElement&) { root.RemoveElement(&panel); }},
+    {"ButtonHidden", [](UIElement&, UIElement&, UIElement& button) { button.mShow = false; }},
+    {"PanelHidden", [](UIElement&, UIElement& panel, UIElement&) { panel.mShow = false; }},
+};
+
+class HoverLossTest : public MouseTest, public ::testing::WithParamInterface<HoverLoss> {};
+
+// A menu closed under a still pointer: the next click is the game's.
+TEST_P(HoverLossTest, TheUILayerGoesOffAndTheNextClickReachesTheGame) {
+  UIElement* panel = Root().CreateElement(mrl::Hash("UIContainer"), "panel");
+  ProbeElement* button = AddProbe(*panel, "button", 0, 0, 100, 100);
+  GameLayerClicks game;
+  mMouse->GetFilter().Set(vlm::FILTER_GAME, true);
+  auto& gameClicks = mMouse->GetFilter().GetEvents(vlm::FILTER_GAME)->OnMouseClick;
+  gameClicks.Add<GameLayerClicks, &GameLayerClicks::Click>(&game);
+  Layout();
+  Move(970, 610);
+  ASSERT_TRUE(mMouse->GetFilter().IsActive(vlm::FILTER_UI));
+  GetParam().lose(Root(), *panel, *button);
+  mUI->Draw(mrl::GameTime());
+  EXPECT_FALSE(mMouse->GetFilter().IsActive(vlm::FILTER_UI));
+  EXPECT_EQ(mUI->GetHovered(), nullptr);
+  Press(970, 610);
+  Release(970, 610);
+  EXPECT_EQ(game.count, 1);
+  gameClicks.Remove<GameLayerClicks, &GameLayerClicks::Click>(&game);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HoverLossTest, ::testing::ValuesIn(kHoverLosses),
+                         [](const ::testing::TestParamInfo<HoverLoss>& info) { return info.param.name; });
+
 // Removes its element's parent from inside the element's own event.
 struct PanelRemover {
   UIElement* panel;
