@@ -308,7 +308,7 @@ TEST_F(CheckpointSystemTest, LoadsAndRestoresAskedForDuringEachOtherWaitTheirTur
     const char* level;
   };
   const std::vector<Case> cases = {
-      {"a level load during a restore", true, 3, true,
+      {"a level load during a restore", true, 1, true,
        {"beginload:intro.0", "load:intro.0", "beginsave:other.0", "save:other.0"}, "other"},
       {"a restore during a level build", false, 3, false,
        {"beginsave:other.0", "save:other.0", "beginload:other.0", "load:other.0"}, "other"},
