@@ -4,10 +4,13 @@
 #include <vector>
 
 #include "Core/LevelManager.h"
+#include "Core/LoadQueue.h"
 #include "Core/MiniDumper.h"
 #include "Core/PauseSystem.h"
 #include "Graphics/RenderPassManager.h"
 #include "Graphics/SceneManager.h"
+#include "Physics/Body.h"
+#include "ObjectComponents/Physics.h"
 #include "ObjectComponents/Type_Checkpointable.h"
 #include "ObjectComponents/Type_Nosave.h"
 #include "mrl/FileInfo.h"
@@ -32,9 +35,13 @@ CheckpointSystem::CheckpointSystem(mrl::Game& game)
     : mrl::DrawableGameComponent(game), mFolder(CheckpointFolder.GetPath()) {
   mEnabled = false;
   mVisible = false;
+  mRestore.SetCreatedHook(&CheckpointSystem::StopPhysicsBody);
 }
 
-CheckpointSystem::~CheckpointSystem() = default;
+CheckpointSystem::~CheckpointSystem() {
+  // The level-load hook lets go by itself; requests still queued go with us.
+  if (mLevels && mLevels == mrl::Services::Get<LevelManager>()) mLevels->GetLoadQueue().Forget(this);
+}
 
 void CheckpointSystem::Initialise() {
   mrl::DrawableGameComponent::Initialise();
@@ -45,6 +52,7 @@ void CheckpointSystem::Initialise() {
 
 void CheckpointSystem::Shutdown() {
   mLevelLoadHook.Release();
+  if (mLevels) mLevels->GetLoadQueue().Forget(this);
   mLevels = nullptr;
   mrl::DrawableGameComponent::Shutdown();
 }
@@ -182,10 +190,20 @@ void CheckpointSystem::WriteObjects(vlm::xml::Element& root) const {
 
 // --------------------------------------------------------------- restoring
 
+LoadQueue* CheckpointSystem::GetLoadQueue() const { return mLevels ? &mLevels->GetLoadQueue() : nullptr; }
+
 void CheckpointSystem::Load() {
+  if (LoadQueue* loads = GetLoadQueue())
+    loads->Ask(this, [this] { Restore(); });
+  else
+    Restore();
+}
+
+void CheckpointSystem::Restore() {
   const std::string path = SlotPath(mCurrentSlot);
   if (mLevelName.empty() || !mrl::FileInfo(path).Exists()) return;
   if (mRestoreState != sRestoreIdle) {
+    // Only without a level manager: its queue never starts two restores.
     MRL_LOG(mrl::LOG_WARNING) << "Checkpoint " << path << " not loaded: a restore is already under way.";
     return;
   }
@@ -196,13 +214,16 @@ void CheckpointSystem::Load() {
   vlm::xml::Document document;
   vlm::xml::Element firstObject;
   if (!ReadCheckpoint(path, document, firstObject)) return;
+  // Under way until FinishRestore.
+  if (LoadQueue* loads = GetLoadQueue()) loads->Begin();
   SetLevelScriptStatesPaused(true);
   {
     const mrl::ObjectManager::EventWalkScope walk;
     OnCheckpointBeginLoad.Fire(mLevelName.c_str(), mCurrentSlot);
   }
+  const std::vector<mrl::Hash> restored = NamesOfObjects(firstObject);
   BeginRestore(std::move(document), firstObject, path);
-  DestroyCheckpointables();
+  DestroyObjectsNamed(restored);
 }
 
 bool CheckpointSystem::ReadCheckpoint(const std::string& path, vlm::xml::Document& document,
@@ -266,16 +287,33 @@ void CheckpointSystem::BeginRestore(vlm::xml::Document document, vlm::xml::Eleme
   mRestore.Start(std::move(document), firstObject, path);
 }
 
-void CheckpointSystem::DestroyCheckpointables() {
-  // A destroyed checkpointable erases itself from the set: walk a copy.
+std::vector<mrl::Hash> CheckpointSystem::NamesOfObjects(vlm::xml::Element firstObject) {
   std::vector<mrl::Hash> names;
-  names.reserve(mCheckpointables.size());
-  for (const OC::Type_Checkpointable* checkpointable : mCheckpointables)
-    if (const mrl::Object* object = checkpointable->GetObject()) names.push_back(object->GetName());
-  mCheckpointables.clear();
+  for (vlm::xml::Element object = firstObject; object;
+       object = object.NextSiblingElement(vlm::XMLObject::sObjectTagName))
+    names.emplace_back(object.GetAttribute("name"));
+  return names;
+}
+
+void CheckpointSystem::DestroyObjectsNamed(const std::vector<mrl::Hash>& names) {
+  // Whatever holds a name the file restores goes, checkpointable or not:
+  // the restored object takes the name. A destroyed checkpointable erases
+  // itself from the set, later when its destruction waits for an event
+  // walk: it leaves the set now, so that no save writes it meanwhile.
   mrl::ObjectManager& objects = mrl::ObjectManager::Instance();
   const mrl::ObjectManager::EventWalkScope walk;
-  for (const mrl::Hash& name : names) objects.Destroy(name);
+  for (const mrl::Hash& name : names) {
+    mrl::Object* object = objects.Get(name);
+    if (!object) continue;
+    if (auto* checkpointable = object->GetComponents().Get<OC::Type_Checkpointable>())
+      mCheckpointables.erase(checkpointable);
+    objects.Destroy(object);
+  }
+}
+
+void CheckpointSystem::StopPhysicsBody(mrl::Object& object) {
+  if (const OC::Physics* physics = object.GetComponents().Get<OC::Physics>())
+    if (Body* body = physics->GetBody()) body->Stop();
 }
 
 void CheckpointSystem::RestoreStep() {
@@ -293,6 +331,8 @@ void CheckpointSystem::FinishRestore() {
     OnCheckpointLoad.Fire(mLevelName.c_str(), mCurrentSlot);
   }
   SetLevelScriptStatesPaused(false);
+  // What was asked for meanwhile runs now, the restore complete.
+  if (LoadQueue* loads = GetLoadQueue()) loads->End();
 }
 
 }  // namespace tvk

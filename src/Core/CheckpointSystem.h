@@ -2,12 +2,18 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "Core/TimeSlicedObjectBuild.h"
 #include "Tools/EventHook.h"
 #include "mrl/Delegate.h"
 #include "mrl/DrawableGameComponent.h"
+#include "mrl/Hash.h"
 #include "mrl/Types.h"
+
+namespace mrl {
+class Object;
+}
 
 namespace vlm::xml {
 class Document;
@@ -17,6 +23,7 @@ class Element;
 namespace tvk {
 
 class LevelManager;
+class LoadQueue;
 
 namespace OC {
 class Type_Checkpointable;
@@ -30,8 +37,13 @@ class Type_Checkpointable;
 // Slot 0 is written as soon as a level has loaded. Save(slot) asks for a
 // higher slot, written on the third draw counted from the frame of the call.
 // Load() restores the last slot written or loaded: the whole file is read
-// and checked first, then the checkpointable objects are destroyed and the
-// file's objects built again over the following frames, everything paused.
+// and checked first, then the objects the file holds are destroyed and
+// built again from it over the following frames, everything paused, each
+// with its physics body at rest. Checkpointables the file does not hold
+// (not saved, or made since) stay as they are. Restores share the level
+// manager's load queue: one asked for while a level load or another restore
+// is under way waits until that one has finished, and a level load asked for
+// during a restore waits for it.
 class CheckpointSystem : public mrl::DrawableGameComponent {
  public:
   static constexpr int32_t sRestoreIdle = 0;
@@ -64,9 +76,10 @@ class CheckpointSystem : public mrl::DrawableGameComponent {
 
   // Schedules a save of a slot above the current one; false otherwise.
   bool Save(mrl::Uint32 slot);
-  // Restores the current slot; a missing file does nothing, a damaged one
-  // is logged and changes nothing. Slots are neither written nor read when
-  // the checkpoint folder is a link (logged).
+  // Restores the current slot (the one current when the restore starts); a
+  // missing file does nothing, a damaged one is logged and changes nothing.
+  // Slots are neither written nor read when the checkpoint folder is a link
+  // (logged).
   void Load();
 
   // The components whose objects checkpoints keep; each registers while
@@ -91,6 +104,7 @@ class CheckpointSystem : public mrl::DrawableGameComponent {
   void SetFolder(std::string folder);
   std::string SlotPath(mrl::Uint32 slot) const;
   void SetRestoreClock(TimeSlicedObjectBuild::Clock clock) { mRestore.SetClock(std::move(clock)); }
+  const TimeSlicedObjectBuild& GetRestore() const { return mRestore; }
 
   // The file-name part of a level name: what checkpoint file names begin
   // with, never a path.
@@ -104,8 +118,14 @@ class CheckpointSystem : public mrl::DrawableGameComponent {
   // Reads and checks the whole file; false, logged, when it is damaged.
   bool ReadCheckpoint(const std::string& path, vlm::xml::Document& document, vlm::xml::Element& firstObject) const;
   static bool CheckObject(const vlm::xml::Element& object, std::string& problem);
+  // Load as it runs from the load queue.
+  void Restore();
   void BeginRestore(vlm::xml::Document document, vlm::xml::Element firstObject, const std::string& path);
-  void DestroyCheckpointables();
+  void DestroyObjectsNamed(const std::vector<mrl::Hash>& names);
+  static std::vector<mrl::Hash> NamesOfObjects(vlm::xml::Element firstObject);
+  static void StopPhysicsBody(mrl::Object& object);
+  // The load queue of the level manager, null without one.
+  LoadQueue* GetLoadQueue() const;
   void RestoreStep();
   void FinishRestore();
   void SetLevelScriptStatesPaused(bool paused) const;

@@ -69,10 +69,16 @@ OC::Type_Camera* LevelManager::GetDefaultCamera() const {
 // ---------------------------------------------------------------- loading
 
 void LevelManager::Load(const std::string& name) {
+  mLoads.Ask(this, [this, name] { LoadNow(name); });
+}
+
+void LevelManager::LoadNow(const std::string& name) {
+  // Under way until the build has finished (FinishBuild).
+  mLoads.Begin();
   const std::string baseName = BaseName(name);
   const std::string path = LevelPath(name);
   mProperties = LevelProperties();
-  Unload();
+  UnloadNow();
   // Bad values of the new level's objects are reported once each again.
   Quaternion::ForgetWarnings();
   if (!mrl::FileInfo(path).Exists())
@@ -92,7 +98,12 @@ void LevelManager::ReadLevelFile(const std::string& name, const std::string& bas
   try {
     document.LoadFile(path);
     const vlm::xml::Element level = document.RequireFirstChildElement("Level");
-    ReadProperties(level, path);
+    if (!ReadProperties(level, path)) {
+      // Not loaded: an empty build on the default grid, as for a missing file.
+      mProperties = LevelProperties();
+      mLevelScripts.clear();
+      return;
+    }
     if (const vlm::xml::Element scripts = level.FirstChildElement("Scripts")) ReadScripts(scripts, baseName);
     mLevelName = baseName;
     // An empty "Objects" is what saving a level without objects writes: it
@@ -107,15 +118,20 @@ void LevelManager::ReadLevelFile(const std::string& name, const std::string& bas
   mBuild.Start(std::move(document), firstObject, path);
 }
 
-void LevelManager::ReadProperties(const vlm::xml::Element& level, const std::string& path) {
+bool LevelManager::ReadProperties(const vlm::xml::Element& level, const std::string& path) {
   const vlm::xml::Element properties = level.FirstChildElement("Properties");
   if (!properties) {
     MRL_LOG(mrl::LOG_WARNING) << "Level properties not found in level file. (" << path << ")";
-    return;
+    return true;
   }
   const vlm::XMLTools::ReadSource source(path);
   mProperties.ReadMembers(properties);
   mProperties.CorrectInvalidValues(path);
+  if (LevelSystem::IsSizeAllowed(mProperties.GridWidth, mProperties.GridHeight)) return true;
+  MRL_LOG(mrl::LOG_ERROR) << "Level " << path << " not loaded: its grid of GridWidth " << mProperties.GridWidth
+                          << " by GridHeight " << mProperties.GridHeight << " is beyond the limit of "
+                          << LevelSystem::sMaxCells << " cells.";
+  return false;
 }
 
 void LevelManager::ReadScripts(const vlm::xml::Element& scripts, const std::string& baseName) {
@@ -152,7 +168,7 @@ void LevelManager::SetPaused(bool paused) {
 }
 
 void LevelManager::StartBuild(const std::string&) {
-  // A load that replaces a running build keeps that build's one pause.
+  // One set of the pause bits for the whole build; FinishBuild unsets it.
   SetPaused(true);
   if (RenderPassManager* passes = mrl::Services::Get<RenderPassManager>()) passes->mVisible = false;
   mEnabled = false;
@@ -195,6 +211,8 @@ void LevelManager::FinishBuild() {
   mVisible = false;
   mEnabled = true;
   StartLevelScriptStates();
+  // What was asked for meanwhile runs now, the level complete.
+  mLoads.End();
 }
 
 void LevelManager::StartLevelScriptStates() {
@@ -216,6 +234,13 @@ void LevelManager::StopLevelScriptStates() {
 }
 
 void LevelManager::Unload() {
+  mLoads.Ask(this, [this] {
+    const LoadQueue::Scope busy(mLoads);
+    UnloadNow();
+  });
+}
+
+void LevelManager::UnloadNow() {
   if (!mLevelName.empty()) {
     // The level scripts hear the unload while their objects still exist,
     // and stop before the objects go.

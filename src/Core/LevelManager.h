@@ -7,6 +7,7 @@
 #include "Core/LevelProperties.h"
 #include "Core/LevelSystem.h"
 #include "Core/LightTransition.h"
+#include "Core/LoadQueue.h"
 #include "Core/TimeSlicedObjectBuild.h"
 #include "mrl/Delegate.h"
 #include "mrl/DrawableGameComponent.h"
@@ -40,6 +41,11 @@ extern const mrl::Hash PlayerObjectName;
 // starts as a persistent script-run game state. While a level builds the
 // manager draws and does not update; otherwise the reverse. It draws before
 // every other drawable.
+//
+// Loads and unloads go through the load queue, which the checkpoint system's
+// restores share: one asked for while a load, an unload or a restore is
+// under way (including from its events, its level scripts' start and its
+// objects' initialisation) waits until that one has finished.
 class LevelManager : public mrl::DrawableGameComponent {
  public:
   static constexpr int32_t sBuildIdle = 0;
@@ -98,6 +104,8 @@ class LevelManager : public mrl::DrawableGameComponent {
   const std::vector<std::string>& GetLevelScriptStateNames() const { return mLevelScriptStates; }
   size_t GetLevelScriptCount() const { return mLevelScripts.size(); }
   bool IsTransitioningLights() const { return mTransition.IsActive(); }
+  // Shared with the checkpoint system's restores.
+  LoadQueue& GetLoadQueue() { return mLoads; }
 
   // "levels/" + the name's base name + ".xml".
   static std::string LevelPath(const std::string& name);
@@ -105,10 +113,14 @@ class LevelManager : public mrl::DrawableGameComponent {
 
  private:
   static void ReportMissingType(const char* type);
+  // Load and Unload as they run from the queue.
+  void LoadNow(const std::string& name);
+  void UnloadNow();
   // Reads the file's properties and scripts and hands its objects to the
   // build; an XML error is logged and leaves no objects to build.
   void ReadLevelFile(const std::string& name, const std::string& baseName, const std::string& path);
-  void ReadProperties(const vlm::xml::Element& level, const std::string& path);
+  // False, logged, when the level's grid is beyond the grid's size limit.
+  bool ReadProperties(const vlm::xml::Element& level, const std::string& path);
   void ReadScripts(const vlm::xml::Element& scripts, const std::string& baseName);
   void StartBuild(const std::string& path);
   void FinishBuild();
@@ -129,9 +141,10 @@ class LevelManager : public mrl::DrawableGameComponent {
   std::vector<std::shared_ptr<Script>> mLevelScripts;
   std::vector<std::string> mLevelScriptStates;
   LightTransition mTransition;
-  // Whether this manager's build holds one set of the pause bits: a load
-  // that replaces a running build keeps the one it has.
+  // Whether this manager's build holds its one set of the pause bits.
   bool mHoldsPause = false;
+  // Busy from a load's start until its build has finished.
+  LoadQueue mLoads;
 };
 
 }  // namespace tvk

@@ -13,7 +13,12 @@ namespace tvk {
 
 LevelSystem::LevelSystem() { Create(mWidth, mHeight, mSquareSize); }
 
-void LevelSystem::Create(mrl::Uint32 width, mrl::Uint32 height, float squareSize) {
+bool LevelSystem::IsSizeAllowed(mrl::Uint32 width, mrl::Uint32 height) {
+  return width > 0 && height > 0 && mrl::Uint64{width} * height <= sMaxCells;
+}
+
+bool LevelSystem::Create(mrl::Uint32 width, mrl::Uint32 height, float squareSize) {
+  if (!IsSizeAllowed(width, height)) return false;
   mWidth = width;
   mHeight = height;
   mCells.assign(static_cast<size_t>(width) * height, Cell());
@@ -26,6 +31,7 @@ void LevelSystem::Create(mrl::Uint32 width, mrl::Uint32 height, float squareSize
   BuildNodes();
   mChanges.NoteAll();
   for (LevelGridObject* object : mGridObjects) Enter(object);
+  return true;
 }
 
 void LevelSystem::BuildNodes() {
@@ -144,7 +150,9 @@ bool LevelSystem::IsWithinLevel(const mrl::Vector3<float>& position) const {
   return std::fabs(position.x) < mOriginX && std::fabs(position.z) < mOriginZ;
 }
 
-void LevelSystem::SnapToCellCenter(mrl::Vector3<float>& position) const {
+bool LevelSystem::SnapToCellCenter(mrl::Vector3<float>& position) const {
+  // A NaN would pass the clamp below and become an integer.
+  if (!std::isfinite(position.x) || !std::isfinite(position.z)) return false;
   const auto snap = [this](float value, float origin, float worldSize, mrl::Uint32 count) {
     float low = 0.0f;
     float high = worldSize - mSquareSize;
@@ -155,10 +163,15 @@ void LevelSystem::SnapToCellCenter(mrl::Vector3<float>& position) const {
   };
   position.x = snap(position.x, mOriginX, mWorldSizeX, mWidth);
   position.z = snap(position.z, mOriginZ, mWorldSizeZ, mHeight);
+  return true;
 }
 
 LevelSystem::ObjectSet LevelSystem::GetObjectsInArea(const mrl::Vector3<float>& corner,
                                                      const mrl::Vector3<float>& otherCorner) const {
+  ObjectSet found;
+  // A NaN would pass the clamp below and become an integer.
+  for (const float value : {corner.x, corner.z, otherCorner.x, otherCorner.z})
+    if (!std::isfinite(value)) return found;
   const auto index = [this](float value, float origin, mrl::Uint32 count) {
     const float cell = std::trunc((value + origin) / mSquareSize);
     return static_cast<long long>(std::clamp(cell, 0.0f, static_cast<float>(count - 1)));
@@ -167,7 +180,6 @@ LevelSystem::ObjectSet LevelSystem::GetObjectsInArea(const mrl::Vector3<float>& 
   const long long columnB = index(otherCorner.x, mOriginX, mWidth);
   const long long rowA = index(corner.z, mOriginZ, mHeight);
   const long long rowB = index(otherCorner.z, mOriginZ, mHeight);
-  ObjectSet found;
   for (long long row = std::min(rowA, rowB); row <= std::max(rowA, rowB); ++row)
     for (long long column = std::min(columnA, columnB); column <= std::max(columnA, columnB); ++column) {
       const Cell& cell = mCells[IndexOf(static_cast<mrl::Uint32>(column), static_cast<mrl::Uint32>(row))];

@@ -27,11 +27,21 @@ class LevelSystem {
   // Whether an object occupies its cell for a path search.
   using OccupancyTest = bool (*)(mrl::Object*);
 
+  // The most cells a grid may have, in any shape (1024 x 1024, 4 x 262144):
+  // the grid keeps about 80 bytes a cell (its cell set and its path node),
+  // and the path search, path occupancy and collision grids more a cell
+  // besides, so a grid at the limit already takes over 100 MB.
+  static constexpr mrl::Uint64 sMaxCells = mrl::Uint64{1} << 20;
+
   LevelSystem();
 
+  // Whether a grid of that size may be made: neither side 0 and at most
+  // sMaxCells cells.
+  static bool IsSizeAllowed(mrl::Uint32 width, mrl::Uint32 height);
   // Replaces the cells and path nodes for the new size and files every
-  // registered grid object again.
-  void Create(mrl::Uint32 width, mrl::Uint32 height, float squareSize);
+  // registered grid object again. A size that is not allowed changes
+  // nothing (false).
+  bool Create(mrl::Uint32 width, mrl::Uint32 height, float squareSize);
 
   void AddGridObject(LevelGridObject* object);
   void RemoveGridObject(LevelGridObject* object);
@@ -52,10 +62,13 @@ class LevelSystem {
   bool GetGridXY(const mrl::Vector3<float>& position, mrl::Uint32& column, mrl::Uint32& row) const;
   bool GetGridXY(const mrl::Vector3<float>& position, mrl::Vector2<int>& cell) const;
   bool IsWithinLevel(const mrl::Vector3<float>& position) const;
-  void SnapToCellCenter(mrl::Vector3<float>& position) const;
+  // Moves x and z to the centre of the nearest cell; a position whose x or
+  // z is not finite is refused (false) and left as it is.
+  bool SnapToCellCenter(mrl::Vector3<float>& position) const;
 
   // Every grid object in the rectangle of cells between the corners (in any
-  // order, clamped into the grid), both ends included.
+  // order, clamped into the grid), both ends included. A corner whose x or
+  // z is not finite names no cell: nothing is found.
   ObjectSet GetObjectsInArea(const mrl::Vector3<float>& corner, const mrl::Vector3<float>& otherCorner) const;
   bool IsCellOccupied(mrl::Uint32 column, mrl::Uint32 row, OccupancyTest test) const;
   // A wall, or a closed door, stands in the cell at the position.

@@ -94,6 +94,7 @@ void TimeSlicedObjectBuild::CreateFromElement(const vlm::xml::Element& element) 
   }
   if (!object->GetComponents().Get<OC::Type_LevelObject>()) object->GetComponents().Add<OC::Type_LevelObject>();
   mCreated.push_back(object->GetName());
+  if (mCreatedHook) mCreatedHook(*object);
 }
 
 }  // namespace tvk

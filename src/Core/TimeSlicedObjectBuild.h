@@ -8,6 +8,10 @@
 #include "vlm/Xml/Document.h"
 #include "vlm/Xml/Element.h"
 
+namespace mrl {
+class Object;
+}
+
 namespace tvk {
 
 // Creates the objects of a level or checkpoint file's "Object" elements over
@@ -21,6 +25,9 @@ class TimeSlicedObjectBuild {
  public:
   // Seconds on a steady clock; tests drive their own.
   using Clock = std::function<double()>;
+  // Called with each object just read from its element, before any is
+  // initialised.
+  using CreatedHook = std::function<void(mrl::Object&)>;
   static constexpr double sStepBudgetSeconds = 1.0;
 
   TimeSlicedObjectBuild();
@@ -34,6 +41,7 @@ class TimeSlicedObjectBuild {
   bool Step();
 
   void SetClock(Clock clock) { mClock = std::move(clock); }
+  void SetCreatedHook(CreatedHook hook) { mCreatedHook = std::move(hook); }
   bool HasElementsLeft() const { return static_cast<bool>(mNextElement); }
   size_t GetCreatedCount() const { return mCreated.size(); }
   size_t GetInitialisedCount() const { return mNextToInitialise; }
@@ -45,6 +53,7 @@ class TimeSlicedObjectBuild {
   void Clear();
 
   Clock mClock;
+  CreatedHook mCreatedHook;
   vlm::xml::Document mDocument;
   vlm::xml::Element mNextElement;
   std::string mSource;

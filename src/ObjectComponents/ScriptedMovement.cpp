@@ -147,10 +147,7 @@ void ScriptedMovement::HeadFor(PatrolWaypoint* waypoint) {
 // Without a Physics component only the Steering is stopped.
 void ScriptedMovement::Halt() {
   if (Physics* physics = mObject->GetComponents().Get<Physics>()) {
-    if (Body* body = physics->GetBody()) {
-      body->mVelocity = mrl::Vector3f();
-      body->mAcceleration = mrl::Vector3f();
-    }
+    if (Body* body = physics->GetBody()) body->Stop();
   }
   if (mSteering) mSteering->ClearGoal();
 }

@@ -76,6 +76,11 @@ void Body::SetPlane(const Quaternion& rotation, float halfWidth, float halfDepth
   mBoundingRadius = FootprintRadius(halfWidth, halfDepth);
 }
 
+void Body::Stop() {
+  mVelocity = {};
+  mAcceleration = {};
+}
+
 void Body::AddImpulse(const mrl::Vector3<float>& impulse) { mImpulse += impulse; }
 
 void Body::AddImpulse(float x, float y, float z) { AddImpulse({x, y, z}); }

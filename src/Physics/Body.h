@@ -53,6 +53,9 @@ class Body : public bind::Tracked {
   void SetBox(const mrl::Vector3<float>& dimensions);
   void SetPlane(const Quaternion& rotation, float halfWidth, float halfDepth);
 
+  // At rest: no velocity and no acceleration.
+  void Stop();
+
   void AddImpulse(const mrl::Vector3<float>& impulse);
   void AddImpulse(float x, float y, float z);
 

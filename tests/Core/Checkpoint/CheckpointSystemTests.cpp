@@ -17,9 +17,12 @@
 #include "Core/PauseSystem.h"
 #include "Core/ScriptState.h"
 #include "ObjectComponents/DataStore.h"
+#include "ObjectComponents/Physics.h"
 #include "ObjectComponents/Transform.h"
 #include "ObjectComponents/Type_Camera.h"
+#include "ObjectComponents/Type_Checkpointable.h"
 #include "ObjectComponents/Type_ScriptedRegion.h"
+#include "Physics/Body.h"
 #include "mrl/FileSystem.h"
 #include "mrl/GameStateManager.h"
 #include "mrl/GameTime.h"
@@ -109,6 +112,11 @@ class CheckpointSystemTest : public ComponentFixture {
     for (int frames = 0; mLevels->IsBuilding() && frames < 1000; ++frames) mLevels->Draw(mrl::GameTime(0.0, 0.016));
   }
   void Draw() { mCheckpoints->Draw(mrl::GameTime(0.0, 0.016)); }
+  // A frame of both: the level manager draws first.
+  void DrawBoth() {
+    mLevels->Draw(mrl::GameTime(0.0, 0.016));
+    Draw();
+  }
   int FinishRestore() {
     int frames = 0;
     while (mCheckpoints->mVisible && frames < 1000) {
@@ -193,10 +201,19 @@ TEST_F(CheckpointSystemTest, LoadRestoresCheckpointablesOverFramesAndLeavesTheRe
   EXPECT_EQ(mCheckpoints->GetRestoreState(), CheckpointSystem::sRestoreCountdownFirst);
   EXPECT_EQ(mCheckpoints->GetCheckpointableCount(), 0u);
   EXPECT_EQ(TransformOf("cp0"), nullptr);
-  const int frames = FinishRestore();
-  // Two countdown frames, two creation steps of three and one of one, one
-  // initialisation step, and the finishing one.
-  EXPECT_GE(frames, 5);
+  // Two countdown frames, two creation steps (three objects a step, then the
+  // last one), two initialisation steps (the same) and the finishing one.
+  const std::vector<std::pair<size_t, size_t>> steps = {{0, 0}, {0, 0}, {3, 0}, {4, 0}, {4, 3}, {4, 4}};
+  for (size_t frame = 0; frame < steps.size(); ++frame) {
+    SCOPED_TRACE(frame);
+    Draw();
+    EXPECT_TRUE(mCheckpoints->IsRestoring());
+    EXPECT_EQ(mCheckpoints->GetRestore().GetCreatedCount(), steps[frame].first);
+    EXPECT_EQ(mCheckpoints->GetRestore().GetInitialisedCount(), steps[frame].second);
+    EXPECT_EQ(mEvents.events.size(), 1u) << "OnCheckpointLoad came early";
+  }
+  Draw();
+  EXPECT_FALSE(mCheckpoints->mVisible);
   EXPECT_EQ(mEvents.events, (std::vector<std::string>{"beginload:intro.0", "load:intro.0"}));
   EXPECT_NE(mrl::ObjectManager::Instance().Get(mrl::Hash("cp0")), before);
   EXPECT_EQ(X("cp0"), 0.0f);
@@ -225,10 +242,104 @@ TEST_F(CheckpointSystemTest, LevelScriptsArePausedWhileARestoreRuns) {
 TEST_F(CheckpointSystemTest, ACheckpointWithoutObjectsLoadsAsNothingToRestore) {
   LoadLevel("empty", 0, true);
   EXPECT_EQ(ReadWhole(SlotFile(0)).find("<Object"), std::string::npos);
+  mrl::Object* nosave = mrl::ObjectManager::Instance().Get(mrl::Hash("nosave"));
   mCheckpoints->Load();
   FinishRestore();
   EXPECT_EQ(mEvents.events, (std::vector<std::string>{"beginload:empty.0", "load:empty.0"}));
   EXPECT_FALSE(mLog.Contains("Unable to load checkpoint file"));
+  // The file holds nothing: nothing was destroyed.
+  EXPECT_EQ(mrl::ObjectManager::Instance().Get(mrl::Hash("nosave")), nosave);
+  EXPECT_EQ(mCheckpoints->GetCheckpointableCount(), 1u);
+}
+
+// A restore destroys and builds again only what the file holds; the
+// checkpointables it does not hold (Nosave, saving switched off) stay as
+// they are, and a restored physics body comes back at rest.
+TEST_F(CheckpointSystemTest, ARestoreRebuildsOnlyWhatTheFileHoldsWithBodiesAtRest) {
+  const std::string moving =
+      "<Component type=\"Physics\"><Vector3 name=\"Velocity\"><Float32 name=\"X\">3</Float32></Vector3>"
+      "<Vector3 name=\"Acceleration\"><Float32 name=\"Z\">2</Float32></Vector3></Component>";
+  Write("levels/ball.xml", "<Level><Properties/><Objects>" + ObjectXml("ball", 0.0f, kCheckpointable + moving) +
+                               ObjectXml("cp0", 0.0f, kCheckpointable) + ObjectXml("off", 0.0f, kCheckpointable) +
+                               ObjectXml("nosave", 0.0f, kCheckpointable + kNosave) + "</Objects></Level>");
+  mLevels->Load("ball");
+  BuildLevel();
+  mrl::ObjectManager& objects = mrl::ObjectManager::Instance();
+  const auto bodyOf = [&objects]() -> Body* {
+    mrl::Object* ball = objects.Get(mrl::Hash("ball"));
+    const OC::Physics* physics = ball ? ball->GetComponents().Get<OC::Physics>() : nullptr;
+    return physics ? physics->GetBody() : nullptr;
+  };
+  ASSERT_NE(bodyOf(), nullptr);
+  EXPECT_EQ(bodyOf()->mVelocity.x, 3.0f);
+  // "off" stops being saved; slot 1 holds the ball and cp0.
+  mrl::Object* off = objects.Get(mrl::Hash("off"));
+  mrl::Object* nosave = objects.Get(mrl::Hash("nosave"));
+  off->GetComponents().Get<OC::Type_Checkpointable>()->mSaveEnabled = false;
+  ASSERT_TRUE(mCheckpoints->Save(1));
+  for (int i = 0; i < 3; ++i) Draw();
+  const std::string text = ReadWhole(SlotFile(1));
+  ASSERT_NE(text.find("name=\"ball\""), std::string::npos);
+  ASSERT_EQ(text.find("name=\"off\""), std::string::npos);
+  for (const char* name : {"cp0", "off", "nosave"}) SetX(name, 9.0f);
+
+  mCheckpoints->Load();
+  FinishRestore();
+  EXPECT_EQ(X("cp0"), 0.0f);
+  EXPECT_EQ(objects.Get(mrl::Hash("off")), off);
+  EXPECT_EQ(objects.Get(mrl::Hash("nosave")), nosave);
+  EXPECT_EQ(X("off"), 9.0f);
+  EXPECT_EQ(X("nosave"), 9.0f);
+  EXPECT_EQ(mCheckpoints->GetCheckpointableCount(), 4u);
+  ASSERT_NE(bodyOf(), nullptr);
+  EXPECT_EQ(bodyOf()->mVelocity, (mrl::Vector3<float>{}));
+  EXPECT_EQ(bodyOf()->mAcceleration, (mrl::Vector3<float>{}));
+}
+
+// A level load asked for during a restore, a restore asked for during a
+// level build and a restore asked for during another restore each wait
+// until the one under way has finished: no object of the old level is
+// built into the new one, and the pause counts come back to zero.
+TEST_F(CheckpointSystemTest, LoadsAndRestoresAskedForDuringEachOtherWaitTheirTurn) {
+  Write("levels/other.xml", "<Level><Properties/><Objects>" + ObjectXml("oc0", 0.0f, kCheckpointable) +
+                                "</Objects></Level>");
+  struct Case {
+    const char* what;
+    bool restoreFirst;  // else the level load first
+    int framesBetween;
+    bool secondIsLevelLoad;
+    std::vector<std::string> events;
+    const char* level;
+  };
+  const std::vector<Case> cases = {
+      {"a level load during a restore", true, 1, true,
+       {"beginload:intro.0", "load:intro.0", "beginsave:other.0", "save:other.0"}, "other"},
+      {"a restore during a level build", false, 3, false,
+       {"beginsave:other.0", "save:other.0", "beginload:other.0", "load:other.0"}, "other"},
+      {"a restore during a restore", true, 3, false,
+       {"beginload:intro.0", "load:intro.0", "beginload:intro.0", "load:intro.0"}, "intro"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadLevel("intro", 3);
+    if (c.restoreFirst)
+      mCheckpoints->Load();
+    else
+      mLevels->Load("other");
+    for (int i = 0; i < c.framesBetween; ++i) DrawBoth();
+    if (c.secondIsLevelLoad)
+      mLevels->Load("other");
+    else
+      RunScript("_checkpoints.load();");
+    for (int frames = 0; (mLevels->IsBuilding() || mCheckpoints->mVisible) && frames < 100; ++frames) DrawBoth();
+    EXPECT_EQ(mEvents.events, c.events);
+    EXPECT_EQ(mLevels->GetCurrentLevel(), c.level);
+    const bool intro = std::string(c.level) == "intro";
+    for (const char* name : {"cp0", "cp2", "plain"}) EXPECT_EQ(TransformOf(name) != nullptr, intro) << name;
+    EXPECT_EQ(TransformOf("oc0") != nullptr, !intro);
+    EXPECT_EQ(mCheckpoints->GetCheckpointableCount(), intro ? 3u : 1u);
+    for (int bit = 0; bit < PauseSystem::sBitCount; ++bit) EXPECT_EQ(mPause->GetCount(bit), 0) << bit;
+  }
 }
 
 TEST_F(CheckpointSystemTest, ASaveAskedDuringARestoreIsWrittenOnceTheRestoreIsDone) {

@@ -169,22 +169,154 @@ TEST_F(LevelManagerTest, TheBuildRunsOverFramesInItsOrder) {
   EXPECT_EQ(group->Size(), 5u);
 }
 
-TEST_F(LevelManagerTest, ASecondLoadMidBuildKeepsThePauseCountsBalanced) {
+TEST_F(LevelManagerTest, ASecondLoadMidBuildWaitsForTheFirstAndThePauseCountsStayBalanced) {
   WriteLevel("first", 5);
   WriteLevel("second", 2);
-  // Interrupted in the countdown, during creation and during initialisation.
+  // Asked for in the countdown, during creation and during initialisation.
   for (int framesBeforeInterrupt : {0, 1, 3, 5}) {
     SCOPED_TRACE(framesBeforeInterrupt);
+    mLevels->Unload();
+    mEvents.events.clear();
     mLevels->Load("first");
     for (int i = 0; i < framesBeforeInterrupt; ++i) Frame();
     mLevels->Load("second");
+    EXPECT_EQ(PauseCount(0), 1);
     FinishBuild();
     EXPECT_TRUE(AllPausesLifted());
     EXPECT_EQ(mLevels->GetCurrentLevel(), "second");
-    // Nothing of the first level survives, initialised or not.
+    // The first level was built whole before the second replaced it.
+    EXPECT_EQ(mEvents.events,
+              (std::vector<std::string>{"begin:first", "load:first", "unload", "begin:second", "load:second"}));
     EXPECT_FALSE(Exists("obj2"));
     EXPECT_TRUE(Exists("obj1"));
   }
+}
+
+// Loads asked for from inside a load: from a level script's start, from an
+// object's OnLevelLoad, from an object's Initialise and from the unload of
+// the level before. Each level asked for is built whole, each of its objects
+// initialised once, and OnLevelLoad fires once for each.
+TEST_F(LevelManagerTest, ALoadAskedForFromInsideALoadRunsOnceThatLoadHasFinished) {
+  // Every object of these levels records its initialisation.
+  AddScript("SCT_Init", "function Initialise(obj, id) { ::calls.append(\"init \" + obj.getname()); }");
+  AddScript("SCT_LoadOnInit",
+            "function Initialise(obj, id) { ::calls.append(\"init \" + obj.getname()); ::_levels.load(\"target\"); }");
+  AddScript("SCT_LoadOnLevelLoad",
+            "function Initialise(obj, id) { obj.getScriptExtension().reglevelload(id); }\n"
+            "function OnLevelLoad(obj, level) { ::calls.append(\"heard \" + level); "
+            "if (level == \"start\") ::_levels.load(\"target\"); }");
+  AddScript("SCT_LoadOnUnload",
+            "function Initialise(obj, id) { obj.getScriptExtension().reglevelunload(id); }\n"
+            "function OnLevelUnload(obj) { ::_levels.load(\"target\"); }");
+  const auto object = [](const std::string& name, const std::string& script) {
+    return "<Object name=\"" + name + "\"><Component type=\"ScriptExtension\"><Script>" + script +
+           "</Script></Component></Object>";
+  };
+  const auto level = [this](const std::string& name, const std::string& objects, const std::string& scripts) {
+    Write("levels/" + name + ".xml",
+          "<Level><Properties/><Scripts>" + scripts + "</Scripts><Objects>" + objects + "</Objects></Level>");
+  };
+  // The target: three level scripts and two objects.
+  for (const char* script : {"t1", "t2", "t3"})
+    Write(std::string("levels/scripts/target/") + script + ".nut",
+          std::string("function Activate(state) { ::calls.append(\"activate ") + script + "\"); }");
+  level("target", object("t0", "SCT_Init") + object("t1", "SCT_Init"),
+        "<Script>t1</Script><Script>t2</Script><Script>t3</Script>");
+  const std::string targetBuilt = "init t0,init t1,activate t1,activate t2,activate t3";
+  // Two level scripts, the first of which loads the target as it starts.
+  Write("levels/scripts/start/loader.nut", "function Activate(state) { ::_levels.load(\"target\"); }");
+  Write("levels/scripts/start/quiet.nut", "function Activate(state) { ::calls.append(\"activate quiet\"); }");
+  Write("levels/scripts/plain/none.nut", "function Activate(state) {}");
+
+  struct Case {
+    const char* what;
+    std::string objects;
+    const char* scripts;
+    std::string calls;  // before the target's own
+  };
+  const std::vector<Case> cases = {
+      {"a level script's Activate", object("s0", "SCT_Init"), "<Script>loader</Script><Script>quiet</Script>",
+       "init s0,activate quiet,"},
+      {"an object's OnLevelLoad", object("s0", "SCT_LoadOnLevelLoad"), "<Script>none</Script>", "heard start,"},
+      {"an object's Initialise mid-build", object("s0", "SCT_Init") + object("s1", "SCT_LoadOnInit") +
+       object("s2", "SCT_Init") + object("s3", "SCT_Init"), "<Script>none</Script>",
+       "init s0,init s1,init s2,init s3,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    level("start", c.objects, c.scripts);
+    mLevels->Unload();
+    RunScript("::calls <- [];");
+    mEvents.events.clear();
+    mLevels->Load("start");
+    FinishBuild();
+    EXPECT_FALSE(mLevels->IsBuilding());
+    EXPECT_EQ(mLevels->GetCurrentLevel(), "target");
+    EXPECT_EQ(mEvents.events,
+              (std::vector<std::string>{"begin:start", "load:start", "unload", "begin:target", "load:target"}));
+    EXPECT_EQ(JoinArray("calls"), c.calls + targetBuilt);
+    EXPECT_EQ(mLevels->GetLevelScriptStateNames().size(), 3u);
+    EXPECT_TRUE(AllPausesLifted());
+  }
+
+  // Heard while the level before is unloaded by a load of its own: the
+  // load under way finishes first, then the one asked for.
+  WriteLevel("other", 1);
+  level("start", object("s0", "SCT_LoadOnUnload"), "<Script>none</Script>");
+  mLevels->Load("start");
+  FinishBuild();
+  RunScript("::calls <- [];");
+  mEvents.events.clear();
+  mLevels->Load("other");
+  FinishBuild();
+  EXPECT_EQ(mLevels->GetCurrentLevel(), "target");
+  EXPECT_EQ(mEvents.events, (std::vector<std::string>{"unload", "begin:other", "load:other", "unload",
+                                                      "begin:target", "load:target"}));
+  EXPECT_EQ(JoinArray("calls"), targetBuilt);
+  EXPECT_TRUE(AllPausesLifted());
+  bind::Table::Root(VM()).DeleteSlot("calls");
+}
+
+TEST_F(LevelManagerTest, AGridBeyondTheSizeLimitIsRefusedAndTheGameGoesOn) {
+  WriteLevel("good", 1, "<Uint32 name=\"GridWidth\">8</Uint32>");
+  Write("levels/scripts/huge/none.nut", "function Activate(state) {}");
+  struct Case {
+    const char* properties;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {"<Uint32 name=\"GridWidth\">4000000000</Uint32>", "GridWidth 4000000000 by GridHeight 32"},
+      {"<Uint32 name=\"GridHeight\">4294967295</Uint32>", "GridWidth 32 by GridHeight 4294967295"},
+      {"<Uint32 name=\"GridWidth\">2048</Uint32><Uint32 name=\"GridHeight\">1024</Uint32>",
+       "GridWidth 2048 by GridHeight 1024"},
+      {"<Uint32 name=\"GridWidth\">1048577</Uint32><Uint32 name=\"GridHeight\">1</Uint32>",
+       "GridWidth 1048577 by GridHeight 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.properties);
+    mLevels->Load("good");
+    FinishBuild();
+    WriteLevel("huge", 2, c.properties, "<Scripts><Script>none</Script></Scripts>");
+    mLog.Clear();
+    mEvents.events.clear();
+    mLevels->Load("huge");
+    FinishBuild();
+    EXPECT_TRUE(mLog.Contains("Level levels/huge.xml not loaded: its grid of " + std::string(c.logged) +
+                                  " is beyond the limit of 1048576 cells.",
+                              mrl::LOG_ERROR));
+    // Not loaded: an empty build on the default grid, as for a missing file.
+    EXPECT_EQ(mEvents.events, (std::vector<std::string>{"unload", "begin:huge", "load:"}));
+    EXPECT_EQ(mLevels->GetCurrentLevel(), "");
+    EXPECT_FALSE(Exists("obj0"));
+    EXPECT_EQ(mLevels->mSystem.GetWidth(), 32u);
+    EXPECT_EQ(mLevels->mSystem.GetHeight(), 32u);
+    EXPECT_EQ(mLevels->GetLevelScriptCount(), 0u);
+    EXPECT_TRUE(AllPausesLifted());
+  }
+  mLevels->Load("good");
+  FinishBuild();
+  EXPECT_EQ(mLevels->GetCurrentLevel(), "good");
+  EXPECT_EQ(mLevels->mSystem.GetWidth(), 8u);
 }
 
 TEST_F(LevelManagerTest, UnloadFiresBeforeTheObjectsGoAndEventsComeInOrder) {
@@ -500,20 +632,26 @@ TEST_F(LightTransitionTest, BadFilesAndUnknownPresetsChangeNothing) {
   const GlobalLighting before = GlobalLighting::Current();
   mLevels->TransitionLights("nosuchpreset", 0.0f);
   EXPECT_FALSE(mLevels->IsTransitioningLights());
-  for (const char* text : {"<Transitions><Level name=\"dusk\">", "<Other/>"}) {
-    Write("levels/cfg/light_transitions.cfg", text);
+  // Each damage is logged as an error that says what is wrong.
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"<Transitions><Level name=\"dusk\">", "Error reading Element value. (\"levels/cfg/light_transitions.cfg\")"},
+      {"<Other/>", "Child element \"Transitions\" not found"},
+      {"", "Failed to open file"},  // no file at all
+  };
+  for (const auto& [text, logged] : files) {
+    SCOPED_TRACE(logged);
+    if (text.empty())
+      std::filesystem::remove("levels/cfg/light_transitions.cfg");
+    else
+      Write("levels/cfg/light_transitions.cfg", text);
     mLog.Clear();
     mLevels->TransitionLights("dusk", 0.0f);
     Tick(0.1);
     EXPECT_FALSE(mLevels->IsTransitioningLights());
-    EXPECT_TRUE(mLog.Contains("", mrl::LOG_ERROR));
+    EXPECT_TRUE(mLog.Contains(logged, mrl::LOG_ERROR)) << "logged instead: "
+                                                       << (mLog.Messages().empty() ? "" : mLog.Messages().front().text);
     EXPECT_EQ(GlobalLighting::Current().DirLightIntensity, before.DirLightIntensity);
   }
-  std::filesystem::remove("levels/cfg/light_transitions.cfg");
-  mLog.Clear();
-  mLevels->TransitionLights("dusk", 0.0f);
-  EXPECT_FALSE(mLog.Messages().empty());
-  EXPECT_EQ(mLog.Messages().front().level, mrl::LOG_ERROR);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <tuple>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -182,6 +185,47 @@ TEST_F(LevelSystemTest, SnapPutsPositionsOnCellCentresInsideTheGrid) {
   position = {9.0f, 0.0f, 1.99f};
   mGrid.SnapToCellCenter(position);
   EXPECT_EQ(position, (mrl::Vector3<float>{1.5f, 0.0f, 1.5f}));
+}
+
+// A NaN would pass the clamps and become an integer: such corners and
+// positions are refused, infinities with them.
+TEST_F(LevelSystemTest, NonFiniteCornersAndPositionsAreRefused) {
+  Place(CentreOf(0, 0));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const mrl::Vector3<float> inside = CentreOf(1, 1);
+  for (const float bad : {nan, inf, -inf}) {
+    SCOPED_TRACE(bad);
+    for (const mrl::Vector3<float>& corner : {mrl::Vector3<float>{bad, 0.0f, 0.0f}, {0.0f, 0.0f, bad}}) {
+      EXPECT_TRUE(mGrid.GetObjectsInArea(corner, inside).empty());
+      EXPECT_TRUE(mGrid.GetObjectsInArea(inside, corner).empty());
+      mrl::Vector3<float> position = corner;
+      EXPECT_FALSE(mGrid.SnapToCellCenter(position));
+      EXPECT_EQ(std::isnan(position.x), std::isnan(corner.x));
+      EXPECT_EQ(std::isnan(position.z), std::isnan(corner.z));
+      if (!std::isnan(bad)) {
+        EXPECT_EQ(position, corner);
+      }
+    }
+  }
+  // A finite corner far outside still clamps to the edge.
+  EXPECT_EQ(mGrid.GetObjectsInArea({-1e30f, 0.0f, -1e30f}, inside).size(), 1u);
+}
+
+TEST(LevelGridSize, ALimitOnCellsRefusesHugeGridsInAnyShape) {
+  const std::vector<std::tuple<mrl::Uint32, mrl::Uint32, bool>> cases = {
+      {1024, 1024, true},  {1, 1048576, true},   {1048576, 1, true},     {1025, 1024, false},
+      {1048577, 1, false}, {4000000000u, 32, false}, {4294967295u, 4294967295u, false},
+      {0, 5, false},       {5, 0, false},        {24, 24, true},
+  };
+  for (const auto& [width, height, allowed] : cases)
+    EXPECT_EQ(LevelSystem::IsSizeAllowed(width, height), allowed) << width << " x " << height;
+  // Create refuses the same sizes and keeps the grid it has.
+  LevelSystem grid;
+  EXPECT_FALSE(grid.Create(4000000000u, 32, 1.0f));
+  EXPECT_EQ(grid.GetWidth(), 32u);
+  EXPECT_TRUE(grid.Create(6, 2, 1.0f));
+  EXPECT_EQ(grid.GetHeight(), 2u);
 }
 
 TEST_F(LevelSystemTest, ScriptsReachTheGridQueries) {
