@@ -91,7 +91,11 @@ float ClampedFarPlane(float farPlane) {
 int ClampedNoiseCalcs(int octaves) { return std::clamp(octaves, 0, Light::kMaxNoiseCalcs); }
 
 // Twice the half angle in degrees, computed in double precision.
-float ConeFieldOfView(float outerAngle) { return static_cast<float>(2.0 * static_cast<double>(outerAngle)); }
+// A cone of no width lights nothing, but its projection and frustum must stay
+// finite: they are made at least a hundredth of a degree wide.
+float ConeFieldOfView(float outerAngle) {
+  return std::max(static_cast<float>(2.0 * static_cast<double>(outerAngle)), 0.01f);
+}
 
 // The members of each type after "Type", "On", "OverrideMap", "mStatic" and
 // "Offset", in file order.

@@ -52,11 +52,11 @@ TEST_F(AttachableSampleLevelTest, TheCrateRidesTheWalkerAndTheKeyLPrintsItsLight
   const mrl::Vector3f direction = lamp->GetComponents().Get<OC::Light>()->mDir;
   EXPECT_LT(direction.y, -0.5f);
   EXPECT_LT(direction.Dot(axes.z), -0.7f);
-  // Half the map's light under the crate, somewhere between the darkest
-  // and the brightest cells.
+  // The map's light under the crate (the value has moved halfway towards it
+  // every frame), somewhere between the darkest and the brightest cells.
   const float value = crate->GetComponents().Get<OC::Luminance>()->GetLightValue();
-  EXPECT_GE(value, 0.07f);
-  EXPECT_LE(value, 0.4301f);
+  EXPECT_GE(value, 0.14f);
+  EXPECT_LE(value, 0.8602f);
   EXPECT_TRUE(log.Matching("light value is").empty()) << "printed on a key, not on a timer";
   mrl::Services::Get<vlm::KeyboardManager>()->OnKeyClick.Fire(static_cast<vlm::Key::Code>('l'), 0);
   const auto printed = log.Matching("level01: the carried crate's light value is");

@@ -152,12 +152,12 @@ TEST_F(LightTest, MembersAreWrittenByTypeAndReadBack) {
   EXPECT_TRUE(Near(read.mOffset, {1, 2, 3}));
 }
 
-TEST_F(LightTest, ScriptSettersClampAnglesButNotTheFarPlane) {
+TEST_F(LightTest, ScriptSettersClampAnglesAndTheFarPlane) {
   OC::Light* light = MakeLight("Spot", "");
   Expose(light->mObject);
   ASSERT_TRUE(RunScript("_cmp <- _obj.getLight(); _cmp.setinnerangle(-5); _cmp.setfarplane(-5);"));
   EXPECT_FLOAT_EQ(light->mInnerAngle, 0.0f);
-  EXPECT_FLOAT_EQ(light->mFarPlane, -5.0f);
+  EXPECT_FLOAT_EQ(light->mFarPlane, OC::Light::kMinFarPlane);
   ASSERT_TRUE(RunScript("_cmp.setfarplane(6); _cmp.setouterangle(-5);"));
   EXPECT_FLOAT_EQ(light->mOuterAngle, 0.0f);
   ASSERT_TRUE(RunScript("_cmp.setouterangle(30); _cmp.setinnerangle(20);"));

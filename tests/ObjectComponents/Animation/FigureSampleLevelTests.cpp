@@ -1,6 +1,7 @@
 // The sample level's jointed figure as the game plays it: its script walks
 // it round its loop, its mover picks idle, walk and run from the body's
 // speed and the controller plays them.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "../../Tools/SampleGameFixture.h"
@@ -30,7 +31,11 @@ TEST_F(FigureSampleLevelTest, TheFigureStandsStrikesWalksAndRunsRoundItsLoop) {
   EXPECT_GE(controller->GetBoneIndex("Hand_R"), 0);
   SceneManager* scene = mrl::Services::Get<SceneManager>();
   ASSERT_NE(scene->GetActiveCamera(), nullptr);
-  ASSERT_EQ(scene->mAnimationMovers.size(), 1u);
+  // The figure's mover is the scene's (the ghost figures have movers of their own).
+  const auto* mover = figure->GetComponents().Get<OC::AnimationMover>();
+  ASSERT_NE(mover, nullptr);
+  EXPECT_NE(std::find(scene->mAnimationMovers.begin(), scene->mAnimationMovers.end(), mover),
+            scene->mAnimationMovers.end());
 
   // Figure script time starts with the level's first update.
   const auto idAfter = [&](double seconds) {
