@@ -8,6 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
+# Ninja schedules the jobs of the whole tree at once and starts each with
+# less work than make; a tree made before keeps the generator it was made with.
+export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVK_SANITIZE=OFF -DTVK_TESTS=OFF
 cmake --build build-release --target tvk reporter

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake g++ make pkg-config
+  cmake ninja-build g++ make pkg-config
   mold ccache           # optional speed-ups: a fast linker, a compiler cache
   libgtest-dev libgmock-dev
   libsdl2-dev

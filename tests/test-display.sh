@@ -16,25 +16,35 @@ state=$2
 count=${3:-1}
 [[ "$count" =~ ^[1-8]$ ]] || usage
 
-# Ends the server a display folder names, if it still runs: a run cut short
-# leaves its servers behind, and the next start ends them.
-stop_server() {
-  local folder=$1 pid
-  pid=$(cat "$folder/pid" 2>/dev/null) || pid=""
-  if [[ "$pid" =~ ^[0-9]+$ ]] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ]; then
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-  fi
-  rm -f "$folder/pid" "$folder/number"
+# Ends the servers the display folders name, if they still run: a run cut
+# short leaves its servers behind, and the next start ends them. All are told
+# first, then waited for, so the servers wind down together.
+server_pid() {
+  local pid
+  pid=$(cat "$1/pid" 2>/dev/null) || pid=""
+  if [[ "$pid" =~ ^[0-9]+$ ]] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ]; then echo "$pid"; fi
 }
 
 stop_all() {
-  local folder
+  local folder pid pids=()
   for folder in "$state"/*/; do
-    [ -d "$folder" ] && stop_server "${folder%/}"
+    [ -d "$folder" ] || continue
+    pid=$(server_pid "${folder%/}")
+    if [ -n "$pid" ]; then
+      kill "$pid" 2>/dev/null || true
+      pids+=("$pid")
+    fi
+  done
+  for _ in $(seq 50); do
+    local running=no
+    for pid in "${pids[@]}"; do
+      if kill -0 "$pid" 2>/dev/null; then running=yes; fi
+    done
+    [ "$running" = yes ] || break
+    sleep 0.1
+  done
+  for folder in "$state"/*/; do
+    [ -d "$folder" ] && rm -f "${folder%/}/pid" "${folder%/}/number"
   done
   return 0
 }

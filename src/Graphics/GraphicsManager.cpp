@@ -23,6 +23,7 @@
 #include "Graphics/Shapes.h"
 #include "Graphics/Texture.h"
 #include "Graphics/TextureLoader.h"
+#include "Graphics/VertexBuffer.h"
 #include "mrl/FileInfo.h"
 #include "mrl/FileSystem.h"
 #include "mrl/Game.h"
@@ -129,6 +130,13 @@ bool GraphicsManager::CreateContext() {
 }
 
 void GraphicsManager::SetDefaultStates() {
+  // A new context has nothing bound. The records outlive contexts, and a
+  // new context hands out the names of the old one again: a stale record
+  // would skip the binding of a reused name.
+  VertexBuffer::sBoundArrayBuffer = 0;
+  VertexBuffer::sBoundElementBuffer = 0;
+  FrameBuffer::sCurrent = 0;
+  Texture::sActiveUnit = 0;
   glClearColor(0, 0, 0, 0);
   glClearDepth(1.0);
   SetDepthTest(true, GL_LEQUAL);
