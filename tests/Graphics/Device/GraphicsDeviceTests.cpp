@@ -11,7 +11,10 @@
 #include <string>
 
 #include "../GraphicsTestFiles.h"
+#include "Graphics/FrameBuffer.h"
 #include "Graphics/GraphicsManager.h"
+#include "Graphics/Texture.h"
+#include "Graphics/VertexBuffer.h"
 #include "mrl/FileInfo.h"
 #include "vlm/Core/Game.h"
 #include "vlm/Core/GameWindow.h"
@@ -79,6 +82,37 @@ TEST_F(GraphicsDeviceTest, StartsDrawsAndWritesItsSettingsAtShutdown) {
   std::ifstream file(mFolder + "graphics.cfg");
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("<Gamma>1</Gamma>"), std::string::npos);
+}
+
+// The records of what the renderer last bound are kept per process, and a
+// new context hands out the old one's names again: after a second start-up
+// the records must say what GL says, or a binding of a reused name is skipped.
+TEST_F(GraphicsDeviceTest, ASecondContextStartsWithBindingRecordsThatMatchGl) {
+  mGraphics->Initialise();
+  ASSERT_TRUE(mGraphics->IsDeviceReady());
+  {
+    const float triangle[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    VertexBuffer buffer;
+    buffer.UploadFloats(triangle, 9);
+    buffer.Bind(true);
+    Texture::SetActiveUnit(3);
+    ASSERT_NE(VertexBuffer::sBoundArrayBuffer, 0u);
+    mGraphics->Shutdown();
+    mGraphics.reset();
+  }
+  mGraphics = std::make_unique<GraphicsManager>(*mGame);
+  mGraphics->mSettingsPath = mFolder + "graphics.cfg";
+  mGraphics->Initialise();
+  ASSERT_TRUE(mGraphics->IsDeviceReady());
+  GLint arrayBuffer = -1, elementBuffer = -1, frameBuffer = -1, activeUnit = -1;
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+  glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &frameBuffer);
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+  EXPECT_EQ(VertexBuffer::sBoundArrayBuffer, static_cast<GLuint>(arrayBuffer));
+  EXPECT_EQ(VertexBuffer::sBoundElementBuffer, static_cast<GLuint>(elementBuffer));
+  EXPECT_EQ(FrameBuffer::sCurrent, static_cast<GLuint>(frameBuffer));
+  EXPECT_EQ(Texture::sActiveUnit, static_cast<unsigned>(activeUnit - GL_TEXTURE0));
 }
 
 // A display that offers only OpenGL 3.0 (the driver reads the override
