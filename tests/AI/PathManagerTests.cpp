@@ -56,7 +56,9 @@ TEST_F(PathManagerTest, ShortcutsAndShortPathsGiveTheGoalPointAlone) {
     const mrl::Vector3f goal = Centre(c.column, c.row) + mrl::Vector3f(0.25f, 0.0f, -0.25f);
     EXPECT_EQ(Request(*walker, goal), c.status) << c.label;
     const bool alone = c.status == PathStraight || std::string(c.label) == "diagonal neighbour";
-    if (alone) EXPECT_EQ(walker->GetPath(), std::vector<mrl::Vector3f>{goal}) << c.label;
+    if (alone) {
+      EXPECT_EQ(walker->GetPath(), std::vector<mrl::Vector3f>{goal}) << c.label;
+    }
     EXPECT_EQ(walker->GetPath().front(), goal) << c.label;
   }
   Wall(4, 9);
@@ -509,10 +511,11 @@ TEST_F(PathManagerTest, EveryKindOfChangeInTheGridIsSeenByTheNextRequest) {
       const auto expected =
           reference.Run(*PathRequest::NodeAt(Grid(), start), *PathRequest::NodeAt(Grid(), goal), goal);
       EXPECT_EQ(status, expected.found ? PathSearched : PathNotFound) << c.label << ", " << when;
-      if (expected.found)
+      if (expected.found) {
         EXPECT_EQ(scene.walker->GetPath(), expected.path) << c.label << ", " << when << "\n manager: "
                                                           << PointsText(scene.walker->GetPath())
                                                           << "\n plain:   " << PointsText(expected.path);
+      }
       return std::make_pair(status, scene.walker->GetPath());
     };
     const auto before = answer("before");
@@ -622,7 +625,9 @@ TEST_F(PathManagerTest, HandlersMayCancelSearchAtOnceOrDestroyTheirObject) {
       EXPECT_FALSE(reaction.mFound.empty()) << c.label;
       EXPECT_EQ(walker->GetStatus(), PathSearched) << c.label;
     }
-    if (c.kind == Reaction::Cancel) EXPECT_EQ(walker->GetStatus(), PathCancelled) << c.label;
+    if (c.kind == Reaction::Cancel) {
+      EXPECT_EQ(walker->GetStatus(), PathCancelled) << c.label;
+    }
     if (c.kind == Reaction::Destroy)
       EXPECT_EQ(mrl::ObjectManager::Instance().Get(mrl::Hash("Walker" + std::to_string(index - 1))), nullptr);
     else

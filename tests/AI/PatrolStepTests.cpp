@@ -278,7 +278,9 @@ TEST_F(PatrolStepTest, TransitionStartsOnlyForAWaypointOfAnExistingRoute) {
     EXPECT_EQ(log.Messages().size(), c.logged ? 1u : 0u) << "Prepare looks the route up";
     EXPECT_EQ(step.Start(mover), c.started);
     EXPECT_EQ(log.Messages().size(), c.logged ? 2u : 0u) << "and every start again";
-    if (c.logged) EXPECT_TRUE(log.Contains(c.logged, mrl::LOG_ERROR));
+    if (c.logged) {
+      EXPECT_TRUE(log.Contains(c.logged, mrl::LOG_ERROR));
+    }
     if (!c.started) continue;
     EXPECT_TRUE(mover.mSwitches.empty()) << "the switch waits for the update";
     EXPECT_EQ(step.Update(0.0, mover), PatrolEvent::kDone);

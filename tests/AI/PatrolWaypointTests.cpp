@@ -214,8 +214,9 @@ TEST_F(PatrolWaypointRunTest, WaitThenFaceRunInTurnAndTheListEndsWhenTheFaceIsDo
       waited += kFrame;
       EXPECT_NEAR(transform.GetForwardVector().z, 1.0f, 1e-5f) << "no turn while waiting";
     }
-    if (result == PatrolEvent::kRunning && mover.mRunningStep == 1)
+    if (result == PatrolEvent::kRunning && mover.mRunningStep == 1) {
       EXPECT_GT(std::fabs(transform.GetForwardVector().x + 1.0f), 0.001f) << "still turning at frame " << frame;
+    }
   }
   EXPECT_EQ(result, PatrolEvent::kDone);
   EXPECT_GT(waited, 0.3f);

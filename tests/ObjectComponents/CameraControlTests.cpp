@@ -437,7 +437,9 @@ TEST_F(CameraControlTest, MembersSurviveAnXmlWriteAndRead) {
     mrl::Object* original = Make(std::string(item.type) + "A", xml);
     const std::string written = Written(*original);
     for (const char* fragment : {"Sensitivity", "TargetName", "Distance"})
-      if (item.members.find(fragment) != std::string::npos) EXPECT_NE(written.find(fragment), std::string::npos);
+      if (item.members.find(fragment) != std::string::npos) {
+        EXPECT_NE(written.find(fragment), std::string::npos);
+      }
     mrl::Object* copy = Make(std::string(item.type) + "B", written);
     EXPECT_EQ(Written(*copy), written);
   }

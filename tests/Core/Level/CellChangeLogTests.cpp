@@ -44,7 +44,9 @@ TEST(CellChangeLogTest, AReaderGetsTheCellsSinceItsPositionWhileTheLogReachesBac
     EXPECT_EQ(log.GetPosition().count, c.notes) << c.label;
     const auto since = log.Since({start.grid, c.reader});
     ASSERT_EQ(since.has_value(), c.expected.has_value()) << c.label;
-    if (since) EXPECT_EQ(Cells(since->begin(), since->end()), *c.expected) << c.label;
+    if (since) {
+      EXPECT_EQ(Cells(since->begin(), since->end()), *c.expected) << c.label;
+    }
   }
 }
 

@@ -277,7 +277,9 @@ TEST_F(LevelSystemTest, TheChangeLogNotesEachCellAnObjectEntersLeavesOrChangesIn
     step.act();
     const auto noted = mGrid.GetChanges().Since(seen);
     ASSERT_EQ(noted.has_value(), step.expected.has_value()) << step.label;
-    if (noted) EXPECT_EQ(Noted(noted->begin(), noted->end()), *step.expected) << step.label;
+    if (noted) {
+      EXPECT_EQ(Noted(noted->begin(), noted->end()), *step.expected) << step.label;
+    }
   }
 }
 

@@ -235,8 +235,6 @@ struct DamagedImage {
   const char* reason;
 };
 
-void PrintTo(const DamagedImage& image, std::ostream* out) { *out << image.name; }
-
 void Put16(std::vector<uint8_t>& bytes, size_t at, uint32_t value, bool big = false) {
   bytes[at + (big ? 1 : 0)] = static_cast<uint8_t>(value);
   bytes[at + (big ? 0 : 1)] = static_cast<uint8_t>(value >> 8);

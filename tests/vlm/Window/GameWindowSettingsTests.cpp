@@ -96,7 +96,7 @@ TEST_F(WindowSettingsTest, UnreadableSettingsFileOpensWindowedAtTheDefaultSize) 
   // is refused before it is parsed.
   std::string deep = "<GameWindowSettings>";
   for (int i = 0; i < 100000; ++i) deep += "<GameWindowSize name=\"Resolution\">";
-  for (const std::string text : {std::string(), std::string("<GameWindowSettings><String name=\"Title\">x</Uint32>"),
+  for (const std::string& text : {std::string(), std::string("<GameWindowSettings><String name=\"Title\">x</Uint32>"),
                                  std::string("<Other/>"), deep}) {
     SCOPED_TRACE(text.substr(0, 80));
     WriteSettingsFile(text);
@@ -108,7 +108,9 @@ TEST_F(WindowSettingsTest, UnreadableSettingsFileOpensWindowedAtTheDefaultSize) 
     // A file that did not load is not reported as loaded.
     EXPECT_FALSE(mLog->Contains("window.cfg settings file loaded."));
     EXPECT_TRUE(mLog->Contains("window.cfg", mrl::LOG_ERROR));
-    if (text == deep) EXPECT_TRUE(mLog->Contains("nested deeper than", mrl::LOG_ERROR));
+    if (text == deep) {
+      EXPECT_TRUE(mLog->Contains("nested deeper than", mrl::LOG_ERROR));
+    }
     StopGame();
     mLog->Clear();
   }
