@@ -129,7 +129,9 @@ TEST_F(SampleLevelCameraTest, TheFollowingCamerasKeepUpWithTheWalker) {
     OC::Type_Camera* camera = CameraOf(name);
     ASSERT_NE(camera, nullptr);
     camera->SetAsActive();
-    Frames(240);
+    // Four seconds of play, in frames of 1/20 s: the full-screen frame is
+    // what costs, and the cameras follow by time, not by frame.
+    Frames(80, 3 * kFrame);
     const mrl::Vector3<float> position = camera->mObject->GetComponents().Get<OC::Transform>()->mPosition;
     const float distance = (position - walkerTransform.mPosition).Length();
     EXPECT_GT(distance, 2.0f);
