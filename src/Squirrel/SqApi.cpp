@@ -870,7 +870,7 @@ SQRESULT sq_clear(HSQUIRRELVM v, SQInteger idx)
     SQObjectPtr o = stackAt(v, idx);
     if (o._type == OT_TABLE) o._unVal.pTable->clear();
     else if (o._type == OT_ARRAY) {
-        std::vector<SQObjectPtr> old;
+        SQValueVector old;
         old.swap(o._unVal.pArray->values);
     } else return fail(v, "clear only works on table and array");
     return SQ_OK;

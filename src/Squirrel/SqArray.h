@@ -2,6 +2,7 @@
 #pragma once
 
 #include "SqObject.h"
+#include "SqValueVector.h"
 
 // Arrays larger than this are refused with a script error.
 constexpr SQInteger kSqMaxArraySize = 1 << 24;
@@ -9,7 +10,7 @@ constexpr SQInteger kSqMaxArraySize = 1 << 24;
 constexpr const char* kSqArrayTooBig = "array too big";
 
 struct SQArray : public SQCollectable {
-    std::vector<SQObjectPtr> values;
+    SQValueVector values;
     SQArray(SQSharedState* state, SQInteger size) : SQCollectable(state) { values.resize(static_cast<size_t>(size)); }
     static SQArray* create(SQSharedState* ss, SQInteger size) { return new SQArray(ss, size); }
     SQInteger size() const { return static_cast<SQInteger>(values.size()); }
@@ -21,7 +22,7 @@ struct SQArray : public SQCollectable {
     }
     void clearRefs() override
     {
-        std::vector<SQObjectPtr> old;
+        SQValueVector old;
         old.swap(values);
     }
 };

@@ -377,7 +377,7 @@ SQArray* selfArray(HSQUIRRELVM v) { return arg(v, 1)._unVal.pArray; }
 SQInteger array_extend(HSQUIRRELVM v)
 {
     if (arg(v, 2)._type != OT_ARRAY) return sq_throwerror(v, "array expected");
-    std::vector<SQObjectPtr> items = arg(v, 2)._unVal.pArray->values;
+    SQValueVector items = arg(v, 2)._unVal.pArray->values;
     if (!selfArray(v)->canGrow(static_cast<SQInteger>(items.size()))) return sq_throwerror(v, kSqArrayTooBig);
     for (SQObjectPtr& o : items) selfArray(v)->values.push_back(o);
     return pushValue(v, arg(v, 1));
@@ -457,7 +457,7 @@ SQInteger array_sort(HSQUIRRELVM v)
     SQObjectPtr cmp;
     if (nargs(v) > 1) cmp = arg(v, 2);
     return protect(v, [&]() -> SQInteger {
-        std::vector<SQObjectPtr> items = self._unVal.pArray->values;
+        SQValueVector items = self._unVal.pArray->values;
         // A comparator's thrown string travels on; anything else it throws is
         // "compare func failed". A float result counts by its integer part.
         auto compare = [&](const SQObjectPtr& a, const SQObjectPtr& b) -> SQInteger {
@@ -477,7 +477,7 @@ SQInteger array_sort(HSQUIRRELVM v)
         // Merge sort: a script comparator that is not a strict weak order must not break the sort.
         // The later item is compared with the earlier one, so an error names the operands in the
         // order scripts match on ("comparsion between 'a' and '1'" for [1, "a"]).
-        std::vector<SQObjectPtr> buffer(items.size());
+        SQValueVector buffer(items.size());
         for (size_t width = 1; width < items.size(); width *= 2) {
             for (size_t lo = 0; lo < items.size(); lo += 2 * width) {
                 size_t mid = std::min(lo + width, items.size());
@@ -580,7 +580,7 @@ SQInteger arrayCall(HSQUIRRELVM v, bool protectedCall)
 {
     SQObjectPtr fn = arg(v, 1);
     if (arg(v, 2)._type != OT_ARRAY) return sq_throwerror(v, "array expected");
-    std::vector<SQObjectPtr> items = arg(v, 2)._unVal.pArray->values;
+    SQValueVector items = arg(v, 2)._unVal.pArray->values;
     if (items.empty()) return sq_throwerror(v, "the array must contain at least 'this'");
     int32_t base = v->top;
     for (SQObjectPtr& o : items) v->push(o);

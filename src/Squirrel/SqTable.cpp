@@ -153,7 +153,7 @@ void SQTable::clear()
     mask = 0;
     count = 0;
     nodeCount = 0;
-    std::vector<SQObjectPtr> oldArray;
+    SQValueVector oldArray;
     oldArray.swap(arrayPart);
     freeNodes(old, oldCap);
 }

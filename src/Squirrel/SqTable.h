@@ -6,6 +6,7 @@
 
 #include "SqObject.h"
 #include "SqString.h"
+#include "SqValueVector.h"
 
 struct SQTable : public SQCollectable {
     struct Node {
@@ -17,7 +18,7 @@ struct SQTable : public SQCollectable {
     uint32_t count = 0;     // entries in both parts
     uint32_t nodeCount = 0; // entries in the nodes
     // Values of keys 0 .. size-1; a removed key leaves a hole marked absent.
-    std::vector<SQObjectPtr> arrayPart;
+    SQValueVector arrayPart;
     SQTable* delegate = nullptr;
 
     // Iteration positions at and above this one are node indexes.
