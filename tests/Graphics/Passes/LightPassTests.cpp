@@ -498,11 +498,10 @@ TEST_F(LightPassTest, TheShadowQualityPicksThePcfShaderUntilThePassShutsDown) {
 // fills must match it texel for texel.
 class LightVolumeSequenceTest : public LightPassTest {
  protected:
-  void MarkReference(const OC::Light& light, GLuint bit) {
+  void MarkReference(OC::Light& light, GLuint bit) {
     ShaderProgram* basic = mGraphics->GetProgram("Basic", nullptr, nullptr);
     glUseProgram(basic->mProgram);
-    const mrl::Matrix4 volume = const_cast<OC::Light&>(light).GetVolumeMatrix();
-    const mrl::Matrix4 modelViewProjection = mCamera->GetViewProjectionMatrix().Concatenate(volume);
+    const mrl::Matrix4 modelViewProjection = mCamera->GetViewProjectionMatrix().Concatenate(light.GetVolumeMatrix());
     basic->SetParam("uMVP", &modelViewProjection);
     mGraphics->SetColourMask(false);
     mGraphics->SetDepthMask(false);
