@@ -13,8 +13,8 @@
 // as the CPU's.
 //
 // The minimal renderer then draws its volumes as the light pass does:
-// eight lights to a stencil clear, each marking its bit with the volume's
-// front and back faces, then lit over its bit with culling off. The game
+// eight lights to a stencil clear, each marking its bit with one draw of
+// the volume's front and back faces, then lit over its bit with culling off. The game
 // against that shows what the engine adds beyond the technique.
 //
 // Then the full frame on the demo level's overhead camera: every pass but
@@ -342,21 +342,17 @@ class MinimalRenderer {
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    glEnable(GL_CULL_FACE);
+    glDisable(GL_CULL_FACE);
     glStencilMask(0xFF);
     glClear(GL_STENCIL_BUFFER_BIT);
+    glStencilFunc(GL_ALWAYS, 0xFF, 0xFF);
     for (size_t i = 0; i < count; ++i) {
-      const GLuint bit = 1u << i;
-      glStencilMask(bit);
-      glStencilFunc(GL_ALWAYS, 0xFF, bit);
+      glStencilMask(1u << i);
       SetMatrix(mMark, "uMVP", viewProjection.Concatenate(lights[i]->GetVolumeMatrix()));
+      // Both faces in one draw: the bit inverted where a face passes the
+      // depth test, or fails it where the near plane cuts the volume.
       const bool crossed = lights[i]->mNearPlaneCrossed;
-      glCullFace(crossed ? GL_FRONT : GL_BACK);
-      glStencilOp(GL_KEEP, crossed ? GL_REPLACE : GL_KEEP, crossed ? GL_KEEP : GL_REPLACE);
-      tvk::Shapes::DrawSphere();
-      glCullFace(crossed ? GL_BACK : GL_FRONT);
-      if (crossed) glStencilFunc(GL_LESS, 0, bit);
-      glStencilOp(GL_KEEP, crossed ? GL_ZERO : GL_KEEP, crossed ? GL_KEEP : GL_ZERO);
+      glStencilOp(GL_KEEP, crossed ? GL_INVERT : GL_KEEP, crossed ? GL_KEEP : GL_INVERT);
       tvk::Shapes::DrawSphere();
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -118,10 +118,7 @@ void DynamicObjPass::DrawBatch(OC::Type_Camera& camera, const mrl::Matrix4& view
   glUseProgram(mProgram->mProgram);
   BindSampler(*mProgram, *mNormalDepth, kNormalDepthUnit, "uGBuffer");
   mProgram->SetParam("uCamFarPlane", camera.mCurFarPlane);
-  mGraphicsManager->SetColourMask(true);
-  mGraphicsManager->SetCullFace(false, mGraphicsManager->mCullFaceMode);
-  mGraphicsManager->SetDepthTest(false, mGraphicsManager->mDepthFunc);
-  glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
+  mLightPass->BeginLitVolumes();
   for (mrl::Uint32 i = 0; i < count; ++i) {
     OC::Light& light = *mBatch[i];
     const GLuint bit = 1u << i;

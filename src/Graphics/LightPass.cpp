@@ -372,12 +372,7 @@ void LightPass::DrawBatch(OC::Type_Camera& camera, const mrl::Matrix4& viewProje
   mCurrentProgram = nullptr;
   OC::Light* const* batch = mLights.data() + first;
   MarkLightVolumes(batch, count, viewProjection, *mLightFrameBuffer);
-  mGraphicsManager->SetColourMask(true);
-  mGraphicsManager->SetCullFace(false, mGraphicsManager->mCullFaceMode);
-  mGraphicsManager->SetDepthTest(false, mGraphicsManager->mDepthFunc);
-  // A pixel that is lit clears its bit: each light lights it once although
-  // both faces of the volume are drawn.
-  glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
+  BeginLitVolumes();
   for (mrl::Uint32 i = 0; i < count; ++i) {
     OC::Light& light = *batch[i];
     const GLuint bit = 1u << i;
@@ -398,6 +393,16 @@ void LightPass::DrawBatch(OC::Type_Camera& camera, const mrl::Matrix4& viewProje
     DrawVolume(light);
   }
   mLastFrame.mBatchSizes.push_back(count);
+}
+
+// Both faces are drawn and the first fragment to light a pixel clears its
+// bit: each light lights a pixel once, from the face that comes first in
+// the mesh (the lit value depends on the surface point the ray runs to).
+void LightPass::BeginLitVolumes() {
+  mGraphicsManager->SetColourMask(true);
+  mGraphicsManager->SetCullFace(false, mGraphicsManager->mCullFaceMode);
+  mGraphicsManager->SetDepthTest(false, mGraphicsManager->mDepthFunc);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
 }
 
 void LightPass::UseProgram(ShaderProgram* program, const OC::Type_Camera& camera) {
@@ -445,6 +450,7 @@ void LightPass::MarkLightVolumes(OC::Light* const* lights, mrl::Uint32 count, co
   glUseProgram(mBasic->mProgram);
   mBasic->SetParam("uColor", mrl::Colour::RED);
   mGraphicsManager->SetDepthTest(true, GL_LESS);
+  mGraphicsManager->SetColourMask(false);
   glStencilMask(0xFF);
   const GLuint current = FrameBuffer::sCurrent;
   if (current != frameBuffer.mName) glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer.mName);
@@ -457,31 +463,78 @@ void LightPass::MarkLightVolumes(OC::Light* const* lights, mrl::Uint32 count, co
     glStencilMask(bit);
     const mrl::Matrix4 modelViewProjection = viewProjection.Concatenate(lights[i]->GetVolumeMatrix());
     mBasic->SetParam("uMVP", &modelViewProjection);
-    mGraphicsManager->SetColourMask(false);
-    if (!light.mNearPlaneCrossed) {
-      // The bit stays where the front face lies before the scene and the
-      // back face behind it.
-      mGraphicsManager->SetCullFace(true, GL_BACK);
-      glStencilFunc(GL_ALWAYS, 0xFF, bit);
-      glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-      DrawVolume(light);
-      mGraphicsManager->SetCullFace(true, GL_FRONT);
-      glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
-      DrawVolume(light);
-    } else {
-      // The front faces may lie behind the camera: set the bit where the
-      // scene lies before the back face, clear it where it lies before a
-      // front face.
-      mGraphicsManager->SetCullFace(true, GL_FRONT);
-      glStencilFunc(GL_ALWAYS, 0xFF, bit);
-      glStencilOp(GL_KEEP, GL_REPLACE, GL_KEEP);
-      DrawVolume(light);
-      mGraphicsManager->SetCullFace(true, GL_BACK);
-      glStencilFunc(GL_LESS, 0, bit);
-      glStencilOp(GL_KEEP, GL_ZERO, GL_KEEP);
-      DrawVolume(light);
-    }
+    const ClipPlaneReach reach = ReachOfVolume(modelViewProjection, light.IsCone());
+    // A ray through a convex volume crosses one front face and one back
+    // face; inverting the bit on both leaves it set where exactly one of
+    // them passes (or, counting failures, fails) the depth test. That holds
+    // while the face that may be missing is the one the count ignores.
+    if (!light.mNearPlaneCrossed && !reach.mNear)
+      MarkInOneDraw(light, GL_KEEP, GL_INVERT);
+    else if (light.mNearPlaneCrossed && !reach.mFar)
+      MarkInOneDraw(light, GL_INVERT, GL_KEEP);
+    else
+      MarkInTwoDraws(light, bit);
   }
+}
+
+// Counting passes: set where the front face lies before the scene and the
+// back face behind it. Counting failures: set where the back face lies
+// behind the scene and the front face (if not cut away by the near plane)
+// before it.
+void LightPass::MarkInOneDraw(const OC::Light& light, GLenum depthFail, GLenum depthPass) {
+  mGraphicsManager->SetCullFace(false, mGraphicsManager->mCullFaceMode);
+  glStencilFunc(GL_ALWAYS, 0xFF, 0xFF);
+  glStencilOp(GL_KEEP, depthFail, depthPass);
+  DrawVolume(light);
+}
+
+// Where the near plane may cut the front faces away while the mesh is
+// thought clear of it, or the far plane the back faces of a volume the near
+// plane cuts, a missing face would flip the count: each face gets its own
+// draw.
+void LightPass::MarkInTwoDraws(const OC::Light& light, GLuint bit) {
+  if (!light.mNearPlaneCrossed) {
+    // The bit stays where the front face lies before the scene and the
+    // back face behind it.
+    mGraphicsManager->SetCullFace(true, GL_BACK);
+    glStencilFunc(GL_ALWAYS, 0xFF, bit);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    DrawVolume(light);
+    mGraphicsManager->SetCullFace(true, GL_FRONT);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
+    DrawVolume(light);
+  } else {
+    // The front faces may lie behind the camera: set the bit where the
+    // scene lies before the back face, clear it where it lies before a
+    // front face.
+    mGraphicsManager->SetCullFace(true, GL_FRONT);
+    glStencilFunc(GL_ALWAYS, 0xFF, bit);
+    glStencilOp(GL_KEEP, GL_REPLACE, GL_KEEP);
+    DrawVolume(light);
+    mGraphicsManager->SetCullFace(true, GL_BACK);
+    glStencilFunc(GL_LESS, 0, bit);
+    glStencilOp(GL_KEEP, GL_ZERO, GL_KEEP);
+    DrawVolume(light);
+  }
+}
+
+// The clip volume is -w <= z <= w; each bound is a plane, so the corners of
+// a box around the mesh tell whether any of it lies beyond. The box is a
+// little larger than the mesh: a corner on the plane counts as reaching it.
+LightPass::ClipPlaneReach LightPass::ReachOfVolume(const mrl::Matrix4& modelViewProjection, bool cone) {
+  constexpr float kSide = 1.01f;
+  // The sphere spans -1 to 1 on every axis; the cone's base lies on z = 0
+  // and its apex on z = 1.
+  const float lowestZ = cone ? -0.01f : -kSide;
+  ClipPlaneReach reach;
+  for (const float x : {-kSide, kSide})
+    for (const float y : {-kSide, kSide})
+      for (const float z : {lowestZ, kSide}) {
+        const mrl::Vector4f clip = modelViewProjection * mrl::Vector4f{x, y, z, 1.0f};
+        reach.mNear = reach.mNear || clip.z <= -clip.w;
+        reach.mFar = reach.mFar || clip.z >= clip.w;
+      }
+  return reach;
 }
 
 }  // namespace tvk

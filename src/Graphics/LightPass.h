@@ -77,6 +77,9 @@ class LightPass : public WindowTargetPass {
   // cleared first.
   void MarkLightVolumes(OC::Light* const* lights, mrl::Uint32 count, const mrl::Matrix4& viewProjection,
                         FrameBuffer& frameBuffer);
+  // Before the draws that light marked volumes over their bits: colour
+  // writes on, culling and the depth test off, each lit pixel's bit cleared.
+  void BeginLitVolumes();
 
   // The view-space direction towards the directional light, given its
   // world direction and the camera's view matrix: a direction longer than 1
@@ -101,6 +104,16 @@ class LightPass : public WindowTargetPass {
   void CreateWindowTargets() override;
 
  private:
+  // Whether any of a light volume's mesh may lie before the near plane or
+  // beyond the far plane.
+  struct ClipPlaneReach {
+    bool mNear = false;
+    bool mFar = false;
+  };
+  static ClipPlaneReach ReachOfVolume(const mrl::Matrix4& modelViewProjection, bool cone);
+  void MarkInOneDraw(const OC::Light& light, GLenum depthFail, GLenum depthPass);
+  void MarkInTwoDraws(const OC::Light& light, GLuint bit);
+
   void CreateShadowFrameBuffer(const char* name, mrl::Uint32 size, FrameBuffer*& frameBuffer) const;
   void BuildSpotLightProgram();
   void BuildShadowDepthProgram();

@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "../../Math/MathTestSupport.h"
 #include "Core/GlobalLighting.h"
+#include "Graphics/FrameBuffer.h"
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/LightPass.h"
 #include "Graphics/Mesh.h"
@@ -19,6 +21,7 @@
 #include "Graphics/ShaderProgram.h"
 #include "Graphics/Shapes.h"
 #include "Graphics/Texture.h"
+#include "Graphics/TextureDesc.h"
 #include "MeshFileWriter.h"
 #include "ObjectComponents/Light.h"
 #include "ObjectComponents/Model.h"
@@ -119,13 +122,14 @@ class LightPassTest : public PassTestFixture {
     return mPass;
   }
 
-  // At (0, 10, 10) looking at the origin; far plane 50.
-  OC::Type_Camera* MakeCamera() {
-    mrl::Object* object = Make("Eye", "<Object><Component type=\"Transform\">" + Vector("Position", 0, 10, 10) +
-                                          "</Component><Component type=\"Type_Camera\">" + Float("FOV", 60) +
-                                          Float("NearPlane", 0.5f) + Float("FarPlane", 50) +
-                                          Vector("Target", 0, 0, 0.001f) + Flag("SetActive", true) +
-                                          "</Component></Object>");
+  // At (0, 10, 10) looking at the origin; near plane 0.5, far plane 50.
+  OC::Type_Camera* MakeCamera(mrl::Vector3f position = {0, 10, 10}, mrl::Vector3f target = {0, 0, 0.001f},
+                              float farPlane = 50, const std::string& name = "Eye") {
+    mrl::Object* object =
+        Make(name, "<Object><Component type=\"Transform\">" + Vector("Position", position.x, position.y, position.z) +
+                       "</Component><Component type=\"Type_Camera\">" + Float("FOV", 60) + Float("NearPlane", 0.5f) +
+                       Float("FarPlane", farPlane) + Vector("Target", target.x, target.y, target.z) +
+                       Flag("SetActive", true) + "</Component></Object>");
     return object->GetComponents().Get<OC::Type_Camera>();
   }
 
@@ -192,15 +196,21 @@ class LightPassTest : public PassTestFixture {
     glUseProgram(0);
   }
 
+  static std::vector<float> ReadTexels(GLuint texture) {
+    std::vector<float> texels(static_cast<size_t>(kWidth) * kHeight * 4);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texels;
+  }
+  std::vector<float> ReadLightBuffer() { return ReadTexels(mManager->GetTexture("LightBuffer")->mName); }
+
   // The light buffer's texel under a point of the world.
   mrl::Vector4f LightAt(mrl::Vector3f world) {
     const mrl::Vector4f clip = mCamera->GetViewProjectionMatrix() * mrl::Vector4f{world.x, world.y, world.z, 1};
     const int x = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * kWidth);
     const int y = static_cast<int>((clip.y / clip.w * 0.5f + 0.5f) * kHeight);
-    std::vector<float> texels(static_cast<size_t>(kWidth) * kHeight * 4);
-    glBindTexture(GL_TEXTURE_2D, mManager->GetTexture("LightBuffer")->mName);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    const std::vector<float> texels = ReadLightBuffer();
     const size_t at = (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
     return {texels[at], texels[at + 1], texels[at + 2], texels[at + 3]};
   }
@@ -477,6 +487,248 @@ TEST_F(LightPassTest, TheShadowQualityPicksThePcfShaderUntilThePassShutsDown) {
   mManager->Shutdown();
   mGraphics->SetShadowQuality(2);
   EXPECT_EQ(mGraphics->OnShadowQualityChanged.Size(), 0u);
+}
+
+// The light volumes against a reference kept here: each light marks its
+// stencil bit with two draws, the front faces setting it and the back faces
+// clearing it where they lie before the scene (or, where the near plane cuts
+// the volume, the back faces setting it where they lie behind the scene and
+// the front faces clearing it where they lie behind it), and is then lit
+// over its bit with culling off, each pixel once. The light buffer the pass
+// fills must match it texel for texel.
+class LightVolumeSequenceTest : public LightPassTest {
+ protected:
+  void MarkReference(OC::Light& light, GLuint bit) {
+    ShaderProgram* basic = mGraphics->GetProgram("Basic", nullptr, nullptr);
+    glUseProgram(basic->mProgram);
+    const mrl::Matrix4 modelViewProjection = mCamera->GetViewProjectionMatrix().Concatenate(light.GetVolumeMatrix());
+    basic->SetParam("uMVP", &modelViewProjection);
+    mGraphics->SetColourMask(false);
+    mGraphics->SetDepthMask(false);
+    mGraphics->SetDepthTest(true, GL_LESS);
+    glStencilMask(bit);
+    glStencilFunc(GL_ALWAYS, 0xFF, bit);
+    if (!light.mNearPlaneCrossed) {
+      mGraphics->SetCullFace(true, GL_BACK);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+      LightPass::DrawVolume(light);
+      mGraphics->SetCullFace(true, GL_FRONT);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
+      LightPass::DrawVolume(light);
+    } else {
+      mGraphics->SetCullFace(true, GL_FRONT);
+      glStencilOp(GL_KEEP, GL_REPLACE, GL_KEEP);
+      LightPass::DrawVolume(light);
+      mGraphics->SetCullFace(true, GL_BACK);
+      glStencilFunc(GL_LESS, 0, bit);
+      glStencilOp(GL_KEEP, GL_ZERO, GL_KEEP);
+      LightPass::DrawVolume(light);
+    }
+  }
+
+  // With the uniforms the pass left in the light's program.
+  void LightReference(const OC::Light& light, GLuint bit) {
+    const bool point = light.mLightType == OC::Light::kPointLight;
+    glUseProgram(mGraphics->GetProgram(point ? "PointLight" : "SpotLight", nullptr, nullptr)->mProgram);
+    mGraphics->SetColourMask(true);
+    mGraphics->SetCullFace(false, mGraphics->mCullFaceMode);
+    mGraphics->SetDepthTest(false, mGraphics->mDepthFunc);
+    mGraphics->SetBlend(true, GL_ONE, GL_ONE);
+    glStencilMask(bit);
+    glStencilFunc(GL_EQUAL, 0xFF, bit);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
+    LightPass::DrawVolume(light);
+  }
+
+  // The lights the pass draws, in its order: point lights, then spot lights.
+  std::vector<OC::Light*> DrawnLights() const {
+    std::vector<OC::Light*> lights;
+    for (const auto* kind : {&mScene->mPointLights, &mScene->mSpotLights})
+      for (OC::Light* light : *kind)
+        if (light->mOn && light->mVisible) lights.push_back(light);
+    return lights;
+  }
+
+  // The reference light buffer: each light in turn drawn alone by the pass
+  // (which leaves its uniforms in its program), then marked and lit by the
+  // reference into a buffer of its own that sums them all.
+  std::vector<float> ReferenceLightBuffer() {
+    TextureDesc desc;
+    desc.mWidth = kWidth;
+    desc.mHeight = kHeight;
+    desc.mInternalFormat = GL_RGBA16F;
+    desc.mType = GL_FLOAT;
+    desc.mFilter = GL_NEAREST;
+    Texture reference(desc);
+    FrameBuffer* lightFrameBuffer = mManager->GetFrameBuffer("LightBuffer_FBO");
+    lightFrameBuffer->AttachTexture(0, reference);
+    lightFrameBuffer->Clear(0, 0, 0, 0);
+    const std::vector<OC::Light*> lights = DrawnLights();
+    for (OC::Light* light : lights) {
+      for (OC::Light* other : lights) other->mOn = other == light;
+      mPass->Draw(mrl::GameTime(1.0, 0.016));
+      lightFrameBuffer->AttachTexture(0, reference);
+      glEnable(GL_STENCIL_TEST);
+      glStencilMask(0xFF);
+      glClear(GL_STENCIL_BUFFER_BIT);
+      MarkReference(*light, 1);
+      LightReference(*light, 1);
+      glStencilMask(0xFF);
+      glDisable(GL_STENCIL_TEST);
+    }
+    for (OC::Light* light : lights) light->mOn = true;
+    return ReadTexels(reference.mName);
+  }
+
+  static size_t LitTexels(const std::vector<float>& texels) {
+    size_t lit = 0;
+    for (size_t i = 0; i < texels.size(); i += 4) lit += texels[i] + texels[i + 1] + texels[i + 2] > 0.0f ? 1 : 0;
+    return lit;
+  }
+
+  // Where the two differ: the texel's column and row, and both values.
+  static std::string FirstDifference(const std::vector<float>& actual, const std::vector<float>& expected,
+                                     size_t& count) {
+    std::string first;
+    count = 0;
+    for (size_t i = 0; i < actual.size(); ++i) {
+      if (actual[i] == expected[i]) continue;
+      if (count++ == 0) {
+        const size_t texel = i / 4;
+        first = "texel (" + std::to_string(texel % kWidth) + ", " + std::to_string(texel / kWidth) + ") channel " +
+                std::to_string(i % 4) + ": " + std::to_string(actual[i]) + " against " + std::to_string(expected[i]);
+      }
+    }
+    return first;
+  }
+};
+
+struct VolumeScene {
+  const char* name;
+  mrl::Vector3f eye;
+  mrl::Vector3f target;
+  float farPlane;
+  std::vector<std::pair<mrl::Vector3f, std::string>> lights;
+  // Whether the near plane cuts a volume; whether the eye is inside one.
+  bool nearPlaneCut;
+  bool eyeInside;
+};
+
+void PrintTo(const VolumeScene& scene, std::ostream* out) { *out << scene.name; }
+
+class LightVolumeSceneTest : public LightVolumeSequenceTest, public ::testing::WithParamInterface<VolumeScene> {};
+
+TEST_P(LightVolumeSceneTest, LightsTheTexelsOfTheTwoDrawMarking) {
+  const VolumeScene& scene = GetParam();
+  ASSERT_NE(Start(), nullptr);
+  mScene->SetActiveCamera(nullptr);
+  mCamera = MakeCamera(scene.eye, scene.target, scene.farPlane, "SceneEye");
+  MakeFloor();
+  MakeBox("Crate", {0.5f, 0.6f, 0.5f}, {0.6f, 0.6f, 0.6f});
+  MakeBox("Pillar", {-2, 1.5f, -1}, {0.5f, 1.5f, 0.5f});
+  int index = 0;
+  for (const auto& [position, members] : scene.lights) MakeLight("Light" + std::to_string(index++), position, members);
+  Frame();
+  const std::vector<OC::Light*> lights = DrawnLights();
+  ASSERT_EQ(lights.size(), scene.lights.size()) << "every light in view";
+  const auto cut = [this](OC::Light* light) {
+    if (light->mLightType != OC::Light::kPointLight) return light->mNearPlaneCrossed;
+    const Frustum::Plane& near = mCamera->mFrustum.mPlanes[Frustum::kNear];
+    const mrl::Vector3f centre = light->GetWorldPosition();
+    return std::fabs(near.x * centre.x + near.y * centre.y + near.z * centre.z + near.w) < light->mSphereRadius;
+  };
+  EXPECT_EQ(std::any_of(lights.begin(), lights.end(), cut), scene.nearPlaneCut);
+  const auto holdsEye = [this](OC::Light* light) {
+    return light->mLightType == OC::Light::kPointLight &&
+           (mCamera->GetPosition() - light->GetWorldPosition()).Length() < light->mSphereRadius;
+  };
+  EXPECT_EQ(std::any_of(lights.begin(), lights.end(), holdsEye), scene.eyeInside);
+
+  const std::vector<float> actual = ReadLightBuffer();
+  EXPECT_GT(LitTexels(actual), static_cast<size_t>(kWidth * kHeight / 50)) << "the lights reach the scene";
+  const std::vector<float> expected = ReferenceLightBuffer();
+  size_t differing = 0;
+  const std::string first = FirstDifference(actual, expected, differing);
+  EXPECT_EQ(differing, 0u) << first;
+}
+
+std::string PointAt(float radius) { return Type(1) + Float("mSphereRadius", radius) + Colour(1, 0.5f, 0.25f); }
+std::string SpotAt(float outer, float farPlane, bool shadow) {
+  return Float("mOuterAngle", outer) + Float("mInnerAngle", outer - 5) + Float("mFarPlane", farPlane) +
+         Flag("mCastShadow", shadow) + Colour(0.25f, 0.5f, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, LightVolumeSceneTest,
+    ::testing::Values(
+        VolumeScene{"EyeOutsideEveryVolume", {0, 10, 10}, {0, 0, 0.001f}, 50,
+                    {{{0, 1, 0}, PointAt(3)}, {{-3, 1, -2}, PointAt(2)}}, false, false},
+        VolumeScene{"NearPlaneCutsAVolume", {0, 1, 6}, {0, 0.5f, 0}, 50, {{{0, 0.8f, 3.6f}, PointAt(2)}}, true,
+                    false},
+        VolumeScene{"EyeInsideAVolume", {0, 1, 6}, {0, 0.5f, 0}, 50, {{{0, 1, 5}, PointAt(3)}}, true, true},
+        VolumeScene{"OverlappingVolumes", {0, 10, 10}, {0, 0, 0.001f}, 50,
+                    {{{0, 1, 0}, PointAt(2.5f)}, {{1, 1, 0.5f}, PointAt(2.5f)}, {{0.5f, 5, 0}, SpotAt(35, 10, true)}},
+                    false, false},
+        VolumeScene{"SpotLightsWithAndWithoutShadow", {0, 10, 10}, {0, 0, 0.001f}, 50,
+                    {{{0, 6, 0}, SpotAt(40, 10, true)}, {{-3, 4, 2}, SpotAt(25, 8, false)}}, false, false},
+        VolumeScene{"EyeInsideASpotCone", {0, 1, 6}, {0, 0.5f, 0}, 50, {{{0, 6, 6}, SpotAt(40, 10, false)}}, true,
+                    false},
+        VolumeScene{"VolumePastTheNearAndFarPlanes", {0, 1, 6}, {0, 0.5f, 0}, 7,
+                    {{{0, 1, 4}, PointAt(12)}, {{0, 0.8f, 3.6f}, PointAt(2)}}, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The marking alone, which the NPC lights' shadow pass shares: one batch of
+// every kind of volume, inside and outside, leaves each light's bit where
+// the reference's two draws leave it.
+TEST_F(LightVolumeSequenceTest, MarkingLeavesTheBitsOfTheTwoDrawMarking) {
+  ASSERT_NE(Start(), nullptr);
+  mScene->SetActiveCamera(nullptr);
+  mCamera = MakeCamera({0, 1, 6}, {0, 0.5f, 0}, 50, "LowEye");
+  MakeFloor();
+  MakeBox("Crate", {0.5f, 0.6f, 0.5f}, {0.6f, 0.6f, 0.6f});
+  std::vector<OC::Light*> lights{
+      MakeLight("Outside", {-1, 1, 0}, PointAt(2)),
+      MakeLight("CutByTheNearPlane", {0, 0.8f, 3.6f}, PointAt(2)),
+      MakeLight("AroundTheEye", {0.5f, 1, 5.5f}, PointAt(1.5f)),
+      MakeLight("Spot", {1, 4, 0}, SpotAt(30, 8, false)),
+      MakeLight("Npc", {-1, 3, 1}, Type(4) + Float("mOuterAngle", 50) + Float("mFarPlane", 6)),
+      MakeLight("NpcAroundTheEye", {0, 3, 6}, Type(4) + Float("mOuterAngle", 60) + Float("mFarPlane", 8)),
+  };
+  Frame();
+  EXPECT_TRUE(lights[1]->mNearPlaneCrossed);
+  EXPECT_TRUE(lights[5]->mNearPlaneCrossed);
+  EXPECT_FALSE(lights[3]->mNearPlaneCrossed);
+
+  const auto readStencil = [] {
+    std::vector<mrl::Uint8> stencil(static_cast<size_t>(kWidth) * kHeight);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+    return stencil;
+  };
+  FrameBuffer* lightFrameBuffer = mManager->GetFrameBuffer("LightBuffer_FBO");
+  lightFrameBuffer->Bind();
+  glEnable(GL_STENCIL_TEST);
+  const auto count = static_cast<mrl::Uint32>(lights.size());
+  mPass->MarkLightVolumes(lights.data(), count, mCamera->GetViewProjectionMatrix(), *lightFrameBuffer);
+  const std::vector<mrl::Uint8> marked = readStencil();
+  glStencilMask(0xFF);
+  glClear(GL_STENCIL_BUFFER_BIT);
+  for (mrl::Uint32 i = 0; i < count; ++i) MarkReference(*lights[i], 1u << i);
+  const std::vector<mrl::Uint8> expected = readStencil();
+  glStencilMask(0xFF);
+  glDisable(GL_STENCIL_TEST);
+
+  for (mrl::Uint32 i = 0; i < count; ++i) {
+    SCOPED_TRACE("light " + std::to_string(i));
+    size_t setBits = 0;
+    size_t differing = 0;
+    for (size_t texel = 0; texel < marked.size(); ++texel) {
+      setBits += (expected[texel] >> i) & 1u;
+      differing += ((marked[texel] ^ expected[texel]) >> i) & 1u;
+    }
+    EXPECT_GT(setBits, 20u) << "the volume holds some of the scene";
+    EXPECT_EQ(differing, 0u);
+  }
 }
 
 }  // namespace
