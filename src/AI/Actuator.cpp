@@ -182,8 +182,7 @@ void Actuator::ApplyOutput(OC::Physics& physics, OC::Transform& transform, float
 }
 
 void Actuator::ReportNonFiniteOutput(const OC::Physics& physics) {
-  if (mReportedNonFinite) return;
-  mReportedNonFinite = true;
+  if (!mWarnings.First(this, "non-finite motion")) return;
   MRL_LOG(mrl::LOG_ERROR) << "Steering of object \"" << physics.GetObject()->GetName().GetText()
                           << "\" computed a motion that is not a finite number; it is dropped (said once).";
 }

@@ -10,6 +10,7 @@
 #include "AI/SteeringOutput.h"
 #include "AI/TaskFactoryRegistry.h"
 #include "mrl/Hash.h"
+#include "mrl/LogOnce.h"
 #include "vlm/Xml/Element.h"
 #include "vlm/Xml/Node.h"
 
@@ -140,7 +141,7 @@ class Actuator : public bind::Tracked {
 
  private:
   static const std::array<std::pair<const char*, float Actuator::*>, 7> kParameters;
-  bool mReportedNonFinite = false;
+  mrl::LogOnce mWarnings;
 
   void ReportNonFiniteOutput(const OC::Physics& physics);
   float* FindScale(const std::string& name);

@@ -19,6 +19,12 @@ using SceneTest = SceneFixture;
 const std::string kInvisible = "<Boolean name=\"Visible\">false</Boolean>";
 const std::string kDynamic = "<Boolean name=\"IsDynamic\">true</Boolean>";
 
+// The transform member that scales a model by x and z on the ground.
+std::string GroundScale(int x, int z) {
+  return "<Vector3 name=\"Scale\"><Float32 name=\"X\">" + std::to_string(x) +
+         "</Float32><Float32 name=\"Y\">1</Float32><Float32 name=\"Z\">" + std::to_string(z) + "</Float32></Vector3>";
+}
+
 size_t CountOf(const std::vector<OC::Model*>& models, const OC::Model* model) {
   return static_cast<size_t>(std::count(models.begin(), models.end(), model));
 }
@@ -84,10 +90,7 @@ TEST_F(SceneTest, AModelInSeveralLeavesIsBucketedOnce) {
   ASSERT_NE(MakeCamera(), nullptr);
   // A long model across the middle of the ground, and small ones in the
   // corners so that the root splits.
-  const std::string wideScale =
-      "<Vector3 name=\"Scale\"><Float32 name=\"X\">12</Float32><Float32 name=\"Y\">1</Float32>"
-      "<Float32 name=\"Z\">1</Float32></Vector3>";
-  OC::Model* wide = MakeModel("Wide", 0, 0, "", wideScale);
+  OC::Model* wide = MakeModel("Wide", 0, 0, "", GroundScale(12, 1));
   for (int corner = 0; corner < 4; ++corner)
     MakeModel("Corner" + std::to_string(corner), corner % 2 ? 6.0f : -6.0f, corner / 2 ? 6.0f : -6.0f);
   mScene->BuildQuadTree();
@@ -104,11 +107,8 @@ TEST_F(SceneTest, AModelInSeveralLeavesIsBucketedOnce) {
 // only (pushed down to the deepest level they made about 1.4 million nodes).
 TEST_F(SceneTest, ModelsLargerThanANodeStayInTheNodesTheyCover) {
   ASSERT_NE(MakeCamera(), nullptr);
-  const std::string square =
-      "<Vector3 name=\"Scale\"><Float32 name=\"X\">1024</Float32><Float32 name=\"Y\">1</Float32>"
-      "<Float32 name=\"Z\">1024</Float32></Vector3>";
-  OC::Model* floor = MakeModel("Floor", 0, 0, "", square);
-  OC::Model* ceiling = MakeModel("Ceiling", 300, 200, "", square);
+  OC::Model* floor = MakeModel("Floor", 0, 0, "", GroundScale(1024, 1024));
+  OC::Model* ceiling = MakeModel("Ceiling", 300, 200, "", GroundScale(1024, 1024));
   MakeModel("Crate", 2, 2);
   mScene->BuildQuadTree();
   const QuadTree& tree = mScene->GetQuadTree();

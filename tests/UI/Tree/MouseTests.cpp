@@ -115,18 +115,33 @@ TEST_F(MouseTest, TheUILayerIsActiveWhileThePointerIsOverAnElement) {
   EXPECT_FALSE(mMouse->GetFilter().IsActive(vlm::FILTER_UI));
 }
 
-// A listener of the game's input layer, as object scripts' mouse slots are.
-struct GameLayerClicks {
+// A listener of the game's input layer, as object scripts' mouse slots are:
+// the layer is switched on and the listener added for the listener's life,
+// and removed again however the test ends.
+class GameLayerClicks {
+  // First in the class: its type is deduced before the members below use it.
+  auto& Clicks() { return mMouse.GetFilter().GetEvents(vlm::FILTER_GAME)->OnMouseClick; }
+
+ public:
+  explicit GameLayerClicks(vlm::MouseManager& mouse) : mMouse(mouse) {
+    mMouse.GetFilter().Set(vlm::FILTER_GAME, true);
+    Clicks().Add<GameLayerClicks, &GameLayerClicks::Click>(this);
+  }
+  ~GameLayerClicks() { Clicks().Remove<GameLayerClicks, &GameLayerClicks::Click>(this); }
+  GameLayerClicks(const GameLayerClicks&) = delete;
+  GameLayerClicks& operator=(const GameLayerClicks&) = delete;
+
   int count = 0;
+
+ private:
   void Click(mrl::Int32, mrl::Int32, vlm::Mouse::Button) { ++count; }
+
+  vlm::MouseManager& mMouse;
 };
 
 TEST_F(MouseTest, OverAnElementTheGameLayerHearsNoClickBesideItItDoes) {
   AddProbe(Root(), "button", 0, 0, 100, 100);
-  GameLayerClicks game;
-  mMouse->GetFilter().Set(vlm::FILTER_GAME, true);
-  auto& gameClicks = mMouse->GetFilter().GetEvents(vlm::FILTER_GAME)->OnMouseClick;
-  gameClicks.Add<GameLayerClicks, &GameLayerClicks::Click>(&game);
+  GameLayerClicks game(*mMouse);
   Layout();
   Move(970, 610);
   Press(970, 610);
@@ -136,7 +151,6 @@ TEST_F(MouseTest, OverAnElementTheGameLayerHearsNoClickBesideItItDoes) {
   Press(1500, 610);
   Release(1500, 610);
   EXPECT_EQ(game.count, 1);
-  gameClicks.Remove<GameLayerClicks, &GameLayerClicks::Click>(&game);
 }
 
 struct HoverLoss {
@@ -158,10 +172,7 @@ class HoverLossTest : public MouseTest, public ::testing::WithParamInterface<Hov
 TEST_P(HoverLossTest, TheUILayerGoesOffAndTheNextClickReachesTheGame) {
   UIElement* panel = Root().CreateElement(mrl::Hash("UIContainer"), "panel");
   ProbeElement* button = AddProbe(*panel, "button", 0, 0, 100, 100);
-  GameLayerClicks game;
-  mMouse->GetFilter().Set(vlm::FILTER_GAME, true);
-  auto& gameClicks = mMouse->GetFilter().GetEvents(vlm::FILTER_GAME)->OnMouseClick;
-  gameClicks.Add<GameLayerClicks, &GameLayerClicks::Click>(&game);
+  GameLayerClicks game(*mMouse);
   Layout();
   Move(970, 610);
   ASSERT_TRUE(mMouse->GetFilter().IsActive(vlm::FILTER_UI));
@@ -172,7 +183,6 @@ TEST_P(HoverLossTest, TheUILayerGoesOffAndTheNextClickReachesTheGame) {
   Press(970, 610);
   Release(970, 610);
   EXPECT_EQ(game.count, 1);
-  gameClicks.Remove<GameLayerClicks, &GameLayerClicks::Click>(&game);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, HoverLossTest, ::testing::ValuesIn(kHoverLosses),
