@@ -10,7 +10,9 @@
 // + light) into the window: a G-buffer, light volumes and a composite,
 // nothing more. The two are drawn in turn, frame by frame. Each frame ends
 // with glFinish, so the times are the GPU's (llvmpipe under Xvfb) as much
-// as the CPU's.
+// as the CPU's. The render thread's own CPU time per frame (engine, driver
+// state changes, vertex work and binning, without the rasteriser's threads)
+// is printed beside them.
 //
 // The minimal renderer then draws its volumes as the light pass does:
 // eight lights to a stencil clear, each marking its bit with one draw of
@@ -30,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -456,21 +459,49 @@ void PrintInView(tvk::SceneManager& scene) {
               projectors, translucent, units);
 }
 
+// CPU time of the calling thread: the render thread's own work (the
+// engine, the driver's state changes, vertex processing and binning), not
+// the rasteriser's threads.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double>& values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Medians of frame time and of the render thread's CPU time per frame.
+struct AlternatingTimes {
+  double firstMs, secondMs, firstCpuMs, secondCpuMs;
+};
+
 // The medians of two set-ups drawn in turn, frame by frame, so that a
 // change in the machine's load weighs on both alike.
 template <class SetFirst, class SetSecond, class DrawFrame>
-std::pair<double, double> AlternatingMedianMs(int frames, SetFirst setFirst, SetSecond setSecond,
-                                              DrawFrame drawFrame) {
-  std::vector<double> first, second;
+AlternatingTimes AlternatingMedians(int frames, SetFirst setFirst, SetSecond setSecond, DrawFrame drawFrame) {
+  std::vector<double> first, second, firstCpu, secondCpu;
+  const auto timeOne = [&](std::vector<double>& times, std::vector<double>& cpu) {
+    const double cpuStart = ThreadCpuMs();
+    times.push_back(bench::MedianFrameMs(1, drawFrame));
+    cpu.push_back(ThreadCpuMs() - cpuStart);
+  };
   for (int frame = 0; frame < frames; ++frame) {
     setFirst();
-    first.push_back(bench::MedianFrameMs(1, drawFrame));
+    timeOne(first, firstCpu);
     setSecond();
-    second.push_back(bench::MedianFrameMs(1, drawFrame));
+    timeOne(second, secondCpu);
   }
-  std::sort(first.begin(), first.end());
-  std::sort(second.begin(), second.end());
-  return {first[first.size() / 2], second[second.size() / 2]};
+  return {Median(first), Median(second), Median(firstCpu), Median(secondCpu)};
+}
+
+template <class SetFirst, class SetSecond, class DrawFrame>
+std::pair<double, double> AlternatingMedianMs(int frames, SetFirst setFirst, SetSecond setSecond,
+                                              DrawFrame drawFrame) {
+  const AlternatingTimes times = AlternatingMedians(frames, setFirst, setSecond, drawFrame);
+  return {times.firstMs, times.secondMs};
 }
 
 // The cost of something in a frame: the frame set up by setWith less the
@@ -602,7 +633,7 @@ int main(int argc, char** argv) {
     glFinish();
   };
   warmUp();
-  const auto [gameMs, minimalMs] = AlternatingMedianMs(
+  const auto [gameMs, minimalMs, gameCpuMs, minimalCpuMs] = AlternatingMedians(
       frames, [&] { drawMinimal = false; }, [&] { drawMinimal = true; }, drawFrame);
 
   std::printf("%d x %d, %u point lights in view, %u models bucketed, %d frames each (median)\n", kWidth, kHeight,
@@ -610,6 +641,7 @@ int main(int argc, char** argv) {
   std::printf("game renderer:    %7.2f ms/frame  %7.1f fps\n", gameMs, 1000.0 / gameMs);
   std::printf("minimal renderer: %7.2f ms/frame  %7.1f fps\n", minimalMs, 1000.0 / minimalMs);
   std::printf("ratio of frame times (game / minimal): %.2f (bar 1.5, goal 1.2)\n", gameMs / minimalMs);
+  std::printf("render thread's CPU per frame: game %.2f ms, minimal %.2f ms\n", gameCpuMs, minimalCpuMs);
   // Measured after the back-face volumes: once llvmpipe has drawn the
   // marked volumes, the back-face frames take longer (about 14 against 24
   // ms here), which would flatter the ratio above.

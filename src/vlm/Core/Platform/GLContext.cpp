@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "GLAttributes.h"
 #include "mrl/LogManager.h"
 #include "vlm/Core/Platform/NativeWindow.h"
@@ -47,11 +51,26 @@ void ReadVersion(GLContext::Attributes& attributes) {
   attributes.compatibilityProfile = (profile & GL_COMPATIBILITY_PROFILE_BIT) != 0;
 }
 
+// A software rasteriser (Mesa's llvmpipe here) builds each frame's scene in
+// freshly allocated blocks and frees them when the frame is drawn. With the
+// allocator's defaults, every frame hands that memory back to the system and
+// faults it in again, zeroed: on a frame with many light volumes that cost
+// the render thread more than the drawing itself. The heap keeps up to this
+// much free memory at its top for the next frame instead.
+constexpr int kKeptFreeHeapBytes = 64 * 1024 * 1024;
+
+void KeepFreedHeapForNextFrame() {
+#ifdef __GLIBC__
+  mallopt(M_TRIM_THRESHOLD, kKeptFreeHeapBytes);
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<GLContext> GLContext::Create(NativeWindow& window) {
   SDL_Window* system = static_cast<SDL_Window*>(window.GetSystemWindow());
   if (!system) return nullptr;
+  KeepFreedHeapForNextFrame();
   std::unique_ptr<GLContext> context(new GLContext);
   context->mWindow = &window;
   for (int depthBits : {window.GetRequestedDepthBits(), 24}) {
