@@ -41,7 +41,9 @@
 //   LOADROOT R[a] = root table;
 //   ADDK .. USHRK: R[a] = R[b] op K[c] (numeric literal operand);
 //   JEQK .. JGEK: if !(R[a] cmp K[b]) pc += c;
-//   LINE a new source line c starts (only with debug info; calls the debug hook).
+//   LINE a new source line c starts (only with debug info; calls the debug hook);
+//   THISCALL R[c] = R[b >> 8](R[a+1] .. R[a+(b & 0xff)]) with R[a+1] = R[0]
+//     (the caller's this) written by the call itself; R[a] is cleared.
 #define SQ_OPCODES(X)                                                                                   \
     X(OP_LOAD) X(OP_LOADINT) X(OP_LOADFLOAT) X(OP_LOADNULLS) X(OP_LOADBOOL) X(OP_MOVE) X(OP_GETK)      \
     X(OP_SETK) X(OP_GET) X(OP_GETKS) X(OP_SET) X(OP_SETKS) X(OP_NEWSLOT) X(OP_NEWMEMBER) X(OP_DELETE) \
@@ -56,7 +58,7 @@
     X(OP_VARGC) X(OP_VARGV) X(OP_INC) X(OP_LOADROOT)                                                   \
     X(OP_ADDK) X(OP_SUBK) X(OP_MULK) X(OP_DIVK) X(OP_MODK)                                             \
     X(OP_BANDK) X(OP_BORK) X(OP_BXORK) X(OP_SHLK) X(OP_SHRK) X(OP_USHRK)                               \
-    X(OP_JEQK) X(OP_JNEK) X(OP_JLTK) X(OP_JLEK) X(OP_JGTK) X(OP_JGEK) X(OP_LINE)
+    X(OP_JEQK) X(OP_JNEK) X(OP_JLTK) X(OP_JLEK) X(OP_JGTK) X(OP_JGEK) X(OP_LINE) X(OP_THISCALL)
 
 enum SQOpcode : uint8_t {
 #define SQ_OPCODE_ENUM(name) name,

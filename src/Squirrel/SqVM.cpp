@@ -561,6 +561,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
     SQObjectPtr* R;
     const SQObjectPtr* K;
     SQObjectPtr tmp;
+    // The callee and the count of this + arguments of the call being made.
+    SQClosure* callee = nullptr;
+    int32_t callArgs = 0;
     // NEXT() leaves the handler's scope through the loop, so that the
     // handler's locals are destroyed (a computed goto would skip them).
 #if defined(__GNUC__)
@@ -1136,9 +1139,32 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     R[instr->a + 1] = std::move(thisObj);
                     NEXT();
                 }
+                CASE(OP_THISCALL) {
+                    SQObjectPtr& thisSlot = R[instr->a + 1];
+                    if (ISREFCOUNTED(thisSlot._type)) {
+                        // A release hook may run script code that moves the stack.
+                        thisSlot = R[0];
+                        RELOAD();
+                    } else {
+                        thisSlot._type = R[0]._type;
+                        thisSlot._unVal = R[0]._unVal;
+                        sqAddRef(thisSlot);
+                    }
+                    callArgs = instr->b & 0xff;
+                    const SQObjectPtr& fn = R[instr->b >> 8];
+                    if (fn._type == OT_CLOSURE) {
+                        callee = fn._unVal.pClosure;
+                        goto scriptCall;
+                    }
+                    // Other callees take the general path, which finds the
+                    // function in the call's own first register.
+                    if ((instr->b >> 8) != instr->a) R[instr->a] = R[instr->b >> 8];
+                    goto genericCall;
+                }
                 CASE(OP_CALL) {
                     // Plain script call with exact arity: push the frame in place.
                     const SQObjectPtr& fn = R[instr->a];
+                    callArgs = instr->b;
                     if (fn._type != OT_CLOSURE) {
                         if (fn._type == OT_NATIVECLOSURE && fn._unVal.pNativeClosure->function == sqArrayAppend &&
                             instr->b == 2 && R[instr->a + 1]._type == OT_ARRAY &&
@@ -1159,47 +1185,53 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         }
                         goto genericCall;
                     }
-                    {
-                        SQClosure* c = fn._unVal.pClosure;
-                        SQFunctionProto* p = c->proto;
-                        int32_t argBase = f->base + instr->a + 1;
-                        int32_t newTop = argBase + static_cast<int32_t>(p->stackSize);
-                        if (instr->b != p->nParams || p->isGenerator || c->env._type != OT_NULL || debugHookActive() ||
-                            frames.size() >= kMaxFrames || newTop + kNativeMinStack > static_cast<int32_t>(stack.size()))
-                            goto genericCall;
-                        SAVEIP();
-                        SQObjectPtr* args = R + instr->a + 1;
-                        const SQObjectPtr* outer = c->outers.data();
-                        const SQObjectPtr* outersEnd = outer + c->outers.size();
-                        for (SQObjectPtr* dst = args + instr->b; outer != outersEnd; ++outer, ++dst) *dst = *outer;
-                        int32_t resultTarget = instr->c < 0 ? -1 : f->base + instr->c;
-                        SQCallFrame& nf = frames.push();
-                        nf.closure._type = OT_CLOSURE; // borrowed from R[instr->a]
-                        nf.closure._unVal.pClosure = c;
-                        nf.borrowedClosure = true;
-                        nf.proto = p;
-                        nf.ip = p->code.data();
-                        nf.base = argBase;
-                        nf.top = newTop;
-                        nf.resultTarget = resultTarget;
-                        nf.vargsBase = static_cast<int32_t>(vargs.size());
-                        nf.nVargs = 0;
-                        nf.trapsBase = static_cast<int32_t>(traps.size());
-                        nf.stopOnReturn = false;
-                        nf.generator = nullptr;
-                        top = newTop;
-                        f = &nf;
-                        ip = nf.ip;
-                        R = args;
-                        K = p->literals.data();
-                        FAST_NEXT();
+                    callee = fn._unVal.pClosure;
+                }
+                scriptCall: {
+                    // The closure stays referenced by the caller's register
+                    // it was called from for as long as the frame lives.
+                    SQFunctionProto* p = callee->proto;
+                    int32_t argBase = f->base + instr->a + 1;
+                    int32_t newTop = argBase + static_cast<int32_t>(p->stackSize);
+                    if (callArgs != static_cast<int32_t>(p->nParams) || p->isGenerator || callee->env._type != OT_NULL ||
+                        debugHookActive() || frames.size() >= kMaxFrames ||
+                        newTop + kNativeMinStack > static_cast<int32_t>(stack.size())) {
+                        if (instr->op == OP_THISCALL && (instr->b >> 8) != instr->a) R[instr->a] = R[instr->b >> 8];
+                        goto genericCall;
                     }
+                    SAVEIP();
+                    SQObjectPtr* args = R + instr->a + 1;
+                    const SQObjectPtr* outer = callee->outers.data();
+                    const SQObjectPtr* outersEnd = outer + callee->outers.size();
+                    for (SQObjectPtr* dst = args + callArgs; outer != outersEnd; ++outer, ++dst) *dst = *outer;
+                    int32_t resultTarget = instr->c < 0 ? -1 : f->base + instr->c;
+                    SQCallFrame& nf = frames.push();
+                    nf.closure._type = OT_CLOSURE; // borrowed
+                    nf.closure._unVal.pClosure = callee;
+                    nf.borrowedClosure = true;
+                    nf.proto = p;
+                    nf.ip = p->code.data();
+                    nf.base = argBase;
+                    nf.top = newTop;
+                    nf.resultTarget = resultTarget;
+                    nf.vargsBase = static_cast<int32_t>(vargs.size());
+                    nf.nVargs = 0;
+                    nf.trapsBase = static_cast<int32_t>(traps.size());
+                    nf.stopOnReturn = false;
+                    nf.generator = nullptr;
+                    top = newTop;
+                    f = &nf;
+                    ip = nf.ip;
+                    R = args;
+                    K = p->literals.data();
+                    FAST_NEXT();
                 }
                 CASE(OP_TAILCALL)
+                callArgs = instr->b;
                 genericCall: {
                     SQObjectPtr& fn = R[instr->a];
                     int32_t argBase = f->base + instr->a + 1;
-                    int32_t nargs = instr->b;
+                    int32_t nargs = callArgs;
                     if (fn._type == OT_CLOSURE && !fn._unVal.pClosure->proto->isGenerator) {
                         SQClosure* c = fn._unVal.pClosure;
                         SAVEIP();
