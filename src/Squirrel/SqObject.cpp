@@ -7,7 +7,10 @@ namespace {
 // Objects waiting for destruction; drained iteratively.
 thread_local std::vector<SQRefCounted*>* pendingDestroy = nullptr;
 thread_local bool destroying = false;
+thread_local SQDestroyWatcher* destroyWatcher = nullptr;
 } // namespace
+
+SQDestroyWatcher*& sqDestroyWatcher() { return destroyWatcher; }
 
 SQRefCounted::~SQRefCounted()
 {
@@ -37,6 +40,7 @@ void SQRefCounted::scheduleDestroy(SQRefCounted* object)
     delete pendingDestroy;
     pendingDestroy = nullptr;
     destroying = false;
+    if (destroyWatcher) destroyWatcher->objectsDestroyed();
 }
 
 SQWeakRef* SQRefCounted::getWeakRef(SQObjectType type)

@@ -38,6 +38,19 @@ struct SQRefCounted {
     SQWeakRef* getWeakRef(SQObjectType type);
 };
 
+// Told of every destruction on its thread: a destroyed object's release hook
+// may run script code that moves a machine's value stack or call frames, so
+// the innermost running interpreter finds its registers again before its next
+// instruction.
+struct SQDestroyWatcher {
+    virtual void objectsDestroyed() = 0;
+
+protected:
+    ~SQDestroyWatcher() = default;
+};
+// The watcher of this thread (its innermost running interpreter), or null.
+SQDestroyWatcher*& sqDestroyWatcher();
+
 SQ_FORCEINLINE void sqAddRef(const SQObject& o)
 {
     if (ISREFCOUNTED(o._type)) o._unVal.pRefCounted->addRef();

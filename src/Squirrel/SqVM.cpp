@@ -551,6 +551,7 @@ SQ_FORCEINLINE static void loadSlot(SQObjectPtr& dest, const SQObjectPtr& v)
 SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
 {
     NativeLevel level(this);
+    WatchingDestruction watching(this);
     if (shared->nativeDepth > kMaxExecuteDepth) {
         popFrameCleanup(entryFrame);
         raise("Native stack overflow");
@@ -580,9 +581,24 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 SQ_INVALID_LABEL4 SQ_INVALID_LABEL4
     static const void* const kDispatch[OP_COUNT + 256] = {SQ_OPCODES(SQ_OPCODE_LABEL) SQ_INVALID_LABEL64
                                                               SQ_INVALID_LABEL64 SQ_INVALID_LABEL64 SQ_INVALID_LABEL64};
+#define SQ_RELOAD_LABEL(name) &&L_reload,
+#define SQ_RELOAD_LABEL4 &&L_reload, &&L_reload, &&L_reload, &&L_reload,
+#define SQ_RELOAD_LABEL64                                                                      \
+    SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4      \
+        SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 \
+            SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4               \
+                SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4
+    // Every instruction's way in after a destruction (see objectsDestroyed).
+    static const void* const kReload[OP_COUNT + 256] = {SQ_OPCODES(SQ_RELOAD_LABEL) SQ_RELOAD_LABEL64
+                                                            SQ_RELOAD_LABEL64 SQ_RELOAD_LABEL64 SQ_RELOAD_LABEL64};
+    dispatchTable = kDispatch;
+    reloadTable = kReload;
 #undef SQ_OPCODE_LABEL
 #undef SQ_INVALID_LABEL4
 #undef SQ_INVALID_LABEL64
+#undef SQ_RELOAD_LABEL
+#undef SQ_RELOAD_LABEL4
+#undef SQ_RELOAD_LABEL64
 #define CASE(op) \
     case op:     \
     L_##op:
@@ -597,7 +613,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
 #define FAST_NEXT()                        \
     do {                                   \
         instr = ip++;                      \
-        goto* kDispatch[instr->op];        \
+        goto* dispatchTable[instr->op];    \
     } while (0)
 #else
 #define FAST_NEXT() continue
@@ -629,7 +645,19 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 // keeps registers free in this large function.
                 instr = ip++;
 #ifdef SQ_THREADED_DISPATCH
+                goto* dispatchTable[instr->op];
+            L_reload:
+                // An object was destroyed: its release hook may have run code
+                // that moved the stack or the frames.
+                dispatchTable = kDispatch;
+                registersMayHaveMoved = false;
+                RELOAD();
                 goto* kDispatch[instr->op];
+#else
+                if (registersMayHaveMoved) {
+                    registersMayHaveMoved = false;
+                    RELOAD();
+                }
 #endif
                 switch (instr->op) {
                 CASE(OP_LOAD) R[instr->a] = K[instr->c]; FAST_NEXT();
@@ -1107,6 +1135,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                             // this goes in first: it keeps the instance, and so
                             // the slot, alive while the function register changes.
                             R[instr->a + 1] = self;
+                            if (registersMayHaveMoved) RELOAD();
                             loadSlot(R[instr->a], *v);
                             FAST_NEXT();
                         }
@@ -1200,10 +1229,22 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         goto genericCall;
                     }
                     SAVEIP();
-                    SQObjectPtr* args = R + instr->a + 1;
                     const SQObjectPtr* outer = callee->outers.data();
                     const SQObjectPtr* outersEnd = outer + callee->outers.size();
-                    for (SQObjectPtr* dst = args + callArgs; outer != outersEnd; ++outer, ++dst) *dst = *outer;
+                    for (SQObjectPtr* dst = R + instr->a + 1 + callArgs; outer != outersEnd; ++outer, ++dst) {
+                        if (ISREFCOUNTED(dst->_type)) {
+                            // A release hook may run script code that moves the stack.
+                            const size_t at = static_cast<size_t>(dst - stack.data());
+                            *dst = *outer;
+                            RELOAD();
+                            dst = stack.data() + at;
+                        } else {
+                            dst->_type = outer->_type;
+                            dst->_unVal = outer->_unVal;
+                            sqAddRef(*dst);
+                        }
+                    }
+                    SQObjectPtr* args = R + instr->a + 1;
                     int32_t resultTarget = instr->c < 0 ? -1 : f->base + instr->c;
                     SQCallFrame& nf = frames.push();
                     nf.closure._type = OT_CLOSURE; // borrowed

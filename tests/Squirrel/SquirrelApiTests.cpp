@@ -285,6 +285,49 @@ TEST_F(SquirrelApi, ReleaseHooksRunAtTheLastReference)
 
 }
 
+HSQUIRRELVM hookVm = nullptr;
+// A release hook that runs deeply recursive script code on the machine whose
+// instruction released the value, so that its value stack grows and moves.
+SQInteger growStackOnRelease(SQUserPointer, SQInteger)
+{
+    SQInteger top = sq_gettop(hookVm);
+    sq_pushroottable(hookVm);
+    sq_pushstring(hookVm, "grow", -1);
+    sq_get(hookVm, -2);
+    sq_pushroottable(hookVm);
+    sq_pushinteger(hookVm, 3000);
+    sq_call(hookVm, 2, SQFalse, SQFalse);
+    sq_settop(hookVm, top);
+    return 1;
+}
+
+TEST_F(SquirrelApi, ReleaseHookMovingTheStackLeavesTheRunningCodeIntact)
+{
+    hookVm = v;
+    registerFunction(
+        v, "hooked",
+        [](HSQUIRRELVM vm) -> SQInteger {
+            sq_newuserdata(vm, 4);
+            sq_setreleasehook(vm, -1, growStackOnRelease);
+            return 1;
+        },
+        0, nullptr);
+    ASSERT_TRUE(run("function grow(n) { local a = n, b = n; return n > 0 ? grow(n - 1) : a + b }"));
+    // Each line drops the last reference through a different instruction.
+    const char* scripts[] = {
+        "local u = hooked(), x = 5\nu = x\nprint(x + 1)",
+        "local u = hooked(), x = 5\nu = 7\nprint(x + 1)",
+        "local u = hooked(), x = 5\nu = x + 2\nprint(x + 1)",
+        "local u = hooked(), x = 5\nu = null\nprint(x + 1)",
+        "local f = function(a) { return a }\nlocal u = hooked(), x = 5\nu = f(x)\nprint(x + 1)",
+    };
+    for (const char* script : scripts) {
+        printed.clear();
+        ASSERT_TRUE(run(script)) << script;
+        EXPECT_EQ(printed, "6") << script;
+    }
+}
+
 TEST_F(SquirrelApi, ClassesInstancesTypeTagsAndUserPointers)
 {
     static int tag = 0;
