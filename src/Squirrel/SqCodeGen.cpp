@@ -188,14 +188,16 @@ void SqCodeGen::statementClearingTemporaries(const SqNode* n)
     if (n->kind == SqNodeKind::ExprStmt) exprDiscard(n->kids[0].get());
     else localStatement(n);
     // A call releases its function, this and argument registers (placed
-    // just above the statement's result) when it returns; values that other
-    // instructions consumed stay behind above them.
+    // just above the statement's result, or from a new local's own register
+    // on) when it returns; values that other instructions consumed stay
+    // behind above them.
     int from = fs_->freeReg;
     bool objects = false;
     for (const SqNodePtr& k : n->kids) {
         if (!k) continue;
         if (k->kind == SqNodeKind::Call) {
-            if (n->kids.size() == 1) from += 1 + static_cast<int>(k->kids.size());
+            const int beforeCall = n->kind == SqNodeKind::Local ? 0 : 1;
+            if (n->kids.size() == 1) from += beforeCall + static_cast<int>(k->kids.size());
             for (const SqNodePtr& part : k->kids) objects = objects || readsObjects(part.get());
         } else {
             objects = objects || readsObjects(k.get());
@@ -954,7 +956,10 @@ void SqCodeGen::tableLiteral(const SqNode* n, int target)
 void SqCodeGen::call(const SqNode* n, int target, bool tail)
 {
     const SqNode* callee = n->kids[0].get();
-    int base = allocReg();
+    // A fresh temporary as the target becomes the function's register: the
+    // result then replaces the function, with no register left to clear.
+    const bool targetIsFreshTemporary = !tail && target >= localTop() && target == fs_->freeReg - 1;
+    int base = targetIsFreshTemporary ? target : allocReg();
     allocReg(); // this
     line_ = n->line;
     int thisCallee = -1; // the function's register of a THISCALL

@@ -70,3 +70,11 @@ local selfCall;
 selfCall = function(d):(k) { return d == 0 ? k : d; };
 print("recursion: " + selfCall(0) + "\n");
 
+
+// A local initialised by a call: what the arguments left in temporaries is
+// released with the statement.
+local pass = function(a, b) { return b; };
+::weak <- null;
+local made = function() { local t = { x = [2] }; ::weak = t.weakref(); return t; };
+local passed = pass([1], made().x);
+print("temporaries released: " + (::weak == null) + "\n");
