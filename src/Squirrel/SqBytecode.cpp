@@ -85,7 +85,9 @@ public:
         for (const SQInstruction& i : p.code) {
             u8(i.op);
             u8(i.a);
-            u32(i.b);
+            // A name lookup's b is where running the code last found the
+            // name: the stream holds the code as compiled.
+            u32(i.op == OP_GETK ? 0 : i.b);
             i32(i.c);
         }
         u32(static_cast<uint32_t>(p.lines.size()));

@@ -10,7 +10,8 @@
 //   LOAD R[a] = K[c]; LOADINT R[a] = c; LOADFLOAT R[a] = float bits c;
 //   LOADNULLS R[a .. a+c) = null; LOADBOOL R[a] = c != 0;
 //   MOVE R[a] = R[b] (c != 0: R[b] is a dead temporary and is moved out);
-//   GETK R[a] = identifier K[c] looked up in this, then the root table;
+//   GETK R[a] = identifier K[c] looked up in this, then the root table (b:
+//     the node of this's table where the name was last found + 1, a hint);
 //   SETK identifier K[c] = R[a] (this if present there, else root);
 //   GET R[a] = R[b][R[c]]; GETKS R[a] = R[b][K[c]];
 //   SET R[a][R[b]] = R[c]; SETKS R[a][K[b]] = R[c]; NEWSLOT R[a][R[b]] <- R[c];

@@ -697,7 +697,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     const SQObjectPtr& key = K[instr->c];
                     SQObjectPtr& self = R[0];
                     if (self._type == OT_TABLE) {
-                        if (SQObjectPtr* v = self._unVal.pTable->findString(key._unVal.pString)) {
+                        // The instruction keeps the node where the name was last found.
+                        uint16_t& hint = const_cast<SQInstruction*>(instr)->b;
+                        if (SQObjectPtr* v = self._unVal.pTable->findStringHinted(key._unVal.pString, hint)) {
                             loadSlot(R[instr->a], *v);
                             FAST_NEXT();
                         }

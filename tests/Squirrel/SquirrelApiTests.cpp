@@ -596,6 +596,17 @@ TEST_F(SquirrelBytecode, ClosuresWrittenAndReadBackRunTheSame)
     EXPECT_EQ(lastError(), "the index 'nothing' does not exist");
 }
 
+TEST_F(SquirrelBytecode, RunningAClosureLeavesItsWrittenFormAlone)
+{
+    const std::string before = compileAndWrite(kSerialisedScript);
+    sq_push(v, -1);
+    ASSERT_TRUE(callTop());
+    ByteStream after;
+    EXPECT_TRUE(SQ_SUCCEEDED(sq_writeclosure(v, writeBytes, &after)));
+    EXPECT_EQ(after.bytes, before);
+    sq_pop(v, 1);
+}
+
 TEST_F(SquirrelBytecode, ClosuresWithFreeVariablesAndNativesAreRefused)
 {
     ASSERT_TRUE(run("captured <- function() { local x = 1; return function():(x) { return x } }()"));

@@ -78,3 +78,21 @@ local pass = function(a, b) { return b; };
 local made = function() { local t = { x = [2] }; ::weak = t.weakref(); return t; };
 local passed = pass([1], made().x);
 print("temporaries released: " + (::weak == null) + "\n");
+
+// One lookup of a name in this, run on tables of different layouts, after
+// the table grew, after the name was deleted and added again.
+::probeName <- "root";
+local readName = function() { return probeName; };
+local first = { probeName = "first" };
+local second = { a = 1, b = 2, c = 3, d = 4, probeName = "second" };
+local names = [];
+foreach (t in [first, second, first]) names.append(readName.call(t));
+for (local i = 0; i < 40; i++) first["k" + i] <- i;
+names.append(readName.call(first));
+delete first.probeName;
+names.append(readName.call(first));
+first.probeName <- "again";
+names.append(readName.call(first));
+local line = "";
+foreach (n in names) line += n + " ";
+print("names: " + line + "\n");
