@@ -8,9 +8,16 @@ namespace {
 thread_local std::vector<SQRefCounted*>* pendingDestroy = nullptr;
 thread_local bool destroying = false;
 thread_local SQDestroyWatcher* destroyWatcher = nullptr;
+thread_local bool hookRanWhileDestroying = false;
 } // namespace
 
 SQDestroyWatcher*& sqDestroyWatcher() { return destroyWatcher; }
+
+void sqRunReleaseHook(SQRELEASEHOOK hook, SQUserPointer p, SQInteger size)
+{
+    hookRanWhileDestroying = true;
+    hook(p, size);
+}
 
 SQRefCounted::~SQRefCounted()
 {
@@ -40,7 +47,10 @@ void SQRefCounted::scheduleDestroy(SQRefCounted* object)
     delete pendingDestroy;
     pendingDestroy = nullptr;
     destroying = false;
-    if (destroyWatcher) destroyWatcher->objectsDestroyed();
+    if (hookRanWhileDestroying) {
+        hookRanWhileDestroying = false;
+        if (destroyWatcher) destroyWatcher->releaseHookRan();
+    }
 }
 
 SQWeakRef* SQRefCounted::getWeakRef(SQObjectType type)
@@ -104,7 +114,7 @@ SQUserData::~SQUserData()
     if (hook) {
         SQRELEASEHOOK h = hook;
         hook = nullptr;
-        h(data(), size);
+        sqRunReleaseHook(h, data(), size);
     }
     setDelegate(nullptr);
 }

@@ -588,7 +588,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
         SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 \
             SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4               \
                 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4
-    // Every instruction's way in after a destruction (see objectsDestroyed).
+    // Every instruction's way in after a release hook ran (see releaseHookRan).
     static const void* const kReload[OP_COUNT + 256] = {SQ_OPCODES(SQ_RELOAD_LABEL) SQ_RELOAD_LABEL64
                                                             SQ_RELOAD_LABEL64 SQ_RELOAD_LABEL64 SQ_RELOAD_LABEL64};
     dispatchTable = kDispatch;
@@ -647,7 +647,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
 #ifdef SQ_THREADED_DISPATCH
                 goto* dispatchTable[instr->op];
             L_reload:
-                // An object was destroyed: its release hook may have run code
+                // A release hook ran: it may have run code
                 // that moved the stack or the frames.
                 dispatchTable = kDispatch;
                 registersMayHaveMoved = false;

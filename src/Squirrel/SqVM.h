@@ -52,8 +52,8 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
     bool inDebugHook = false;
     std::string joinBuffer; // scratch of string concatenation
     // Where the interpreter finds each instruction's handler: the handlers,
-    // or after a destruction a table whose every entry first finds the frame
-    // and registers again (the portable loop checks registersMayHaveMoved).
+    // or after a release hook ran a table whose every entry first finds the
+    // frame and registers again (the portable loop checks registersMayHaveMoved).
     const void* const* dispatchTable = nullptr;
     const void* const* reloadTable = nullptr;
     bool registersMayHaveMoved = false;
@@ -194,7 +194,7 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
 
     void visitRefs(void (*visit)(SQObject&, void*), void* ctx) override;
     void clearRefs() override;
-    void objectsDestroyed() override
+    void releaseHookRan() override
     {
         registersMayHaveMoved = true;
         if (reloadTable) dispatchTable = reloadTable;
