@@ -1187,11 +1187,18 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         callee = fn._unVal.pClosure;
                         goto scriptCall;
                     }
-                    // Other callees take the general path, which finds the
-                    // function in the call's own first register.
-                    if ((instr->b >> 8) != instr->a) R[instr->a] = R[instr->b >> 8];
-                    goto genericCall;
                 }
+                thisCallGeneral:
+                    // Other callees, and calls the fast path refuses, take the
+                    // general path, which finds the function in the call's own
+                    // first register.
+                    callArgs = instr->b & 0xff;
+                    if ((instr->b >> 8) != instr->a) {
+                        R[instr->a] = R[instr->b >> 8];
+                        // A release hook may run script code that moves the stack.
+                        if (registersMayHaveMoved) [[unlikely]] RELOAD();
+                    }
+                    goto genericCall;
                 CASE(OP_CALL) {
                     // Plain script call with exact arity: push the frame in place.
                     const SQObjectPtr& fn = R[instr->a];
@@ -1227,7 +1234,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     if (callArgs != static_cast<int32_t>(p->nParams) || p->isGenerator || callee->env._type != OT_NULL ||
                         debugHookActive() || frames.size() >= kMaxFrames ||
                         newTop + kNativeMinStack > static_cast<int32_t>(stack.size())) {
-                        if (instr->op == OP_THISCALL && (instr->b >> 8) != instr->a) R[instr->a] = R[instr->b >> 8];
+                        if (instr->op == OP_THISCALL) goto thisCallGeneral;
                         goto genericCall;
                     }
                     SAVEIP();

@@ -303,16 +303,6 @@ SQInteger growStackOnRelease(SQUserPointer, SQInteger)
 
 TEST_F(SquirrelApi, ReleaseHookMovingTheStackLeavesTheRunningCodeIntact)
 {
-    hookVm = v;
-    registerFunction(
-        v, "hooked",
-        [](HSQUIRRELVM vm) -> SQInteger {
-            sq_newuserdata(vm, 4);
-            sq_setreleasehook(vm, -1, growStackOnRelease);
-            return 1;
-        },
-        0, nullptr);
-    ASSERT_TRUE(run("function grow(n) { local a = n, b = n; return n > 0 ? grow(n - 1) : a + b }"));
     // Each line drops the last reference through a different instruction.
     const char* scripts[] = {
         "local u = hooked(), x = 5\nu = x\nprint(x + 1)",
@@ -320,8 +310,24 @@ TEST_F(SquirrelApi, ReleaseHookMovingTheStackLeavesTheRunningCodeIntact)
         "local u = hooked(), x = 5\nu = x + 2\nprint(x + 1)",
         "local u = hooked(), x = 5\nu = null\nprint(x + 1)",
         "local f = function(a) { return a }\nlocal u = hooked(), x = 5\nu = f(x)\nprint(x + 1)",
+        // The condition leaves the value in the register the call then uses.
+        "local p = print\nif (hooked()) p(6)",
     };
     for (const char* script : scripts) {
+        // A new machine each time, so that the hook's recursion grows its stack.
+        sq_close(v);
+        v = sq_open(1024);
+        sq_setprintfunc(v, capturePrint);
+        hookVm = v;
+        registerFunction(
+            v, "hooked",
+            [](HSQUIRRELVM vm) -> SQInteger {
+                sq_newuserdata(vm, 4);
+                sq_setreleasehook(vm, -1, growStackOnRelease);
+                return 1;
+            },
+            0, nullptr);
+        ASSERT_TRUE(run("function grow(n) { local a = n, b = n; return n > 0 ? grow(n - 1) : a + b }"));
         printed.clear();
         ASSERT_TRUE(run(script)) << script;
         EXPECT_EQ(printed, "6") << script;
