@@ -11,7 +11,7 @@ namespace {
 
 constexpr char kMagic[4] = {'S', 'Q', 'V', 'M'};
 // Raise when the instruction set or the layout below changes.
-constexpr uint32_t kFormatVersion = 2;
+constexpr uint32_t kFormatVersion = 3;
 constexpr uint32_t kMaxRegisters = 250;
 constexpr uint32_t kMaxCount = 1u << 22;        // entries of any one list
 constexpr uint32_t kMaxStringBytes = 1u << 24;  // bytes of any one string
@@ -85,7 +85,9 @@ public:
         for (const SQInstruction& i : p.code) {
             u8(i.op);
             u8(i.a);
-            u32(i.b);
+            // A name lookup's b is where running the code last found the
+            // name: the stream holds the code as compiled.
+            u32(i.op == OP_GETK ? 0 : i.b);
             i32(i.c);
         }
         u32(static_cast<uint32_t>(p.lines.size()));
@@ -274,7 +276,7 @@ Shape shapeOf(uint8_t op)
     case OP_JEQ: case OP_JNE: case OP_JLT: case OP_JLE: case OP_JGT: case OP_JGE: return {kReg, kReg, kJump};
     case OP_JMP: return {kNone, kNone, kJump};
     case OP_JZ: case OP_JNZ: case OP_FOREACH: case OP_PUSHTRAP: return {kReg, kNone, kJump};
-    case OP_CALL: return {kReg, kNone, kResult};
+    case OP_CALL: case OP_THISCALL: return {kReg, kNone, kResult};
     case OP_TAILCALL: return {kReg, kNone, kNone};
     case OP_PREPCALLK: return {kReg, kReg, kLit};
     case OP_CLOSURE: return {kReg, kNone, kFunc};
@@ -320,6 +322,7 @@ bool extraOk(const SQFunctionProto& p, const SQInstruction& i)
         return (i.c & ~0x1ffff) == 0 && int64_t(i.b) + 1 < regs && (attr == 0xffff || attr < regs);
     }
     case OP_CALL: case OP_TAILCALL: return i.b >= 1 && int64_t(i.a) + i.b < regs;
+    case OP_THISCALL: return (i.b & 0xff) >= 1 && int64_t(i.a) + (i.b & 0xff) < regs && (i.b >> 8) < regs;
     case OP_PREPCALL: case OP_PREPCALLK: return int64_t(i.a) + 1 < regs;
     case OP_FOREACH: return int64_t(i.a) + 3 < regs;
     case OP_POPTRAP: return i.c >= 0;

@@ -169,7 +169,7 @@ SQInstance::~SQInstance()
     if (hook && up) {
         SQRELEASEHOOK h = hook;
         hook = nullptr;
-        h(up, 0);
+        sqRunReleaseHook(h, up, 0);
     }
     SQObjectPtr* v = values();
     for (SQInteger i = 0; i < nValues; ++i) v[i].~SQObjectPtr();

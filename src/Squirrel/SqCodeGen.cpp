@@ -188,14 +188,16 @@ void SqCodeGen::statementClearingTemporaries(const SqNode* n)
     if (n->kind == SqNodeKind::ExprStmt) exprDiscard(n->kids[0].get());
     else localStatement(n);
     // A call releases its function, this and argument registers (placed
-    // just above the statement's result) when it returns; values that other
-    // instructions consumed stay behind above them.
+    // just above the statement's result, or from a new local's own register
+    // on) when it returns; values that other instructions consumed stay
+    // behind above them.
     int from = fs_->freeReg;
     bool objects = false;
     for (const SqNodePtr& k : n->kids) {
         if (!k) continue;
         if (k->kind == SqNodeKind::Call) {
-            if (n->kids.size() == 1) from += 1 + static_cast<int>(k->kids.size());
+            const int beforeCall = n->kind == SqNodeKind::Local ? 0 : 1;
+            if (n->kids.size() == 1) from += beforeCall + static_cast<int>(k->kids.size());
             for (const SqNodePtr& part : k->kids) objects = objects || readsObjects(part.get());
         } else {
             objects = objects || readsObjects(k.get());
@@ -954,9 +956,13 @@ void SqCodeGen::tableLiteral(const SqNode* n, int target)
 void SqCodeGen::call(const SqNode* n, int target, bool tail)
 {
     const SqNode* callee = n->kids[0].get();
-    int base = allocReg();
+    // A fresh temporary as the target becomes the function's register: the
+    // result then replaces the function, with no register left to clear.
+    const bool targetIsFreshTemporary = !tail && target >= localTop() && target == fs_->freeReg - 1;
+    int base = targetIsFreshTemporary ? target : allocReg();
     allocReg(); // this
     line_ = n->line;
+    int thisCallee = -1; // the function's register of a THISCALL
     SQObjectPtr folded;
     if (callee->kind == SqNodeKind::Member && !constOf(callee, folded)) {
         int obj = exprAny(callee->kids[0].get());
@@ -970,9 +976,17 @@ void SqCodeGen::call(const SqNode* n, int target, bool tail)
     } else if (callee->kind == SqNodeKind::RootIdent) {
         emit(OP_LOADROOT, base + 1, 0, 0);
         emit(OP_PREPCALLK, base, base + 1, stringConst(callee->str));
-    } else {
+    } else if (tail) {
         exprTo(callee, base);
         emit(OP_MOVE, base + 1, 0, 0);
+    } else {
+        // A plain call passes the caller's this, which THISCALL copies
+        // itself; a local function is called straight from its register.
+        thisCallee = localCallee(n);
+        if (thisCallee < 0) {
+            exprTo(callee, base);
+            thisCallee = base;
+        }
     }
     freeTo(base + 2);
     for (size_t i = 1; i < n->kids.size(); ++i) {
@@ -982,7 +996,38 @@ void SqCodeGen::call(const SqNode* n, int target, bool tail)
     line_ = n->line;
     int nargs = static_cast<int>(n->kids.size()); // this + arguments
     // A call stores its result straight into the target register (-1: none).
-    emit(tail ? OP_TAILCALL : OP_CALL, base, nargs, tail ? 0 : target);
+    if (thisCallee >= 0) emit(OP_THISCALL, base, nargs | thisCallee << 8, target);
+    else emit(tail ? OP_TAILCALL : OP_CALL, base, nargs, tail ? 0 : target);
+}
+
+int SqCodeGen::localCallee(const SqNode* n) const
+{
+    const SqNode* callee = n->kids[0].get();
+    if (callee->kind != SqNodeKind::Ident) return -1;
+    int r = findLocal(callee->str);
+    if (r < 0) return -1;
+    // The register is read when the call starts: an argument that assigns
+    // the local must not change which function runs.
+    for (size_t i = 1; i < n->kids.size(); ++i) {
+        if (assignsLocal(n->kids[i].get(), callee->str)) return -1;
+    }
+    return r;
+}
+
+bool SqCodeGen::assignsLocal(const SqNode* n, const std::string& name)
+{
+    if (!n) return false;
+    switch (n->kind) {
+    case SqNodeKind::Assign: case SqNodeKind::CompoundAssign: case SqNodeKind::PreIncDec:
+    case SqNodeKind::PostIncDec: case SqNodeKind::NewSlot:
+        if (n->kids[0]->kind == SqNodeKind::Ident && n->kids[0]->str == name) return true;
+        break;
+    default: break;
+    }
+    for (const SqNodePtr& k : n->kids) {
+        if (assignsLocal(k.get(), name)) return true;
+    }
+    return false;
 }
 
 int SqCodeGen::keyOf(const SqNode* member, int& keyReg)

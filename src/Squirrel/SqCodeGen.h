@@ -96,6 +96,10 @@ private:
     // Emits R[target] = R[l] op literal when rhs is a numeric literal.
     bool arithWithLiteral(SQOpcode op, int target, int l, const SqNode* rhs);
     void call(const SqNode* n, int target, bool tail);
+    // The register of a called local function that the call can read in
+    // place, or -1 when the function must be copied before the arguments.
+    int localCallee(const SqNode* n) const;
+    static bool assignsLocal(const SqNode* n, const std::string& name);
     void assign(const SqNode* n, int target);
     void newSlot(const SqNode* n, int target);
     void compoundAssign(const SqNode* n, int target);

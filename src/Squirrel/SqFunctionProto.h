@@ -10,7 +10,8 @@
 //   LOAD R[a] = K[c]; LOADINT R[a] = c; LOADFLOAT R[a] = float bits c;
 //   LOADNULLS R[a .. a+c) = null; LOADBOOL R[a] = c != 0;
 //   MOVE R[a] = R[b] (c != 0: R[b] is a dead temporary and is moved out);
-//   GETK R[a] = identifier K[c] looked up in this, then the root table;
+//   GETK R[a] = identifier K[c] looked up in this, then the root table (b:
+//     the node of this's table where the name was last found + 1, a hint);
 //   SETK identifier K[c] = R[a] (this if present there, else root);
 //   GET R[a] = R[b][R[c]]; GETKS R[a] = R[b][K[c]];
 //   SET R[a][R[b]] = R[c]; SETKS R[a][K[b]] = R[c]; NEWSLOT R[a][R[b]] <- R[c];
@@ -41,7 +42,9 @@
 //   LOADROOT R[a] = root table;
 //   ADDK .. USHRK: R[a] = R[b] op K[c] (numeric literal operand);
 //   JEQK .. JGEK: if !(R[a] cmp K[b]) pc += c;
-//   LINE a new source line c starts (only with debug info; calls the debug hook).
+//   LINE a new source line c starts (only with debug info; calls the debug hook);
+//   THISCALL R[c] = R[b >> 8](R[a+1] .. R[a+(b & 0xff)]) with R[a+1] = R[0]
+//     (the caller's this) written by the call itself; R[a] is cleared.
 #define SQ_OPCODES(X)                                                                                   \
     X(OP_LOAD) X(OP_LOADINT) X(OP_LOADFLOAT) X(OP_LOADNULLS) X(OP_LOADBOOL) X(OP_MOVE) X(OP_GETK)      \
     X(OP_SETK) X(OP_GET) X(OP_GETKS) X(OP_SET) X(OP_SETKS) X(OP_NEWSLOT) X(OP_NEWMEMBER) X(OP_DELETE) \
@@ -56,7 +59,7 @@
     X(OP_VARGC) X(OP_VARGV) X(OP_INC) X(OP_LOADROOT)                                                   \
     X(OP_ADDK) X(OP_SUBK) X(OP_MULK) X(OP_DIVK) X(OP_MODK)                                             \
     X(OP_BANDK) X(OP_BORK) X(OP_BXORK) X(OP_SHLK) X(OP_SHRK) X(OP_USHRK)                               \
-    X(OP_JEQK) X(OP_JNEK) X(OP_JLTK) X(OP_JLEK) X(OP_JGTK) X(OP_JGEK) X(OP_LINE)
+    X(OP_JEQK) X(OP_JNEK) X(OP_JLTK) X(OP_JLEK) X(OP_JGTK) X(OP_JGEK) X(OP_LINE) X(OP_THISCALL)
 
 enum SQOpcode : uint8_t {
 #define SQ_OPCODE_ENUM(name) name,

@@ -7,7 +7,17 @@ namespace {
 // Objects waiting for destruction; drained iteratively.
 thread_local std::vector<SQRefCounted*>* pendingDestroy = nullptr;
 thread_local bool destroying = false;
+thread_local SQDestroyWatcher* destroyWatcher = nullptr;
+thread_local bool hookRanWhileDestroying = false;
 } // namespace
+
+SQDestroyWatcher*& sqDestroyWatcher() { return destroyWatcher; }
+
+void sqRunReleaseHook(SQRELEASEHOOK hook, SQUserPointer p, SQInteger size)
+{
+    hookRanWhileDestroying = true;
+    hook(p, size);
+}
 
 SQRefCounted::~SQRefCounted()
 {
@@ -37,6 +47,10 @@ void SQRefCounted::scheduleDestroy(SQRefCounted* object)
     delete pendingDestroy;
     pendingDestroy = nullptr;
     destroying = false;
+    if (hookRanWhileDestroying) {
+        hookRanWhileDestroying = false;
+        if (destroyWatcher) destroyWatcher->releaseHookRan();
+    }
 }
 
 SQWeakRef* SQRefCounted::getWeakRef(SQObjectType type)
@@ -100,7 +114,7 @@ SQUserData::~SQUserData()
     if (hook) {
         SQRELEASEHOOK h = hook;
         hook = nullptr;
-        h(data(), size);
+        sqRunReleaseHook(h, data(), size);
     }
     setDelegate(nullptr);
 }

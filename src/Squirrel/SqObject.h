@@ -38,6 +38,22 @@ struct SQRefCounted {
     SQWeakRef* getWeakRef(SQObjectType type);
 };
 
+// Told of every destruction on its thread that ran a release hook: the hook
+// may run script code that moves a machine's value stack or call frames, so
+// the innermost running interpreter finds its registers again before its next
+// instruction.
+struct SQDestroyWatcher {
+    virtual void releaseHookRan() = 0;
+
+protected:
+    ~SQDestroyWatcher() = default;
+};
+// The watcher of this thread (its innermost running interpreter), or null.
+SQDestroyWatcher*& sqDestroyWatcher();
+// Runs a release hook of a dying object; the watcher hears of it once the
+// destruction in progress is over.
+void sqRunReleaseHook(SQRELEASEHOOK hook, SQUserPointer p, SQInteger size);
+
 SQ_FORCEINLINE void sqAddRef(const SQObject& o)
 {
     if (ISREFCOUNTED(o._type)) o._unVal.pRefCounted->addRef();

@@ -100,16 +100,38 @@ struct SQTable : public SQCollectable {
     {
         return key._type == OT_STRING ? findString(key._unVal.pString) : find(key);
     }
-    inline SQObjectPtr* findString(SQString* key) const
+    inline Node* findStringNode(SQString* key) const
     {
         if (!nodes) return nullptr;
         uint32_t i = key->hash & mask;
         while (true) {
             Node& n = nodes[i];
-            if (n.key._unVal.pString == key && n.key._type == OT_STRING) return &n.val;
+            if (n.key._unVal.pString == key && n.key._type == OT_STRING) return &n;
             if (n.key._type == OT_NULL) return nullptr;
             i = (i + 1) & mask;
         }
+    }
+    inline SQObjectPtr* findString(SQString* key) const
+    {
+        Node* n = findStringNode(key);
+        return n ? &n->val : nullptr;
+    }
+    // findString trying first the node where the key was found before: hint
+    // holds that node's index + 1 (0: none) and is updated when it misses.
+    // Deletion shifts entries back and never leaves a stale key in a node,
+    // so a node holding the key is the key's entry in whichever table.
+    inline SQObjectPtr* findStringHinted(SQString* key, uint16_t& hint) const
+    {
+        const uint32_t at = hint - 1u; // no hint: past any mask
+        if (nodes && at <= mask) {
+            Node& n = nodes[at];
+            if (n.key._unVal.pString == key && n.key._type == OT_STRING) return &n.val;
+        }
+        Node* n = findStringNode(key);
+        if (!n) return nullptr;
+        const size_t index = static_cast<size_t>(n - nodes);
+        if (index < 0xffff) hint = static_cast<uint16_t>(index + 1);
+        return &n->val;
     }
     bool get(const SQObject& key, SQObjectPtr& out) const
     {

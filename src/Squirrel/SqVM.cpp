@@ -551,6 +551,7 @@ SQ_FORCEINLINE static void loadSlot(SQObjectPtr& dest, const SQObjectPtr& v)
 SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
 {
     NativeLevel level(this);
+    WatchingDestruction watching(this);
     if (shared->nativeDepth > kMaxExecuteDepth) {
         popFrameCleanup(entryFrame);
         raise("Native stack overflow");
@@ -561,6 +562,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
     SQObjectPtr* R;
     const SQObjectPtr* K;
     SQObjectPtr tmp;
+    // The callee and the count of this + arguments of the call being made.
+    SQClosure* callee = nullptr;
+    int32_t callArgs = 0;
     // NEXT() leaves the handler's scope through the loop, so that the
     // handler's locals are destroyed (a computed goto would skip them).
 #if defined(__GNUC__)
@@ -577,9 +581,24 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 SQ_INVALID_LABEL4 SQ_INVALID_LABEL4
     static const void* const kDispatch[OP_COUNT + 256] = {SQ_OPCODES(SQ_OPCODE_LABEL) SQ_INVALID_LABEL64
                                                               SQ_INVALID_LABEL64 SQ_INVALID_LABEL64 SQ_INVALID_LABEL64};
+#define SQ_RELOAD_LABEL(name) &&L_reload,
+#define SQ_RELOAD_LABEL4 &&L_reload, &&L_reload, &&L_reload, &&L_reload,
+#define SQ_RELOAD_LABEL64                                                                      \
+    SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4      \
+        SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 \
+            SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4               \
+                SQ_RELOAD_LABEL4 SQ_RELOAD_LABEL4
+    // Every instruction's way in after a release hook ran (see releaseHookRan).
+    static const void* const kReload[OP_COUNT + 256] = {SQ_OPCODES(SQ_RELOAD_LABEL) SQ_RELOAD_LABEL64
+                                                            SQ_RELOAD_LABEL64 SQ_RELOAD_LABEL64 SQ_RELOAD_LABEL64};
+    dispatchTable = kDispatch;
+    reloadTable = kReload;
 #undef SQ_OPCODE_LABEL
 #undef SQ_INVALID_LABEL4
 #undef SQ_INVALID_LABEL64
+#undef SQ_RELOAD_LABEL
+#undef SQ_RELOAD_LABEL4
+#undef SQ_RELOAD_LABEL64
 #define CASE(op) \
     case op:     \
     L_##op:
@@ -594,7 +613,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
 #define FAST_NEXT()                        \
     do {                                   \
         instr = ip++;                      \
-        goto* kDispatch[instr->op];        \
+        goto* dispatchTable[instr->op];    \
     } while (0)
 #else
 #define FAST_NEXT() continue
@@ -626,7 +645,19 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 // keeps registers free in this large function.
                 instr = ip++;
 #ifdef SQ_THREADED_DISPATCH
+                goto* dispatchTable[instr->op];
+            L_reload:
+                // A release hook ran: it may have run code
+                // that moved the stack or the frames.
+                dispatchTable = kDispatch;
+                registersMayHaveMoved = false;
+                RELOAD();
                 goto* kDispatch[instr->op];
+#else
+                if (registersMayHaveMoved) {
+                    registersMayHaveMoved = false;
+                    RELOAD();
+                }
 #endif
                 switch (instr->op) {
                 CASE(OP_LOAD) R[instr->a] = K[instr->c]; FAST_NEXT();
@@ -666,7 +697,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     const SQObjectPtr& key = K[instr->c];
                     SQObjectPtr& self = R[0];
                     if (self._type == OT_TABLE) {
-                        if (SQObjectPtr* v = self._unVal.pTable->findString(key._unVal.pString)) {
+                        // The instruction keeps the node where the name was last found.
+                        uint16_t& hint = const_cast<SQInstruction*>(instr)->b;
+                        if (SQObjectPtr* v = self._unVal.pTable->findStringHinted(key._unVal.pString, hint)) {
                             loadSlot(R[instr->a], *v);
                             FAST_NEXT();
                         }
@@ -1104,6 +1137,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                             // this goes in first: it keeps the instance, and so
                             // the slot, alive while the function register changes.
                             R[instr->a + 1] = self;
+                            if (registersMayHaveMoved) RELOAD();
                             loadSlot(R[instr->a], *v);
                             FAST_NEXT();
                         }
@@ -1136,9 +1170,39 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     R[instr->a + 1] = std::move(thisObj);
                     NEXT();
                 }
+                CASE(OP_THISCALL) {
+                    SQObjectPtr& thisSlot = R[instr->a + 1];
+                    if (ISREFCOUNTED(thisSlot._type)) {
+                        // A release hook may run script code that moves the stack.
+                        thisSlot = R[0];
+                        RELOAD();
+                    } else {
+                        thisSlot._type = R[0]._type;
+                        thisSlot._unVal = R[0]._unVal;
+                        sqAddRef(thisSlot);
+                    }
+                    callArgs = instr->b & 0xff;
+                    const SQObjectPtr& fn = R[instr->b >> 8];
+                    if (fn._type == OT_CLOSURE) {
+                        callee = fn._unVal.pClosure;
+                        goto scriptCall;
+                    }
+                }
+                thisCallGeneral:
+                    // Other callees, and calls the fast path refuses, take the
+                    // general path, which finds the function in the call's own
+                    // first register.
+                    callArgs = instr->b & 0xff;
+                    if ((instr->b >> 8) != instr->a) {
+                        R[instr->a] = R[instr->b >> 8];
+                        // A release hook may run script code that moves the stack.
+                        if (registersMayHaveMoved) [[unlikely]] RELOAD();
+                    }
+                    goto genericCall;
                 CASE(OP_CALL) {
                     // Plain script call with exact arity: push the frame in place.
                     const SQObjectPtr& fn = R[instr->a];
+                    callArgs = instr->b;
                     if (fn._type != OT_CLOSURE) {
                         if (fn._type == OT_NATIVECLOSURE && fn._unVal.pNativeClosure->function == sqArrayAppend &&
                             instr->b == 2 && R[instr->a + 1]._type == OT_ARRAY &&
@@ -1159,47 +1223,65 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         }
                         goto genericCall;
                     }
-                    {
-                        SQClosure* c = fn._unVal.pClosure;
-                        SQFunctionProto* p = c->proto;
-                        int32_t argBase = f->base + instr->a + 1;
-                        int32_t newTop = argBase + static_cast<int32_t>(p->stackSize);
-                        if (instr->b != p->nParams || p->isGenerator || c->env._type != OT_NULL || debugHookActive() ||
-                            frames.size() >= kMaxFrames || newTop + kNativeMinStack > static_cast<int32_t>(stack.size()))
-                            goto genericCall;
-                        SAVEIP();
-                        SQObjectPtr* args = R + instr->a + 1;
-                        const SQObjectPtr* outer = c->outers.data();
-                        const SQObjectPtr* outersEnd = outer + c->outers.size();
-                        for (SQObjectPtr* dst = args + instr->b; outer != outersEnd; ++outer, ++dst) *dst = *outer;
-                        int32_t resultTarget = instr->c < 0 ? -1 : f->base + instr->c;
-                        SQCallFrame& nf = frames.push();
-                        nf.closure._type = OT_CLOSURE; // borrowed from R[instr->a]
-                        nf.closure._unVal.pClosure = c;
-                        nf.borrowedClosure = true;
-                        nf.proto = p;
-                        nf.ip = p->code.data();
-                        nf.base = argBase;
-                        nf.top = newTop;
-                        nf.resultTarget = resultTarget;
-                        nf.vargsBase = static_cast<int32_t>(vargs.size());
-                        nf.nVargs = 0;
-                        nf.trapsBase = static_cast<int32_t>(traps.size());
-                        nf.stopOnReturn = false;
-                        nf.generator = nullptr;
-                        top = newTop;
-                        f = &nf;
-                        ip = nf.ip;
-                        R = args;
-                        K = p->literals.data();
-                        FAST_NEXT();
+                    callee = fn._unVal.pClosure;
+                }
+                scriptCall: {
+                    // The closure stays referenced by the caller's register
+                    // it was called from for as long as the frame lives.
+                    SQFunctionProto* p = callee->proto;
+                    int32_t argBase = f->base + instr->a + 1;
+                    int32_t newTop = argBase + static_cast<int32_t>(p->stackSize);
+                    if (callArgs != static_cast<int32_t>(p->nParams) || p->isGenerator || callee->env._type != OT_NULL ||
+                        debugHookActive() || frames.size() >= kMaxFrames ||
+                        newTop + kNativeMinStack > static_cast<int32_t>(stack.size())) {
+                        if (instr->op == OP_THISCALL) goto thisCallGeneral;
+                        goto genericCall;
                     }
+                    SAVEIP();
+                    const SQObjectPtr* outer = callee->outers.data();
+                    const SQObjectPtr* outersEnd = outer + callee->outers.size();
+                    for (SQObjectPtr* dst = R + instr->a + 1 + callArgs; outer != outersEnd; ++outer, ++dst) {
+                        if (ISREFCOUNTED(dst->_type)) {
+                            // A release hook may run script code that moves the stack.
+                            const size_t at = static_cast<size_t>(dst - stack.data());
+                            *dst = *outer;
+                            RELOAD();
+                            dst = stack.data() + at;
+                        } else {
+                            dst->_type = outer->_type;
+                            dst->_unVal = outer->_unVal;
+                            sqAddRef(*dst);
+                        }
+                    }
+                    SQObjectPtr* args = R + instr->a + 1;
+                    int32_t resultTarget = instr->c < 0 ? -1 : f->base + instr->c;
+                    SQCallFrame& nf = frames.push();
+                    nf.closure._type = OT_CLOSURE; // borrowed
+                    nf.closure._unVal.pClosure = callee;
+                    nf.borrowedClosure = true;
+                    nf.proto = p;
+                    nf.ip = p->code.data();
+                    nf.base = argBase;
+                    nf.top = newTop;
+                    nf.resultTarget = resultTarget;
+                    nf.vargsBase = static_cast<int32_t>(vargs.size());
+                    nf.nVargs = 0;
+                    nf.trapsBase = static_cast<int32_t>(traps.size());
+                    nf.stopOnReturn = false;
+                    nf.generator = nullptr;
+                    top = newTop;
+                    f = &nf;
+                    ip = nf.ip;
+                    R = args;
+                    K = p->literals.data();
+                    FAST_NEXT();
                 }
                 CASE(OP_TAILCALL)
+                callArgs = instr->b;
                 genericCall: {
                     SQObjectPtr& fn = R[instr->a];
                     int32_t argBase = f->base + instr->a + 1;
-                    int32_t nargs = instr->b;
+                    int32_t nargs = callArgs;
                     if (fn._type == OT_CLOSURE && !fn._unVal.pClosure->proto->isGenerator) {
                         SQClosure* c = fn._unVal.pClosure;
                         SAVEIP();

@@ -25,7 +25,7 @@ struct SQTrap {
     int32_t errorReg; // absolute stack index
 };
 
-struct SQVM : public SQCollectable {
+struct SQVM : public SQCollectable, public SQDestroyWatcher {
     SQSharedState* shared;
     bool ownsShared;
     std::vector<SQObjectPtr> stack;
@@ -51,6 +51,12 @@ struct SQVM : public SQCollectable {
     bool throwOnResume = false;
     bool inDebugHook = false;
     std::string joinBuffer; // scratch of string concatenation
+    // Where the interpreter finds each instruction's handler: the handlers,
+    // or after a release hook ran a table whose every entry first finds the
+    // frame and registers again (the portable loop checks registersMayHaveMoved).
+    const void* const* dispatchTable = nullptr;
+    const void* const* reloadTable = nullptr;
+    bool registersMayHaveMoved = false;
 
     SQVM(SQSharedState* ss, bool owns);
     ~SQVM() override;
@@ -188,6 +194,19 @@ struct SQVM : public SQCollectable {
 
     void visitRefs(void (*visit)(SQObject&, void*), void* ctx) override;
     void clearRefs() override;
+    void releaseHookRan() override
+    {
+        registersMayHaveMoved = true;
+        if (reloadTable) dispatchTable = reloadTable;
+    }
+    // Makes a machine the destruction watcher of its thread while it runs.
+    struct WatchingDestruction {
+        SQDestroyWatcher* previous;
+        explicit WatchingDestruction(SQVM* v) : previous(sqDestroyWatcher()) { sqDestroyWatcher() = v; }
+        ~WatchingDestruction() { sqDestroyWatcher() = previous; }
+        WatchingDestruction(const WatchingDestruction&) = delete;
+        WatchingDestruction& operator=(const WatchingDestruction&) = delete;
+    };
 };
 
 SQObjectPtr sqMakeString(SQVM* v, const std::string& s);

@@ -285,6 +285,55 @@ TEST_F(SquirrelApi, ReleaseHooksRunAtTheLastReference)
 
 }
 
+HSQUIRRELVM hookVm = nullptr;
+// A release hook that runs deeply recursive script code on the machine whose
+// instruction released the value, so that its value stack grows and moves.
+SQInteger growStackOnRelease(SQUserPointer, SQInteger)
+{
+    SQInteger top = sq_gettop(hookVm);
+    sq_pushroottable(hookVm);
+    sq_pushstring(hookVm, "grow", -1);
+    sq_get(hookVm, -2);
+    sq_pushroottable(hookVm);
+    sq_pushinteger(hookVm, 3000);
+    sq_call(hookVm, 2, SQFalse, SQFalse);
+    sq_settop(hookVm, top);
+    return 1;
+}
+
+TEST_F(SquirrelApi, ReleaseHookMovingTheStackLeavesTheRunningCodeIntact)
+{
+    // Each line drops the last reference through a different instruction.
+    const char* scripts[] = {
+        "local u = hooked(), x = 5\nu = x\nprint(x + 1)",
+        "local u = hooked(), x = 5\nu = 7\nprint(x + 1)",
+        "local u = hooked(), x = 5\nu = x + 2\nprint(x + 1)",
+        "local u = hooked(), x = 5\nu = null\nprint(x + 1)",
+        "local f = function(a) { return a }\nlocal u = hooked(), x = 5\nu = f(x)\nprint(x + 1)",
+        // The condition leaves the value in the register the call then uses.
+        "local p = print\nif (hooked()) p(6)",
+    };
+    for (const char* script : scripts) {
+        // A new machine each time, so that the hook's recursion grows its stack.
+        sq_close(v);
+        v = sq_open(1024);
+        sq_setprintfunc(v, capturePrint);
+        hookVm = v;
+        registerFunction(
+            v, "hooked",
+            [](HSQUIRRELVM vm) -> SQInteger {
+                sq_newuserdata(vm, 4);
+                sq_setreleasehook(vm, -1, growStackOnRelease);
+                return 1;
+            },
+            0, nullptr);
+        ASSERT_TRUE(run("function grow(n) { local a = n, b = n; return n > 0 ? grow(n - 1) : a + b }"));
+        printed.clear();
+        ASSERT_TRUE(run(script)) << script;
+        EXPECT_EQ(printed, "6") << script;
+    }
+}
+
 TEST_F(SquirrelApi, ClassesInstancesTypeTagsAndUserPointers)
 {
     static int tag = 0;
@@ -551,6 +600,17 @@ TEST_F(SquirrelBytecode, ClosuresWrittenAndReadBackRunTheSame)
     ASSERT_TRUE(readBack(bytes));
     EXPECT_FALSE(callTop());
     EXPECT_EQ(lastError(), "the index 'nothing' does not exist");
+}
+
+TEST_F(SquirrelBytecode, RunningAClosureLeavesItsWrittenFormAlone)
+{
+    const std::string before = compileAndWrite(kSerialisedScript);
+    sq_push(v, -1);
+    ASSERT_TRUE(callTop());
+    ByteStream after;
+    EXPECT_TRUE(SQ_SUCCEEDED(sq_writeclosure(v, writeBytes, &after)));
+    EXPECT_EQ(after.bytes, before);
+    sq_pop(v, 1);
 }
 
 TEST_F(SquirrelBytecode, ClosuresWithFreeVariablesAndNativesAreRefused)
