@@ -1173,9 +1173,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 CASE(OP_THISCALL) {
                     SQObjectPtr& thisSlot = R[instr->a + 1];
                     if (ISREFCOUNTED(thisSlot._type)) {
-                        // A release hook may run script code that moves the stack.
                         thisSlot = R[0];
-                        RELOAD();
+                        // A release hook may run script code that moves the stack.
+                        if (registersMayHaveMoved) [[unlikely]] RELOAD();
                     } else {
                         thisSlot._type = R[0]._type;
                         thisSlot._unVal = R[0]._unVal;
@@ -1191,8 +1191,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 thisCallGeneral:
                     // Other callees, and calls the fast path refuses, take the
                     // general path, which finds the function in the call's own
-                    // first register.
-                    callArgs = instr->b & 0xff;
+                    // first register (callArgs is already set).
                     if ((instr->b >> 8) != instr->a) {
                         R[instr->a] = R[instr->b >> 8];
                         // A release hook may run script code that moves the stack.
