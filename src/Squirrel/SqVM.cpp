@@ -243,8 +243,11 @@ void SQVM::popFrameCleanup(int32_t fromIndex)
 {
     // Drops frames above fromIndex (exclusive), releasing their registers.
     while (static_cast<int32_t>(frames.size()) > fromIndex) {
+        const int32_t base = frames.back().base;
+        // A release hook may run script code that pushes frames (and so may
+        // move them): the frame is found again after the release.
+        clearStackRange(base, std::max(frames.back().top, base));
         SQCallFrame& f = frames.back();
-        clearStackRange(f.base, std::max(f.top, f.base));
         vargs.resize(static_cast<size_t>(f.vargsBase));
         if (f.generator) f.generator->state = SQGenerator::Dead;
         frames.pop_back();

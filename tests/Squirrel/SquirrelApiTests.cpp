@@ -312,6 +312,9 @@ TEST_F(SquirrelApi, ReleaseHookMovingTheStackLeavesTheRunningCodeIntact)
         "local f = function(a) { return a }\nlocal u = hooked(), x = 5\nu = f(x)\nprint(x + 1)",
         // The condition leaves the value in the register the call then uses.
         "local p = print\nif (hooked()) p(6)",
+        // Left in a temporary that a call's frame releases as it ends.
+        "local p = print\nif ([0, hooked()].len()) p(6)",
+        "local p = print\nlocal t = [0, 0]\nif (t[0] = hooked()) p(6)",
     };
     for (const char* script : scripts) {
         // A new machine each time, so that the hook's recursion grows its stack.
