@@ -84,8 +84,8 @@ void CompositePass::Draw(const mrl::GameTime&) {
 
   mFrameBuffer->Bind();
   mFrameBuffer->AttachTexture(0, *mSceneTexture);
-  // Depth writes are off: the clear leaves any shared scene depth intact.
-  mFrameBuffer->Clear(0.0f, 0.0f, 0.0f, 0.0f);
+  // Depth writes are off: a clear leaves any shared scene depth intact.
+  ClearUnlessQuadCovers(*mGraphicsManager, *mFrameBuffer, *mSceneTexture);
   Shapes::DrawFullScreenQuad(false);
 }
 

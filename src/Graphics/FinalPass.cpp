@@ -26,10 +26,11 @@ void FinalPass::BeginComposition(GraphicsManager& graphics, ShaderProgram& progr
   graphics.SetDepthTest(false, GL_LEQUAL);
   graphics.SetDepthMask(false);
   graphics.SetAlphaTest(false);
-  graphics.SetBlend(true, GL_ONE, GL_ONE);
+  // Added to the clear or written over it: the same pixels.
+  graphics.SetBlend(false, GL_ONE, GL_ZERO);
   frameBuffer.Bind();
   frameBuffer.AttachTexture(0, target);
-  frameBuffer.Clear(0.0f, 0.0f, 0.0f, 0.0f);
+  ClearUnlessQuadCovers(graphics, frameBuffer, target);
   glUseProgram(program.mProgram);
   BindSampler(program, scene, kSceneUnit, "uScene");
   BindSampler(program, blur, kBlurUnit, "uBlur");

@@ -27,11 +27,12 @@ class FinalPass : public RenderPass {
   static constexpr float sMaxGlow = 3.0f;
 
   // The start of a composition of the finished image: the target attached
-  // to the frame buffer and cleared (depth writes off first: the frame
-  // buffer may carry the G-buffer's depth, which must stay), additive
-  // blending, the program in use with the scene, the blurred glow and the
-  // glow map bound to "uScene", "uBlur" and "uGlowMap", and "uMaxGlow" set.
-  // The caller sets what else its program reads and draws the quad.
+  // to the frame buffer, blending off and the target cleared unless the
+  // quad covers it (depth writes off first: the frame buffer may carry the
+  // G-buffer's depth, which must stay), the program in use with the scene,
+  // the blurred glow and the glow map bound to "uScene", "uBlur" and
+  // "uGlowMap", and "uMaxGlow" set. The caller sets what else its program
+  // reads and draws the full-screen quad.
   static void BeginComposition(GraphicsManager& graphics, ShaderProgram& program, FrameBuffer& frameBuffer,
                                Texture& target, const Texture& scene, const Texture& blur, const Texture& glow);
 

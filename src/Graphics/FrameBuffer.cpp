@@ -84,6 +84,15 @@ void FrameBuffer::Clear(float red, float green, float blue, float alpha) {
   });
 }
 
+void FrameBuffer::SetColourDrawn(bool drawn) {
+  WithBound([&] {
+    if (drawn)
+      glDrawBuffers(static_cast<GLsizei>(mAttachments.size()), mAttachments.data());
+    else
+      glDrawBuffer(GL_NONE);
+  });
+}
+
 void FrameBuffer::Bind() {
   glBindFramebuffer(GL_FRAMEBUFFER, mName);
   glDrawBuffers(static_cast<GLsizei>(mAttachments.size()), mAttachments.data());

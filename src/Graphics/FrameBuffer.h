@@ -44,6 +44,12 @@ class FrameBuffer {
   void ResetDrawBuffers();
   // Clears colour and depth, and stencil when it has one.
   void Clear(float red, float green, float blue, float alpha);
+  // With false, draws and clears leave every colour attachment alone (the
+  // draw buffer is GL_NONE) until this is called with true or the frame
+  // buffer is bound again. A draw with the colour mask off still reads and
+  // writes its colour targets on a software rasteriser; with no draw buffer
+  // it touches depth and stencil only.
+  void SetColourDrawn(bool drawn);
 
   // Binds it with its draw buffers and records it as current.
   void Bind();

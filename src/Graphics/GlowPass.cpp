@@ -50,7 +50,7 @@ void GlowPass::SetViewport(mrl::Uint32 width, mrl::Uint32 height) const {
 void GlowPass::Blur(ShaderProgram& program, const Texture& source, Texture& target, int sourceSize) const {
   constexpr unsigned kSourceUnit = 0;
   mFrameBuffer->AttachTexture(0, target);
-  mFrameBuffer->Clear(0.0f, 0.0f, 0.0f, 0.0f);
+  ClearUnlessQuadCovers(*mGraphicsManager, *mFrameBuffer, target);
   glUseProgram(program.mProgram);
   program.SetParam("uTexSize", sourceSize);
   source.Bind(kSourceUnit);

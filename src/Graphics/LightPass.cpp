@@ -451,6 +451,7 @@ void LightPass::MarkLightVolumes(OC::Light* const* lights, mrl::Uint32 count, co
   mBasic->SetParam("uColor", mrl::Colour::RED);
   mGraphicsManager->SetDepthTest(true, GL_LESS);
   mGraphicsManager->SetColourMask(false);
+  frameBuffer.SetColourDrawn(false);
   glStencilMask(0xFF);
   const GLuint current = FrameBuffer::sCurrent;
   if (current != frameBuffer.mName) glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer.mName);
@@ -475,6 +476,7 @@ void LightPass::MarkLightVolumes(OC::Light* const* lights, mrl::Uint32 count, co
     else
       MarkInTwoDraws(light, bit);
   }
+  frameBuffer.SetColourDrawn(true);
 }
 
 // Counting passes: set where the front face lies before the scene and the

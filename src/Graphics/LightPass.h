@@ -72,9 +72,10 @@ class LightPass : public WindowTargetPass {
   void LoadShaders() override;
 
   // Sets stencil bit i (1 << i) where the scene lies inside the volume of
-  // light i, n from 1 to 8, with colour writes off. The caller has depth
-  // writes off and the stencil test on; the frame buffer's stencil is
-  // cleared first.
+  // light i, n from 1 to 8, with colour writes off and no colour target
+  // drawn (the frame buffer's draw buffers are back when it returns). The
+  // caller has depth writes off and the stencil test on; the frame buffer's
+  // stencil is cleared first.
   void MarkLightVolumes(OC::Light* const* lights, mrl::Uint32 count, const mrl::Matrix4& viewProjection,
                         FrameBuffer& frameBuffer);
   // Before the draws that light marked volumes over their bits: colour

@@ -2,6 +2,7 @@
 
 #include <Bind/Bind.h>
 
+#include "Graphics/FrameBuffer.h"
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/RenderPassManager.h"
 #include "Graphics/SceneManager.h"
@@ -54,6 +55,22 @@ void RenderPass::SetShadowParams(ShaderProgram& program, const mrl::Matrix4& vie
 void RenderPass::BindSampler(ShaderProgram& program, const Texture& texture, unsigned unit, const char* sampler) {
   texture.Bind(unit);
   program.SetParam(sampler, unit);
+}
+
+bool RenderPass::QuadCoversTarget(const GraphicsManager& graphics, const Texture& target) {
+  const auto& viewport = graphics.mViewport;
+  const bool wholeTarget = viewport[0] == 0 && viewport[1] == 0 &&
+                           viewport[2] == static_cast<mrl::Int32>(target.mWidth) &&
+                           viewport[3] == static_cast<mrl::Int32>(target.mHeight);
+  // The quad winds counter-clockwise: culling back faces keeps it.
+  const bool faceKept = !graphics.mCullFace || graphics.mCullFaceMode == GL_BACK;
+  return wholeTarget && faceKept && !graphics.mBlend && !graphics.mAlphaTest && !graphics.mDepthTest &&
+         !graphics.mDepthMask && !glIsEnabled(GL_STENCIL_TEST);
+}
+
+void RenderPass::ClearUnlessQuadCovers(const GraphicsManager& graphics, FrameBuffer& frameBuffer,
+                                       const Texture& target) {
+  if (frameBuffer.mHasStencil || !QuadCoversTarget(graphics, target)) frameBuffer.Clear(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 ShaderProgram* RenderPass::GetTexturedQuadProgram() const {

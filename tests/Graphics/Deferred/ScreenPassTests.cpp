@@ -1,7 +1,11 @@
 // The passes after the lights: the composite's ambient light, the glow blur
 // at half size and its viewport, the final image as it reaches the window,
 // the ghost overlay's clear, and every target across a resize.
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <string>
+#include <vector>
 #include <map>
 
 #include "Core/GlobalLighting.h"
@@ -88,6 +92,91 @@ TEST_F(ScreenPassTest, AGlowingCubeThrowsAHaloOnTheDarkFloorAroundIt) {
   EXPECT_GT(beside.r, beside.b) << beside;
   const Rgba far = ScreenPixel(2, 20);
   EXPECT_LT(far.r, 3) << far;
+}
+
+// A composing pass leaves out the clear its full-screen quad would draw
+// over. Whatever the passes before it left set (culling of the quad's
+// face, a small viewport, the stencil or alpha test), its targets show
+// only what it draws, never what they held before.
+TEST_F(ScreenPassTest, TheComposedTargetsNeverShowWhatTheyHeldBefore) {
+  GlobalLighting::Current().AmbientIntensity = 0.5f;
+  mManager->Initialise();
+  ASSERT_NE(MakeSceneCamera(), nullptr);
+  ASSERT_NE(MakeModel("Floor", "floor.mdl", 0, 0, 0, Tint(1, 1, 1)), nullptr);
+  ASSERT_NE(MakeModel("Lamp", "cube.mdl", 0, 0.5f, 0,
+                      Tint(0, 0, 0) + "<String name=\"GlowFile\">glow.tga</String>"
+                                      "<Float32 name=\"GlowBrightness\">3</Float32>"),
+            nullptr);
+  Frame();
+  auto* graphics = mrl::Services::Get<GraphicsManager>();
+  const auto image = [this](const char* name) {
+    const Texture* texture = mManager->GetTexture(name);
+    return TextureImage(texture->mName, static_cast<GLsizei>(texture->mWidth), static_cast<GLsizei>(texture->mHeight));
+  };
+  const auto fill = [this](const char* name, uint8_t value) {
+    const Texture* texture = mManager->GetTexture(name);
+    const std::vector<uint8_t> bytes(static_cast<size_t>(texture->mWidth) * texture->mHeight * 4, value);
+    glBindTexture(GL_TEXTURE_2D, texture->mName);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(texture->mWidth),
+                    static_cast<GLsizei>(texture->mHeight), GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+  };
+  struct Leak {
+    const char* name;
+    std::function<void()> set;
+  };
+  const std::vector<Leak> leaks = {
+      {"nothing", [] {}},
+      {"front faces culled", [&] { graphics->SetCullFace(true, GL_FRONT); }},
+      {"a small viewport", [&] {
+         glViewport(0, 0, kSize / 2, kSize / 2);
+         graphics->mViewport = {0, 0, kSize / 2, kSize / 2};
+       }},
+      {"a stencil test that fails", [] {
+         glEnable(GL_STENCIL_TEST);
+         glStencilFunc(GL_NEVER, 0, 0xFF);
+       }},
+      {"an alpha test that fails", [&] {
+         graphics->SetAlphaTest(true);
+         glAlphaFunc(GL_NEVER, 0.0f);
+       }},
+  };
+  const auto restore = [&] {
+    graphics->SetCullFace(false, GL_BACK);
+    glViewport(0, 0, kSize, kSize);
+    graphics->mViewport = {0, 0, kSize, kSize};
+    glDisable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 0, 0xFF);
+    graphics->SetAlphaTest(false);
+    glAlphaFunc(GL_ALWAYS, 0.0f);
+  };
+  const std::vector<std::pair<const char*, std::vector<const char*>>> passes = {
+      {"CompositePass", {"SceneTexture"}},
+      {"GlowPass", {"HBlurTexture", "VBlurTexture"}},
+      {"FinalPass", {"DiffuseSpecBuffer"}},
+  };
+  for (const auto& [passName, targets] : passes) {
+    RenderPass* pass = mManager->GetRenderPass(passName);
+    // The target after the pass, from a fill of the value.
+    const auto drawnOver = [&](uint8_t value, const Leak& leak) {
+      for (const char* target : targets) fill(target, value);
+      leak.set();
+      pass->Draw(mrl::GameTime(0.0, 1.0 / 60.0));
+      restore();
+      std::vector<std::vector<uint8_t>> images;
+      for (const char* target : targets) images.push_back(image(target));
+      return images;
+    };
+    for (const Leak& leak : leaks) {
+      SCOPED_TRACE(std::string(passName) + " after " + leak.name);
+      const auto fromBlack = drawnOver(0, leak);
+      EXPECT_EQ(drawnOver(0x5a, leak), fromBlack);
+      if (std::string(leak.name) != "nothing") continue;
+      for (const auto& drawn : fromBlack) {
+        EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](uint8_t byte) { return byte != 0; }));
+      }
+    }
+  }
 }
 
 TEST_F(ScreenPassTest, TheGhostOverlayIsClearedEveryFrame) {

@@ -94,6 +94,45 @@ TEST_F(FrameBufferTest, ADepthStencilClearClearsTheStencil) {
   frame.Unbind();
 }
 
+// Without colour drawn, a clear reaches the stencil alone; drawn again, every
+// attachment point is a draw buffer once more, whether the frame buffer was
+// current or not.
+TEST_F(FrameBufferTest, WithoutColourDrawnOnlyDepthAndStencilChangeUntilColourIsBack) {
+  FrameBuffer frame(kSize, kSize, 2);
+  const auto first = Target();
+  const auto second = Target();
+  frame.AttachTexture(0, *first);
+  frame.AttachTexture(1, *second);
+  frame.CreateDepthStencilBuffer();
+  frame.Clear(0, 0, 1, 1);
+  const auto firstPixel = [&] {
+    const std::vector<uint8_t> pixels = test::TextureImage(first->mName, kSize, kSize);
+    return std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4);
+  };
+  for (const bool current : {true, false}) {
+    SCOPED_TRACE(current ? "current" : "not current");
+    if (current) frame.Bind();
+    frame.SetColourDrawn(false);
+    frame.Clear(1, 0, 0, 1);
+    EXPECT_EQ(firstPixel(), (std::vector<uint8_t>{0, 0, 255, 255}));
+    frame.SetColourDrawn(true);
+    EXPECT_EQ(test::Integer(GL_FRAMEBUFFER_BINDING), current ? static_cast<GLint>(frame.mName) : 0);
+    frame.Bind();
+    EXPECT_EQ(test::Integer(GL_DRAW_BUFFER0), GL_COLOR_ATTACHMENT0);
+    EXPECT_EQ(test::Integer(GL_DRAW_BUFFER1), GL_COLOR_ATTACHMENT1);
+    glClearStencil(5);
+    frame.SetColourDrawn(false);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glClearStencil(0);
+    EXPECT_EQ(test::ReadStencil(0, 0, 1, 1)[0], 5);
+    frame.SetColourDrawn(true);
+    frame.Clear(0, 1, 0, 1);
+    EXPECT_EQ(firstPixel(), (std::vector<uint8_t>{0, 255, 0, 255}));
+    frame.Clear(0, 0, 1, 1);
+    frame.Unbind();
+  }
+}
+
 TEST_F(FrameBufferTest, DepthBufferIs24BitsAtTheDepthAttachment) {
   FrameBuffer frame(kSize, kSize, 1);
   const GLuint renderbuffer = frame.CreateDepthBuffer();

@@ -707,10 +707,16 @@ TEST_F(LightVolumeSequenceTest, MarkingLeavesTheBitsOfTheTwoDrawMarking) {
   };
   FrameBuffer* lightFrameBuffer = mManager->GetFrameBuffer("LightBuffer_FBO");
   lightFrameBuffer->Bind();
+  const std::vector<float> lit = ReadLightBuffer();
   glEnable(GL_STENCIL_TEST);
   const auto count = static_cast<mrl::Uint32>(lights.size());
   mPass->MarkLightVolumes(lights.data(), count, mCamera->GetViewProjectionMatrix(), *lightFrameBuffer);
   const std::vector<mrl::Uint8> marked = readStencil();
+  // The marking leaves the light buffer as the frame lit it, and the light
+  // buffer drawn to again.
+  EXPECT_EQ(ReadLightBuffer(), lit);
+  EXPECT_GT(LitTexels(lit), 0u);
+  EXPECT_EQ(test::Integer(GL_DRAW_BUFFER0), GL_COLOR_ATTACHMENT0);
   glStencilMask(0xFF);
   glClear(GL_STENCIL_BUFFER_BIT);
   for (mrl::Uint32 i = 0; i < count; ++i) MarkReference(*lights[i], 1u << i);
