@@ -336,11 +336,12 @@ class MinimalRenderer {
   // Up to eight lights: one stencil clear, each light's bit set where the
   // scene lies inside its volume (front faces set it, back faces before
   // the scene clear it; depth-fail when the camera's near plane cuts the
-  // volume), then each light drawn over its bit with culling off, a pixel
-  // clearing the bit as it is lit.
+  // volume) with no colour target drawn, then each light drawn over its bit
+  // with culling off, a pixel clearing the bit as it is lit.
   void DrawMarkedBatch(tvk::OC::Light* const* lights, size_t count, const mrl::Matrix4& view,
                        const mrl::Matrix4& viewProjection) {
     glUseProgram(mMark);
+    glDrawBuffer(GL_NONE);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
@@ -358,6 +359,7 @@ class MinimalRenderer {
       glStencilOp(GL_KEEP, crossed ? GL_INVERT : GL_KEEP, crossed ? GL_KEEP : GL_INVERT);
       tvk::Shapes::DrawSphere();
     }
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
