@@ -25,6 +25,15 @@ class ScreenPassTest : public DeferredFixture {
     LightByWhiteAmbientAlone();
   }
 
+  // The camera over a white floor with a black cube on it that glows
+  // (1, 0.5, 0) at brightness 3.
+  bool MakeLampOverTheFloor() {
+    return MakeSceneCamera() && MakeModel("Floor", "floor.mdl", 0, 0, 0, Tint(1, 1, 1)) &&
+           MakeModel("Lamp", "cube.mdl", 0, 0.5f, 0,
+                     Tint(0, 0, 0) + "<String name=\"GlowFile\">glow.tga</String>"
+                                     "<Float32 name=\"GlowBrightness\">3</Float32>");
+  }
+
   // The value of a vec4 uniform of a cached program, as GL holds it.
   std::array<float, 4> UniformOf(const char* programName, const char* uniform) const {
     std::array<float, 4> value{-1, -1, -1, -1};
@@ -75,12 +84,7 @@ TEST_F(ScreenPassTest, TheFloorReachesTheWindowInItsTintUnderTheAmbientLight) {
 TEST_F(ScreenPassTest, AGlowingCubeThrowsAHaloOnTheDarkFloorAroundIt) {
   GlobalLighting::Current().AmbientIntensity = 0.0f;
   mManager->Initialise();
-  ASSERT_NE(MakeSceneCamera(), nullptr);
-  ASSERT_NE(MakeModel("Floor", "floor.mdl", 0, 0, 0, Tint(1, 1, 1)), nullptr);
-  ASSERT_NE(MakeModel("Lamp", "cube.mdl", 0, 0.5f, 0,
-                      Tint(0, 0, 0) + "<String name=\"GlowFile\">glow.tga</String>"
-                                      "<Float32 name=\"GlowBrightness\">3</Float32>"),
-            nullptr);
+  ASSERT_TRUE(MakeLampOverTheFloor());
   Frame();
   // The lamp itself shows its glow colour, (1, 0.5, 0).
   const Rgba lamp = ScreenPixel(32, 32);
@@ -101,12 +105,7 @@ TEST_F(ScreenPassTest, AGlowingCubeThrowsAHaloOnTheDarkFloorAroundIt) {
 TEST_F(ScreenPassTest, TheComposedTargetsNeverShowWhatTheyHeldBefore) {
   GlobalLighting::Current().AmbientIntensity = 0.5f;
   mManager->Initialise();
-  ASSERT_NE(MakeSceneCamera(), nullptr);
-  ASSERT_NE(MakeModel("Floor", "floor.mdl", 0, 0, 0, Tint(1, 1, 1)), nullptr);
-  ASSERT_NE(MakeModel("Lamp", "cube.mdl", 0, 0.5f, 0,
-                      Tint(0, 0, 0) + "<String name=\"GlowFile\">glow.tga</String>"
-                                      "<Float32 name=\"GlowBrightness\">3</Float32>"),
-            nullptr);
+  ASSERT_TRUE(MakeLampOverTheFloor());
   Frame();
   auto* graphics = mrl::Services::Get<GraphicsManager>();
   const auto image = [this](const char* name) {

@@ -20,6 +20,12 @@ std::unique_ptr<Texture> Target() {
   return std::make_unique<Texture>(desc);
 }
 
+// The bottom-left texel of a target, as bytes.
+std::vector<uint8_t> FirstTexel(const Texture& texture) {
+  const std::vector<uint8_t> pixels = test::TextureImage(texture.mName, kSize, kSize);
+  return std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4);
+}
+
 GLint AttachedObject(GLuint frameBuffer, GLenum attachment) {
   GLint previous = test::Integer(GL_FRAMEBUFFER_BINDING);
   glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
@@ -69,11 +75,8 @@ TEST_F(FrameBufferTest, ClearingOneThatIsNotCurrentKeepsTheCurrentBound) {
   other.Clear(1, 0, 0, 1);
   EXPECT_EQ(test::Integer(GL_FRAMEBUFFER_BINDING), static_cast<GLint>(current.mName));
   EXPECT_EQ(FrameBuffer::sCurrent, current.mName);
-  const std::vector<uint8_t> otherPixels = test::TextureImage(otherTarget->mName, kSize, kSize);
-  const std::vector<uint8_t> currentPixels = test::TextureImage(currentTarget->mName, kSize, kSize);
-  EXPECT_EQ(std::vector<uint8_t>(otherPixels.begin(), otherPixels.begin() + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
-  EXPECT_EQ(std::vector<uint8_t>(currentPixels.begin(), currentPixels.begin() + 4),
-            (std::vector<uint8_t>{0, 0, 255, 255}));
+  EXPECT_EQ(FirstTexel(*otherTarget), (std::vector<uint8_t>{255, 0, 0, 255}));
+  EXPECT_EQ(FirstTexel(*currentTarget), (std::vector<uint8_t>{0, 0, 255, 255}));
 }
 
 TEST_F(FrameBufferTest, ADepthStencilClearClearsTheStencil) {
@@ -105,16 +108,12 @@ TEST_F(FrameBufferTest, WithoutColourDrawnOnlyDepthAndStencilChangeUntilColourIs
   frame.AttachTexture(1, *second);
   frame.CreateDepthStencilBuffer();
   frame.Clear(0, 0, 1, 1);
-  const auto firstPixel = [&] {
-    const std::vector<uint8_t> pixels = test::TextureImage(first->mName, kSize, kSize);
-    return std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4);
-  };
   for (const bool current : {true, false}) {
     SCOPED_TRACE(current ? "current" : "not current");
     if (current) frame.Bind();
     frame.SetColourDrawn(false);
     frame.Clear(1, 0, 0, 1);
-    EXPECT_EQ(firstPixel(), (std::vector<uint8_t>{0, 0, 255, 255}));
+    EXPECT_EQ(FirstTexel(*first), (std::vector<uint8_t>{0, 0, 255, 255}));
     frame.SetColourDrawn(true);
     EXPECT_EQ(test::Integer(GL_FRAMEBUFFER_BINDING), current ? static_cast<GLint>(frame.mName) : 0);
     frame.Bind();
@@ -127,7 +126,7 @@ TEST_F(FrameBufferTest, WithoutColourDrawnOnlyDepthAndStencilChangeUntilColourIs
     EXPECT_EQ(test::ReadStencil(0, 0, 1, 1)[0], 5);
     frame.SetColourDrawn(true);
     frame.Clear(0, 1, 0, 1);
-    EXPECT_EQ(firstPixel(), (std::vector<uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(FirstTexel(*first), (std::vector<uint8_t>{0, 255, 0, 255}));
     frame.Clear(0, 0, 1, 1);
     frame.Unbind();
   }
