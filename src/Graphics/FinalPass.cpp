@@ -26,7 +26,8 @@ void FinalPass::BeginComposition(GraphicsManager& graphics, ShaderProgram& progr
   graphics.SetDepthTest(false, GL_LEQUAL);
   graphics.SetDepthMask(false);
   graphics.SetAlphaTest(false);
-  // Added to the clear or written over it: the same pixels.
+  // Written over the target rather than added to its clear: the same
+  // pixels, and the clear can then go.
   graphics.SetBlend(false, GL_ONE, GL_ZERO);
   frameBuffer.Bind();
   frameBuffer.AttachTexture(0, target);

@@ -74,8 +74,9 @@ class RenderPass {
   // (a scissor box and the colour mask limit both alike).
   static bool QuadCoversTarget(const GraphicsManager& graphics, const Texture& target);
   // Clears the frame buffer to transparent black, unless the quad drawn
-  // next covers the target (its stencil too, when it has one): a clear that
-  // is drawn over costs a software rasteriser a full pass over the target.
+  // next covers the target and the frame buffer has no stencil of its own
+  // (which the quad would leave as it was): a clear that is drawn over
+  // costs a software rasteriser a full pass over the target.
   static void ClearUnlessQuadCovers(const GraphicsManager& graphics, FrameBuffer& frameBuffer, const Texture& target);
 
   // A 3 x 3 texture matrix, column by column: (sx, 0, 0, 0, sy, 0, tx, ty,
