@@ -32,7 +32,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,6 +42,7 @@
 
 #include "BenchObjects.h"
 #include "BenchWindow.h"
+#include "FrameTiming.h"
 #include "Core/GlobalLighting.h"
 #include "Core/LevelManager.h"
 #include "Core/ProjectGame.h"
@@ -464,16 +464,9 @@ void PrintInView(tvk::SceneManager& scene) {
 // CPU time of the calling thread: the render thread's own work (the
 // engine, the driver's state changes, vertex processing and binning), not
 // the rasteriser's threads.
-double ThreadCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
+double ThreadCpuMs() { return bench::ThreadSeconds() * 1e3; }
 
-double Median(std::vector<double>& values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+double Median(const std::vector<double>& values) { return bench::Summarise(values).median; }
 
 // Medians of frame time and of the render thread's CPU time per frame.
 struct AlternatingTimes {

@@ -57,7 +57,9 @@ void RenderPass::BindSampler(ShaderProgram& program, const Texture& texture, uns
   program.SetParam(sampler, unit);
 }
 
-bool RenderPass::QuadCoversTarget(const GraphicsManager& graphics, const Texture& target) {
+namespace {
+
+bool QuadCoversTarget(const GraphicsManager& graphics, const Texture& target) {
   const auto& viewport = graphics.mViewport;
   const bool wholeTarget = viewport[0] == 0 && viewport[1] == 0 &&
                            viewport[2] == static_cast<mrl::Int32>(target.mWidth) &&
@@ -67,6 +69,8 @@ bool RenderPass::QuadCoversTarget(const GraphicsManager& graphics, const Texture
   return wholeTarget && faceKept && !graphics.mBlend && !graphics.mAlphaTest && !graphics.mDepthTest &&
          !graphics.mDepthMask && !glIsEnabled(GL_STENCIL_TEST);
 }
+
+}  // namespace
 
 void RenderPass::ClearUnlessQuadCovers(const GraphicsManager& graphics, FrameBuffer& frameBuffer,
                                        const Texture& target) {

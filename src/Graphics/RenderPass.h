@@ -68,17 +68,6 @@ class RenderPass {
   // it; the program is in use.
   static void BindSampler(ShaderProgram& program, const Texture& texture, unsigned unit, const char* sampler);
 
-  // Whether the full-screen quad drawn next writes every pixel a clear
-  // would: blending, the alpha, depth and stencil tests and depth writes
-  // off, its front face not culled, and the viewport over the whole target
-  // (a scissor box and the colour mask limit both alike).
-  static bool QuadCoversTarget(const GraphicsManager& graphics, const Texture& target);
-  // Clears the frame buffer to transparent black, unless the quad drawn
-  // next covers the target and the frame buffer has no stencil of its own
-  // (which the quad would leave as it was): a clear that is drawn over
-  // costs a software rasteriser a full pass over the target.
-  static void ClearUnlessQuadCovers(const GraphicsManager& graphics, FrameBuffer& frameBuffer, const Texture& target);
-
   // A 3 x 3 texture matrix, column by column: (sx, 0, 0, 0, sy, 0, tx, ty,
   // 1), the coordinates scaled and then shifted.
   static std::array<float, 9> ScaleOffsetTextureMatrix(const mrl::Vector2f& scale, const mrl::Vector2f& offset) {
@@ -108,6 +97,15 @@ class RenderPass {
   static void LowerUseCount(Resource* resource) {
     if (resource && resource->mUseCount > 0) --resource->mUseCount;
   }
+
+  // Clears the frame buffer to transparent black, unless the full-screen
+  // quad drawn next writes every pixel a clear would (blending, the alpha,
+  // depth and stencil tests and depth writes off, its front face not
+  // culled, the viewport over the whole target; a scissor box and the
+  // colour mask limit both alike) and the frame buffer has no stencil of
+  // its own, which the quad would leave as it was. A clear that is drawn
+  // over costs a software rasteriser a full pass over the target.
+  static void ClearUnlessQuadCovers(const GraphicsManager& graphics, FrameBuffer& frameBuffer, const Texture& target);
 
   // The manager's "TexturedQuad" ("SHD_VERT_FullScreenQuad",
   // "SHD_FRAG_FullScreenQuad") with "uDiffuse" registered: the program that

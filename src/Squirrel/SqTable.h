@@ -100,13 +100,17 @@ struct SQTable : public SQCollectable {
     {
         return key._type == OT_STRING ? findString(key._unVal.pString) : find(key);
     }
+    static bool holdsString(const Node& n, const SQString* key)
+    {
+        return n.key._unVal.pString == key && n.key._type == OT_STRING;
+    }
     inline Node* findStringNode(SQString* key) const
     {
         if (!nodes) return nullptr;
         uint32_t i = key->hash & mask;
         while (true) {
             Node& n = nodes[i];
-            if (n.key._unVal.pString == key && n.key._type == OT_STRING) return &n;
+            if (holdsString(n, key)) return &n;
             if (n.key._type == OT_NULL) return nullptr;
             i = (i + 1) & mask;
         }
@@ -123,10 +127,7 @@ struct SQTable : public SQCollectable {
     inline SQObjectPtr* findStringHinted(SQString* key, uint16_t& hint) const
     {
         const uint32_t at = hint - 1u; // no hint: past any mask
-        if (nodes && at <= mask) {
-            Node& n = nodes[at];
-            if (n.key._unVal.pString == key && n.key._type == OT_STRING) return &n.val;
-        }
+        if (nodes && at <= mask && holdsString(nodes[at], key)) return &nodes[at].val;
         Node* n = findStringNode(key);
         if (!n) return nullptr;
         const size_t index = static_cast<size_t>(n - nodes);

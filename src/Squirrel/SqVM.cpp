@@ -633,6 +633,12 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
         f = &frames.back();                                  \
         R = &stack[static_cast<size_t>(f->base)];            \
     } while (0)
+// After a store that may release a value: a release hook may have run
+// script code that moved the stack or the frames.
+#define RELOAD_IF_HOOK_RAN()                          \
+    do {                                              \
+        if (registersMayHaveMoved) [[unlikely]] RELOAD(); \
+    } while (0)
 #define SAVEIP() f->ip = ip
     LOADFRAME();
     while (true) {
@@ -1140,7 +1146,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                             // this goes in first: it keeps the instance, and so
                             // the slot, alive while the function register changes.
                             R[instr->a + 1] = self;
-                            if (registersMayHaveMoved) RELOAD();
+                            RELOAD_IF_HOOK_RAN();
                             loadSlot(R[instr->a], *v);
                             FAST_NEXT();
                         }
@@ -1177,8 +1183,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     SQObjectPtr& thisSlot = R[instr->a + 1];
                     if (ISREFCOUNTED(thisSlot._type)) {
                         thisSlot = R[0];
-                        // A release hook may run script code that moves the stack.
-                        if (registersMayHaveMoved) [[unlikely]] RELOAD();
+                        RELOAD_IF_HOOK_RAN();
                     } else {
                         thisSlot._type = R[0]._type;
                         thisSlot._unVal = R[0]._unVal;
@@ -1197,8 +1202,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     // first register (callArgs is already set).
                     if ((instr->b >> 8) != instr->a) {
                         R[instr->a] = R[instr->b >> 8];
-                        // A release hook may run script code that moves the stack.
-                        if (registersMayHaveMoved) [[unlikely]] RELOAD();
+                        RELOAD_IF_HOOK_RAN();
                     }
                     goto genericCall;
                 CASE(OP_CALL) {
@@ -1244,10 +1248,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     const SQObjectPtr* outersEnd = outer + callee->outers.size();
                     for (SQObjectPtr* dst = R + instr->a + 1 + callArgs; outer != outersEnd; ++outer, ++dst) {
                         if (ISREFCOUNTED(dst->_type)) {
-                            // A release hook may run script code that moves the stack.
                             const size_t at = static_cast<size_t>(dst - stack.data());
                             *dst = *outer;
-                            RELOAD();
+                            RELOAD_IF_HOOK_RAN();
                             dst = stack.data() + at;
                         } else {
                             dst->_type = outer->_type;
@@ -1654,6 +1657,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
     }
 #undef LOADFRAME
 #undef RELOAD
+#undef RELOAD_IF_HOOK_RAN
 #undef SAVEIP
 #undef CASE
 #undef NEXT
