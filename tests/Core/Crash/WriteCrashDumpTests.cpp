@@ -86,11 +86,19 @@ TEST(CrashFoldersTest, FoldersFollowTheLocalApplicationDataFolder) {
   EXPECT_EQ(tvk::CheckpointFolder.GetPath(), user + "checkpoints/");
 }
 
+// The dump names its second by CLOCK_REALTIME; time() reads a coarser
+// clock that can still show the second before.
+time_t RealtimeSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
+
 TEST_F(WriteCrashDumpTest, DumpThenCancelKeepsTheDumpLogsTheCrashAndSendsNothing) {
-  const time_t before = time(nullptr);
+  const time_t before = RealtimeSeconds();
   tvk::CrashNotice notice{};
   ASSERT_TRUE(tvk::WriteCrashDump(mCrash, notice));
-  const time_t after = time(nullptr);
+  const time_t after = RealtimeSeconds();
 
   const auto files = DumpFiles(mDumpFolder);
   ASSERT_EQ(files.size(), 1u);
