@@ -282,17 +282,14 @@ void LightPass::AccumulateLights(OC::Type_Camera& camera) {
   mGraphicsManager->SetCullFace(true, GL_BACK);
   mGraphicsManager->SetDepthMask(false);
   mGraphicsManager->SetAlphaTest(false);
-  mGraphicsManager->SetBlend(true, GL_ONE, GL_ONE);
   mGraphicsManager->SetColourMask(true);
 
   mLightFrameBuffer->Bind();
   mLightFrameBuffer->AttachTexture(0, *mLightBuffer);
-  // Depth writes are off: only the colour is cleared, the scene's depth stays.
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (mLightFrameBuffer->mHasStencil ? GL_STENCIL_BUFFER_BIT : 0));
+  StartWithDirectionalLight(camera);
+  mGraphicsManager->SetBlend(true, GL_ONE, GL_ONE);
 
   const mrl::Matrix4 viewProjection = camera.GetViewProjectionMatrix();
-  if (CanDrawDirectionalLight()) DrawDirectionalLight(camera);
   if (!CanDrawVolumes()) return;
 
   glEnable(GL_STENCIL_TEST);
@@ -319,6 +316,20 @@ mrl::Vector3f LightPass::LightDirectionInView(const mrl::Vector3f& direction, co
   const mrl::Vector4<float> towards = view * mrl::Vector4<float>{-d.x, -d.y, -d.z, 0.0f};
   const float w = std::fabs(towards.w) > 0.0f ? towards.w : 1.0f;
   return {towards.x / w, towards.y / w, towards.z / w};
+}
+
+// The directional light's quad writes every pixel, nothing where it lights
+// nothing: written over the buffer it gives what it would add to a clear,
+// and the clear can then go. Depth writes are off: a clear that stays
+// leaves the scene's depth as it is.
+void LightPass::StartWithDirectionalLight(OC::Type_Camera& camera) {
+  mGraphicsManager->SetBlend(false, GL_ONE, GL_ZERO);
+  if (!CanDrawDirectionalLight()) {
+    mLightFrameBuffer->Clear(0.0f, 0.0f, 0.0f, 0.0f);
+    return;
+  }
+  ClearUnlessQuadCovers(*mGraphicsManager, *mLightFrameBuffer, *mLightBuffer);
+  DrawDirectionalLight(camera);
 }
 
 void LightPass::DrawDirectionalLight(OC::Type_Camera& camera) {

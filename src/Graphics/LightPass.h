@@ -135,6 +135,7 @@ class LightPass : public WindowTargetPass {
   void DrawShadowCaster(const OC::Light& light, OC::Model& model, const mrl::Matrix4& viewProjection,
                         const mrl::Matrix4& view, bool cull, GLenum face);
   void AccumulateLights(OC::Type_Camera& camera);
+  void StartWithDirectionalLight(OC::Type_Camera& camera);
   void DrawDirectionalLight(OC::Type_Camera& camera);
   void FeedFarCorners();
   void GatherLights();

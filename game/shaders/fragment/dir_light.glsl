@@ -18,7 +18,12 @@ const float kShininess = 25.0;
 void main()
 {
     vec4 normalDepth = texelFetch(uGBuffer, ivec2(gl_FragCoord.xy), 0);
-    if (dot(normalDepth.xyz, normalDepth.xyz) < 0.25 || dot(uLightDir, uLightDir) == 0.0) discard;
+    // Every pixel is written: the pass draws this quad in place of the
+    // light buffer's clear.
+    if (dot(normalDepth.xyz, normalDepth.xyz) < 0.25 || dot(uLightDir, uLightDir) == 0.0) {
+        out_Color = vec4(0.0);
+        return;
+    }
     vec3 normal = normalize(normalDepth.xyz);
     vec3 toLight = normalize(uLightDir);
     float diffuse = max(dot(normal, toLight), 0.0);

@@ -419,6 +419,30 @@ TEST_F(LightPassTest, TheDirectionalLightDirectionIsNormalisedOnlyWhenLongerThan
   EXPECT_NEAR(floor.y, 0.5f, 0.01f);
 }
 
+// The directional light's quad stands in for the light buffer's clear: what
+// the buffer held before never shows, lit or not.
+TEST_F(LightPassTest, TheDirectionalLightLeavesNothingOfWhatTheBufferHeld) {
+  ASSERT_NE(Start(), nullptr);
+  MakeFloor();
+  GlobalLighting::Current().DirLightDir = {0, -1, 0};
+  GlobalLighting::Current().DirLightIntensity = 0.5f;
+  FrameBuffer* lightFrameBuffer = mManager->GetFrameBuffer("LightBuffer_FBO");
+  const auto frameOver = [&](float stale) {
+    lightFrameBuffer->AttachTexture(0, *mManager->GetTexture("LightBuffer"));
+    lightFrameBuffer->Clear(stale, stale, stale, stale);
+    Frame();
+    return ReadLightBuffer();
+  };
+  Frame();  // both compared frames follow an earlier one alike
+  const std::vector<float> overZero = frameOver(0.0f);
+  const std::vector<float> overStale = frameOver(0.7f);
+  EXPECT_TRUE(overStale == overZero) << "the same texels over a cleared buffer and a stale one";
+  // The camera looks down over the floor's far edge: the top row is sky.
+  const size_t topRow = static_cast<size_t>(kHeight - 1) * kWidth * 4;
+  EXPECT_EQ(std::count(overStale.begin() + topRow, overStale.end(), 0.0f), kWidth * 4) << "nothing lit in the sky";
+  EXPECT_NEAR(LightAt({0, 0, 0}).x, 0.5f, 0.01f) << "the floor lit";
+}
+
 struct BrokenProgramCase {
   const char* name;
   const char* shaderId;
