@@ -278,24 +278,21 @@ void LightPass::DrawShadowCaster(const OC::Light& light, OC::Model& model, const
 }
 
 void LightPass::AccumulateLights(OC::Type_Camera& camera) {
-  mGraphicsManager->SetDepthTest(false, mGraphicsManager->mDepthFunc);
-  mGraphicsManager->SetCullFace(true, GL_BACK);
   mGraphicsManager->SetDepthMask(false);
   mGraphicsManager->SetAlphaTest(false);
-  mGraphicsManager->SetColourMask(true);
-
   mLightFrameBuffer->Bind();
   mLightFrameBuffer->AttachTexture(0, *mLightBuffer);
-  StartWithDirectionalLight(camera);
-  mGraphicsManager->SetBlend(true, GL_ONE, GL_ONE);
+  if (CanDrawVolumes())
+    GatherLights();
+  else
+    mLights.clear();
 
-  const mrl::Matrix4 viewProjection = camera.GetViewProjectionMatrix();
-  if (!CanDrawVolumes()) return;
-
-  glEnable(GL_STENCIL_TEST);
-  GatherLights();
-  if (!mLights.empty()) {
+  if (mLights.empty()) {
+    StartWithDirectionalLight(camera);
+  } else {
+    const mrl::Matrix4 viewProjection = camera.GetViewProjectionMatrix();
     camera.UpdateViewMatrix();
+    glEnable(GL_STENCIL_TEST);
     const auto count = static_cast<mrl::Uint32>(mLights.size());
     for (mrl::Uint32 first = 0; first < count; first += sBatchSize)
       DrawBatch(camera, viewProjection, first, std::min(sBatchSize, count - first));
@@ -321,15 +318,19 @@ mrl::Vector3f LightPass::LightDirectionInView(const mrl::Vector3f& direction, co
 // The directional light's quad writes every pixel, nothing where it lights
 // nothing: written over the buffer it gives what it would add to a clear,
 // and the clear can then go. Depth writes are off: a clear that stays
-// leaves the scene's depth as it is.
+// leaves the scene's depth as it is. What follows is added.
 void LightPass::StartWithDirectionalLight(OC::Type_Camera& camera) {
+  mGraphicsManager->SetColourMask(true);
+  mGraphicsManager->SetDepthTest(false, mGraphicsManager->mDepthFunc);
+  mGraphicsManager->SetCullFace(true, GL_BACK);
   mGraphicsManager->SetBlend(false, GL_ONE, GL_ZERO);
-  if (!CanDrawDirectionalLight()) {
+  if (!CanDrawDirectionalLight())
     mLightFrameBuffer->Clear(0.0f, 0.0f, 0.0f, 0.0f);
-    return;
+  else {
+    ClearUnlessQuadCovers(*mGraphicsManager, *mLightFrameBuffer, *mLightBuffer);
+    DrawDirectionalLight(camera);
   }
-  ClearUnlessQuadCovers(*mGraphicsManager, *mLightFrameBuffer, *mLightBuffer);
-  DrawDirectionalLight(camera);
+  mGraphicsManager->SetBlend(true, GL_ONE, GL_ONE);
 }
 
 void LightPass::DrawDirectionalLight(OC::Type_Camera& camera) {
@@ -383,6 +384,14 @@ void LightPass::DrawBatch(OC::Type_Camera& camera, const mrl::Matrix4& viewProje
   mCurrentProgram = nullptr;
   OC::Light* const* batch = mLights.data() + first;
   MarkLightVolumes(batch, count, viewProjection, *mLightFrameBuffer);
+  // The marking draws no colour, so the light buffer starts after the first
+  // batch's: its quad then shares a software rasteriser's pass over the
+  // target with the first lit volumes rather than having one of its own.
+  if (first == 0) {
+    glDisable(GL_STENCIL_TEST);
+    StartWithDirectionalLight(camera);
+    glEnable(GL_STENCIL_TEST);
+  }
   BeginLitVolumes();
   for (mrl::Uint32 i = 0; i < count; ++i) {
     OC::Light& light = *batch[i];

@@ -215,6 +215,17 @@ class LightPassTest : public PassTestFixture {
     return {texels[at], texels[at + 1], texels[at + 2], texels[at + 3]};
   }
 
+  // Nine point lights, a batch of eight and one, 3 apart over the floor.
+  std::vector<mrl::Vector3f> MakeNinePointLights() {
+    std::vector<mrl::Vector3f> places;
+    for (int i = 0; i < 9; ++i) {
+      const mrl::Vector3f place{static_cast<float>(i % 3 - 1) * 3.0f, 0.5f, static_cast<float>(i / 3 - 1) * 3.0f};
+      places.push_back(place);
+      MakeLight("Point" + std::to_string(i), place, Type(1) + Float("mSphereRadius", 1.2f));
+    }
+    return places;
+  }
+
   static bool Rendered(const LightPass::FrameRecord& frame, const OC::Light* light) {
     return std::find(frame.mShadowMaps.begin(), frame.mShadowMaps.end(), light) != frame.mShadowMaps.end();
   }
@@ -269,12 +280,7 @@ TEST_F(LightPassTest, ARedPointLightLightsTheFloorRedWithinItsRadius) {
 TEST_F(LightPassTest, NinePointLightsDrawAsBatchesOfEightAndOne) {
   ASSERT_NE(Start(), nullptr);
   MakeFloor();
-  std::vector<mrl::Vector3f> places;
-  for (int i = 0; i < 9; ++i) {
-    const mrl::Vector3f place{static_cast<float>(i % 3 - 1) * 3.0f, 0.5f, static_cast<float>(i / 3 - 1) * 3.0f};
-    places.push_back(place);
-    MakeLight("Point" + std::to_string(i), place, Type(1) + Float("mSphereRadius", 1.2f));
-  }
+  const std::vector<mrl::Vector3f> places = MakeNinePointLights();
   MakeLight("Off", {0, 0.5f, 0}, Type(1) + Flag("On", false));
   MakeLight("Away", {100, 0.5f, 0}, Type(1));
   Frame();
@@ -441,6 +447,34 @@ TEST_F(LightPassTest, TheDirectionalLightLeavesNothingOfWhatTheBufferHeld) {
   const size_t topRow = static_cast<size_t>(kHeight - 1) * kWidth * 4;
   EXPECT_EQ(std::count(overStale.begin() + topRow, overStale.end(), 0.0f), kWidth * 4) << "nothing lit in the sky";
   EXPECT_NEAR(LightAt({0, 0, 0}).x, 0.5f, 0.01f) << "the floor lit";
+}
+
+// The directional light starts the buffer once, whatever the batches: it
+// and both batches of volumes add up to the sum of their own frames.
+TEST_F(LightPassTest, TheDirectionalLightAndTwoBatchesOfVolumesAddUp) {
+  ASSERT_NE(Start(), nullptr);
+  MakeFloor();
+  MakeNinePointLights();
+  GlobalLighting::Current().DirLightDir = {1, -1, 0};
+  const auto frameWith = [&](bool directional, bool volumes) {
+    GlobalLighting::Current().DirLightIntensity = directional ? 0.5f : 0.0f;
+    for (OC::Light* light : mScene->mPointLights) light->mOn = volumes;
+    Frame();
+    return ReadLightBuffer();
+  };
+  Frame();  // the compared frames follow an earlier one alike
+  const std::vector<float> directional = frameWith(true, false);
+  const std::vector<float> volumes = frameWith(false, true);
+  const std::vector<float> both = frameWith(true, true);
+  ASSERT_EQ(mPass->GetLastFrame().mBatchSizes, (std::vector<mrl::Uint32>{8, 1}));
+  size_t apart = 0, litByBoth = 0;
+  for (size_t i = 0; i < both.size(); ++i) {
+    const float sum = directional[i] + volumes[i];
+    apart += std::fabs(both[i] - sum) > 2e-3f * std::max(1.0f, sum) ? 1u : 0u;
+    litByBoth += i % 4 == 0 && directional[i] > 0.0f && volumes[i] > 0.0f ? 1u : 0u;
+  }
+  EXPECT_EQ(apart, 0u) << "texels that are not the sum of the two";
+  EXPECT_GT(litByBoth, 1000u) << "the directional light and the nine volumes lit the floor together";
 }
 
 struct BrokenProgramCase {
