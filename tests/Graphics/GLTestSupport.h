@@ -28,6 +28,24 @@ class GLTestContext {
 
   vlm::platform::NativeWindow& Window() { return *mWindow; }
 
+  // The state a new context starts with, for what the tests and the graphics
+  // manager's state records touch: every test gets the shared context as a
+  // fresh one, and a new manager's records match it.
+  static void ResetState() {
+    for (GLenum capability : {GL_BLEND, GL_DEPTH_TEST, GL_CULL_FACE, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_SCISSOR_TEST})
+      glDisable(capability);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0xFFFFFFFFu);
+    glDepthFunc(GL_LESS);
+    glCullFace(GL_BACK);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glStencilFunc(GL_ALWAYS, 0, 0xFFFFFFFFu);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
  private:
   static std::unique_ptr<GLTestContext> Create() {
     vlm::platform::NativeWindow::CreateParams params;
@@ -57,6 +75,7 @@ class GLTest : public ::testing::Test {
     ASSERT_NE(GLTestContext::Get(), nullptr) << "no OpenGL 3.3 context on the test display";
     while (glGetError() != GL_NO_ERROR) {
     }
+    GLTestContext::ResetState();
   }
   void TearDown() override { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
 };

@@ -439,7 +439,6 @@ TEST_F(LightPassTest, TheDirectionalLightLeavesNothingOfWhatTheBufferHeld) {
     Frame();
     return ReadLightBuffer();
   };
-  Frame();  // both compared frames follow an earlier one alike
   const std::vector<float> overZero = frameOver(0.0f);
   const std::vector<float> overStale = frameOver(0.7f);
   EXPECT_TRUE(overStale == overZero) << "the same texels over a cleared buffer and a stale one";
@@ -462,7 +461,6 @@ TEST_F(LightPassTest, TheDirectionalLightAndTwoBatchesOfVolumesAddUp) {
     Frame();
     return ReadLightBuffer();
   };
-  Frame();  // the compared frames follow an earlier one alike
   const std::vector<float> directional = frameWith(true, false);
   const std::vector<float> volumes = frameWith(false, true);
   const std::vector<float> both = frameWith(true, true);

@@ -45,6 +45,7 @@ class PassTestFixture : public ComponentFixture {
     ASSERT_NE(GLTestContext::Get(), nullptr) << "no OpenGL 3.3 context on the test display";
     while (glGetError() != GL_NO_ERROR) {
     }
+    GLTestContext::ResetState();
     mManager = mrl::Services::Get<RenderPassManager>();
     mScene = mrl::Services::Get<SceneManager>();
     ASSERT_NE(mManager, nullptr);
