@@ -282,11 +282,7 @@ void LightPass::AccumulateLights(OC::Type_Camera& camera) {
   mGraphicsManager->SetAlphaTest(false);
   mLightFrameBuffer->Bind();
   mLightFrameBuffer->AttachTexture(0, *mLightBuffer);
-  if (CanDrawVolumes())
-    GatherLights();
-  else
-    mLights.clear();
-
+  GatherLights();
   if (mLights.empty()) {
     StartWithDirectionalLight(camera);
   } else {
@@ -364,10 +360,11 @@ void LightPass::FeedFarCorners() {
   mCornerBuffer.Bind(false);
 }
 
-// Each kind only when its program linked: one broken program leaves the
-// other lights lit.
+// None without what every volume needs; each kind only when its program
+// linked: one broken program leaves the other lights lit.
 void LightPass::GatherLights() {
   mLights.clear();
+  if (!CanDrawVolumes()) return;
   const bool points = mPointRequirements.Met({PassRequirements::Program(mPointLight, "PointLight")});
   const bool spots = mSpotRequirements.Met({PassRequirements::Program(mSpotLight, "SpotLight")});
   if (points) AddLitLights(mSceneManager->mPointLights);

@@ -28,10 +28,12 @@ class GLTestContext {
 
   vlm::platform::NativeWindow& Window() { return *mWindow; }
 
-  // The state a new context starts with, for what the tests and the graphics
-  // manager's state records touch: every test gets the shared context as a
-  // fresh one, and a new manager's records match it.
+  // No error pending, and the state a new context starts with for what the
+  // tests and the graphics manager's state records touch: every test gets
+  // the shared context as a fresh one, and a new manager's records match it.
   static void ResetState() {
+    while (glGetError() != GL_NO_ERROR) {
+    }
     for (GLenum capability : {GL_BLEND, GL_DEPTH_TEST, GL_CULL_FACE, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_SCISSOR_TEST})
       glDisable(capability);
     glDepthMask(GL_TRUE);
@@ -73,8 +75,6 @@ class GLTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(GLTestContext::Get(), nullptr) << "no OpenGL 3.3 context on the test display";
-    while (glGetError() != GL_NO_ERROR) {
-    }
     GLTestContext::ResetState();
   }
   void TearDown() override { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }

@@ -38,8 +38,7 @@ class SceneGLTest : public SceneFixture {
   void SetUp() override {
     ASSERT_NE(GLTestContext::Get(), nullptr) << "no OpenGL 3.3 context on the test display";
     SceneFixture::SetUp();
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    GLTestContext::ResetState();
   }
   void TearDown() override {
     mrl::ObjectManager::Instance().DestroyAll();

@@ -203,6 +203,12 @@ class LightPassTest : public PassTestFixture {
     glBindTexture(GL_TEXTURE_2D, 0);
     return texels;
   }
+  // Every channel of every texel of the light buffer set to the value.
+  void FillLightBuffer(float value) {
+    FrameBuffer* lightFrameBuffer = mManager->GetFrameBuffer("LightBuffer_FBO");
+    lightFrameBuffer->AttachTexture(0, *mManager->GetTexture("LightBuffer"));
+    lightFrameBuffer->Clear(value, value, value, value);
+  }
   std::vector<float> ReadLightBuffer() { return ReadTexels(mManager->GetTexture("LightBuffer")->mName); }
 
   // The light buffer's texel under a point of the world.
@@ -432,10 +438,8 @@ TEST_F(LightPassTest, TheDirectionalLightLeavesNothingOfWhatTheBufferHeld) {
   MakeFloor();
   GlobalLighting::Current().DirLightDir = {0, -1, 0};
   GlobalLighting::Current().DirLightIntensity = 0.5f;
-  FrameBuffer* lightFrameBuffer = mManager->GetFrameBuffer("LightBuffer_FBO");
   const auto frameOver = [&](float stale) {
-    lightFrameBuffer->AttachTexture(0, *mManager->GetTexture("LightBuffer"));
-    lightFrameBuffer->Clear(stale, stale, stale, stale);
+    FillLightBuffer(stale);
     Frame();
     return ReadLightBuffer();
   };
@@ -499,9 +503,7 @@ TEST_P(LightPassBrokenProgramTest, IsLoggedOnceAndTheOtherLightsAreDrawn) {
   MakeLight("Spot", {4, 6, 0}, Float("mOuterAngle", 20) + Float("mInnerAngle", 15) + Float("mFarPlane", 10) +
                                    Flag("mCastShadow", true));
   // What an earlier frame left in the buffer must not survive the next.
-  FrameBuffer* lightFrameBuffer = mManager->GetFrameBuffer("LightBuffer_FBO");
-  lightFrameBuffer->AttachTexture(0, *mManager->GetTexture("LightBuffer"));
-  lightFrameBuffer->Clear(0.7f, 0.7f, 0.7f, 0.7f);
+  FillLightBuffer(0.7f);
   Frame();
   Frame();
   EXPECT_EQ(log.Matching("Compile errors in: " + path).size(), 1u) << "the compiler's complaint names the file";

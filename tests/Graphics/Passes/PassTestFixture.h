@@ -43,8 +43,6 @@ class PassTestFixture : public ComponentFixture {
   void SetUp() override {
     ComponentFixture::SetUp();
     ASSERT_NE(GLTestContext::Get(), nullptr) << "no OpenGL 3.3 context on the test display";
-    while (glGetError() != GL_NO_ERROR) {
-    }
     GLTestContext::ResetState();
     mManager = mrl::Services::Get<RenderPassManager>();
     mScene = mrl::Services::Get<SceneManager>();
