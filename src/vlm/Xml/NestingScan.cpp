@@ -34,10 +34,15 @@ size_t Utf8Length(char lead) {
   return 1;
 }
 
-bool StartsWithUtf8Name(const std::string& encoding) {
+// How the parser decides on the encoding a declaration names: it reads the
+// decoded name as a C string, so a NUL from a character reference ("&#0;",
+// "&#x100;", whose low byte is all that is kept) ends the name, and an empty
+// name means UTF-8, as does one that begins with "UTF-8" or "UTF8" in any case.
+bool NamesUtf8(const std::string& encoding) {
+  const std::string_view name(encoding.c_str());
   std::string upper;
-  for (const char c : encoding.substr(0, 5)) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper.starts_with("UTF-8") || upper.starts_with("UTF8");
+  for (const char c : name.substr(0, 5)) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper.empty() || upper.starts_with("UTF-8") || upper.starts_with("UTF8");
 }
 
 struct NamedEntity {
@@ -145,8 +150,7 @@ size_t NestingScan::AfterEntity(size_t at, std::string* value) const {
       return at + entity.text.size();
     }
   }
-  if (value) value->push_back('&');
-  return at + 1;
+  return at + 1;  // a '&' that starts no entity is dropped from the value
 }
 
 size_t NestingScan::AfterAttribute(size_t at, std::string* value) const {
@@ -222,7 +226,7 @@ bool NestingScan::Run(int limit) {
       at = AfterDeclaration(at + 5, encoding);
       if (depth == 0 && !encodingKnown && at != kStop) {
         encodingKnown = true;
-        mUtf8 = encoding.empty() || StartsWithUtf8Name(encoding);
+        mUtf8 = NamesUtf8(encoding);
       }
     } else if (StartsWith(at, "<!--")) {
       at = After(at + 4, "-->");

@@ -14,8 +14,9 @@ namespace vlm::xml {
 // CDATA sections and other "<!"/"<?" markup end where the parser ends them;
 // attribute values and text advance a character at a time, a character
 // being a whole UTF-8 sequence once the document is UTF-8 (a byte-order
-// mark first, or a first declaration naming UTF-8 or no encoding) and an
-// entity such as "&#x...;" reaching to its ';'. Where the parser would stop
+// mark first, or a first declaration naming UTF-8 or no encoding, its name
+// decoded and read up to a NUL as the parser reads it) and an entity such as
+// "&#x...;" reaching to its ';'. Where the parser would stop
 // with an error, the scan stops too: nothing after it is ever built.
 class NestingScan {
  public:
@@ -34,7 +35,8 @@ class NestingScan {
   size_t AfterName(size_t at) const;
   // The position of `end` after text read from `at` as the parser reads
   // text (condensed) or attribute values, or kStop. Appends the characters
-  // read to `value` where one is given (bytes, entities decoded).
+  // read to `value` where one is given (bytes, entities decoded to their low
+  // byte, a '&' that starts no entity dropped).
   size_t TextEnd(size_t at, std::string_view end, bool condensed, std::string* value = nullptr) const;
   size_t AfterCharacter(size_t at, std::string* value) const;
   size_t AfterEntity(size_t at, std::string* value) const;
