@@ -54,9 +54,11 @@ constexpr std::array<NamedEntity, 5> kNamedEntities = {
 
 }  // namespace
 
-bool NestingScan::DeeperThan(std::string_view text, int limit) { return NestingScan(text).Run(limit); }
+NestingScan::Excess NestingScan::Find(std::string_view text, int depthLimit, int attributeLimit) {
+  return NestingScan(text, attributeLimit).Run(depthLimit);
+}
 
-NestingScan::NestingScan(std::string_view text) : mText(text) {}
+NestingScan::NestingScan(std::string_view text, int attributeLimit) : mText(text), mAttributeLimit(attributeLimit) {}
 
 bool NestingScan::StartsWith(size_t at, std::string_view tag, bool ignoreCase) const {
   if (at > mText.size() || mText.size() - at < tag.size()) return false;
@@ -172,9 +174,13 @@ size_t NestingScan::AfterAttribute(size_t at, std::string* value) const {
   return at;
 }
 
-size_t NestingScan::AfterStartTag(size_t at, bool& opens) const {
+size_t NestingScan::AfterStartTag(size_t at, bool& opens, bool& crowded) const {
   at = AfterName(SkipWhiteSpace(at));
-  while (at != kStop) {
+  for (int attributes = 0; at != kStop; ++attributes) {
+    if (attributes > mAttributeLimit) {
+      crowded = true;
+      return at;
+    }
     at = SkipWhiteSpace(at);
     if (at >= mText.size()) return kStop;
     if (mText[at] == '/') {
@@ -207,7 +213,7 @@ size_t NestingScan::AfterDeclaration(size_t at, std::string& encoding) const {
   return kStop;
 }
 
-bool NestingScan::Run(int limit) {
+NestingScan::Excess NestingScan::Run(int depthLimit) {
   // A byte-order mark makes the document UTF-8 from the start; otherwise
   // the first declaration outside the elements decides.
   bool encodingKnown = mUtf8 = StartsWith(0, "\xef\xbb\xbf");
@@ -215,7 +221,7 @@ bool NestingScan::Run(int limit) {
   size_t at = 0;
   while ((at = SkipWhiteSpace(at)) < mText.size()) {
     if (mText[at] != '<') {
-      if (depth == 0) return false;  // text outside the elements ends the parse
+      if (depth == 0) return Excess::kNone;  // text outside the elements ends the parse
       at = TextEnd(at, "<", true);
     } else if (depth > 0 && StartsWith(at, "</")) {
       // The end tag must name the open element, or the parse ends.
@@ -234,14 +240,16 @@ bool NestingScan::Run(int limit) {
       at = After(at + 9, "]]>");
     } else if (IsAlpha(At(at + 1)) || At(at + 1) == '_') {
       bool opens = false;
-      at = AfterStartTag(at + 1, opens);
-      if (at != kStop && opens && ++depth > limit) return true;
+      bool crowded = false;
+      at = AfterStartTag(at + 1, opens, crowded);
+      if (crowded) return Excess::kAttributes;
+      if (at != kStop && opens && ++depth > depthLimit) return Excess::kDepth;
     } else {
       at = After(at + 1, ">");  // any other markup, to its first '>'
     }
-    if (at == kStop) return false;
+    if (at == kStop) return Excess::kNone;
   }
-  return false;
+  return Excess::kNone;
 }
 
 }  // namespace vlm::xml

@@ -18,16 +18,23 @@ namespace vlm::xml {
 // decoded and read up to a NUL as the parser reads it) and an entity such as
 // "&#x...;" reaching to its ';'. Where the parser would stop
 // with an error, the scan stops too: nothing after it is ever built.
+//
+// The same walk counts each start tag's attributes: the parser looks every
+// new attribute up in a list of the element's earlier ones, so one element
+// with many thousands of them takes time that grows with their square.
 class NestingScan {
  public:
-  // Whether any element would lie deeper than the limit.
-  static bool DeeperThan(std::string_view text, int limit);
+  enum class Excess { kNone, kDepth, kAttributes };
+
+  // The first limit the text exceeds, if any: an element deeper than
+  // `depthLimit`, or one with more than `attributeLimit` attributes.
+  static Excess Find(std::string_view text, int depthLimit, int attributeLimit);
 
  private:
   static constexpr size_t kStop = std::string_view::npos;
 
-  explicit NestingScan(std::string_view text);
-  bool Run(int limit);
+  explicit NestingScan(std::string_view text, int attributeLimit);
+  Excess Run(int depthLimit);
 
   char At(size_t at) const { return at < mText.size() ? mText[at] : '\0'; }
   bool StartsWith(size_t at, std::string_view tag, bool ignoreCase = false) const;
@@ -42,14 +49,15 @@ class NestingScan {
   size_t AfterEntity(size_t at, std::string* value) const;
   size_t AfterAttribute(size_t at, std::string* value = nullptr) const;
   // After a start tag whose name begins at `at`; `opens` tells that content
-  // follows (no "/>").
-  size_t AfterStartTag(size_t at, bool& opens) const;
+  // follows (no "/>"), `crowded` that it has more attributes than the limit.
+  size_t AfterStartTag(size_t at, bool& opens, bool& crowded) const;
   // After a declaration whose "<?xml" ends at `at`; its encoding value, the
   // last one given, goes to `encoding`.
   size_t AfterDeclaration(size_t at, std::string& encoding) const;
   size_t After(size_t at, std::string_view close) const;
 
   std::string_view mText;
+  int mAttributeLimit;
   bool mUtf8 = false;
 };
 

@@ -415,6 +415,35 @@ TEST(XmlDocument, HundredThousandLevelsBehindAnEncodingReadAsUtf8AreRefused) {
   EXPECT_TRUE(Refused("<?xml version=\"1.0\" encoding=\"&#0;\"?>" + Nested(100000, "<a>\xe0</a>", "")));
 }
 
+std::string ElementWithAttributes(int count, const std::string& name = "E") {
+  std::string text = "<" + name;
+  for (int i = 0; i < count; ++i) text += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+  return text + "/>";
+}
+
+// The parser's time for an element grows with the square of its attributes
+// (each new one is looked up among the earlier ones): 40,000 of them take
+// seconds, a few megabytes of them hours.
+TEST(XmlDocument, ElementsWithMoreAttributesThanTheLimitAreRefusedBeforeParsing) {
+  const int limit = xml::Document::sMaxAttributesPerElement;
+  const auto refusedForAttributes = [](const std::string& text) {
+    try {
+      Parsed(text);
+      return false;
+    } catch (const xml::Exception& error) {
+      return std::string(error.what()).find("more than 256 attributes") != std::string::npos;
+    }
+  };
+  std::string many = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><R>";
+  for (int i = 0; i < 100; ++i) many += ElementWithAttributes(limit);
+  many += "</R>";
+  EXPECT_EQ(Parsed(many).FirstChildElement("R").FirstChildElement("E").GetAttributes().size(), size_t(limit));
+  EXPECT_FALSE(refusedForAttributes("<E v='" + ElementWithAttributes(2 * limit, "x") + "'/>"))
+      << "within a quoted value they are no attributes";
+  EXPECT_TRUE(refusedForAttributes("<R>" + ElementWithAttributes(limit + 1) + "</R>"));
+  EXPECT_TRUE(refusedForAttributes(ElementWithAttributes(40000)));
+}
+
 // The parser stops at a NUL byte, and so does the check; nothing after it
 // is read, and a UTF-8 lead byte at the very end reads nothing beyond.
 TEST(XmlDocument, TextEndsAtItsFirstNulByte) {
