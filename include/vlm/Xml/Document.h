@@ -17,6 +17,9 @@ class Document : public Node {
   // recursion (and every recursive reader of a tree) would overflow the
   // stack on a hostile or broken file.
   static constexpr int sMaxNestingDepth = 256;
+  // Elements with more attributes are refused too: the parser's time for
+  // one element grows with the square of its attributes.
+  static constexpr int sMaxAttributesPerElement = 256;
 
   Document();
   ~Document();
@@ -26,11 +29,11 @@ class Document : public Node {
   Document& operator=(const Document&) = delete;
 
   // Replaces the content with the file's (default encoding). On failure,
-  // and for elements nested deeper than sMaxNestingDepth, the document is
-  // left empty.
+  // and for elements nested deeper than sMaxNestingDepth or with more than
+  // sMaxAttributesPerElement attributes, the document is left empty.
   void LoadFile(const std::string& path);
   // Replaces the content with the parsed text. On failure, and for elements
-  // nested too deep, the document is left empty.
+  // nested too deep or with too many attributes, the document is left empty.
   void Parse(const std::string& text);
   // Writes the document with the parser's standard layout, whole or not at
   // all: to a temporary file renamed over the old one, never through a link

@@ -88,9 +88,17 @@ void Document::Parse(const std::string& text) {
 // buffer where a UTF-8 lead byte at the very end makes it step past the end.
 void Document::ParseChecked(const std::string& text, const std::string& file) {
   const std::string_view parsed(text.c_str());
-  if (NestingScan::DeeperThan(parsed, sMaxNestingDepth))
-    throw Exception("Document refused: elements nested deeper than " + std::to_string(sMaxNestingDepth) + " levels",
-                    file);
+  switch (NestingScan::Find(parsed, sMaxNestingDepth, sMaxAttributesPerElement)) {
+    case NestingScan::Excess::kDepth:
+      throw Exception("Document refused: elements nested deeper than " + std::to_string(sMaxNestingDepth) + " levels",
+                      file);
+    case NestingScan::Excess::kAttributes:
+      throw Exception(
+          "Document refused: an element with more than " + std::to_string(sMaxAttributesPerElement) + " attributes",
+          file);
+    case NestingScan::Excess::kNone:
+      break;
+  }
   const std::string padded = std::string(parsed) + std::string(4, '\0');
   mDocument->Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   if (mDocument->Error()) ThrowParseError(file);

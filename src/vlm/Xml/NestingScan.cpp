@@ -34,10 +34,15 @@ size_t Utf8Length(char lead) {
   return 1;
 }
 
-bool StartsWithUtf8Name(const std::string& encoding) {
+// How the parser decides on the encoding a declaration names: it reads the
+// decoded name as a C string, so a NUL from a character reference ("&#0;",
+// "&#x100;", whose low byte is all that is kept) ends the name, and an empty
+// name means UTF-8, as does one that begins with "UTF-8" or "UTF8" in any case.
+bool NamesUtf8(const std::string& encoding) {
+  const std::string_view name(encoding.c_str());
   std::string upper;
-  for (const char c : encoding.substr(0, 5)) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper.starts_with("UTF-8") || upper.starts_with("UTF8");
+  for (const char c : name.substr(0, 5)) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper.empty() || upper.starts_with("UTF-8") || upper.starts_with("UTF8");
 }
 
 struct NamedEntity {
@@ -49,9 +54,11 @@ constexpr std::array<NamedEntity, 5> kNamedEntities = {
 
 }  // namespace
 
-bool NestingScan::DeeperThan(std::string_view text, int limit) { return NestingScan(text).Run(limit); }
+NestingScan::Excess NestingScan::Find(std::string_view text, int depthLimit, int attributeLimit) {
+  return NestingScan(text, attributeLimit).Run(depthLimit);
+}
 
-NestingScan::NestingScan(std::string_view text) : mText(text) {}
+NestingScan::NestingScan(std::string_view text, int attributeLimit) : mText(text), mAttributeLimit(attributeLimit) {}
 
 bool NestingScan::StartsWith(size_t at, std::string_view tag, bool ignoreCase) const {
   if (at > mText.size() || mText.size() - at < tag.size()) return false;
@@ -145,8 +152,7 @@ size_t NestingScan::AfterEntity(size_t at, std::string* value) const {
       return at + entity.text.size();
     }
   }
-  if (value) value->push_back('&');
-  return at + 1;
+  return at + 1;  // a '&' that starts no entity is dropped from the value
 }
 
 size_t NestingScan::AfterAttribute(size_t at, std::string* value) const {
@@ -168,9 +174,13 @@ size_t NestingScan::AfterAttribute(size_t at, std::string* value) const {
   return at;
 }
 
-size_t NestingScan::AfterStartTag(size_t at, bool& opens) const {
+size_t NestingScan::AfterStartTag(size_t at, bool& opens, bool& crowded) const {
   at = AfterName(SkipWhiteSpace(at));
-  while (at != kStop) {
+  for (int attributes = 0; at != kStop; ++attributes) {
+    if (attributes > mAttributeLimit) {
+      crowded = true;
+      return at;
+    }
     at = SkipWhiteSpace(at);
     if (at >= mText.size()) return kStop;
     if (mText[at] == '/') {
@@ -203,7 +213,7 @@ size_t NestingScan::AfterDeclaration(size_t at, std::string& encoding) const {
   return kStop;
 }
 
-bool NestingScan::Run(int limit) {
+NestingScan::Excess NestingScan::Run(int depthLimit) {
   // A byte-order mark makes the document UTF-8 from the start; otherwise
   // the first declaration outside the elements decides.
   bool encodingKnown = mUtf8 = StartsWith(0, "\xef\xbb\xbf");
@@ -211,7 +221,7 @@ bool NestingScan::Run(int limit) {
   size_t at = 0;
   while ((at = SkipWhiteSpace(at)) < mText.size()) {
     if (mText[at] != '<') {
-      if (depth == 0) return false;  // text outside the elements ends the parse
+      if (depth == 0) return Excess::kNone;  // text outside the elements ends the parse
       at = TextEnd(at, "<", true);
     } else if (depth > 0 && StartsWith(at, "</")) {
       // The end tag must name the open element, or the parse ends.
@@ -222,7 +232,7 @@ bool NestingScan::Run(int limit) {
       at = AfterDeclaration(at + 5, encoding);
       if (depth == 0 && !encodingKnown && at != kStop) {
         encodingKnown = true;
-        mUtf8 = encoding.empty() || StartsWithUtf8Name(encoding);
+        mUtf8 = NamesUtf8(encoding);
       }
     } else if (StartsWith(at, "<!--")) {
       at = After(at + 4, "-->");
@@ -230,14 +240,16 @@ bool NestingScan::Run(int limit) {
       at = After(at + 9, "]]>");
     } else if (IsAlpha(At(at + 1)) || At(at + 1) == '_') {
       bool opens = false;
-      at = AfterStartTag(at + 1, opens);
-      if (at != kStop && opens && ++depth > limit) return true;
+      bool crowded = false;
+      at = AfterStartTag(at + 1, opens, crowded);
+      if (crowded) return Excess::kAttributes;
+      if (at != kStop && opens && ++depth > depthLimit) return Excess::kDepth;
     } else {
       at = After(at + 1, ">");  // any other markup, to its first '>'
     }
-    if (at == kStop) return false;
+    if (at == kStop) return Excess::kNone;
   }
-  return false;
+  return Excess::kNone;
 }
 
 }  // namespace vlm::xml

@@ -170,6 +170,37 @@ TEST_F(XMLToolsTest, FailedLoadsAreLoggedReportedAndChangeNothing) {
   }
 }
 
+// A declared encoding the parser reads as UTF-8 (a NUL from "&#0;" ends the
+// name) makes each "<a>\xe0</a>" one level deeper; the file is refused before
+// it is parsed, with a log line naming it. Ordinary encodings still load,
+// their text taken byte for byte.
+TEST_F(XMLToolsTest, FilesAreReadInTheirDeclaredEncodingAndRefusedWhenThatNestsTooDeep) {
+  std::string lines;
+  for (int i = 0; i < 300; ++i) lines += "<a>\xe0</a>";
+  const std::string deep = WriteFile("deep.cfg", "<?xml version=\"1.0\" encoding=\"&#0;\"?>\n<GameWindowSettings>" +
+                                                      lines + "</GameWindowSettings>");
+  WindowSettings settings;
+  EXPECT_FALSE(XT::LoadFromFile(settings, deep));
+  ExpectOneFileError(100, deep);
+  EXPECT_NE(mLog->GetMessages().front().text.find("nested deeper than 256 levels"), std::string::npos);
+
+  const std::pair<std::string, std::string> declarationsAndTitles[] = {
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "Tavik \xc3\xa9"},
+      {"", "Tavik \xe9"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "Tavik \xe9"},
+  };
+  for (const auto& [declaration, title] : declarationsAndTitles) {
+    SCOPED_TRACE(declaration);
+    mLog->Clear();
+    const std::string path = WriteFile("ordinary.cfg", declaration + "\n<GameWindowSettings><String name=\"Title\">" +
+                                                           title + "</String></GameWindowSettings>");
+    WindowSettings loaded;
+    EXPECT_TRUE(XT::LoadFromFile(loaded, path));
+    EXPECT_EQ(loaded.Title, title);
+    EXPECT_TRUE(mLog->GetMessages().empty());
+  }
+}
+
 TEST_F(XMLToolsTest, FailedSaveIsLoggedAndReported) {
   EXPECT_FALSE(XT::SaveToFile(WindowSettings(), PathOf("no/such/folder/window.cfg")));
   ExpectOneFileError(87, "no/such/folder/window.cfg");

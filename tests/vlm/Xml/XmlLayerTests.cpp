@@ -359,6 +359,91 @@ TEST(XmlDocument, NestingIsCountedAsTheParserReadsTheText) {
   EXPECT_TRUE(Refused(Nested(200, "<a><?xml v='1' version=\"</a></a>\"?><a>", "</a></a>")));
 }
 
+// The first declaration outside the elements decides whether the document
+// is UTF-8, where a lead byte 0xE0 takes in the "</" after it: then each
+// "<a>\xE0</a>" opens one level that it never closes. The parser decides on
+// the encoding name decoded and read as a C string: a character reference
+// whose low byte is NUL ends it, an unknown '&' is dropped from it, and an
+// empty name or one starting "UTF-8" or "UTF8" in any case means UTF-8. A
+// byte-order mark makes the document UTF-8 whatever it declares.
+struct EncodingCase {
+  std::string declaration;
+  bool readAsUtf8;
+};
+
+TEST(XmlDocument, NestingIsCountedInTheEncodingTheParserDecidesOn) {
+  const int limit = xml::Document::sMaxNestingDepth;
+  const char* const bom = "\xef\xbb\xbf";
+  const EncodingCase cases[] = {
+      {"", false},
+      {"<?xml version=\"1.0\"?>", true},
+      {"<?xml version=\"1.0\" encoding=\"\"?>", true},
+      {"<?xml version=\"1.0\" encoding=\"utf8\"?>", true},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", false},
+      {"<?xml version=\"1.0\" encoding=\" UTF-8\"?>", false},
+      {std::string(bom) + "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", true},
+      // Character references to NUL, also by their low byte, end the name.
+      {"<?xml version=\"1.0\" encoding=\"&#0;\"?>", true},
+      {"<?xml version=\"1.0\" encoding=\"&#x100;\"?>", true},
+      {"<?xml version=\"1.0\" encoding=\"&#0;ISO-8859-1\"?>", true},
+      {"<?xml version=\"1.0\" encoding=\"&#x;ISO-8859-1\"?>", true},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1&#0;\"?>", false},
+      {"<?xml version=\"1.0\" encoding=\"&#x141;\"?>", false},
+      {"<?xml version=\"1.0\" encoding=\"&#85;TF-8\"?>", true},
+      // An unknown '&' is dropped; a known entity is decoded.
+      {"<?xml version=\"1.0\" encoding=\"&UTF-8\"?>", true},
+      {"<?xml version=\"1.0\" encoding=\"&\"?>", true},
+      {"<?xml version=\"1.0\" encoding=\"U&TF8\"?>", true},
+      {"<?xml version=\"1.0\" encoding=\"&ISO-8859-1\"?>", false},
+      {"<?xml version=\"1.0\" encoding=\"&amp;UTF-8\"?>", false},
+      // Unquoted, nothing is decoded; the first declaration decides.
+      {"<?xml version=\"1.0\" encoding=&#0; ?>", false},
+      {"<?xml encoding='&#0;'?><?xml encoding='ISO-8859-1'?>", true},
+      {"<?xml encoding='ISO-8859-1'?><?xml encoding='&#0;'?>", false},
+  };
+  for (const EncodingCase& c : cases) {
+    SCOPED_TRACE(c.declaration);
+    const std::string close = c.readAsUtf8 ? "</a>" : "";
+    EXPECT_EQ(ParsedDepth(c.declaration + "<r>" + Nested(limit - 1, "<a>\xe0</a>", close) + "</r>"),
+              c.readAsUtf8 ? limit : 2);
+    EXPECT_EQ(Refused(c.declaration + Nested(limit + 1, "<a>\xe0</a>", close)), c.readAsUtf8);
+  }
+}
+
+// Refused by the scan, before the parser's recursion could overflow the stack.
+TEST(XmlDocument, HundredThousandLevelsBehindAnEncodingReadAsUtf8AreRefused) {
+  EXPECT_TRUE(Refused("<?xml version=\"1.0\" encoding=\"&#0;\"?>" + Nested(100000, "<a>\xe0</a>", "")));
+}
+
+std::string ElementWithAttributes(int count, const std::string& name = "E") {
+  std::string text = "<" + name;
+  for (int i = 0; i < count; ++i) text += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+  return text + "/>";
+}
+
+// The parser's time for an element grows with the square of its attributes
+// (each new one is looked up among the earlier ones): 40,000 of them take
+// seconds, a few megabytes of them hours.
+TEST(XmlDocument, ElementsWithMoreAttributesThanTheLimitAreRefusedBeforeParsing) {
+  const int limit = xml::Document::sMaxAttributesPerElement;
+  const auto refusedForAttributes = [](const std::string& text) {
+    try {
+      Parsed(text);
+      return false;
+    } catch (const xml::Exception& error) {
+      return std::string(error.what()).find("more than 256 attributes") != std::string::npos;
+    }
+  };
+  std::string many = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><R>";
+  for (int i = 0; i < 100; ++i) many += ElementWithAttributes(limit);
+  many += "</R>";
+  EXPECT_EQ(Parsed(many).FirstChildElement("R").FirstChildElement("E").GetAttributes().size(), size_t(limit));
+  EXPECT_FALSE(refusedForAttributes("<E v='" + ElementWithAttributes(2 * limit, "x") + "'/>"))
+      << "within a quoted value they are no attributes";
+  EXPECT_TRUE(refusedForAttributes("<R>" + ElementWithAttributes(limit + 1) + "</R>"));
+  EXPECT_TRUE(refusedForAttributes(ElementWithAttributes(40000)));
+}
+
 // The parser stops at a NUL byte, and so does the check; nothing after it
 // is read, and a UTF-8 lead byte at the very end reads nothing beyond.
 TEST(XmlDocument, TextEndsAtItsFirstNulByte) {
