@@ -88,11 +88,14 @@ TEST_F(BindClassTest, WritingAConstMemberOrAMissingOneIsAnError) {
   EXPECT_EQ(mEntity.mId, 7);
 }
 
-TEST_F(BindClassTest, MemberAccessHooksCalledDirectlyAreChecked) {
-  RunError("e._get(\"health\", 1);");
-  RunError("e._set(\"health\");");
-  RunError("e._get(5);");
-  EXPECT_EQ(Eval<int>("e._get(\"health\")"), 100);
+// The member access hooks are metamethods, which scripts cannot reach as
+// members; the machine's own methods of instances stay reachable past them.
+TEST_F(BindClassTest, MemberAccessHooksAreNoMembersAndLeaveTheBuiltInMethods) {
+  EXPECT_NE(RunError("e._get(\"health\");").find("no such member"), std::string::npos);
+  EXPECT_NE(RunError("Vec()._set(\"x\", 1);").find("no such member"), std::string::npos);
+  EXPECT_FALSE(Eval<bool>("\"_get\" in e || \"_set\" in Vec || \"_cloned\" in Unit()"));
+  EXPECT_TRUE(Eval<bool>("e.getclass() == Entity && typeof e.tostring() == \"string\" && e.weakref().ref() == e"));
+  EXPECT_TRUE(Eval<bool>("Unit().getclass() == Unit"));
 }
 
 TEST_F(BindClassTest, PropertiesGoThroughGetterAndSetter) {
