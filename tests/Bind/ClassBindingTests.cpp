@@ -237,6 +237,29 @@ TEST_F(BindClassTest, MethodAddedAfterTheFirstInstanceStillReachesInstances) {
   RunError("e.late(1);");
 }
 
+// The machine refuses every member change once a class has an instance;
+// a binding made later either still answers or is logged.
+TEST_F(BindClassTest, OtherCountBoundAfterTheFirstInstanceJoinsTheName) {
+  bind::Class<Entity>(mVM).Func("getnothing", [](Entity&, int value) { return value; });
+  EXPECT_EQ(Eval<int>("e.getnothing(4)"), 4);
+  EXPECT_TRUE(IsNull("e.getnothing()"));
+}
+
+TEST_F(BindClassTest, BaseMethodBoundAgainOnALockedDerivedClassIsLogged) {
+  ASSERT_TRUE(Run("::unit <- Unit();"));
+  LogCapture log;
+  bind::Class<Unit, Entity>(mVM).Func("getnothing", [](Unit&) { return 1; });
+  EXPECT_TRUE(log.Get().Contains("cannot bind Unit.getnothing", mrl::LOG_ERROR));
+  EXPECT_TRUE(IsNull("::unit.getnothing()"));
+}
+
+TEST_F(BindClassTest, ClassesBoundBeforeScriptsRunMakeWorkingInstances) {
+  ASSERT_TRUE(Run("::v <- Vec(1, 2, 2); ::u <- Unit(); ::u.health = 5; ::c <- clone ::v;"));
+  EXPECT_FLOAT_EQ(Eval<float>("::v.length() + ::c.x"), 4);
+  EXPECT_EQ(Eval<int>("::u.health + ::u.level"), 6);
+  EXPECT_TRUE(Eval<bool>("::u instanceof Entity && ::u.getclass() == Unit"));
+}
+
 TEST_F(BindClassTest, DefaultMachineServesBindingsWithoutOne) {
   bind::SetDefaultVM(mVM);
   bind::Table::Root().Func("viadefault", [] { return 5; });
