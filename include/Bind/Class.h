@@ -222,9 +222,11 @@ class Class {
     ClassRegistry::GetField(mVM, meta, "closures");
     const SQInteger closures = sq_gettop(mVM);
     const std::string fullName = std::string(TypeOf<T>().GetName()) + "." + name;
-    // Once the class has instances the machine refuses new slots; the method
-    // is then still found on instances through the class's member lookup.
-    Overloads::Add(mVM, target, home, closures, name, fullName, parameters, header, callable, size, mode);
+    // Once the class has instances the machine refuses new and replaced
+    // members; the record then still answers where it can (see Overloads).
+    if (!Overloads::Add(mVM, target, home, closures, name, fullName, parameters, header, callable, size, mode)) {
+      Fail(name);
+    }
     return *this;
   }
 

@@ -70,12 +70,51 @@ class Overloads {
       sq_setparamscheck(vm, parameters, nullptr);
     }
     sq_setnativeclosurename(vm, -1, name);
+    const SQInteger closure = sq_gettop(vm);
+    // The closure an earlier binding of the name left (kept on the stack,
+    // so that it stays alive to be compared).
+    HSQOBJECT previous;
+    sq_resetobject(&previous);
     if (closures != 0) {
       sq_pushstring(vm, name, -1);
-      sq_push(vm, -2);
+      if (SQ_SUCCEEDED(sq_rawget(vm, closures))) {
+        sq_getstackobj(vm, -1, &previous);
+      }
+      sq_pushstring(vm, name, -1);
+      sq_push(vm, closure);
       sq_rawset(vm, closures);
     }
-    return SQ_SUCCEEDED(sq_newslot(vm, target, SQFalse));
+    sq_pushstring(vm, name, -1);
+    sq_push(vm, closure);
+    if (SQ_SUCCEEDED(sq_newslot(vm, target, SQFalse))) {
+      return true;
+    }
+    return closures != 0 && KeepsWorkingInLockedClass(vm, target, name, previous, counts);
+  }
+
+  // A class with instances refuses new members and replacements. A name it
+  // lacks is still found on instances through the class's _get, and a name
+  // whose member is the closure of an earlier binding of this class reads the
+  // same overload table, so the new record answers; only that closure's one
+  // count must stop being checked once the name has several. A member left
+  // by another binding (a base class's) would hide the record: false.
+  static bool KeepsWorkingInLockedClass(HSQUIRRELVM vm, SQInteger target, const char* name,
+                                        const HSQOBJECT& previous, SQInteger counts) {
+    StackGuard guard(vm);
+    sq_pushstring(vm, name, -1);
+    if (SQ_FAILED(sq_rawget(vm, target))) {
+      return true;
+    }
+    HSQOBJECT member;
+    sq_getstackobj(vm, -1, &member);
+    if (member._type != OT_NATIVECLOSURE || previous._type != OT_NATIVECLOSURE ||
+        member._unVal.pNativeClosure != previous._unVal.pNativeClosure) {
+      return false;
+    }
+    if (counts > 1) {
+      sq_setparamscheck(vm, 0, nullptr);
+    }
+    return true;
   }
 
   // The closure under every bound name. Free variables, after the call's

@@ -314,19 +314,9 @@ SQInteger table_rawget(HSQUIRRELVM v)
 
 SQInteger table_rawset(HSQUIRRELVM v)
 {
-    if (arg(v, 2)._type == OT_NULL) return sq_throwerror(v, "null cannot be used as index");
+    if (arg(v, 2)._type == OT_NULL) return sq_throwerror(v, "null key");
     arg(v, 1)._unVal.pTable->newSlot(arg(v, 2), arg(v, 3));
     return pushValue(v, arg(v, 1));
-}
-
-// A class's rawset adds the member without consulting _newmember, so that
-// _newmember itself can add it.
-SQInteger class_rawset(HSQUIRRELVM v)
-{
-    return protect(v, [&]() -> SQInteger {
-        v->newSlot(arg(v, 1), arg(v, 2), arg(v, 3), false, true);
-        return pushValue(v, arg(v, 1));
-    });
 }
 
 SQInteger table_rawdelete(HSQUIRRELVM v)
@@ -351,22 +341,6 @@ SQInteger container_clear(HSQUIRRELVM v)
 {
     sq_clear(v, 1);
     return 0;
-}
-
-// The delegate of a table: setdelegate returns the table, getdelegate null
-// when there is none.
-SQInteger table_setdelegate(HSQUIRRELVM v)
-{
-    return protect(v, [&]() -> SQInteger {
-        v->setDelegate(arg(v, 1), arg(v, 2));
-        return pushValue(v, arg(v, 1));
-    });
-}
-
-SQInteger table_getdelegate(HSQUIRRELVM v)
-{
-    SQTable* d = arg(v, 1)._unVal.pTable->delegate;
-    return pushValue(v, d ? SQObjectPtr(OT_TABLE, d) : SQObjectPtr());
 }
 
 // ------------------------------------------------------------------- arrays
@@ -581,7 +555,7 @@ SQInteger arrayCall(HSQUIRRELVM v, bool protectedCall)
     SQObjectPtr fn = arg(v, 1);
     if (arg(v, 2)._type != OT_ARRAY) return sq_throwerror(v, "array expected");
     SQValueVector items = arg(v, 2)._unVal.pArray->values;
-    if (items.empty()) return sq_throwerror(v, "the array must contain at least 'this'");
+    if (items.empty()) return sq_throwerror(v, "wrong number of parameters");
     int32_t base = v->top;
     for (SQObjectPtr& o : items) v->push(o);
     if (!argumentsFit(v, fn, static_cast<int32_t>(items.size()), base)) return SQ_ERROR;
@@ -741,7 +715,6 @@ const SQRegFunction kTable[] = {
     {"rawset", table_rawset, 3, "t"},        {"rawdelete", table_rawdelete, 2, "t"},
     {"rawin", any_rawin, 2, "t"},            {"weakref", any_weakref, 1, nullptr},
     {"tostring", any_tostring, 1, nullptr},  {"clear", container_clear, 1, "t"},
-    {"setdelegate", table_setdelegate, 2, "t."}, {"getdelegate", table_getdelegate, 1, "t"},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -766,8 +739,7 @@ const SQRegFunction kClosure[] = {
 
 const SQRegFunction kClass[] = {
     {"getattributes", callOnSelf<sq_getattributes>, 2, "y."}, {"setattributes", callOnSelf<sq_setattributes>, 3, "y.."},
-    {"rawin", any_rawin, 2, "y"},                    {"rawset", class_rawset, 3, "y"},
-    {"weakref", any_weakref, 1, nullptr},
+    {"rawin", any_rawin, 2, "y"},                    {"weakref", any_weakref, 1, nullptr},
     {"tostring", any_tostring, 1, nullptr},          {"instance", callOnSelf<sq_createinstance>, 1, "y"},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -16,6 +16,7 @@ SQClass::SQClass(SQSharedState* state, SQClass* baseClass) : SQCollectable(state
         methods = base->methods;
         fieldAttrs = base->fieldAttrs;
         methodAttrs = base->methodAttrs;
+        for (int i = 0; i < MT_COUNT; ++i) metaMethods[i] = base->metaMethods[i];
         typeTag = nullptr;
         hook = base->hook;
         udSize = base->udSize;
@@ -42,13 +43,22 @@ bool SQClass::get(const SQObject& key, SQObjectPtr& out) const
 
 bool SQClass::newSlot(const SQObject& key, const SQObject& val, bool isStatic)
 {
-    SQObjectPtr* idx = members->find(key);
+    // Instances share the class's members: the first one fixes them.
+    if (locked) return false;
     bool isFunction = val._type == OT_CLOSURE || val._type == OT_NATIVECLOSURE;
+    if (isFunction) {
+        SQMetaMethod mm = ss->metaMethodNamed(key);
+        if (mm != MT_COUNT) {
+            metaMethods[mm] = val;
+            return true;
+        }
+    }
+    SQObjectPtr* idx = members->find(key);
     if (idx) {
         SQInteger v = idx->_unVal.nInteger;
         bool isField = (v & 1) != 0;
-        // An existing field stays a field unless a method replaces it before instantiation.
-        if (isField && !(isFunction && !locked)) {
+        // An existing field stays a field unless a method replaces it.
+        if (isField && !isFunction) {
             defaults[static_cast<size_t>(v >> 1)] = val;
             return true;
         }
@@ -57,7 +67,6 @@ bool SQClass::newSlot(const SQObject& key, const SQObject& val, bool isStatic)
             return true;
         }
     }
-    if (locked) return false;
     if (isFunction || isStatic) {
         SQObjectPtr index(static_cast<SQInteger>(methods.size() << 1));
         methods.emplace_back(val);
@@ -109,6 +118,7 @@ void SQClass::visitRefs(void (*visit)(SQObject&, void*), void* ctx)
     for (SQObjectPtr& v : fieldAttrs) visit(v, ctx);
     for (SQObjectPtr& v : methodAttrs) visit(v, ctx);
     visit(attributes, ctx);
+    for (SQObjectPtr& m : metaMethods) visit(m, ctx);
     if (base) {
         SQObject b;
         b._type = OT_CLASS;
@@ -125,6 +135,7 @@ void SQClass::clearRefs()
     c.swap(fieldAttrs);
     d.swap(methodAttrs);
     attributes.setNull();
+    for (SQObjectPtr& m : metaMethods) m.setNull();
     members->clear();
     if (base) {
         SQClass* old = base;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "SqObject.h"
+#include "SqSharedState.h"
 #include "SqTable.h"
 
 struct SQClass : public SQCollectable {
@@ -13,6 +14,10 @@ struct SQClass : public SQCollectable {
     std::vector<SQObjectPtr> fieldAttrs; // attributes per field
     std::vector<SQObjectPtr> methodAttrs;
     SQObjectPtr attributes;
+    // Functions declared under a metamethod's name (null where none is):
+    // kept apart from the members, so that a script cannot index, find with
+    // 'in' or walk them, and the machine finds them without a lookup.
+    SQObjectPtr metaMethods[MT_COUNT];
     SQClass* base = nullptr;
     SQUserPointer typeTag = nullptr;
     SQRELEASEHOOK hook = nullptr;
@@ -24,7 +29,8 @@ struct SQClass : public SQCollectable {
 
     // Looks up a member's value as seen on the class.
     bool get(const SQObject& key, SQObjectPtr& out) const;
-    // Adds or replaces a member; fails when the class is locked and the key is new.
+    // Adds or replaces a member or a metamethod; fails once the class is
+    // locked (by its first instance).
     bool newSlot(const SQObject& key, const SQObject& val, bool isStatic);
     bool setAttributes(const SQObject& key, const SQObject& val);
     bool getAttributes(const SQObject& key, SQObjectPtr& out) const;

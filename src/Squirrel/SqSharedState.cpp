@@ -32,6 +32,16 @@ SQSharedState::SQSharedState() : strings(this)
     constTable = SQObjectPtr(OT_TABLE, SQTable::create(this));
 }
 
+SQMetaMethod SQSharedState::metaMethodNamed(const SQObject& key) const
+{
+    // Strings are interned: the same name is the same string object.
+    if (key._type != OT_STRING) return MT_COUNT;
+    for (int i = 0; i < MT_COUNT; ++i) {
+        if (metaNames[i]._unVal.pString == key._unVal.pString) return static_cast<SQMetaMethod>(i);
+    }
+    return MT_COUNT;
+}
+
 SQSharedState::~SQSharedState()
 {
     for (auto& m : metaNames) m.setNull();

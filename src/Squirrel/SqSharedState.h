@@ -46,6 +46,8 @@ struct SQSharedState {
         debugHookSet = hook._type != OT_NULL;
     }
     SQObjectPtr strObj(const SQChar* s, SQInteger len = -1) { return SQObjectPtr(OT_STRING, strings.add(s, len)); }
+    // The metamethod a key names, MT_COUNT for any other key.
+    SQMetaMethod metaMethodNamed(const SQObject& key) const;
     void link(SQCollectable* o)
     {
         o->gcPrev = nullptr;

@@ -1579,6 +1579,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     }
                     if (n < 0 || n >= f->nVargs) {
                         SAVEIP();
+                        if (f->nVargs == 0) raise("the function doesn't have var args");
                         raise("vargv index out of range");
                     }
                     R[instr->a] = vargs[static_cast<size_t>(f->vargsBase + n)];

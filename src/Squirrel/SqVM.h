@@ -115,6 +115,9 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
     // ---- object protocol (may run metamethods; throw on errors)
     bool get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest, bool raw = false);
     void getOrFail(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest);
+    // get() of a name an instance's class does not declare: _get, then the
+    // instances' default delegate.
+    bool getInstanceFallback(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest);
     // The 'in' operator: the object's own slots (a table's delegates too),
     // without _get or the default delegates.
     bool contains(const SQObjectPtr& self, const SQObjectPtr& key);

@@ -73,8 +73,13 @@ bool SQVM::getMetaMethod(const SQObjectPtr& self, SQMetaMethod mm, SQObjectPtr& 
         }
         return false;
     }
-    case OT_INSTANCE: return self._unVal.pInstance->klass->get(name, closure);
-    case OT_CLASS: return self._unVal.pClass->get(name, closure);
+    case OT_INSTANCE:
+    case OT_CLASS: {
+        const SQClass* c = self._type == OT_INSTANCE ? self._unVal.pInstance->klass : self._unVal.pClass;
+        if (c->metaMethods[mm]._type == OT_NULL) return false;
+        closure = c->metaMethods[mm];
+        return true;
+    }
     default: return false;
     }
 }
@@ -165,6 +170,7 @@ bool SQVM::get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& des
             dest = deref(dest);
             return true;
         }
+        if (!raw) return getInstanceFallback(self, key, dest);
         break;
     case OT_CLASS:
         if (self._unVal.pClass->get(key, dest)) {
@@ -191,7 +197,7 @@ bool SQVM::get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& des
         }
     }
     if (raw) return false;
-    if (self._type == OT_TABLE || self._type == OT_INSTANCE || self._type == OT_USERDATA) {
+    if (self._type == OT_TABLE || self._type == OT_USERDATA) {
         // A script _get that throws means the key is missing: its message is
         // dropped. A native one (a host binding) keeps its own error text.
         SQObjectPtr mm;
@@ -200,6 +206,36 @@ bool SQVM::get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& des
             dest = callMeta(mm, self, 1, &key);
             return true;
         }
+    }
+    return false;
+}
+
+bool SQVM::getInstanceFallback(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest)
+{
+    // A name the class does not declare goes to _get before the default
+    // delegate, so that a catch-all _get hides the built-in methods; the
+    // default delegate still answers when _get throws.
+    SQTable* builtins = defaultDelegate(OT_INSTANCE);
+    SQObjectPtr mm;
+    if (getMetaMethod(self, MT_GET, mm)) {
+        if (mm._type != OT_NATIVECLOSURE) {
+            if (tryCallMeta(mm, self, 1, &key, dest)) return true;
+        } else {
+            // A native _get (a host binding) keeps its own error text when
+            // the default delegate has nothing either.
+            SQObjectPtr savedError = lastError;
+            try {
+                dest = callMeta(mm, self, 1, &key);
+                return true;
+            } catch (SQScriptError&) {
+                if (!builtins || !builtins->find(key)) throw;
+                lastError = savedError;
+            }
+        }
+    }
+    if (SQObjectPtr* v = builtins ? builtins->find(key) : nullptr) {
+        dest = *v;
+        return true;
     }
     return false;
 }
@@ -537,8 +573,8 @@ SQObjectPtr SQVM::createClass(const SQObjectPtr& base, const SQObjectPtr& attrs)
     SQObjectPtr cls(OT_CLASS, new SQClass(shared, b));
     cls._unVal.pClass->attributes = attrs;
     if (b) {
-        SQObjectPtr mm;
-        if (b->get(shared->metaNames[MT_INHERITED], mm)) callMeta(mm, cls, 1, &attrs);
+        SQObjectPtr mm = b->metaMethods[MT_INHERITED];
+        if (mm._type != OT_NULL) callMeta(mm, cls, 1, &attrs);
     }
     return cls;
 }

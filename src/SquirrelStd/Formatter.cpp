@@ -48,7 +48,7 @@ bool ToFloat(const FormatValue& value, double& out)
     if (value.kind == FormatValue::Kind::Float)
         out = value.real;
     else if (value.kind == FormatValue::Kind::Integer)
-        out = value.integer;
+        out = static_cast<float>(value.integer); // the script machine's float, as the integer's tofloat() gives
     else
         return false;
     return true;

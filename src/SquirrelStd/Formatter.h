@@ -24,8 +24,8 @@ struct FormatValue {
 // printf-style formatting of script values: the conversions d i o u x X c s
 // f e E g G and "%%", the flags "-+ #0", a width and a precision of at most
 // two digits each. "*" is not supported. Numbers are accepted for every
-// numeric conversion (floats are truncated for the integer ones); %s needs a
-// string. Any fault of the format string or of the arguments is reported as
+// numeric conversion (floats are truncated for the integer ones, integers
+// pass through a 32-bit float for the float ones); %s needs a string. Any fault of the format string or of the arguments is reported as
 // an error text (the reference library's texts, misspellings included), and
 // the output is always built with bounded, measured writes.
 class Formatter {

@@ -203,8 +203,9 @@ SQInteger Swap2(HSQUIRRELVM v)
 {
     SQInteger i = 0;
     sqstd::native::GetInteger(v, 2, i);
+    // The low 16 bits with their bytes swapped, read unsigned.
     const uint16_t swapped = SwapBytes16(static_cast<uint16_t>(static_cast<uint32_t>(i)));
-    sq_pushinteger(v, static_cast<int16_t>(swapped));
+    sq_pushinteger(v, static_cast<SQInteger>(swapped));
     return 1;
 }
 

@@ -88,11 +88,14 @@ TEST_F(BindClassTest, WritingAConstMemberOrAMissingOneIsAnError) {
   EXPECT_EQ(mEntity.mId, 7);
 }
 
-TEST_F(BindClassTest, MemberAccessHooksCalledDirectlyAreChecked) {
-  RunError("e._get(\"health\", 1);");
-  RunError("e._set(\"health\");");
-  RunError("e._get(5);");
-  EXPECT_EQ(Eval<int>("e._get(\"health\")"), 100);
+// The member access hooks are metamethods, which scripts cannot reach as
+// members; the machine's own methods of instances stay reachable past them.
+TEST_F(BindClassTest, MemberAccessHooksAreNoMembersAndLeaveTheBuiltInMethods) {
+  EXPECT_NE(RunError("e._get(\"health\");").find("no such member"), std::string::npos);
+  EXPECT_NE(RunError("Vec()._set(\"x\", 1);").find("no such member"), std::string::npos);
+  EXPECT_FALSE(Eval<bool>("\"_get\" in e || \"_set\" in Vec || \"_cloned\" in Unit()"));
+  EXPECT_TRUE(Eval<bool>("e.getclass() == Entity && typeof e.tostring() == \"string\" && e.weakref().ref() == e"));
+  EXPECT_TRUE(Eval<bool>("Unit().getclass() == Unit"));
 }
 
 TEST_F(BindClassTest, PropertiesGoThroughGetterAndSetter) {
@@ -232,6 +235,29 @@ TEST_F(BindClassTest, MethodAddedAfterTheFirstInstanceStillReachesInstances) {
   bind::Class<Entity>(mVM).Func("late", [](Entity& self) { return self.mHealth; });
   EXPECT_EQ(Eval<int>("e.late()"), 100);
   RunError("e.late(1);");
+}
+
+// The machine refuses every member change once a class has an instance;
+// a binding made later either still answers or is logged.
+TEST_F(BindClassTest, OtherCountBoundAfterTheFirstInstanceJoinsTheName) {
+  bind::Class<Entity>(mVM).Func("getnothing", [](Entity&, int value) { return value; });
+  EXPECT_EQ(Eval<int>("e.getnothing(4)"), 4);
+  EXPECT_TRUE(IsNull("e.getnothing()"));
+}
+
+TEST_F(BindClassTest, BaseMethodBoundAgainOnALockedDerivedClassIsLogged) {
+  ASSERT_TRUE(Run("::unit <- Unit();"));
+  LogCapture log;
+  bind::Class<Unit, Entity>(mVM).Func("getnothing", [](Unit&) { return 1; });
+  EXPECT_TRUE(log.Get().Contains("cannot bind Unit.getnothing", mrl::LOG_ERROR));
+  EXPECT_TRUE(IsNull("::unit.getnothing()"));
+}
+
+TEST_F(BindClassTest, ClassesBoundBeforeScriptsRunMakeWorkingInstances) {
+  ASSERT_TRUE(Run("::v <- Vec(1, 2, 2); ::u <- Unit(); ::u.health = 5; ::c <- clone ::v;"));
+  EXPECT_FLOAT_EQ(Eval<float>("::v.length() + ::c.x"), 4);
+  EXPECT_EQ(Eval<int>("::u.health + ::u.level"), 6);
+  EXPECT_TRUE(Eval<bool>("::u instanceof Entity && ::u.getclass() == Unit"));
 }
 
 TEST_F(BindClassTest, DefaultMachineServesBindingsWithoutOne) {

@@ -368,6 +368,33 @@ TEST_F(SquirrelApi, ClassesInstancesTypeTagsAndUserPointers)
     EXPECT_EQ(printed, "3");
 }
 
+// The first instance locks a class for the native interface as for scripts:
+// sq_newslot then neither adds nor replaces a member, nor a metamethod.
+TEST_F(SquirrelApi, NewSlotOnAClassFailsOnceItHasAnInstance)
+{
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_newclass(v, SQFalse)));
+    const SQInteger cls = sq_gettop(v);
+    sq_pushstring(v, "x", -1);
+    sq_pushinteger(v, 1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_newslot(v, cls, SQFalse)));
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_createinstance(v, cls)));
+    sq_pop(v, 1);
+    for (const char* key : {"x", "y", "_add"}) {
+        SCOPED_TRACE(key);
+        sq_pushstring(v, key, -1);
+        sq_pushinteger(v, 7);
+        EXPECT_TRUE(SQ_FAILED(sq_newslot(v, cls, SQFalse)));
+        EXPECT_EQ(lastError(), "trying to modify a class that has already been instantiated");
+        sq_settop(v, cls);
+    }
+    sq_pushstring(v, "x", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, cls)));
+    SQInteger x = 0;
+    sq_getinteger(v, -1, &x);
+    EXPECT_EQ(x, 1);
+    sq_pop(v, 2);
+}
+
 TEST_F(SquirrelApi, StrongReferencesKeepValuesAlive)
 {
     HSQOBJECT obj;

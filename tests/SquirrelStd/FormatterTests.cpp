@@ -69,6 +69,11 @@ TEST(SqstdFormatter, ConversionsFlagsWidthsAndPrecisions)
         {"%-8.1f|", FormatValue::OfFloat(2.25), "2.2     |"},
         {"%+.1f", FormatValue::OfFloat(2.0), "+2.0"},
         {"%f", FormatValue::OfInteger(2), "2.000000"},
+        // An integer passes through the machine's 32-bit float first.
+        {"%f", FormatValue::OfInteger(16777217), "16777216.000000"},
+        {"%.0f", FormatValue::OfInteger(-2147483647), "-2147483648"},
+        {"%.9g", FormatValue::OfInteger(16777217), "16777216"},
+        {"%.8e", FormatValue::OfInteger(123456789), "1.23456792e+08"},
         {"%.0f", FormatValue::OfFloat(2.5), "2"},
         {"%e", FormatValue::OfFloat(12345.678), "1.234568e+04"},
         {"%.2E", FormatValue::OfFloat(0.000123), "1.23E-04"},

@@ -143,3 +143,74 @@ show("(5).tostring.call(\"x\")", function() { return (5).tostring.call("x"); });
 show("[1, \"a\"].sort()", function() { [1, "a"].sort(); });
 show("[\"a\", 1].sort()", function() { ["a", 1].sort(); });
 show("[3, \"a\", 1].sort()", function() { [3, "a", 1].sort(); });
+
+// An instance's _get answers before the built-in methods; declared members
+// do not reach it, and a throwing _get leaves the built-in methods reachable.
+class CatchAll {
+    declared = 1;
+    function method() { return "m"; }
+    function _get(key) { return "g_" + key; }
+}
+class RefusingGet {
+    function _get(key) { throw "refused"; }
+}
+show("typeof getclass with _get", function() { return typeof CatchAll().getclass; });
+show("typeof tostring with _get", function() { return typeof CatchAll().tostring; });
+show("other name with _get", function() { return CatchAll().other; });
+show("declared members with _get", function() { local a = CatchAll(); return a.declared + " " + a.method(); });
+show("getclass with a throwing _get", function() { return RefusingGet().getclass() == RefusingGet; });
+show("missing name with a throwing _get", function() { return RefusingGet().other; });
+
+// Metamethods are no members of the class: 'in', indexing and foreach miss
+// them, and they still work, inherited or added with <- before an instance.
+class Summable {
+    function method() { return 1; }
+    function _add(other) { return "sum"; }
+    function _tostring() { return "a summable"; }
+}
+class DerivedSummable extends Summable {}
+show("\"_add\" in A", function() { return "_add" in Summable; });
+show("\"_add\" in A()", function() { return "_add" in Summable(); });
+show("\"method\" in A and A()", function() { return ("method" in Summable) + " " + ("method" in Summable()); });
+show("A.rawin(\"_add\")", function() { return Summable.rawin("_add") + " " + Summable().rawin("_add"); });
+show("A._add", function() { return Summable._add; });
+show("A()._add", function() { return Summable()._add; });
+show("A.getattributes(\"_add\")", function() { return Summable.getattributes("_add"); });
+show("foreach over the class", function() { local keys = ""; foreach (k, v in Summable) keys += k + " "; return keys; });
+show("A() + 1 and tostring", function() { local a = Summable(); return (a + 1) + " " + a.tostring(); });
+show("inherited _add", function() { return (DerivedSummable() + 1) + " " + ("_add" in DerivedSummable); });
+show("_sub added with <- before an instance", function() {
+    local Late = class {};
+    Late._sub <- function(other) { return "difference"; };
+    return (Late() - 1) + " " + ("_sub" in Late);
+});
+
+// The first instance locks the class: no member is added or replaced with <-.
+class Lockable {
+    x = 1;
+    function m() { return "m"; }
+}
+show("A.m <- before an instance", function() { Lockable.m <- function() { return "new m"; }; return Lockable().m(); });
+show("A.m <- after an instance", function() { Lockable.m <- function() {}; return "replaced"; });
+show("A.x <- after an instance", function() { Lockable.x <- 7; return "replaced"; });
+show("A._add <- after an instance", function() { Lockable._add <- function(o) {}; return "added"; });
+show("the locked class's members", function() { local l = Lockable(); return l.m() + " " + l.x; });
+
+// Tables have no setdelegate or getdelegate, and classes no rawset.
+show("{}.setdelegate({})", function() { return {}.setdelegate({}); });
+show("{}.getdelegate()", function() { return {}.getdelegate(); });
+show("A.rawset(\"k\", 1)", function() { local Open = class {}; return Open.rawset("k", 1); });
+
+// Error texts of var args, acall without this and rawset with a null key.
+function variadic(...) { return vargv[0]; }
+show("vargv[0] without extra arguments", function() { return variadic(); });
+show("vargv[1] with one extra argument", function() { local f = function(...) { return vargv[1]; }; return f(5); });
+show("f.acall([])", function() { return variadic.acall([]); });
+show("f.pacall([])", function() { return variadic.pacall([]); });
+show("t.rawset(null, 1)", function() { return {}.rawset(null, 1); });
+
+// format's float conversions take an integer through the machine's float;
+// swap2 gives the low 16 bits swapped, unsigned.
+show("format(\"%f %f\", 16777217, -2147483647)", function() { return format("%f %f", 16777217, -2147483647); });
+show("format(\"%.9g %.8e\", 16777217, 123456789)", function() { return format("%.9g %.8e", 16777217, 123456789); });
+show("swap2", function() { return swap2(255) + " " + swap2(0x1234) + " " + swap2(0xFF00) + " " + swap2(256); });

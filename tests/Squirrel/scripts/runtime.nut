@@ -48,17 +48,19 @@ tryit("slot stored", function():(viaDelegate) { return viaDelegate.rawin("x") })
 local throwing = delegate { _get = function(k) { throw "from _get" }, _set = function(k, v) { throw "from _set" } } : {}
 tryit("throwing _get", function():(throwing) { return throwing.x })
 tryit("throwing _set", function():(throwing) { throwing.x = 1 })
+// A class with _newmember takes no members itself: the metamethod gets them.
 class Recorder {
     function _newmember(key, value, attributes) {
         print("_newmember " + key + "\n")
-        rawset(key, value)
+        ::recorded[key] <- value
     }
 }
+recorded <- {}
 class Recorded extends Recorder {
     a = 1
     function b() { return 2 }
 }
-tryit("members added by _newmember", function() { return Recorded().a + Recorded().b() })
+tryit("members given to _newmember", function() { return ::recorded.a + ::recorded.b() + " " + ("a" in Recorded) + " " + ("b" in Recorded) })
 
 // Comparisons
 class Cmp {

@@ -106,6 +106,8 @@ print(e[0] + " " + f[0] + " " + f.len() + "\n");
 print(castf2i(1.0) + " " + castf2i(-2.0) + "\n");
 print(casti2f(1065353216) + " " + casti2f(castf2i(0.75)) + "\n");
 print(format("%x %x %d\n", swap2(0x1234), swap2(0x7fff1234), swap2(0x80)));
+// swap2 reads the low 16 bits and gives them swapped as an unsigned value
+print(swap2(255) + " " + swap2(0xFF00) + " " + swap2(256) + " " + swap2(-1) + "\n");
 print(format("%x %x\n", swap4(0x11223344), swap4(1)));
 print(castf2i(swapfloat(1.0)) + " " + swapfloat(swapfloat(3.5)) + "\n");
 
@@ -152,7 +154,8 @@ tryit("blob without a buffer", function() { blob.instance().len(); });
 tryit("blob method without a buffer", function() { blob.instance().resize(1); });
 fails("constructor on a table", function() { blob.constructor.pcall({}, 4); });
 tryit("constructor on another class", function() { blob.constructor.pcall(regexp("a"), 4); });
-tryit("cloned by hand", function() { local x = blob(1); x._cloned(blob(2)); });
+// _cloned is a metamethod, which a script cannot call as a member
+tryit("_cloned called by hand", function() { local x = blob(1); x._cloned(blob(2)); });
 tryit("clone of a clone", function() { local x = clone clone blob(3); return x.len() == 3 ? null : x; });
 fails("castf2i of a string", function() { castf2i("1"); });
 fails("swap2 without argument", function() { swap2(); });

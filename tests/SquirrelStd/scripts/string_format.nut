@@ -31,6 +31,8 @@ print(format("[%f][%.2f][%8.3f][%-8.1f][%+.1f][%010.4f]\n", 1.5, 3.14159, -2.5, 
 print(format("[%e][%.2E][%12.3e]\n", 12345.678, 0.000123, -1.0));
 print(format("[%g][%G][%.3g][%g][%10g]\n", 0.0001, 1.0e-10, 3.14159, 100000.0, 0.5));
 print(format("[%d][%x][%f][%e]\n", 2.9, 10.5, 7, 1));
+// an integer passes through the machine's 32-bit float for every float conversion
+print(format("[%f][%f][%.8e][%.9g]\n", 16777217, -2147483647, 123456789, 16777217));
 print(format("100%% [%s]\n", ""));
 print(format("no conversions\n"));
 print(format("%d", 1, 2, 3) + "\n");

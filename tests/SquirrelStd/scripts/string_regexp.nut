@@ -115,7 +115,8 @@ tryit("method of another object", function() { regexp("a").match.pcall(blob(1), 
 fails("constructor on a table", function() { regexp.constructor.pcall({}, "a"); });
 tryit("constructed twice", function() { regexp("a").constructor("b"); });
 tryit("a clone matches alike", function() { if (!(clone regexp("a+")).match("aa")) throw "no match"; });
-tryit("cloned by hand", function() { regexp("a")._cloned(regexp("b")); });
+// _cloned is a metamethod, which a script cannot call as a member
+tryit("_cloned called by hand", function() { regexp("a")._cloned(regexp("b")); });
 tryit("too deeply nested", function() : (nested) { regexp(nested); });
 print((regexp("(a*)*(a*)*(a*)*b").search("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa") == null) + "\n");
 print("done\n");
