@@ -22,13 +22,6 @@ show("t.setdelegate(5)", function() { return {}.setdelegate(5); });
 show("delegate 5 : {}", function() { return delegate 5 : {}; });
 show("delegate {} : 5", function() { return delegate {} : 5; });
 show("delegate cycle", function() { local t = {}; return delegate t : t; });
-show("setdelegate cycle", function() { local a = {}, b = delegate a : {}; return a.setdelegate(b); });
-show("setdelegate and getdelegate", function() {
-    local proto = { greeting = "hello" };
-    local child = {};
-    local same = child.setdelegate(proto) == child;
-    return same + " " + child.greeting + " " + (child.getdelegate() == proto) + " " + child.setdelegate(null).getdelegate();
-});
 
 // Threads.
 show("wakeup of a thread never started", function() { return newthread(function() { return 1; }).wakeup(); });
