@@ -37,30 +37,32 @@ bool UIElement::HitTestDblClick(int, int, int) { return false; }
 bool UIElement::HitTestRelease(int, int, int) { return false; }
 
 void UIElement::Render(GraphicsManager* graphics, float& width, float& height, float yScale, RenderStateStack& stack,
-                       int stateFilter) {
+                       int stateFilter, const OverDrawnHook* overDrawn) {
   if (!mShow) return;
   mLastParentMatrix = stack.Top().matrix;
   stack.PushCopy();
   float w = width;
   float h = height;
   ApplyTransform(graphics, w, h, yScale, stack);
-  if (!mDrawBeforeChildren) DrawOwn(graphics, w, h, yScale, stack, stateFilter);
+  if (!mDrawBeforeChildren) DrawOwn(graphics, w, h, yScale, stack, stateFilter, overDrawn);
   if (!mChildren.empty()) {
     SortDrawList();
     // Drawn from the lowest layer up, so higher layers land on top.
     for (auto child = mDrawList.rbegin(); child != mDrawList.rend(); ++child)
-      (*child)->Render(graphics, w, h, yScale, stack, stateFilter);
+      (*child)->Render(graphics, w, h, yScale, stack, stateFilter, overDrawn);
   }
-  if (mDrawBeforeChildren) DrawOwn(graphics, w, h, yScale, stack, stateFilter);
+  if (mDrawBeforeChildren) DrawOwn(graphics, w, h, yScale, stack, stateFilter, overDrawn);
   PostDraw(graphics, w, h, yScale, stack);
   stack.Pop();
 }
 
 void UIElement::DrawOwn(GraphicsManager* graphics, float& width, float& height, float yScale, RenderStateStack& stack,
-                        int stateFilter) {
+                        int stateFilter, const OverDrawnHook* overDrawn) {
   PushLayout(width, height, yScale, stack);
-  if (mState == kNoMouseState || stateFilter == -1 || mState == stateFilter)
+  if (mState == kNoMouseState || stateFilter == -1 || mState == stateFilter) {
     Draw(graphics, width, height, yScale, stack);
+    if (graphics && overDrawn && stateFilter == -1 && mState == kMouseOver) (*overDrawn)(*graphics);
+  }
   PopState(width, height, yScale, stack);
 }
 

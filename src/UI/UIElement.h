@@ -1,6 +1,7 @@
 #pragma once
 #include <Bind/Life.h>
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +33,12 @@ enum UIMouseState : mrl::Int32 { kNoMouseState = -1, kMouseNormal = 0, kMousePre
 // refuse further use (bind::Tracked).
 class UIElement : public bind::Tracked {
  public:
+  // Run in a pass over every element right after an element in the over
+  // state has drawn itself, before whatever is drawn over it (its children
+  // when it draws before them, its higher siblings): the UI manager adds the
+  // hover glow there, so the glow lies under the element's label.
+  using OverDrawnHook = std::function<void(GraphicsManager&)>;
+
   UIElement();
   virtual ~UIElement();
   UIElement(const UIElement&) = delete;
@@ -66,9 +73,10 @@ class UIElement : public bind::Tracked {
 
   // Draws the element and its subtree. filter is -1 for all elements, or a
   // mouse state: then only elements in that state (and containers) draw,
-  // though every layout still runs.
+  // though every layout still runs. overDrawn, when given, runs in a pass
+  // over all elements (with GL) after each element in the over state draws.
   void Render(GraphicsManager* graphics, float& width, float& height, float yScale, RenderStateStack& stack,
-              int stateFilter);
+              int stateFilter, const OverDrawnHook* overDrawn = nullptr);
 
   // The five traversals of the subtree: the element hit, or null.
   UIElement* FindOver(int x, int y, int dx, int dy);
@@ -138,7 +146,7 @@ class UIElement : public bind::Tracked {
   template <typename... Args>
   UIElement* Find(bool (UIElement::*test)(Args...), Args... args);
   void DrawOwn(GraphicsManager* graphics, float& width, float& height, float yScale, RenderStateStack& stack,
-               int stateFilter);
+               int stateFilter, const OverDrawnHook* overDrawn);
   void SortDrawList();
   // Takes the child out of the map and the draw list; it no longer has a
   // parent or a name.

@@ -189,12 +189,23 @@ void UIManager::RenderTrees(GraphicsManager* graphics, float width, float height
   mStack.Translate(UIReferenceWidth * 0.5f, UIReferenceHeight * 0.5f, 0.0f);
   float referenceWidth = UIReferenceWidth;
   float referenceHeight = UIReferenceHeight;
-  mRoot->Render(graphics, referenceWidth, referenceHeight, mYScaleFactor, mStack, -1);
-  if (graphics && GlowReady()) {
+  // The glow is made first and added while the tree draws, right after the
+  // hovered element: added over the finished tree it would cover the
+  // element's own label with the element's colour.
+  const bool glow = graphics && GlowReady();
+  if (glow) {
     BeginHoverGlow(*graphics);
     mRoot->Render(graphics, referenceWidth, referenceHeight, mYScaleFactor, mStack, kMouseOver);
-    ApplyHoverGlow(*graphics);
+    BlurHoverGlow(*graphics);
   }
+  bool glowAdded = false;
+  const UIElement::OverDrawnHook addGlow = [this, &glowAdded](GraphicsManager& drawing) {
+    // The targets hold every hovered element's glow: added once a frame.
+    if (glowAdded) return;
+    glowAdded = true;
+    AddHoverGlow(drawing);
+  };
+  mRoot->Render(graphics, referenceWidth, referenceHeight, mYScaleFactor, mStack, -1, glow ? &addGlow : nullptr);
   mStack.Pop();
   RenderPixelTree(graphics, *mDebug);
   if (graphics) EndWindowFrame(*graphics);
@@ -233,19 +244,23 @@ void UIManager::BlurInto(Texture& target, ShaderProgram& program, const Texture&
   Shapes::DrawFullScreenQuad(true);
 }
 
-void UIManager::ApplyHoverGlow(GraphicsManager& graphics) {
+void UIManager::BlurHoverGlow(GraphicsManager& graphics) {
   BlurInto(*mGlowB, *mHBlur, *mGlowA, static_cast<int>(mGlowA->mWidth), 2.0f);
   BlurInto(*mGlowC, *mVBlur, *mGlowB, static_cast<int>(mGlowA->mHeight), 1.0f);
+  glUseProgram(0);
+  glBindTexture(GL_TEXTURE_2D, 0);
   mGlowFrameBuffer->Unbind();
   const auto fullWidth = static_cast<mrl::Int32>(graphics.GetWidth());
   const auto fullHeight = static_cast<mrl::Int32>(graphics.GetHeight());
   glViewport(0, 0, fullWidth, fullHeight);
   graphics.mViewport = {0, 0, fullWidth, fullHeight};
+}
 
+void UIManager::AddHoverGlow(GraphicsManager& graphics) {
   // The hovered elements once more, sharp, and their blurred glow round them.
+  const bool alphaTest = graphics.mAlphaTest;
   glUseProgram(mTexturedQuad->mProgram);
   graphics.SetAlphaTest(true);
-  graphics.SetDepthTest(false, GL_LEQUAL);
   graphics.SetBlend(true, GL_ONE, GL_ONE);
   mTexturedQuad->SetParam("uDiffuse", 0u);
   mGlowA->Bind(0);
@@ -254,6 +269,9 @@ void UIManager::ApplyHoverGlow(GraphicsManager& graphics) {
   Shapes::DrawFullScreenQuad(true);
   glBindTexture(GL_TEXTURE_2D, 0);
   glUseProgram(0);
+  // The rest of the tree draws on in the UI's own states.
+  graphics.SetAlphaTest(alphaTest);
+  graphics.SetBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 bool UIManager::IsLive(const UIElement* element) { return element && element->IsInTree(); }

@@ -84,7 +84,11 @@ class UIManager : public mrl::DrawableGameComponent {
   void ReleaseGlowTargets();
   bool GlowReady();
   void BeginHoverGlow(GraphicsManager& graphics);
-  void ApplyHoverGlow(GraphicsManager& graphics);
+  // Blurs the hovered elements drawn into A and goes back to the window.
+  void BlurHoverGlow(GraphicsManager& graphics);
+  // Adds the sharp and the blurred copy to the window, then restores the
+  // UI's blending and alpha test for what draws after.
+  void AddHoverGlow(GraphicsManager& graphics);
   void BlurInto(Texture& target, ShaderProgram& program, const Texture& source, int size, float multiplier);
   void ClearGlowTarget(Texture& target);
   // The UI's GL states and a window-pixel projection, and their end.

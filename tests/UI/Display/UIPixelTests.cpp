@@ -128,6 +128,29 @@ TEST_F(UIPixelTest, HoveringTheButtonBrightensThePixelsRoundIt) {
   EXPECT_GT(Brightness(Pixel(x, y)), before + 30);
 }
 
+TEST_F(UIPixelTest, TheHoveredButtonsLabelStaysReadableOverItsGlow) {
+  UIImage* button = MenuButton();
+  ASSERT_NE(button, nullptr);
+  UIText* label = MenuLabel();
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(label->GetFont(), nullptr);
+  const Rect rect = button->GetScreenRect();
+  vlm::MouseManager& mouse = mGame->GetMouseManager();
+  mouse.OnWindowMouseMove(rect.left + 5, rect.top + 5);
+  mouse.OnWindowMouseDown(rect.left + 5, rect.top + 5, vlm::Mouse::Left);
+  mouse.OnWindowMouseUp(rect.left + 5, rect.top + 5, vlm::Mouse::Left);
+  ASSERT_EQ(label->GetText(), "Clicked 1");
+  Frames(1);
+  ASSERT_EQ(button->mState, kMouseOver);
+  // The button glows beside its label (lighter than its own light blue)...
+  const Rgba glowing = Pixel(rect.right - 10, (rect.top + rect.bottom) / 2);
+  EXPECT_GT(Brightness(glowing), 110 + 170 + 235 + 60);
+  // ...and the label's dark glyphs lie over the glow, not under it.
+  const auto [inLabel, outsideLabel] = DarkPixels(rect, label->GetScreenRect());
+  EXPECT_GT(inLabel, 20);
+  EXPECT_EQ(outsideLabel, 0);
+}
+
 TEST_F(UIPixelTest, AClickOnTheButtonRunsItsCommandAndItsScriptUnderTheUILayer) {
   UIImage* button = MenuButton();
   ASSERT_NE(button, nullptr);
