@@ -310,9 +310,10 @@ float PathManager::StepCost(const LevelGridNode& cell) {
   // Nothing stands in the cell: no point of interest adds to the cost.
   if (cost->mLevelSystem == mLevel && mOccupancy.IsEmpty(cell.mIndex)) return 1.0f;
   if (const float* known = mCosts.Find(cell.mIndex)) return *known;
-  // A negative cost would let a search lower its costs round a loop for
-  // ever; a step never costs less than nothing.
-  const float value = std::max(cost->GetCellCost(cell), 0.0f);
+  // A cell's cost lies from 0 to Type_Cost::sMaxCellCost, whatever its
+  // table holds: a negative cost would let a search lower its costs round a
+  // loop for ever, and NaN or infinity would spoil every sum it joined.
+  const float value = cost->GetCellCost(cell);
   mCosts.Store(cell.mIndex, value);
   return value;
 }

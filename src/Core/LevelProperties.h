@@ -16,8 +16,6 @@ namespace tvk {
 // only the lighting members take effect.
 struct LevelProperties {
   static constexpr mrl::Uint32 sDefaultGridSize = 32;
-  // Smaller squares are refused: 1/2048 world units.
-  static constexpr float sMinSquareSize = 0.00048828125f;
 
   mrl::Uint32 GridWidth = sDefaultGridSize;
   mrl::Uint32 GridHeight = sDefaultGridSize;
@@ -35,8 +33,14 @@ struct LevelProperties {
   void ReadMembers(const vlm::xml::Element& element);
   // Appends one typed element per member, in member order.
   void WriteMembers(vlm::xml::Element& element) const;
-  // Replaces a zero grid size or a square size below the minimum by its
-  // default, each with a warning naming the source (the level file).
+  // Replaces every value outside its range (NaN included) by the
+  // fallback's, each with a warning naming the property and the source (the
+  // file read): a zero grid size, a square size the level grid refuses
+  // (LevelSystem::sMinSquareSize to sMaxSquareSize), a light colour or
+  // intensity outside 0 to 100, a height or direction component beyond
+  // 2^30. A grid with too many cells is left for the loader to refuse.
+  void CorrectInvalidValues(const std::string& source, const LevelProperties& fallback);
+  // The same with the defaults as the fallback.
   void CorrectInvalidValues(const std::string& source = {});
 };
 

@@ -6,6 +6,7 @@
 #include "Core/LevelGridObject.h"
 #include "ObjectComponents/Type_Door.h"
 #include "ObjectComponents/Type_Wall.h"
+#include "mrl/FloatToInteger.h"
 #include "mrl/Object.h"
 #include "mrl/ObjectComponentTable.h"
 
@@ -17,8 +18,18 @@ bool LevelSystem::IsSizeAllowed(mrl::Uint32 width, mrl::Uint32 height) {
   return width > 0 && height > 0 && mrl::Uint64{width} * height <= sMaxCells;
 }
 
+bool LevelSystem::IsSquareSizeAllowed(float squareSize) {
+  return squareSize >= sMinSquareSize && squareSize <= sMaxSquareSize;
+}
+
+mrl::Uint32 LevelSystem::ClampedCellIndex(float gridCoordinate, float squareSize, mrl::Uint32 last) {
+  if (!(squareSize > 0.0f)) return 0;
+  // Saturating, toward zero: a coordinate before the grid gives 0.
+  return std::min(mrl::FloatToInteger<mrl::Uint32>(gridCoordinate / squareSize), last);
+}
+
 bool LevelSystem::Create(mrl::Uint32 width, mrl::Uint32 height, float squareSize) {
-  if (!IsSizeAllowed(width, height)) return false;
+  if (!IsSizeAllowed(width, height) || !IsSquareSizeAllowed(squareSize)) return false;
   mWidth = width;
   mHeight = height;
   mCells.assign(static_cast<size_t>(width) * height, Cell());
@@ -133,8 +144,8 @@ bool LevelSystem::GetGridXY(const mrl::Vector3<float>& position, mrl::Uint32& co
   const float z = position.z + mOriginZ;
   if (!(x >= 0.0f && x < mWorldSizeX && z >= 0.0f && z < mWorldSizeZ)) return false;
   // Rounding near the far edge must not step past the last cell.
-  column = std::min(static_cast<mrl::Uint32>(x / mSquareSize), mWidth - 1);
-  row = std::min(static_cast<mrl::Uint32>(z / mSquareSize), mHeight - 1);
+  column = ClampedCellIndex(x, mSquareSize, mWidth - 1);
+  row = ClampedCellIndex(z, mSquareSize, mHeight - 1);
   return true;
 }
 
@@ -151,30 +162,25 @@ bool LevelSystem::IsWithinLevel(const mrl::Vector3<float>& position) const {
 }
 
 bool LevelSystem::SnapToCellCenter(mrl::Vector3<float>& position) const {
-  // A NaN would pass the clamp below and become an integer.
+  // A position that is not finite names no cell to snap to.
   if (!std::isfinite(position.x) || !std::isfinite(position.z)) return false;
-  const auto snap = [this](float value, float origin, float worldSize, mrl::Uint32 count) {
-    float low = 0.0f;
-    float high = worldSize - mSquareSize;
-    if (high < low) std::swap(low, high);
-    const float clamped = std::clamp(value + origin, low, high);
-    const mrl::Uint32 index = std::min(static_cast<mrl::Uint32>(clamped / mSquareSize), count - 1);
+  const auto snap = [this](float value, float origin, mrl::Uint32 count) {
+    const mrl::Uint32 index = ClampedCellIndex(value + origin, mSquareSize, count - 1);
     return static_cast<float>(index) * mSquareSize + mHalfSquare - origin;
   };
-  position.x = snap(position.x, mOriginX, mWorldSizeX, mWidth);
-  position.z = snap(position.z, mOriginZ, mWorldSizeZ, mHeight);
+  position.x = snap(position.x, mOriginX, mWidth);
+  position.z = snap(position.z, mOriginZ, mHeight);
   return true;
 }
 
 LevelSystem::ObjectSet LevelSystem::GetObjectsInArea(const mrl::Vector3<float>& corner,
                                                      const mrl::Vector3<float>& otherCorner) const {
   ObjectSet found;
-  // A NaN would pass the clamp below and become an integer.
+  // A corner that is not finite names no cell.
   for (const float value : {corner.x, corner.z, otherCorner.x, otherCorner.z})
     if (!std::isfinite(value)) return found;
   const auto index = [this](float value, float origin, mrl::Uint32 count) {
-    const float cell = std::trunc((value + origin) / mSquareSize);
-    return static_cast<long long>(std::clamp(cell, 0.0f, static_cast<float>(count - 1)));
+    return static_cast<long long>(ClampedCellIndex(value + origin, mSquareSize, count - 1));
   };
   const long long columnA = index(corner.x, mOriginX, mWidth);
   const long long columnB = index(otherCorner.x, mOriginX, mWidth);

@@ -32,16 +32,32 @@ class LevelSystem {
   // and the path search, path occupancy and collision grids more a cell
   // besides, so a grid at the limit already takes over 100 MB.
   static constexpr mrl::Uint64 sMaxCells = mrl::Uint64{1} << 20;
+  // The square sizes a grid may have: 1/2048 to 1024 world units. With at
+  // most sMaxCells cells no side has more than 2^20 cells, so a side of the
+  // world is at most 2^30 units, the origin at most 2^29 and width x height
+  // x square size at most 2^30: every size, origin and cell centre the grid
+  // derives is finite and within int range, and a position inside the grid
+  // divided by the square size is a cell index below 2^20.
+  static constexpr float sMinSquareSize = 0.00048828125f;
+  static constexpr float sMaxSquareSize = 1024.0f;
 
   LevelSystem();
 
   // Whether a grid of that size may be made: neither side 0 and at most
   // sMaxCells cells.
   static bool IsSizeAllowed(mrl::Uint32 width, mrl::Uint32 height);
+  // From sMinSquareSize to sMaxSquareSize; NaN is not.
+  static bool IsSquareSizeAllowed(float squareSize);
   // Replaces the cells and path nodes for the new size and files every
-  // registered grid object again. A size that is not allowed changes
-  // nothing (false).
+  // registered grid object again. A size or square size that is not allowed
+  // changes nothing (false).
   bool Create(mrl::Uint32 width, mrl::Uint32 height, float squareSize);
+  // The column (or row) of a grid-space coordinate (a world x or z plus the
+  // origin): the coordinate over the square size, truncated toward zero and
+  // clamped to 0 to last. Any float gives an index: below 0 and NaN give 0,
+  // beyond the grid and infinity give last; a square size that is not
+  // positive gives 0.
+  static mrl::Uint32 ClampedCellIndex(float gridCoordinate, float squareSize, mrl::Uint32 last);
 
   void AddGridObject(LevelGridObject* object);
   void RemoveGridObject(LevelGridObject* object);

@@ -48,6 +48,8 @@ bool LightTransition::Start(const std::string& presetName, float durationSeconds
   mTarget = mStart;
   const vlm::XMLTools::ReadSource source(presetFile);
   mTarget.ReadMembers(preset);
+  // A value out of range keeps the lighting as it is.
+  mTarget.CorrectInvalidValues(presetFile, mStart);
   mElapsed = 0.0f;
   mDuration = durationSeconds;
   mActive = true;

@@ -16,7 +16,9 @@ class LightTransition {
   // Reads the preset of that name from the file over the lighting's current
   // values and starts moving toward it. A missing preset starts nothing; a
   // file that cannot be read, or has no "Transitions" element, is logged
-  // and starts nothing. True when a transition started.
+  // and starts nothing; a preset value out of range (LevelProperties::
+  // CorrectInvalidValues) is logged and keeps the current one. True when a
+  // transition started.
   bool Start(const std::string& presetName, float durationSeconds, const GlobalLighting& lighting,
              const std::string& presetFile = sPresetFile);
 

@@ -1,6 +1,6 @@
 #include "ObjectComponents/Type_Cost.h"
 
-#include <cstdlib>
+#include <cmath>
 
 #include "Core/LevelGridNode.h"
 #include "Core/LevelGridObject.h"
@@ -10,12 +10,34 @@
 #include "mrl/Object.h"
 #include "mrl/Services.h"
 #include "vlm/Xml/Element.h"
+#include "vlm/Xml/TextConversion.h"
+#include "vlm/util/XMLTools.h"
 
 namespace tvk::OC {
 
 namespace {
 const ComponentRegistrar<Type_Cost> sRegistrar;
 constexpr const char* sCostTag = "Type";
+
+// The sum rounded to float, from 0 to the most a cell costs; written so
+// that NaN gives the most, and no sum beyond a float is converted to one.
+float AddCost(float cost, float extra) {
+  const double sum = static_cast<double>(cost) + extra;
+  if (!(sum <= Type_Cost::sMaxCellCost)) return Type_Cost::sMaxCellCost;
+  return sum > 0.0 ? static_cast<float>(sum) : 0.0f;
+}
+
+// A cost without text counts as 0.
+bool ReadCost(const std::string& text, float& cost) {
+  if (text.empty()) {
+    cost = 0.0f;
+    return true;
+  }
+  float read = 0.0f;
+  if (!vlm::xml::ParseText(text, read) || !std::isfinite(read) || read < 0.0f) return false;
+  cost = read;
+  return true;
+}
 }  // namespace
 
 Type_Cost::Type_Cost(mrl::Object& owner) : MemberComponent(owner) {}
@@ -34,7 +56,7 @@ float Type_Cost::GetCellCost(const LevelGridNode& node) const {
     const Type_POI* poi = gridObject->mOwner ? gridObject->mOwner->GetComponents().Get<Type_POI>() : nullptr;
     if (!poi) continue;
     const auto entry = mCosts.find(poi->GetType());
-    if (entry != mCosts.end()) cost = static_cast<float>(static_cast<double>(cost) + entry->second);
+    if (entry != mCosts.end()) cost = AddCost(cost, entry->second);
   }
   return cost;
 }
@@ -56,8 +78,12 @@ void Type_Cost::Deserialise(const vlm::xml::Node* node) {
        entry = entry.NextSiblingElement(sCostTag)) {
     const std::string type = entry.GetAttribute("name");
     if (type.empty()) continue;
-    // A cost without text counts as 0, as a text that is no number does.
-    mCosts[type] = static_cast<float>(std::atof(entry.GetText().c_str()));
+    const std::string text = entry.GetText();
+    float cost = 0.0f;
+    if (ReadCost(text, cost))
+      mCosts[type] = cost;
+    else
+      vlm::XMLTools::ReportSkipped(entry, "its cost \"" + text + "\" is not a finite number of at least 0");
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 
 #include "Core/LevelSystem.h"
 #include "Physics/Body.h"
@@ -18,12 +17,12 @@ float ClampToWorld(float value, float worldSize) {
 }
 
 // The column or row of a clamped grid-space coordinate, truncated toward
-// zero. A square size that is not positive puts everything in the first one
-// instead of dividing by it.
-mrl::Uint32 CellIndex(float gridCoordinate, float squareSize) {
-  if (!(squareSize > 0.0f)) return 0;
-  const float index = std::trunc(gridCoordinate / squareSize);
-  return index > 0.0f ? static_cast<mrl::Uint32>(index) : 0u;
+// zero; at most count, the one past the grid that a range may end on. A
+// square size that is not positive puts everything in the first one instead
+// of dividing by it; NaN lands there too, and a coordinate past what an
+// index holds (a geometry of infinite size) at count.
+mrl::Uint32 CellIndex(float gridCoordinate, float squareSize, mrl::Uint32 count) {
+  return LevelSystem::ClampedCellIndex(gridCoordinate, squareSize, count);
 }
 
 }  // namespace
@@ -44,10 +43,16 @@ CellRange CellRange::Around(const GridGeometry& geometry, float centreX, float c
   const float gridX = centreX + geometry.originX;
   const float gridZ = centreZ + geometry.originZ;
   CellRange range;
-  range.firstColumn = CellIndex(ClampToWorld(gridX - halfX, geometry.worldSizeX), geometry.squareSize);
-  range.lastColumn = CellIndex(ClampToWorld(gridX + halfX, geometry.worldSizeX), geometry.squareSize);
-  range.firstRow = CellIndex(ClampToWorld(gridZ - halfZ, geometry.worldSizeZ), geometry.squareSize);
-  range.lastRow = CellIndex(ClampToWorld(gridZ + halfZ, geometry.worldSizeZ), geometry.squareSize);
+  const auto column = [&geometry](float gridCoordinate) {
+    return CellIndex(ClampToWorld(gridCoordinate, geometry.worldSizeX), geometry.squareSize, geometry.width);
+  };
+  const auto row = [&geometry](float gridCoordinate) {
+    return CellIndex(ClampToWorld(gridCoordinate, geometry.worldSizeZ), geometry.squareSize, geometry.height);
+  };
+  range.firstColumn = column(gridX - halfX);
+  range.lastColumn = column(gridX + halfX);
+  range.firstRow = row(gridZ - halfZ);
+  range.lastRow = row(gridZ + halfZ);
   return range;
 }
 

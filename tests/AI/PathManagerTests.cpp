@@ -1,6 +1,8 @@
 // The path manager: the queue, the time-sliced search, the shortcut, path
 // building and smoothing, approximation and FindPathNow.
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <random>
 
 #include "AI/AStarRequest.h"
@@ -108,15 +110,45 @@ TEST_F(PathManagerTest, ACostlyCellIsWalkedRoundWhenACheaperWayExists) {
   }
 }
 
+// A file's negative cost is refused as it is read; one set by code still
+// reaches the search.
 TEST_F(PathManagerTest, NegativeCellCostsCountAsNothingSoTheSearchEnds) {
   for (mrl::Uint32 column = 0; column < 16; ++column)
     for (mrl::Uint32 row = 4; row < 8; ++row) Poi(column, row, "spring");
   Wall(8, 1);
-  OC::Pathfinder* walker =
-      Walker("Walker", 1, 1, "", "<Component type=\"Type_Cost\"><Type name=\"spring\">-5</Type></Component>");
+  OC::Pathfinder* walker = Walker("Walker", 1, 1, "", "<Component type=\"Type_Cost\"/>");
+  ASSERT_NE(walker->GetCost(), nullptr);
+  walker->GetCost()->mCosts["spring"] = -5.0f;
   walker->RequestPath(Centre(14, 1));
   EXPECT_TRUE(RunToEnd(100)) << "a loop of negative steps would lower its costs for ever";
   EXPECT_EQ(walker->GetStatus(), PathSearched);
+}
+
+// A cost table entry of NaN made every path through its cell cost NaN, and
+// two dear points summed past a float: such a cell costs the most a cell
+// may, and the path walks round it.
+TEST_F(PathManagerTest, ACellOfUnsoundTableCostsIsWalkedRoundAsTheDearest) {
+  Build({
+      "#####",
+      "#...#",
+      "#.#.#",
+      "#...#",
+      "#####",
+  });
+  const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3.0e38f};
+  for (size_t i = 0; i < std::size(bad); ++i) {
+    SCOPED_TRACE(bad[i]);
+    mrl::Object* mud = Poi(2, 1, "mud");
+    mrl::Object* more = Poi(2, 1, "mud");
+    OC::Pathfinder* walker = Walker("Walker" + std::to_string(i), 1, 2, "", "<Component type=\"Type_Cost\"/>");
+    ASSERT_NE(walker->GetCost(), nullptr);
+    walker->GetCost()->mCosts["mud"] = bad[i];
+    EXPECT_EQ(Request(*walker, Centre(3, 2)), PathSearched);
+    const std::vector<mrl::Vector3f> expected = {Centre(3, 2), Centre(3, 3), Centre(1, 3)};
+    EXPECT_EQ(walker->GetPath(), expected) << PointsText(walker->GetPath());
+    mrl::ObjectManager::Instance().Destroy(mud);
+    mrl::ObjectManager::Instance().Destroy(more);
+  }
 }
 
 TEST_F(PathManagerTest, ARequestWithoutAStartCellIsRefusedWhenTaken) {

@@ -1,5 +1,9 @@
 // Points of interest and the path costs they raise.
+#include <limits>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ComponentFixture.h"
 #include "Core/LevelManager.h"
@@ -46,15 +50,41 @@ TEST_F(PoiCostTest, ACellCostsOnePlusTheCostsOfItsKnownPointsOfInterest) {
 }
 
 TEST_F(PoiCostTest, TheSumIsRoundedToFloatAfterEachAddition) {
-  OC::Type_Cost* cost = MakeCost("<Type name=\"a\">0.1</Type><Type name=\"b\">-3</Type>");
+  OC::Type_Cost* cost = MakeCost("<Type name=\"a\">0.1</Type><Type name=\"b\">3</Type>");
   Make("A", PoiAt(0.5f, 0.5f, "a"));
   Make("B", PoiAt(0.5f, 0.5f, "b"));
   const float result = cost->GetCellCost(Node(16, 16));
   // Whichever order the cell yields them, each step is rounded to float.
-  const float ab = static_cast<float>(static_cast<double>(static_cast<float>(1.0 + 0.1f)) - 3.0);
-  const float ba = static_cast<float>(static_cast<double>(static_cast<float>(1.0 - 3.0)) + 0.1f);
+  const float ab = static_cast<float>(static_cast<double>(static_cast<float>(1.0 + 0.1f)) + 3.0);
+  const float ba = static_cast<float>(static_cast<double>(static_cast<float>(1.0 + 3.0)) + 0.1f);
   EXPECT_TRUE(result == ab || result == ba) << result;
-  EXPECT_LT(result, 0.0f) << "negative costs lower the result below zero";
+}
+
+// The table is read as finite costs of at least 0, but code may fill it
+// otherwise, and many dear points in one cell sum past a float: a cell's
+// cost stays from 0 to the most whatever the table holds.
+TEST_F(PoiCostTest, ACellCostsFromZeroToTheMostWhateverTheTableHolds) {
+  OC::Type_Cost* cost = MakeCost("");
+  Make("A", PoiAt(0.5f, 0.5f, "a"));
+  Make("A2", PoiAt(0.5f, 0.5f, "a"));
+  struct Case {
+    float entry;
+    float expected;
+  };
+  const float most = OC::Type_Cost::sMaxCellCost;
+  const std::vector<Case> cases = {
+      {-5.0f, 0.0f},
+      {std::numeric_limits<float>::quiet_NaN(), most},
+      {std::numeric_limits<float>::infinity(), most},
+      {-std::numeric_limits<float>::infinity(), 0.0f},
+      {3.0e38f, most},
+      {std::numeric_limits<float>::max(), most},
+      {2.0f, 5.0f},
+  };
+  for (const Case& c : cases) {
+    cost->mCosts["a"] = c.entry;
+    EXPECT_EQ(cost->GetCellCost(Node(16, 16)), c.expected) << c.entry;
+  }
 }
 
 TEST_F(PoiCostTest, WithoutALevelGridACellCostsOne) {
@@ -68,8 +98,9 @@ TEST_F(PoiCostTest, TheCostTableIsReadLeniently) {
   OC::Type_Cost* cost = MakeCost(
       "<Type name=\"b\">1</Type><Type name=\"a\">2.5</Type><Type name=\"b\">7</Type><Type name=\"\">9</Type>"
       "<Type>9</Type><Type name=\"empty\"/><Type name=\"word\">lots</Type><Type name=\"last\">3</Type>");
-  EXPECT_EQ(cost->mCosts, (std::map<std::string, float>{{"a", 2.5f}, {"b", 7.0f}, {"empty", 0.0f}, {"last", 3.0f}, {"word", 0.0f}}));
-  EXPECT_TRUE(log.Matching("Type").empty()) << "no XML error";
+  EXPECT_EQ(cost->mCosts, (std::map<std::string, float>{{"a", 2.5f}, {"b", 7.0f}, {"empty", 0.0f}, {"last", 3.0f}}));
+  ASSERT_EQ(log.Matching("Type").size(), 1u) << "a text that is no number is the one line";
+  EXPECT_NE(log.Matching("Type")[0].text.find("\"word\""), std::string::npos);
   const std::string text = Written(*cost->mObject);
   EXPECT_LT(text.find("name=\"a\""), text.find("name=\"b\"")) << text;
   OC::Type_Cost* copy = Read("Copy", text)->GetComponents().Get<OC::Type_Cost>();
@@ -83,6 +114,32 @@ TEST_F(PoiCostTest, TheCostFileFormLogsXmlErrors) {
   cost->Deserialise(mrl::FileInfo(path));
   EXPECT_FALSE(log.Matching("cost.xml").empty());
   EXPECT_EQ(cost->mCosts.size(), 1u);
+}
+
+// "nan" and "inf" read as numbers to atof, and a NaN cost made every path
+// cost through the cell NaN: costs that are not finite numbers of at least
+// 0 are refused, each with a line naming the file, its line and the type,
+// and the type keeps the cost it had.
+TEST_F(PoiCostTest, CostsThatAreNotFiniteOrAreNegativeAreRefused) {
+  OC::Type_Cost* cost = MakeCost("<Type name=\"a\">2</Type>");
+  const std::string path = Write("cost.xml",
+                                 "<Component>\n<Type name=\"a\">nan</Type>\n<Type name=\"b\">inf</Type>\n"
+                                 "<Type name=\"c\">-1</Type>\n<Type name=\"d\">1e39</Type>\n"
+                                 "<Type name=\"e\">-inf</Type>\n<Type name=\"f\">-0.001</Type>\n"
+                                 "<Type name=\"kept\">4</Type>\n</Component>");
+  LogCapture log;
+  cost->Deserialise(mrl::FileInfo(path));
+  EXPECT_EQ(cost->mCosts, (std::map<std::string, float>{{"a", 2.0f}, {"kept", 4.0f}}));
+  const std::vector<std::pair<const char*, const char*>> refused = {
+      {"cost.xml:2: Type \"a\"", "nan"}, {"cost.xml:3: Type \"b\"", "inf"}, {"cost.xml:4: Type \"c\"", "-1"},
+      {"cost.xml:5: Type \"d\"", "1e39"}, {"cost.xml:6: Type \"e\"", "-inf"}, {"cost.xml:7: Type \"f\"", "-0.001"}};
+  EXPECT_EQ(log.Matching("skipped").size(), refused.size());
+  for (const auto& [where, text] : refused) {
+    SCOPED_TRACE(where);
+    const std::vector<mrl::LogMessage> lines = log.Matching(where);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].text.find("its cost \"" + std::string(text) + "\""), std::string::npos) << lines[0].text;
+  }
 }
 
 TEST_F(PoiCostTest, ThePoiHashFollowsSetTypeAtOnceAndADescriptionAtTheNextInitialise) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "PhysicsTestSupport.h"
@@ -54,6 +57,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, GridFilingTest,
                                            FilingCase{"PointInOneCell", 0.5f, 0.0f, {16}},
                                            FilingCase{"AcrossTwoColumns", 0.0f, 0.5f, {15, 16}}),
                          [](const ::testing::TestParamInfo<FilingCase>& info) { return info.param.name; });
+
+// A footprint's cells stay within the grid (its last ones at most one past)
+// for any float: NaN and infinite centres or extents, and a geometry whose
+// sizes overflowed (a square of 3e38 makes a side of 32 squares infinite).
+TEST(CellRangeTest, AnyFloatGivesCellsWithinTheGrid) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float max = std::numeric_limits<float>::max();
+  GridGeometry overflowed;
+  overflowed.squareSize = 3.0e38f;
+  overflowed.worldSizeX = overflowed.worldSizeZ = overflowed.squareSize * 32.0f;
+  overflowed.originX = overflowed.originZ = overflowed.worldSizeX * 0.5f;
+  ASSERT_TRUE(std::isinf(overflowed.originX));
+  GridGeometry tiny;
+  tiny.squareSize = 1.0e-30f;
+  for (const GridGeometry& geometry : {GridGeometry(), overflowed, tiny}) {
+    SCOPED_TRACE(geometry.squareSize);
+    for (const float centre : {0.0f, nan, inf, -inf, max, -max}) {
+      for (const float half : {0.5f, nan, inf, max}) {
+        SCOPED_TRACE(std::to_string(centre) + " +- " + std::to_string(half));
+        const CellRange range = CellRange::Around(geometry, centre, -centre, half, half);
+        EXPECT_LE(range.lastColumn, geometry.width);
+        EXPECT_LE(range.lastRow, geometry.height);
+        EXPECT_LE(range.firstColumn, geometry.width);
+        EXPECT_LE(range.firstRow, geometry.height);
+      }
+    }
+  }
+  // Sound values are unchanged: a unit body at the centre of the default grid.
+  EXPECT_EQ(CellRange::Around(GridGeometry(), 0.0f, 0.0f, 0.5f, 0.5f), (CellRange{15, 15, 16, 16}));
+  EXPECT_EQ(CellRange::Around(GridGeometry(), 1e30f, -1e30f, 0.5f, 0.5f), (CellRange{32, 0, 32, 0}));
+}
 
 // The bodies of a cell in visiting order.
 std::vector<const Body*> Visited(const GridCell& cell) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -411,7 +412,7 @@ TEST_F(LevelManagerTest, DamagedLevelFilesLoadWhatCanBeLoaded) {
        "Object without a name skipped (levels/damaged.xml", "good", 32},
       {"zero grid", "<Level><Properties><Uint32 name=\"GridWidth\">0</Uint32></Properties><Objects>" + good +
            "</Objects></Level>",
-       "Invalid level grid width. Defaulting to 32.", "good", 32},
+       "Invalid level property GridWidth in levels/damaged.xml: 0 is not at least 1. Using 32 instead.", "good", 32},
       {"negative grid", "<Level><Properties><Uint32 name=\"GridHeight\">-4</Uint32></Properties><Objects>" + good +
            "</Objects></Level>",
        "levels/damaged.xml", "good", 32},
@@ -437,45 +438,97 @@ TEST_F(LevelManagerTest, DamagedLevelFilesLoadWhatCanBeLoaded) {
   }
 }
 
+// Every property out of its range is replaced by its default, with a
+// warning naming the file and the property, and the level still loads on a
+// grid whose sizes are finite. At a square size of 3e38 a side of 32 squares
+// was infinite, and the waypoint's snap to its cell turned that into an
+// index.
 TEST_F(LevelManagerTest, ThePropertiesAreCheckedAsTheyAreRead) {
   struct Case {
     const char* what;
     std::string properties;
-    mrl::Uint32 width, height;
-    float square;
-    float ambientIntensity;
-    const char* warning;  // null: none expected
+    std::function<void(LevelProperties&)> expected;  // from the defaults
+    const char* property;                           // the one reported, or null
   };
+  const auto f32 = [](const char* name, const char* value) {
+    return std::string("<Float32 name=\"") + name + "\">" + value + "</Float32>";
+  };
+  const auto colour = [](const char* name, const char* red) {
+    return std::string("<Colour name=\"") + name + "\"><Float32 name=\"R\">" + red + "</Float32></Colour>";
+  };
+  const auto same = [](LevelProperties&) {};
   const std::vector<Case> cases = {
-      {"only the width", "<Uint32 name=\"GridWidth\">7</Uint32>", 7, 32, 1.0f, 1.0f, nullptr},
-      {"intensity as Float32 is not found", "<Float32 name=\"AmbientIntensity\">0.5</Float32>", 32, 32, 1.0f, 1.0f,
+      {"only the width", "<Uint32 name=\"GridWidth\">7</Uint32>", [](LevelProperties& p) { p.GridWidth = 7; },
        nullptr},
-      {"intensity as Colour", "<Colour name=\"AmbientIntensity\">0.5</Colour>", 32, 32, 1.0f, 0.5f, nullptr},
-      {"zero width", "<Uint32 name=\"GridWidth\">0</Uint32>", 32, 32, 1.0f, 1.0f, "Invalid level grid width."},
-      {"zero height", "<Uint32 name=\"GridHeight\">0</Uint32>", 32, 32, 1.0f, 1.0f, "Invalid level grid height."},
-      {"square too small", "<Float32 name=\"SquareSize\">0.0004</Float32>", 32, 32, 1.0f, 1.0f,
-       "Invalid level square size."},
-      {"smallest square", "<Float32 name=\"SquareSize\">0.00048828125</Float32>", 32, 32, 0.00048828125f, 1.0f,
+      {"intensity as Float32 is not found", f32("AmbientIntensity", "0.5"), same, nullptr},
+      {"intensity as Colour", "<Colour name=\"AmbientIntensity\">0.5</Colour>",
+       [](LevelProperties& p) { p.AmbientIntensity = 0.5f; }, nullptr},
+      {"smallest square", f32("SquareSize", "0.00048828125"),
+       [](LevelProperties& p) { p.SquareSize = 0.00048828125f; }, nullptr},
+      {"largest square", f32("SquareSize", "1024"), [](LevelProperties& p) { p.SquareSize = 1024.0f; }, nullptr},
+      {"bright lights", colour("DirLightDiffuse", "100") + f32("DirLightIntensity", "100"),
+       [](LevelProperties& p) {
+         p.DirLightDiffuse.r = 100.0f;
+         p.DirLightIntensity = 100.0f;
+       },
        nullptr},
-      {"negative square", "<Float32 name=\"SquareSize\">-2</Float32>", 32, 32, 1.0f, 1.0f,
-       "Invalid level square size."},
+      {"zero width", "<Uint32 name=\"GridWidth\">0</Uint32>", same, "GridWidth"},
+      {"zero height", "<Uint32 name=\"GridHeight\">0</Uint32>", same, "GridHeight"},
+      {"negative width", "<Uint32 name=\"GridWidth\">-4</Uint32>", same, "GridWidth"},
+      {"square 3e38", f32("SquareSize", "3.0e38"), same, "SquareSize"},
+      {"square past the limit", f32("SquareSize", "1025"), same, "SquareSize"},
+      {"square past a float", f32("SquareSize", "1e39"), same, "SquareSize"},
+      {"square inf", f32("SquareSize", "inf"), same, "SquareSize"},
+      {"square nan", f32("SquareSize", "nan"), same, "SquareSize"},
+      {"square too small", f32("SquareSize", "0.0004"), same, "SquareSize"},
+      {"square zero", f32("SquareSize", "0"), same, "SquareSize"},
+      {"square negative", f32("SquareSize", "-2"), same, "SquareSize"},
+      {"height 3e38", f32("LevelHeight", "3e38"), same, "LevelHeight"},
+      {"ambient intensity 3e38", "<Colour name=\"AmbientIntensity\">3e38</Colour>", same, "AmbientIntensity"},
+      {"negative intensity", f32("DirLightIntensity", "-1"), same, "DirLightIntensity"},
+      {"intensity past the limit", f32("DirLightIntensity", "101"), same, "DirLightIntensity"},
+      {"negative light", colour("AmbientLight", "-1"), same, "AmbientLight"},
+      {"light 3e38", colour("DirLightDiffuse", "3e38"), same, "DirLightDiffuse"},
+      {"direction 3e38", "<Vector3 name=\"DirLightDir\">" + f32("Y", "-3e38") + "</Vector3>", same, "DirLightDir"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteLevel("props", 0, c.properties);
     mLog.Clear();
     mLevels->Load("props");
+    LevelProperties expected;
+    c.expected(expected);
     const LevelProperties& read = mLevels->GetProperties();
-    EXPECT_EQ(read.GridWidth, c.width);
-    EXPECT_EQ(read.GridHeight, c.height);
-    EXPECT_EQ(read.SquareSize, c.square);
-    EXPECT_EQ(read.AmbientIntensity, c.ambientIntensity);
-    EXPECT_EQ(read.AmbientLight, mrl::Colour::WHITE);
-    EXPECT_EQ(mLog.Matching("Invalid level").size(), c.warning ? 1u : 0u);
-    if (c.warning) {
-      EXPECT_FALSE(mLog.Matching(c.warning).empty());
+    EXPECT_EQ(read.GridWidth, expected.GridWidth);
+    EXPECT_EQ(read.GridHeight, expected.GridHeight);
+    EXPECT_EQ(read.SquareSize, expected.SquareSize);
+    EXPECT_EQ(read.LevelHeight, expected.LevelHeight);
+    EXPECT_EQ(read.AmbientLight, expected.AmbientLight);
+    EXPECT_EQ(read.AmbientIntensity, expected.AmbientIntensity);
+    EXPECT_EQ(read.DirLightDiffuse, expected.DirLightDiffuse);
+    EXPECT_EQ(read.DirLightDir, expected.DirLightDir);
+    EXPECT_EQ(read.DirLightIntensity, expected.DirLightIntensity);
+    size_t warnings = 0;
+    bool named = false;
+    for (const mrl::LogMessage& message : mLog.Messages()) {
+      if (message.level != mrl::LOG_WARNING) continue;
+      ++warnings;
+      named = named || (c.property && message.text.find("levels/props.xml") != std::string::npos &&
+                        message.text.find(c.property) != std::string::npos);
     }
+    EXPECT_EQ(warnings, c.property ? 1u : 0u);
+    EXPECT_EQ(named, c.property != nullptr) << "the warning names the file and the property";
     FinishBuild();
+    // A waypoint snaps to its cell centre as it starts.
+    WriteLevel("props", 0, c.properties,
+               "<Objects><Object name=\"Post\"><Component type=\"Type_Waypoint\"><Vector3 name=\"Position\">" +
+                   f32("X", "1e30") + "</Vector3></Component><Component type=\"Type_GridObject\"/></Object></Objects>");
+    mLevels->Load("props");
+    FinishBuild();
+    const LevelSystem& grid = mLevels->mSystem;
+    EXPECT_EQ(grid.GetSquareSize(), expected.SquareSize);
+    EXPECT_EQ(grid.GetOriginX(), static_cast<float>(grid.GetWidth()) * grid.GetSquareSize() * 0.5f);
+    EXPECT_LE(grid.GetOriginX(), 536870912.0f) << "2^29 at most";
   }
 }
 
@@ -560,6 +613,7 @@ TEST_F(LevelManagerTest, TheSampleLevelAndDamagedCopiesOfItLoadWithoutHarm) {
   damaged.push_back(replaced(">24<", ">-24<"));
   damaged.push_back(replaced(">24<", ">0<"));
   damaged.push_back(replaced("<Float32 name=\"SquareSize\">1", "<Float32 name=\"SquareSize\">x"));
+  damaged.push_back(replaced("<Float32 name=\"SquareSize\">1", "<Float32 name=\"SquareSize\">3.0e38"));
   for (size_t i = 0; i < damaged.size(); ++i) {
     SCOPED_TRACE(i);
     Write("levels/broken.xml", damaged[i]);
@@ -626,6 +680,28 @@ TEST_F(LightTransitionTest, ADirectionThroughZeroKeepsTheLastValidOne) {
   const mrl::Vector3<float>& direction = GlobalLighting::Current().DirLightDir;
   EXPECT_FALSE(std::isnan(direction.x));
   EXPECT_EQ(direction, (mrl::Vector3<float>{1.0f, 0.0f, 0.0f}));
+}
+
+// A preset value out of range keeps the light as it is, with a warning
+// naming the file and the property; the sound values still take effect.
+TEST_F(LightTransitionTest, PresetValuesOutOfRangeKeepTheCurrentLight) {
+  Write("levels/cfg/light_transitions.cfg",
+        "<Transitions><Level name=\"glare\"><Float32 name=\"DirLightIntensity\">3e38</Float32>"
+        "<Colour name=\"AmbientIntensity\">-2</Colour><Colour name=\"DirLightDiffuse\">"
+        "<Float32 name=\"G\">0.5</Float32></Colour></Level></Transitions>");
+  GlobalLighting::Current().DirLightIntensity = 2.0f;
+  GlobalLighting::Current().AmbientIntensity = 0.75f;
+  mLevels->TransitionLights("glare", 0.0f);
+  Tick(0.016);
+  const GlobalLighting& lighting = GlobalLighting::Current();
+  EXPECT_EQ(lighting.DirLightIntensity, 2.0f);
+  EXPECT_EQ(lighting.AmbientIntensity, 0.75f);
+  EXPECT_EQ(lighting.DirLightDiffuse.g, 0.5f);
+  for (const char* property : {"DirLightIntensity", "AmbientIntensity"}) {
+    const std::vector<mrl::LogMessage> lines = mLog.Matching("Invalid level property " + std::string(property));
+    ASSERT_EQ(lines.size(), 1u) << property;
+    EXPECT_NE(lines[0].text.find("levels/cfg/light_transitions.cfg"), std::string::npos) << lines[0].text;
+  }
 }
 
 TEST_F(LightTransitionTest, BadFilesAndUnknownPresetsChangeNothing) {

@@ -228,6 +228,71 @@ TEST(LevelGridSize, ALimitOnCellsRefusesHugeGridsInAnyShape) {
   EXPECT_EQ(grid.GetHeight(), 2u);
 }
 
+// A square size the grid cannot hold is refused as a size is: at 3e38 a
+// side of 32 squares was infinite, and so was every cell index taken from
+// it. At the limits every size and centre the grid derives stays finite.
+TEST(LevelGridSize, SquareSizesOutsideTheLimitsAreRefused) {
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const float bad : {3.0e38f, 1025.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), 0.0f, -1.0f,
+                          0.0004f}) {
+    SCOPED_TRACE(bad);
+    LevelSystem grid;
+    EXPECT_FALSE(LevelSystem::IsSquareSizeAllowed(bad));
+    EXPECT_FALSE(grid.Create(32, 32, bad));
+    EXPECT_EQ(grid.GetSquareSize(), 1.0f);
+    EXPECT_EQ(grid.GetOriginX(), 16.0f);
+  }
+  LevelSystem grid;
+  ASSERT_TRUE(grid.Create(4096, 1, LevelSystem::sMaxSquareSize));
+  EXPECT_EQ(grid.GetOriginX(), 2097152.0f);
+  mrl::Vector3<float> far{std::numeric_limits<float>::max(), 0.0f, std::numeric_limits<float>::lowest()};
+  ASSERT_TRUE(grid.SnapToCellCenter(far));
+  EXPECT_EQ(far, (mrl::Vector3<float>{2097152.0f - 512.0f, 0.0f, 0.0f}));
+  ASSERT_TRUE(grid.Create(1, 1, LevelSystem::sMinSquareSize));
+  EXPECT_EQ(grid.GetNode(0, 0)->mCentre, (mrl::Vector3<float>{0.0f, 0.0f, 0.0f}));
+}
+
+// Any float gives a cell index: NaN and what lies before the grid the
+// first, infinity and what lies past it the last; no cast of an
+// out-of-range float.
+TEST(LevelGridCellIndex, EveryFloatGivesAnIndexWithinTheGrid) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float max = std::numeric_limits<float>::max();
+  struct Case {
+    float coordinate, squareSize;
+    mrl::Uint32 last, expected;
+  };
+  const std::vector<Case> cases = {
+      {2.5f, 1.0f, 3, 2},       {3.99f, 1.0f, 3, 3},      {7.0f, 2.0f, 9, 3},      {-0.5f, 1.0f, 3, 0},
+      {nan, 1.0f, 3, 0},        {inf, 1.0f, 3, 3},        {-inf, 1.0f, 3, 0},      {max, 1.0f, 3, 3},
+      {-max, 1.0f, 3, 0},       {1e30f, 0.00048828125f, 3, 3},                   {3e38f, 1e-30f, 3, 3},
+      {5e9f, 1.0f, 0xFFFFFFFFu, 0xFFFFFFFFu},               {2.0f, 0.0f, 3, 0},      {2.0f, nan, 3, 0},
+      {2.0f, -1.0f, 3, 0},      {2.0f, inf, 3, 0},        {inf, inf, 3, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LevelSystem::ClampedCellIndex(c.coordinate, c.squareSize, c.last), c.expected)
+        << c.coordinate << " / " << c.squareSize << " up to " << c.last;
+}
+
+TEST_F(LevelSystemTest, HugeAndNonFinitePositionsFindNoCellOrTheEdgeOne) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float max = std::numeric_limits<float>::max();
+  TestGridObject* corner = Place(CentreOf(3, 0));
+  for (const float bad : {std::numeric_limits<float>::quiet_NaN(), inf, -inf, max, -max, 3e38f}) {
+    SCOPED_TRACE(bad);
+    mrl::Vector2<int> cell;
+    EXPECT_FALSE(mGrid.GetGridXY({bad, 0.0f, 0.0f}, cell));
+    EXPECT_FALSE(mGrid.GetGridXY({0.0f, 0.0f, bad}, cell));
+    EXPECT_TRUE(mGrid.GetCellAt({bad, 0.0f, bad}).empty());
+    EXPECT_FALSE(mGrid.IsPositionBlocked({bad, 0.0f, bad}));
+  }
+  mrl::Vector3<float> position{max, 0.0f, -max};
+  ASSERT_TRUE(mGrid.SnapToCellCenter(position));
+  EXPECT_EQ(position, CentreOf(3, 0));
+  EXPECT_EQ(mGrid.GetObjectsInArea({max, 0.0f, -max}, {3e38f, 0.0f, -3e38f}), (LevelSystem::ObjectSet{corner}));
+}
+
 TEST_F(LevelSystemTest, ScriptsReachTheGridQueries) {
   bind::Table::Root(VM()).SetValue("_grid", &mGrid);
   ASSERT_TRUE(RunScript(R"(
