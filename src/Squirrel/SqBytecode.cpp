@@ -11,7 +11,7 @@ namespace {
 
 constexpr char kMagic[4] = {'S', 'Q', 'V', 'M'};
 // Raise when the instruction set or the layout below changes.
-constexpr uint32_t kFormatVersion = 3;
+constexpr uint32_t kFormatVersion = 4;
 constexpr uint32_t kMaxRegisters = 250;
 constexpr uint32_t kMaxCount = 1u << 22;        // entries of any one list
 constexpr uint32_t kMaxStringBytes = 1u << 24;  // bytes of any one string
@@ -19,6 +19,11 @@ constexpr int kMaxNesting = 200;                // nested function depth
 constexpr int32_t kMaxSizeHint = 1 << 16;       // NEWTABLE / NEWARRAY hints
 
 enum LiteralTag : uint8_t { kNull, kInteger, kFloat, kBool, kString };
+
+bool isLiteralType(SQObjectType t)
+{
+    return t == OT_NULL || t == OT_INTEGER || t == OT_FLOAT || t == OT_BOOL || t == OT_STRING;
+}
 
 struct StreamError {
     std::string message;
@@ -99,8 +104,6 @@ public:
             u32(l.endPc);
             u32(l.reg);
         }
-        u32(static_cast<uint32_t>(p.defaultParamRegs.size()));
-        for (int32_t r : p.defaultParamRegs) i32(r);
         u32(static_cast<uint32_t>(p.functions.size()));
         for (const SQObjectPtr& f : p.functions) proto(*f._unVal.pFunctionProto);
     }
@@ -208,7 +211,6 @@ public:
             l.reg = u32();
             p->locals.push_back(std::move(l));
         }
-        for (uint32_t n = count(); n > 0; --n) p->defaultParamRegs.push_back(i32());
         for (uint32_t n = count(); n > 0; --n) p->functions.push_back(proto(depth + 1));
         checkLayout(*p);
         std::string why;
@@ -275,7 +277,8 @@ Shape shapeOf(uint8_t op)
     case OP_NEWMEMBER: return {kReg, kReg, kNone};
     case OP_JEQ: case OP_JNE: case OP_JLT: case OP_JLE: case OP_JGT: case OP_JGE: return {kReg, kReg, kJump};
     case OP_JMP: return {kNone, kNone, kJump};
-    case OP_JZ: case OP_JNZ: case OP_FOREACH: case OP_PUSHTRAP: return {kReg, kNone, kJump};
+    case OP_JZ: case OP_JNZ: case OP_PUSHTRAP: return {kReg, kNone, kJump};
+    case OP_FOREACH: return {kReg, kReg, kJump};
     case OP_CALL: case OP_THISCALL: return {kReg, kNone, kResult};
     case OP_TAILCALL: return {kReg, kNone, kNone};
     case OP_PREPCALLK: return {kReg, kReg, kLit};
@@ -374,6 +377,12 @@ bool sqWriteClosure(SQSharedState*, const SQObjectPtr& closure, SQWRITEFUNC writ
         error = "cannot serialize a closure with free variables";
         return false;
     }
+    for (const SQObjectPtr& d : c->defaults) {
+        if (!isLiteralType(d._type)) {
+            error = std::string("cannot serialize a default parameter value of type ") + sqTypeName(d._type);
+            return false;
+        }
+    }
     try {
         Writer w(write, up);
         w.bytes(kMagic, sizeof kMagic);
@@ -382,6 +391,9 @@ bool sqWriteClosure(SQSharedState*, const SQObjectPtr& closure, SQWRITEFUNC writ
         w.u8(sizeof(SQFloat));
         w.u8(sizeof(SQChar));
         w.proto(*c->proto);
+        // The closure's own default parameter values, made when it was.
+        w.u32(static_cast<uint32_t>(c->defaults.size()));
+        for (const SQObjectPtr& d : c->defaults) w.object(d);
         return true;
     } catch (StreamError& e) {
         error = e.message;
@@ -402,7 +414,11 @@ bool sqReadClosure(SQSharedState* ss, SQREADFUNC read, SQUserPointer up, SQObjec
         SQObjectPtr proto = r.proto(0);
         SQFunctionProto* p = proto._unVal.pFunctionProto;
         if (!p->outerNames.empty()) throw StreamError{"invalid closure stream: the main function has free variables"};
-        closure = SQObjectPtr(OT_CLOSURE, new SQClosure(ss, p));
+        SQClosure* c = new SQClosure(ss, p);
+        SQObjectPtr made(OT_CLOSURE, c);
+        if (r.count() != p->nDefaults) throw StreamError{"invalid closure stream: bad default parameter values"};
+        for (uint32_t n = 0; n < p->nDefaults; ++n) c->defaults.push_back(r.object());
+        closure = std::move(made);
         return true;
     } catch (StreamError& e) {
         error = e.message;

@@ -2,7 +2,8 @@
 // sq_readclosure).
 //
 // The stream starts with the bytes "SQVM", a format version and the sizes of
-// the value types, then holds the function prototype tree. Reading checks
+// the value types, then holds the function prototype tree and the closure's
+// default parameter values (numbers, strings, bools, null). Reading checks
 // every count, index, register and jump against the function it belongs to,
 // so that a damaged or hostile stream ends in an error, never in a machine
 // that reads outside its frames or code.
@@ -12,8 +13,9 @@
 
 #include <string>
 
-// Writes the prototype of closure c; fails (message in error) when the
-// closure holds free variable values or the write function fails.
+// Writes the prototype of closure c and its default parameter values; fails
+// (message in error) when the closure holds free variable values, a default
+// value that is not a number, string, bool or null, or the write fails.
 bool sqWriteClosure(SQSharedState* ss, const SQObjectPtr& closure, SQWRITEFUNC write, SQUserPointer up,
                     std::string& error);
 

@@ -4,6 +4,8 @@
 #include "SqSharedState.h"
 #include "SqTable.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int kMaxRegisters = 250;
 constexpr uint16_t kNoReg = 0xffff;
@@ -49,21 +51,26 @@ int SqCodeGen::allocReg()
     return r;
 }
 
-int SqCodeGen::findLocal(const std::string& name) const
+const SqCodeGen::Local* SqCodeGen::lookupLocal(const std::string& name) const
 {
     for (size_t i = fs_->locals.size(); i-- > 0;) {
-        if (fs_->locals[i].name == name) return fs_->locals[i].reg;
+        const Local& l = fs_->locals[i];
+        if (l.name == name && !l.hiddenByParameter) return &l;
     }
-    return -1;
+    return nullptr;
+}
+
+int SqCodeGen::findLocal(const std::string& name) const
+{
+    const Local* l = lookupLocal(name);
+    return l ? l->reg : -1;
 }
 
 bool SqCodeGen::isReadOnly(const SqNode* lhs) const
 {
     SQObjectPtr c;
     if (lhs->kind == SqNodeKind::Ident) {
-        for (size_t i = fs_->locals.size(); i-- > 0;) {
-            if (fs_->locals[i].name == lhs->str) return fs_->locals[i].freeVariable;
-        }
+        if (const Local* l = lookupLocal(lhs->str)) return l->freeVariable;
         return findConst(lhs->str, c);
     }
     return lhs->kind == SqNodeKind::Member && constOf(lhs, c);
@@ -168,6 +175,9 @@ SQFunctionProto* SqCodeGen::compileFunction(const SqFunctionDef& def)
         p->outerNames.push_back(name);
         declareLocal(name, static_cast<int>(fs_->locals.size()));
         fs_->locals.back().freeVariable = true;
+        // A parameter of the same name is what the body reads and assigns.
+        fs_->locals.back().hiddenByParameter =
+            std::find(def.params.begin(), def.params.end(), name) != def.params.end();
     }
     if (fs_->locals.size() > static_cast<size_t>(kMaxRegisters)) error("too many parameters", def.line);
     for (const SqNodePtr& s : def.body->kids) statement(s.get());
@@ -453,15 +463,25 @@ void SqCodeGen::foreachStatement(const SqNode* n)
     int base = localTop();
     freeTo(base);
     for (int i = 0; i < 4; ++i) allocReg();
-    exprTo(n->kids[0].get(), base);
+    // A container held in a local is read from that local at every step,
+    // so assigning the local inside the loop changes what the loop walks;
+    // any other container is walked from a copy taken once.
+    const SqNode* container = n->kids[0].get();
+    int containerReg = container->kind == SqNodeKind::Ident ? findLocal(container->str) : -1;
+    const bool copied = containerReg < 0;
+    if (copied) {
+        containerReg = base;
+        exprTo(container, base);
+    }
     declareLocal("@container@", base);
-    emit(OP_LOADNULLS, base + 1, 0, 3);
+    // The copy's register stays empty when the loop reads a local.
+    emit(OP_LOADNULLS, copied ? base + 1 : base, 0, copied ? 3 : 4);
     // The iterator and an unnamed index take the names the error printout
     // shows for them.
     declareLocal("@ITERATOR@", base + 1);
     declareLocal(n->names[0].empty() ? "@INDEX@" : n->names[0], base + 2);
     declareLocal(n->names[1], base + 3);
-    size_t start = emit(OP_FOREACH, base, 0, 0);
+    size_t start = emit(OP_FOREACH, base, containerReg, 0);
     loopBody(n->kids[1].get());
     size_t back = emit(OP_JMP, 0, 0, 0);
     patchJumpTo(back, start);

@@ -21,6 +21,7 @@ private:
         int reg;
         uint32_t startPc;
         bool freeVariable = false; // a read-only copy of a captured value
+        bool hiddenByParameter = false; // a captured value named like a parameter
     };
     struct Loop {
         std::vector<size_t> breaks;
@@ -51,6 +52,8 @@ private:
     int allocReg();
     void freeTo(int reg) { fs_->freeReg = reg; }
     int localTop() const { return fs_->locals.empty() ? 0 : fs_->locals.back().reg + 1; }
+    // The innermost local a name in the code refers to, or null.
+    const Local* lookupLocal(const std::string& name) const;
     int findLocal(const std::string& name) const;
     // Compiles an expression statement or local declaration, then clears the
     // temporaries it left holding values, so that no stale copy keeps an

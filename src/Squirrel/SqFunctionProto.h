@@ -31,8 +31,8 @@
 //   CLOSURE R[a] = closure of nested function c, free variables from R[b ..];
 //   CLASS R[a] = class extends R[b] (0xffff none), attributes R[c] (0xffff none);
 //   DELEGATE R[a] = delegate R[b] : R[c]; GETPARENT R[a] = R[b].parent;
-//   FOREACH R[a] container, R[a+1] state, R[a+2] key,
-//     R[a+3] value, pc += c when done;
+//   FOREACH R[b] container (a local's own register, or its copy in R[a]),
+//     R[a+1] state, R[a+2] key, R[a+3] value, pc += c when done;
 //   YIELD yield b ? R[a] : null, the resume value goes to R[a];
 //   RESUME R[a] = resume R[b];
 //   PUSHTRAP try: on error store the error in R[a] and pc += c;
@@ -90,11 +90,10 @@ struct SQFunctionProto : public SQRefCounted {
     std::vector<SQLocalVarInfo> locals;
     std::vector<std::string> outerNames;  // free variables, in order
     std::vector<std::string> paramNames;  // 'this' first
-    std::vector<int32_t> defaultParamRegs; // registers (in the creating function) of default values
     SQObjectPtr name;
     SQObjectPtr sourceName;
     uint32_t nParams = 0; // including 'this'
-    uint32_t nDefaults = 0;
+    uint32_t nDefaults = 0; // the last parameters' default values, which each closure holds
     uint32_t stackSize = 0;
     bool varParams = false;
     bool isGenerator = false;

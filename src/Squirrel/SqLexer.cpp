@@ -120,7 +120,7 @@ int SQLexer::next()
     case '@':
         advance();
         if (current_ != '"') {
-            fail("expected '\"'");
+            fail("string expected");
             return token;
         }
         return token = readString('"', true);
@@ -205,15 +205,18 @@ int SQLexer::readNumber()
         advance();
         if (current_ == 'x' || current_ == 'X') {
             advance();
+            // The whole number is read before its length is judged, so
+            // the error stands just past its digits.
             int count = 0;
             while (std::isxdigit(current_)) {
-                if (++count > 8) {
-                    fail("too many digits for an Hex number");
-                    return token;
-                }
+                ++count;
                 int d = std::isdigit(current_) ? current_ - '0' : (std::tolower(current_) - 'a' + 10);
                 value = value * 16u + static_cast<uint32_t>(d);
                 advance();
+            }
+            if (count > 8) {
+                fail("too many digits for an Hex number");
+                return token;
             }
             intValue = static_cast<SQInteger>(value);
             return TK_INTEGER;
@@ -339,7 +342,7 @@ int SQLexer::readString(int delimiter, bool verbatim)
     }
     if (delimiter == '\'') {
         if (text.size() != 1) {
-            fail("invalid character");
+            fail(text.empty() ? "empty constant" : "constant too long");
             return token;
         }
         intValue = static_cast<unsigned char>(text[0]);

@@ -3,6 +3,8 @@
 #include "SqSharedState.h"
 #include "SqTable.h"
 
+#include <utility>
+
 SqParser::SqParser(SQSharedState* ss, SQLEXREADFUNC read, SQUserPointer up) : ss_(ss), lex_(read, up) {}
 
 void SqParser::error(const std::string& msg) { throw SqCompileError{msg, lex_.readingLine(), lex_.readingColumn()}; }
@@ -113,6 +115,14 @@ SqNodePtr SqParser::parseBlock()
     return b;
 }
 
+SqNodePtr SqParser::parseLoopBody()
+{
+    ++nesting_.loops;
+    SqNodePtr body = parseStatementOrEmpty();
+    --nesting_.loops;
+    return body;
+}
+
 // A statement, or an Empty node where there is none (a lone ';').
 SqNodePtr SqParser::parseStatementOrEmpty()
 {
@@ -141,13 +151,13 @@ SqNodePtr SqParser::parseStatement(bool& braceQuirk)
         expect('(', "'('");
         w->kids.push_back(parseExpression());
         expect(')', "')'");
-        w->kids.push_back(parseStatementOrEmpty());
+        w->kids.push_back(parseLoopBody());
         return w;
     }
     case TK_DO: {
         next();
         auto d = std::make_unique<SqNode>(SqNodeKind::DoWhile, line);
-        d->kids.push_back(parseStatementOrEmpty());
+        d->kids.push_back(parseLoopBody());
         expect(TK_WHILE, "'while'");
         expect('(', "'('");
         d->kids.push_back(parseExpression());
@@ -157,8 +167,15 @@ SqNodePtr SqParser::parseStatement(bool& braceQuirk)
     case TK_FOR: return parseFor();
     case TK_FOREACH: return parseForeach();
     case TK_SWITCH: return parseSwitch();
-    case TK_BREAK: next(); return std::make_unique<SqNode>(SqNodeKind::Break, line);
-    case TK_CONTINUE: next(); return std::make_unique<SqNode>(SqNodeKind::Continue, line);
+    // Checked as the keyword is read, so the error stands just past it.
+    case TK_BREAK:
+        if (nesting_.loops == 0 && nesting_.switches == 0) error("'break' has to be in a loop block");
+        next();
+        return std::make_unique<SqNode>(SqNodeKind::Break, line);
+    case TK_CONTINUE:
+        if (nesting_.loops == 0) error("'continue' has to be in a loop block");
+        next();
+        return std::make_unique<SqNode>(SqNodeKind::Continue, line);
     case TK_RETURN:
     case TK_YIELD: {
         bool isYield = lex_.token == TK_YIELD;
@@ -260,7 +277,7 @@ SqNodePtr SqParser::parseFor()
     expect(';', "';'");
     f->kids.push_back(lex_.token != ')' ? parseExpression() : nullptr);
     expect(')', "')'");
-    f->kids.push_back(parseStatementOrEmpty());
+    f->kids.push_back(parseLoopBody());
     return f;
 }
 
@@ -282,7 +299,7 @@ SqNodePtr SqParser::parseForeach()
     expect(TK_IN, "'in'");
     f->kids.push_back(parseExpression());
     expect(')', "')'");
-    f->kids.push_back(parseStatementOrEmpty());
+    f->kids.push_back(parseLoopBody());
     return f;
 }
 
@@ -307,7 +324,9 @@ SqNodePtr SqParser::parseSwitch()
         }
         expect(':', "':'");
         auto body = node(SqNodeKind::Block);
+        ++nesting_.switches;
         parseStatements(body->kids, true);
+        --nesting_.switches;
         s->kids.push_back(std::move(label));
         s->kids.push_back(std::move(body));
     }
@@ -368,6 +387,7 @@ std::shared_ptr<SqFunctionDef> SqParser::parseFunctionRest(const std::string& na
     expect('(', "'('");
     while (lex_.token != ')') {
         if (lex_.token == TK_VARPARAMS) {
+            if (!f->defaults.empty()) error("function with default parameters cannot have variable number of parameters");
             f->varParams = true;
             next();
             if (lex_.token != ')') error("expected ')'");
@@ -376,7 +396,13 @@ std::shared_ptr<SqFunctionDef> SqParser::parseFunctionRest(const std::string& na
         if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
         f->params.push_back(lex_.text);
         next();
-        // Parameters have no default values in this language: "a = 1" stops here.
+        // Default values belong to the last parameters; the creating
+        // function evaluates them when it makes the function value.
+        if (accept('=')) {
+            f->defaults.push_back(parseTernary());
+        } else if (!f->defaults.empty()) {
+            error("expected '='");
+        }
         if (lex_.token == ')') break;
         expect(',', "')' or ','");
     }
@@ -396,6 +422,8 @@ std::shared_ptr<SqFunctionDef> SqParser::parseFunctionRest(const std::string& na
         next();
     }
     funcStack_.push_back(f.get());
+    // break and continue do not reach out of a function body.
+    Nesting outerNesting = std::exchange(nesting_, Nesting{});
     bool q;
     auto body = node(SqNodeKind::Block);
     if (lex_.token == '{') {
@@ -405,6 +433,7 @@ std::shared_ptr<SqFunctionDef> SqParser::parseFunctionRest(const std::string& na
         if (s) body->kids.push_back(std::move(s));
     }
     f->body = std::move(body);
+    nesting_ = outerNesting;
     funcStack_.pop_back();
     return f;
 }

@@ -35,6 +35,7 @@ private:
     void parseStatements(std::vector<SqNodePtr>& out, bool inSwitch, bool topLevel = false);
     SqNodePtr parseStatement(bool& braceQuirk);
     SqNodePtr parseStatementOrEmpty();
+    SqNodePtr parseLoopBody();
     SqNodePtr parseLocal();
     SqNodePtr parseIf(bool& braceQuirk);
     SqNodePtr parseFor();
@@ -66,6 +67,13 @@ private:
     SQSharedState* ss_;
     SQLexer lex_;
     std::vector<SqFunctionDef*> funcStack_;
+    // Loops and switches around the statement being read, within its
+    // function: what break and continue may leave.
+    struct Nesting {
+        int loops = 0;
+        int switches = 0;
+    };
+    Nesting nesting_;
     int depth_ = 0;
     struct DepthGuard {
         SqParser& p;

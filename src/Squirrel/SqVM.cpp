@@ -1475,12 +1475,12 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     NEXT();
                 }
                 CASE(OP_FOREACH) {
-                    if (R[instr->a]._type == OT_GENERATOR) {
+                    if (R[instr->b]._type == OT_GENERATOR) {
                         // The generator runs as a frame of this loop (so it may
                         // suspend the thread) and comes back to this
                         // instruction; the iterator register holds true
                         // meanwhile and the key register the turn's index.
-                        SQGenerator* g = R[instr->a]._unVal.pGenerator;
+                        SQGenerator* g = R[instr->b]._unVal.pGenerator;
                         if (R[instr->a + 1]._type == OT_BOOL) {
                             if (g->state == SQGenerator::Dead) {
                                 ip += instr->c;
@@ -1506,7 +1506,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         NEXT();
                     }
                     SAVEIP();
-                    bool more = foreachStep(R, instr->a);
+                    bool more = foreachStep(R, instr->a, instr->b);
                     RELOAD();
                     if (!more) ip += instr->c;
                     FAST_NEXT();

@@ -170,7 +170,7 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
     void clearStackRange(int32_t from, int32_t to);
     // Releases the references among stack[from, to), leaving plain values.
     SQ_FORCEINLINE void releaseFrameRegisters(int32_t from, int32_t to);
-    bool foreachStep(SQObjectPtr* R, int a);
+    bool foreachStep(SQObjectPtr* R, int a, int containerReg);
     void checkNativeStack();
     // The outermost entry on the native stack fixes how deep it may grow;
     // returns the previous limit for the caller to restore.

@@ -579,11 +579,11 @@ SQObjectPtr SQVM::createClass(const SQObjectPtr& base, const SQObjectPtr& attrs)
     return cls;
 }
 
-bool SQVM::foreachStep(SQObjectPtr* R, int a)
+bool SQVM::foreachStep(SQObjectPtr* R, int a, int containerReg)
 {
     int32_t absA = static_cast<int32_t>(R - stack.data()) + a;
     auto slot = [&](int n) -> SQObjectPtr& { return stack[static_cast<size_t>(absA + n)]; };
-    SQObjectPtr container = slot(0);
+    SQObjectPtr container = R[containerReg];
     SQObjectPtr state = slot(1);
     switch (container._type) {
     // The iterator of an array or a string is the position after the current

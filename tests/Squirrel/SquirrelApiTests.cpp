@@ -250,6 +250,11 @@ TEST_F(SquirrelApi, CompileErrorsAreReported)
         {"/* a\nb */ local y = 2 3", "end of statement expected (; or lf)", 2, 23},
         {"local x = 1e3", "invalid numeric format", 1, 11},
         {"local t = {\n a = 1 b\n", "expected '='", 3, 1},
+        // Found as the keyword is read: just past it.
+        {"function f() { if (1) break; }", "'break' has to be in a loop block", 1, 27},
+        {"while (1) {}\nfunction f() { continue }", "'continue' has to be in a loop block", 2, 24},
+        // Judged once all its digits are read.
+        {"local x = 0x100000000;", "too many digits for an Hex number", 1, 21},
     };
     for (const auto& c : cases) {
         compileError.clear();
@@ -656,6 +661,47 @@ TEST_F(SquirrelBytecode, ClosuresWithFreeVariablesAndNativesAreRefused)
     sq_pushstring(v, "print", -1);
     ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
     EXPECT_TRUE(SQ_FAILED(sq_writeclosure(v, writeBytes, &out)));
+    sq_pop(v, 2);
+}
+
+TEST_F(SquirrelBytecode, DefaultParameterValuesTravelWithTheClosure)
+{
+    // A compiled script makes its functions' default values when it runs.
+    std::string bytes = compileAndWrite("function f(a, b = 10) { return a + b }\nreturn f(1) + \" \" + f(1, 2)");
+    sq_pop(v, 1);
+    ASSERT_TRUE(readBack(bytes));
+    std::string result;
+    ASSERT_TRUE(callTop(&result));
+    EXPECT_EQ(result, "11 3");
+    // A closure made with default values carries them.
+    ASSERT_TRUE(run("made <- function(a = 5, b = \"x\") { return a + b }\nlisted <- function(a = []) {}"));
+    sq_pushroottable(v);
+    sq_pushstring(v, "made", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    ByteStream out;
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_writeclosure(v, writeBytes, &out)));
+    sq_pop(v, 2);
+    ASSERT_TRUE(readBack(out.bytes));
+    ASSERT_TRUE(callTop(&result));
+    EXPECT_EQ(result, "5x");
+    // The stream must hold one value for each default of the function: the
+    // count comes just before the two values (5 bytes, then 6).
+    const SQInteger top = sq_gettop(v);
+    const size_t countAt = out.bytes.size() - 4 - 5 - 6;
+    for (char count : {0, 1, 3}) {
+        std::string damaged = out.bytes;
+        damaged[countAt] = count;
+        EXPECT_FALSE(readBack(damaged)) << int(count);
+        EXPECT_EQ(lastError(), "invalid closure stream: bad default parameter values");
+        EXPECT_EQ(sq_gettop(v), top);
+    }
+    // Only values a stream can hold are written.
+    sq_pushroottable(v);
+    sq_pushstring(v, "listed", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    ByteStream refused;
+    EXPECT_TRUE(SQ_FAILED(sq_writeclosure(v, writeBytes, &refused)));
+    EXPECT_EQ(lastError(), "cannot serialize a default parameter value of type array");
     sq_pop(v, 2);
 }
 

@@ -49,6 +49,8 @@ TEST_F(SquirrelBytecodeChecks, CompiledCodePassesEveryCheck)
         "function g(...) { yield vargc; return vargv[0] }\nlocal gen = g(1, 2); resume gen",
         "try { throw 1 } catch (e) { delete getroottable().nothing }\nlocal i = 0; while (i < 3) { i++; if (i == 2) continue }",
         "local k = 1; local f = function(a):(k) { return a * k + 2 << 1 >>> 1 }\nf(2); ::x <- 1; ::x += 1",
+        "local k = 1; local f = function(a, b = k + 1, c = [k]):(k) { return a + b }\nf(2)",
+        "local a = [1, 2]; foreach (i, v in a) { a = [3] }\nforeach (v in a.slice(0)) {}",
     };
     for (const char* s : scripts) {
         SQFunctionProto* compiled = compile(s);
@@ -87,6 +89,8 @@ TEST_F(SquirrelBytecodeChecks, InstructionsOutsideTheirFunctionAreRefused)
         {"local a = [1]", [this](SQFunctionProto& p) { first(p, OP_NEWARRAY).c = -4; }},
         {"try { } catch (e) { }", [this](SQFunctionProto& p) { first(p, OP_PUSHTRAP).c = 77; }},
         {"foreach (v in [1]) {}", [this](SQFunctionProto& p) { first(p, OP_FOREACH).a = static_cast<uint8_t>(p.stackSize - 2); }},
+        {"local a = [1]; foreach (v in a) {}", [this](SQFunctionProto& p) { first(p, OP_FOREACH).b = static_cast<uint16_t>(p.stackSize); }},
+        {"local f = function(a = 1) {}", [](SQFunctionProto& p) { p.functions[0]._unVal.pFunctionProto->nDefaults = 250; }},
         {"local a = 1", [](SQFunctionProto& p) { p.code.back().op = OP_LOADINT; }},
         {"local a = 1", [](SQFunctionProto& p) { p.code.front().op = 0xee; }},
         {"local a = 1", [](SQFunctionProto& p) { p.code.clear(); }},

@@ -1,4 +1,4 @@
-function add(a, b, ...) { return a + b + (vargc > 0 ? vargv[0] : 10); }
+function add(a, b, c = 10) { return a + b + c; }
 print(add(1, 2) + " " + add(1, 2, 3) + "\n");
 function va(a, ...) {
     local s = a + ":";
