@@ -486,23 +486,24 @@ TEST_F(CheckpointSystemTest, ScriptsHearARefusedSaveAsAFailureAndAWrittenOneAsWr
   const char* const listener = R"(
     if (!("g_saves" in getroottable())) ::g_saves <- [];
     function Activate(state) { state.regcheckptsave(); }
+    function Deactivate(state) { state.unregcheckptsave(); }
     function Initialise(obj, id) { obj.getScriptExtension().regcheckpointsave(id); }
     function OnCheckpointSave(who, level, slot) { g_saves.append("written " + level + "." + slot); }
     function OnCheckpointSaveFailed(who, level, slot) { g_saves.append("failed " + level + "." + slot); }
   )";
-  Write("levels/scripts/heard/listener.nut", listener);
   AddScript("SCT_SaveListener", listener);
   const std::string listening =
       ObjectXml("listening", 0.0f, "<Component type=\"ScriptExtension\"><Script>SCT_SaveListener</Script></Component>");
   struct Case {
-    const char* name;
+    const char* level;
     bool folderTaken;
     const char* heard;
   };
-  const Case cases[] = {{"written", false, "written heard.1"}, {"refused", true, "failed heard.1"}};
+  const Case cases[] = {{"kept", false, "written kept.1"}, {"refused", true, "failed refused.1"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    LoadLevel("heard", 1, false, "<Scripts><Script>listener</Script></Scripts>", listening);
+    SCOPED_TRACE(c.level);
+    Write(std::string("levels/scripts/") + c.level + "/listener.nut", listener);
+    LoadLevel(c.level, 1, false, "<Scripts><Script>listener</Script></Scripts>", listening);
     RunScript("g_saves <- [];");
     const std::filesystem::path folder = SlotFile(0).parent_path();
     if (c.folderTaken) {
