@@ -71,8 +71,14 @@ using ValueOf = Value<std::remove_cvref_t<A>>;
 
 namespace detail {
 
+// Appended to one string and returned as it is: a chain of operator+ moves
+// a short string out of each step, and GCC 12, inlining that into every
+// fetch, warns (-Warray-bounds) as if a short string could outgrow its
+// buffer.
 inline std::string Expected(const char* what, HSQUIRRELVM vm, SQInteger index) {
-  return std::string("expected ") + what + ", got " + TypeNameAt(vm, index);
+  std::string text = "expected ";
+  text.append(what).append(", got ").append(TypeNameAt(vm, index));
+  return text;
 }
 
 inline bool IsNumber(HSQUIRRELVM vm, SQInteger index) {

@@ -156,7 +156,7 @@ bool CheckpointSystem::WriteSlot(mrl::Uint32 slot) {
   }
   {
     const mrl::ObjectManager::EventWalkScope walk;
-    OnCheckpointSave.Fire(mLevelName.c_str(), slot);
+    OnCheckpointSave.Fire(mLevelName.c_str(), slot, written);
   }
   return written;
 }

@@ -62,10 +62,14 @@ class CheckpointSystem : public mrl::DrawableGameComponent {
   DelegateList<const char*, mrl::Uint32> OnCheckpointLoad;
   // Fired when a save is scheduled, frames before it is written.
   DelegateList<> OnCheckpointScheduledSave;
-  // Fired with the level name and the slot before and after a save (after a
-  // failed one too).
+  // Fired with the level name and the slot before a save.
   DelegateList<const char*, mrl::Uint32> OnCheckpointBeginSave;
-  DelegateList<const char*, mrl::Uint32> OnCheckpointSave;
+  // Fired after every save with the level name, the slot and whether the
+  // file was written: a refused or failed save fires it too (written
+  // false), so that what a listener changed for the save is put back.
+  // Scripts hear a written save as "OnCheckpointSave" and any other as
+  // "OnCheckpointSaveFailed", never a failure as success.
+  DelegateList<const char*, mrl::Uint32, bool> OnCheckpointSave;
 
   // Hooks the level manager's load event.
   void Initialise() override;

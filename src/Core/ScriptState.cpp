@@ -3,6 +3,7 @@
 #include <Bind/Bind.h>
 
 #include <algorithm>
+#include <type_traits>
 
 #include "Core/CheckpointSystem.h"
 #include "Core/LevelManager.h"
@@ -249,8 +250,12 @@ void ScriptState::OnCheckpointBeginSave(const char* level, mrl::Uint32 slot) {
   CallIfListening("OnCheckpointBeginSave", std::string(level ? level : ""), static_cast<mrl::Int32>(slot));
 }
 
-void ScriptState::OnCheckpointSave(const char* level, mrl::Uint32 slot) {
-  CallIfListening("OnCheckpointSave", std::string(level ? level : ""), static_cast<mrl::Int32>(slot));
+// The hook erases the list's type: the handler must take what it fires.
+static_assert(std::is_same_v<decltype(CheckpointSystem::OnCheckpointSave), DelegateList<const char*, mrl::Uint32, bool>>);
+
+void ScriptState::OnCheckpointSave(const char* level, mrl::Uint32 slot, bool written) {
+  CallIfListening(written ? "OnCheckpointSave" : "OnCheckpointSaveFailed", std::string(level ? level : ""),
+                  static_cast<mrl::Int32>(slot));
 }
 
 void ScriptState::OnCheckpointLoad(const char* level, mrl::Uint32 slot) {

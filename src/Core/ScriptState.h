@@ -27,7 +27,9 @@ class Script;
 // the registered update functions run every frame and "Draw" in the draw
 // pass; engine events the script registers for (keys, mouse buttons, level
 // and checkpoint events, window size, messages, object destruction, cut-scene
-// input pauses) call the script functions "On" + the event.
+// input pauses) call the script functions "On" + the event. A checkpoint
+// save that was not written calls "OnCheckpointSaveFailed" in place of
+// "OnCheckpointSave" (same arguments; registered with the same call).
 //
 // Every call first runs the script's top-level code again (so it defines its
 // functions anew), then calls the function from the root table with the
@@ -155,7 +157,7 @@ class ScriptState : public mrl::GameState, public mrl::IUpdatable, public mrl::I
   void OnLevelUnload();
   void OnCheckpointScheduledSave();
   void OnCheckpointBeginSave(const char* level, mrl::Uint32 slot);
-  void OnCheckpointSave(const char* level, mrl::Uint32 slot);
+  void OnCheckpointSave(const char* level, mrl::Uint32 slot, bool written);
   void OnCheckpointLoad(const char* level, mrl::Uint32 slot);
   void OnCheckpointBeginLoad(const char* level, mrl::Uint32 slot);
   void OnWindowResized(mrl::Uint32 resolutionWidth, mrl::Uint32 resolutionHeight, mrl::Uint32 windowWidth,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <type_traits>
 #include <utility>
 
 #include "Core/CheckpointSystem.h"
@@ -225,7 +226,7 @@ ScriptExtension::SlotJoin JoinOfSlot() {
   else if constexpr (Slot == S::LevelUnload)
     return JoinFor<Slot, &FindServiceEvent<&LevelManager::OnLevelUnload>>(ListOf(&LevelManager::OnLevelUnload));
   else if constexpr (Slot == S::CheckpointSave)
-    return JoinFor<Slot, &FindServiceEvent<&CheckpointSystem::OnCheckpointSave>>(ListOf(&CheckpointSystem::OnCheckpointSave));
+    return &JoinSource<&ScriptExtension::OnCheckpointSave, &FindServiceEvent<&CheckpointSystem::OnCheckpointSave>>;
   else if constexpr (Slot == S::CheckpointLoad)
     return JoinFor<Slot, &FindServiceEvent<&CheckpointSystem::OnCheckpointLoad>>(ListOf(&CheckpointSystem::OnCheckpointLoad));
   else if constexpr (Slot == S::CheckpointBeginLoad)
@@ -425,6 +426,14 @@ void ScriptExtension::OnAnimationEvent() {
 
 void ScriptExtension::OnMessage(mrl::Uint32 id, const std::string& first, const std::string& second) {
   Deliver(mMessageScripts[id], "OnMessage", static_cast<mrl::Int32>(id), first, second);
+}
+
+// The hook erases the list's type: the handler must take what it fires.
+static_assert(std::is_same_v<decltype(CheckpointSystem::OnCheckpointSave), DelegateList<const char*, mrl::Uint32, bool>>);
+
+void ScriptExtension::OnCheckpointSave(const char* level, mrl::Uint32 slot, bool written) {
+  Deliver(mEventSlots[CheckpointSave], written ? kSlotTexts[CheckpointSave].function : "OnCheckpointSaveFailed",
+          ScriptArgument(level), ScriptArgument(slot));
 }
 
 std::shared_ptr<Script> ScriptExtension::FindLoaded(const mrl::Hash& resourceId) const {

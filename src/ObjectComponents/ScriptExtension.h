@@ -31,7 +31,9 @@ namespace tvk::OC {
 // ("regkeyclick", "reglevelload", ... on the script class ScriptExtension).
 // The first script in a slot hooks the slot's source, the last one to leave
 // unhooks it; each firing calls the slot's script function ("OnKeyClick",
-// ...) of every script in the slot with the object first. The update slots
+// ...) of every script in the slot with the object first (a checkpoint save
+// that was not written calls "OnCheckpointSaveFailed" instead of
+// "OnCheckpointSave", with the same arguments). The update slots
 // put the extension in the component update set by a count of reg calls.
 //
 // Every call into a script runs the script's top-level code first, so
@@ -183,6 +185,9 @@ class ScriptExtension final : public WithComponentFile<Updatable> {
   template <size_t SlotNumber>
   void OnAnimationEvent();
   void OnMessage(mrl::Uint32 id, const std::string& first, const std::string& second);
+  // The checkpoint-save slot: "OnCheckpointSave" for a written save,
+  // "OnCheckpointSaveFailed" for any other.
+  void OnCheckpointSave(const char* level, mrl::Uint32 slot, bool written);
 
  private:
   static SlotJoin JoinOf(size_t slot);

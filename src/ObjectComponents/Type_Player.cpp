@@ -48,7 +48,8 @@ void Type_Player::OnBeginSave(const char*, mrl::Uint32) {
   model->mVisible = true;
 }
 
-void Type_Player::OnSave(const char*, mrl::Uint32) {
+// Written or not, the player is put back as it was.
+void Type_Player::OnSave(const char*, mrl::Uint32, bool) {
   Transform* transform = mObject->GetComponents().Get<Transform>();
   Model* model = mObject->GetComponents().Get<Model>();
   if (!transform || !model || !mSavePending) return;

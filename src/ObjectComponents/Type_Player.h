@@ -7,7 +7,8 @@ namespace tvk::OC {
 // Marks the player character (the group "Type_Player"). Around every
 // checkpoint save it puts the player half its model's height plus 0.01 over
 // the level's floor and makes it visible, so the checkpoint holds it
-// standing and seen, and puts both back once the file is written.
+// standing and seen, and puts both back once the save is over (written or
+// not).
 class Type_Player final : public TypeTag<Type_Player> {
  public:
   explicit Type_Player(mrl::Object& owner);
@@ -20,7 +21,7 @@ class Type_Player final : public TypeTag<Type_Player> {
   void Shutdown() override;
 
   void OnBeginSave(const char* level, mrl::Uint32 slot);
-  void OnSave(const char* level, mrl::Uint32 slot);
+  void OnSave(const char* level, mrl::Uint32 slot, bool written);
 
   // What the before-save step changed, for the after-save step.
   float mSavedHeight = 0.0f;

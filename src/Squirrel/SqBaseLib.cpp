@@ -334,7 +334,8 @@ SQInteger any_rawin(HSQUIRRELVM v)
     if (self._type == OT_TABLE) found = self._unVal.pTable->find(arg(v, 2)) != nullptr;
     else if (self._type == OT_CLASS) found = self._unVal.pClass->members->find(arg(v, 2)) != nullptr;
     else if (self._type == OT_INSTANCE) found = self._unVal.pInstance->klass->members->find(arg(v, 2)) != nullptr;
-    return pushValue(v, SQObjectPtr::fromBool(found));
+    sq_pushbool(v, found ? SQTrue : SQFalse);
+    return 1;
 }
 
 SQInteger container_clear(HSQUIRRELVM v)

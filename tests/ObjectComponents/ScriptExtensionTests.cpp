@@ -40,6 +40,7 @@ function OnMessage(obj, id, first, second) { rec(obj, "OnMessage " + id + " " + 
 function OnLevelLoad(obj, level) { rec(obj, "OnLevelLoad " + level); }
 function OnLevelUnload(obj) { rec(obj, "OnLevelUnload"); }
 function OnCheckpointSave(obj, level, slot) { rec(obj, "OnCheckpointSave " + level + " " + slot); }
+function OnCheckpointSaveFailed(obj, level, slot) { rec(obj, "OnCheckpointSaveFailed " + level + " " + slot); }
 function OnCheckpointLoad(obj, level, slot) { rec(obj, "OnCheckpointLoad " + level + " " + slot); }
 function OnCheckpointBeginLoad(obj, level, slot) { rec(obj, "OnCheckpointBeginLoad " + level + " " + slot); }
 function Update(obj, dt) { rec(obj, "Update"); }
@@ -281,12 +282,13 @@ TEST_F(ScriptExtensionTest, LevelAndCheckpointEventsAndAScriptErrorDoesNotStopDe
   LogCapture log;
   mLevels->OnLevelLoad.Fire("intro");
   mLevels->OnLevelUnload.Fire();
-  mCheckpoints->OnCheckpointSave.Fire("intro", 2);
+  mCheckpoints->OnCheckpointSave.Fire("intro", 2, true);
+  mCheckpoints->OnCheckpointSave.Fire("intro", 3, false);
   mCheckpoints->OnCheckpointBeginLoad.Fire("intro", 3);
   mCheckpoints->OnCheckpointLoad.Fire("intro", 3);
   EXPECT_EQ(TakeCalls(),
             "levels OnLevelLoad intro,levels OnLevelUnload,levels OnCheckpointSave intro 2,"
-            "levels OnCheckpointBeginLoad intro 3,levels OnCheckpointLoad intro 3");
+            "levels OnCheckpointSaveFailed intro 3,levels OnCheckpointBeginLoad intro 3,levels OnCheckpointLoad intro 3");
   EXPECT_TRUE(log.Contains("SCT_Broken.nut line [3]", 8));
 }
 

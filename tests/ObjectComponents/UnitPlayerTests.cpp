@@ -49,7 +49,7 @@ TEST_F(UnitPlayerTest, APlayerListensToCheckpointSavesWhileInitialised) {
   EXPECT_EQ(checkpoints->OnCheckpointSave.Size(), after + 1);
   // Without a Transform or a Model a save passes it by.
   checkpoints->OnCheckpointBeginSave.Fire("level", 1);
-  checkpoints->OnCheckpointSave.Fire("level", 1);
+  checkpoints->OnCheckpointSave.Fire("level", 1, true);
   Expose(object);
   ASSERT_TRUE(RunScript("_obj.removecmp(\"Type_Player\");"));
   EXPECT_EQ(checkpoints->OnCheckpointBeginSave.Size(), before);
@@ -91,7 +91,7 @@ TEST_F(UnitPlayerTest, APlayerIsSavedStandingOnTheFloorAndVisibleAndThenPutBack)
   witness.objects = {hidden, shown};
   checkpoints->OnCheckpointBeginSave.Add<SaveWitness, &SaveWitness::OnBeginSave>(&witness);
   checkpoints->OnCheckpointBeginSave.Fire("level", 1);
-  checkpoints->OnCheckpointSave.Fire("level", 1);
+  checkpoints->OnCheckpointSave.Fire("level", 1, true);
   checkpoints->OnCheckpointBeginSave.Remove<SaveWitness, &SaveWitness::OnBeginSave>(&witness);
 
   ASSERT_EQ(witness.heights.size(), 2u);

@@ -55,7 +55,7 @@ class ScriptedServicesFixture : public ::testing::Test {
         "foreach (name in [\"calls\", \"Activate\", \"Deactivate\", \"Pause\", \"Resume\", \"Update\", \"Draw\", "
         "\"Second\", \"OnKeyClick\", \"OnKeyUp\", \"OnMouseClick\", \"OnMouseUp\", \"OnLevelBeginLoad\", "
         "\"OnLevelLoad\", \"OnLevelUnload\", \"OnCheckpointScheduledSave\", \"OnCheckpointBeginSave\", "
-        "\"OnCheckpointSave\", \"OnCheckpointLoad\", \"OnCheckpointBeginLoad\", \"OnWindowResized\", "
+        "\"OnCheckpointSave\", \"OnCheckpointSaveFailed\", \"OnCheckpointLoad\", \"OnCheckpointBeginLoad\", \"OnWindowResized\", "
         "\"OnMessage\", \"OnObjectDestroy\", \"OnScriptedEventPause\", \"OnScriptedEventUnpause\", \"counter\"]) "
         "if (name in getroottable()) delete getroottable()[name];");
     RunScript("calls <- [];");

@@ -39,7 +39,7 @@ struct CheckpointEvents {
   void Load(const char* level, mrl::Uint32 slot) { Add("load", level, slot); }
   void Scheduled() { events.push_back("scheduled"); }
   void BeginSave(const char* level, mrl::Uint32 slot) { Add("beginsave", level, slot); }
-  void Save(const char* level, mrl::Uint32 slot) { Add("save", level, slot); }
+  void Save(const char* level, mrl::Uint32 slot, bool written) { Add(written ? "save" : "savefailed", level, slot); }
   void Add(const char* what, const char* level, mrl::Uint32 slot) {
     events.push_back(std::string(what) + ":" + level + "." + std::to_string(slot));
   }
@@ -95,10 +95,11 @@ class CheckpointSystemTest : public ComponentFixture {
   }
 
   // A level of checkpointable objects "cp<i>" at x = i, one plain object
-  // "plain" and, when asked, one checkpointable that is not saved.
+  // "plain" and, when asked, one checkpointable that is not saved; the
+  // extra objects come first.
   void LoadLevel(const std::string& name, int checkpointables, bool withNosave = false,
-                 const std::string& extra = "") {
-    std::string objects = ObjectXml("plain", 100.0f, "");
+                 const std::string& extra = "", const std::string& extraObjects = "") {
+    std::string objects = extraObjects + ObjectXml("plain", 100.0f, "");
     for (int i = 0; i < checkpointables; ++i)
       objects += ObjectXml("cp" + std::to_string(i), static_cast<float>(i), kCheckpointable);
     if (withNosave) objects += ObjectXml("nosave", 50.0f, kCheckpointable + kNosave);
@@ -429,7 +430,7 @@ TEST_F(CheckpointSystemTest, AFailedSaveKeepsThePreviousFileOfTheSlot) {
     for (int i = 0; i < 3; ++i) Draw();
     ok = ok && mCheckpoints->GetCurrentSlot() == 0 &&
          mLog.Contains("Unable to save checkpoint file " + SlotFile(1).string(), mrl::LOG_ERROR) &&
-         mEvents.events.back() == "save:intro.1";
+         mEvents.events.back() == "savefailed:intro.1";
     _exit(ok ? 0 : 1);
   }
   int status = 0;
@@ -465,6 +466,7 @@ TEST_F(CheckpointSystemTest, AFolderThatIsALinkIsNeitherWrittenNorRead) {
   for (int i = 0; i < 3; ++i) Draw();
   EXPECT_FALSE(std::filesystem::exists(elsewhere / "intro.1"));
   EXPECT_EQ(mCheckpoints->GetCurrentSlot(), 0u);
+  EXPECT_EQ(mEvents.events.back(), "savefailed:intro.1");
   EXPECT_TRUE(mLog.Contains("Unable to save checkpoint file " + SlotFile(1).string(), mrl::LOG_ERROR));
 
   SetX("cp0", 9.0f);
@@ -474,13 +476,63 @@ TEST_F(CheckpointSystemTest, AFolderThatIsALinkIsNeitherWrittenNorRead) {
   EXPECT_TRUE(mLog.Contains("Unable to load checkpoint file: " + SlotFile(0).string(), mrl::LOG_ERROR));
 }
 
-TEST_F(CheckpointSystemTest, TheSampleLevelWritesSlotsZeroAndOne) {
-  std::filesystem::copy(std::string(TVK_GAME_DIR) + "/levels", "levels", std::filesystem::copy_options::recursive);
-  std::filesystem::copy(std::string(TVK_GAME_DIR) + "/objects", "objects", std::filesystem::copy_options::recursive);
-  // What the game's resource definitions say of the crate template.
-  mrl::FileSystem::Instance().AddResource(mrl::Hash("OBJ_Crate"), "objects/Crate.xml");
-  mLevels->Load("level01");
-  BuildLevel();
+// A save that was not written reaches the scripts as a failure, never as
+// a written checkpoint: here the checkpoint folder's name is taken by a
+// file, which the save refuses. Level scripts (script-run states) and object
+// scripts each hear it through their own "OnCheckpointSaveFailed".
+TEST_F(CheckpointSystemTest, ScriptsHearARefusedSaveAsAFailureAndAWrittenOneAsWritten) {
+  // Registered by the level script's state when it starts and by the
+  // object's script extension when the object initialises.
+  const char* const listener = R"(
+    if (!("g_saves" in getroottable())) ::g_saves <- [];
+    function Activate(state) { state.regcheckptsave(); }
+    function Deactivate(state) { state.unregcheckptsave(); }
+    function Initialise(obj, id) { obj.getScriptExtension().regcheckpointsave(id); }
+    function OnCheckpointSave(who, level, slot) { g_saves.append("written " + level + "." + slot); }
+    function OnCheckpointSaveFailed(who, level, slot) { g_saves.append("failed " + level + "." + slot); }
+  )";
+  AddScript("SCT_SaveListener", listener);
+  const std::string listening =
+      ObjectXml("listening", 0.0f, "<Component type=\"ScriptExtension\"><Script>SCT_SaveListener</Script></Component>");
+  struct Case {
+    const char* level;
+    bool folderTaken;
+    const char* heard;
+  };
+  const Case cases[] = {{"kept", false, "written kept.1"}, {"refused", true, "failed refused.1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    Write(std::string("levels/scripts/") + c.level + "/listener.nut", listener);
+    LoadLevel(c.level, 1, false, "<Scripts><Script>listener</Script></Scripts>", listening);
+    RunScript("g_saves <- [];");
+    const std::filesystem::path folder = SlotFile(0).parent_path();
+    if (c.folderTaken) {
+      std::filesystem::remove_all(folder);
+      std::ofstream(folder) << "in the way";
+    }
+    ASSERT_TRUE(mCheckpoints->Save(1));
+    for (int i = 0; i < 3; ++i) Draw();
+    EXPECT_EQ(std::filesystem::is_regular_file(SlotFile(1)), !c.folderTaken);
+    EXPECT_EQ(JoinArray("g_saves"), std::string(c.heard) + "," + c.heard);
+    std::filesystem::remove_all(folder);
+  }
+}
+
+class SampleLevelCheckpointTest : public CheckpointSystemTest {
+ protected:
+  void LoadSampleLevel() {
+    std::filesystem::copy(std::string(TVK_GAME_DIR) + "/levels", "levels", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(std::string(TVK_GAME_DIR) + "/objects", "objects",
+                          std::filesystem::copy_options::recursive);
+    // What the game's resource definitions say of the crate template.
+    mrl::FileSystem::Instance().AddResource(mrl::Hash("OBJ_Crate"), "objects/Crate.xml");
+    mLevels->Load("level01");
+    BuildLevel();
+  }
+};
+
+TEST_F(SampleLevelCheckpointTest, TheSampleLevelWritesSlotsZeroAndOne) {
+  LoadSampleLevel();
   EXPECT_TRUE(std::filesystem::exists(SlotFile(0)));
   EXPECT_EQ(SlotFile(0).filename(), "level01.0");
   // Its checkpoint script asked for slot 1 when it started.
@@ -491,6 +543,20 @@ TEST_F(CheckpointSystemTest, TheSampleLevelWritesSlotsZeroAndOne) {
   EXPECT_NE(text.find("name=\"Crate01\""), std::string::npos);
   EXPECT_NE(text.find("name=\"Crate02\""), std::string::npos);
   EXPECT_EQ(text.find("Wall01"), std::string::npos);
+  // Its checkpoint script tells what became of it.
+  EXPECT_TRUE(mLog.Contains("level01: checkpoint level01.1 written."));
+  EXPECT_FALSE(mLog.Contains("NOT written"));
+}
+
+TEST_F(SampleLevelCheckpointTest, TheSampleLevelsScriptReportsASlotThatCannotBeWritten) {
+  LoadSampleLevel();
+  ASSERT_EQ(mCheckpoints->GetSaveCountdown(), CheckpointSystem::sSaveCountdownFrames);
+  std::filesystem::remove_all(SlotFile(0).parent_path());
+  std::ofstream(SlotFile(0).parent_path()) << "in the way";
+  for (int i = 0; i < 3; ++i) Draw();
+  EXPECT_TRUE(mLog.Contains("Unable to save checkpoint file " + SlotFile(1).string(), mrl::LOG_ERROR));
+  EXPECT_TRUE(mLog.Contains("level01: checkpoint level01.1 NOT written"));
+  EXPECT_FALSE(mLog.Contains("level01.1 written."));
 }
 
 // Objects built from templates and changed by scripts: each save and

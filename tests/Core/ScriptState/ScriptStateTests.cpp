@@ -39,6 +39,7 @@ function OnLevelUnload(state) { record("OnLevelUnload"); }
 function OnCheckpointScheduledSave(state) { record("OnCheckpointScheduledSave"); }
 function OnCheckpointBeginSave(state, level, slot) { record("OnCheckpointBeginSave " + level + " " + slot); }
 function OnCheckpointSave(state, level, slot) { record("OnCheckpointSave " + level + " " + slot); }
+function OnCheckpointSaveFailed(state, level, slot) { record("OnCheckpointSaveFailed " + level + " " + slot); }
 function OnCheckpointLoad(state, level, slot) { record("OnCheckpointLoad " + level + " " + slot); }
 function OnCheckpointBeginLoad(state, level, slot) { record("OnCheckpointBeginLoad " + level + " " + slot); }
 function OnWindowResized(state, width, height) { record("OnWindowResized " + width + " " + height); }
@@ -281,7 +282,9 @@ TEST_F(ScriptStateTest, EventsCallTheirFunctionsWithTheirArguments) {
       {"levelunload", [&] { mLevels->OnLevelUnload.Fire(); }, "OnLevelUnload"},
       {"checkptscheduledsave", [&] { mCheckpoints->OnCheckpointScheduledSave.Fire(); }, "OnCheckpointScheduledSave"},
       {"checkptbeginsave", [&] { mCheckpoints->OnCheckpointBeginSave.Fire("intro", 2); }, "OnCheckpointBeginSave intro 2"},
-      {"checkptsave", [&] { mCheckpoints->OnCheckpointSave.Fire("intro", 2); }, "OnCheckpointSave intro 2"},
+      {"checkptsave", [&] { mCheckpoints->OnCheckpointSave.Fire("intro", 2, true); }, "OnCheckpointSave intro 2"},
+      // A save that was not written is never heard as written.
+      {"checkptsave", [&] { mCheckpoints->OnCheckpointSave.Fire("intro", 2, false); }, "OnCheckpointSaveFailed intro 2"},
       {"checkptload", [&] { mCheckpoints->OnCheckpointLoad.Fire("intro", 3); }, "OnCheckpointLoad intro 3"},
       {"checkptbeginload", [&] { mCheckpoints->OnCheckpointBeginLoad.Fire("intro", 3); },
        "OnCheckpointBeginLoad intro 3"},
