@@ -421,7 +421,7 @@ std::vector<DamagedImage> DamagedImages() {
       // The library reads a volume's depth without the flag: 2 GiB.
       {"DdsVolumeWithoutTheDepthFlag", "volume.dds", Dds("DXT1", 4, 4, 8, {0x1007, 0, 0x80000000, kDdsVolume}),
        kBeyond},
-      {"DdsVolumeOfNoDepth", "flat.dds", Dds("DXT1", 4, 4, 8, {kDdsDepth, 0, 0, kDdsVolume}), "a side of 0"},
+      {"DdsVolumeOfNoDepth", "flat.dds", Dds("DXT1", 4, 4, 8, {0x1007, 0, 0, kDdsVolume}), "a side of 0"},
       // Each crashes the library.
       {"Dxt2CubeMapShortOfFaces", "dxt2.dds", Dds("DXT2", 4, 4, 6 * 16, {0x1007, 0, 0, 0x9e00}), "lacks faces"},
       {"Dxt4CubeMapOfOneFace", "dxt4.dds", Dds("DXT4", 4, 4, 6 * 16, {0x1007, 0, 0, 0x8200}), "lacks faces"},
