@@ -18,6 +18,13 @@ namespace vlm {
 // pixels (plus a pixel's bytes) for run-length TGA, and for PNG image data of
 // at least 1/1032 of the rows it unpacks to (deflate's largest ratio). Run-
 // length BMP and JPEG have no such lower bound: only their sides count.
+//
+// Other fields the image library sizes buffers by are checked too: a BMP's
+// colour table (at most 2^bits colours up to 8 bits a pixel, and within the
+// file), a DDS's linear size (at most the first level's size) and a volume's
+// depth (whatever the flags say). A JPEG's markers are walked as a decoder
+// walks them, and every frame header met counts. A DDS cube map short of
+// faces is refused: it takes the library down.
 struct ImageHeader {
   // No format here has sides beyond this; larger limits are cut to it.
   static constexpr std::uint32_t kLargestSide = 65535;

@@ -29,10 +29,27 @@ class FileBytes {
     mFile.seekg(static_cast<std::streamoff>(offset));
     return static_cast<bool>(mFile.read(reinterpret_cast<char*>(target), static_cast<std::streamsize>(count)));
   }
+  // The byte at offset, or -1 past the end: for walks through a whole file
+  // a byte at a time, which read it a block at a time.
+  int ByteAt(std::uint64_t offset) {
+    if (offset >= mSize) return -1;
+    if (offset < mBlockStart || offset - mBlockStart >= mBlockBytes) {
+      mBlockBytes = static_cast<size_t>(std::min<std::uint64_t>(mBlock.size(), mSize - offset));
+      mBlockStart = offset;
+      if (!ReadAt(offset, mBlock.data(), mBlockBytes)) {
+        mBlockBytes = 0;
+        return -1;
+      }
+    }
+    return mBlock[offset - mBlockStart];
+  }
 
  private:
   std::ifstream mFile;
   std::uint64_t mSize = 0;
+  std::array<unsigned char, 4096> mBlock{};
+  std::uint64_t mBlockStart = 0;
+  size_t mBlockBytes = 0;
 };
 
 std::uint32_t Little16(const unsigned char* b) { return b[0] | static_cast<std::uint32_t>(b[1]) << 8; }
@@ -68,10 +85,12 @@ struct Reading {
   }
   // Whether count records of bytesEach bytes fit in the bytes from offset on.
   std::optional<ImageHeader> Holds(std::uint64_t offset, std::uint64_t count, std::uint64_t bytesEach) {
-    const std::uint64_t left = offset <= file.Size() ? file.Size() - offset : 0;
-    if (!mrl::CountFits(count, bytesEach, left)) return Refuse("the file is shorter than its header's image size");
+    if (!mrl::CountFits(count, bytesEach, BytesFrom(offset)))
+      return Refuse("the file is shorter than its header's image size");
     return header;
   }
+  std::uint64_t BytesFrom(std::uint64_t offset) const { return offset <= file.Size() ? file.Size() - offset : 0; }
+  int NextJpegMarker(std::uint64_t& at);
 
   std::optional<ImageHeader> Tga();
   std::optional<ImageHeader> Png();
@@ -140,6 +159,7 @@ std::optional<ImageHeader> Reading::Bmp() {
   std::int64_t height = 0;
   unsigned bits = 0;
   std::uint32_t compression = 0;
+  std::uint32_t colours = 0;  // entries of the colour table, when the header says
   if (infoSize == 12) {
     header.width = Little16(h + 18);
     height = static_cast<std::int16_t>(Little16(h + 20));
@@ -150,6 +170,7 @@ std::optional<ImageHeader> Reading::Bmp() {
     height = static_cast<std::int32_t>(Little32(h + 22));
     bits = Little16(h + 28);
     compression = Little32(h + 30);
+    colours = Little32(h + 46);
   } else {
     return Refuse("its BMP header is missing or damaged");
   }
@@ -157,6 +178,15 @@ std::optional<ImageHeader> Reading::Bmp() {
   header.height = static_cast<std::uint32_t>(std::min<std::int64_t>(height < 0 ? -height : height, 0xffffffff));
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
     return Refuse("its BMP header is damaged");
+  // The library sizes the colour table by the header's count. An image of up
+  // to 8 bits a pixel indexes at most 2^bits colours; a deeper one may carry
+  // a table only as a hint for palette displays, of no set length. Either
+  // way its entries, of 4 bytes, follow the headers in the file.
+  if (bits <= 8 && colours > (1u << bits))
+    return Refuse("its BMP header declares " + std::to_string(colours) + " colours, more than " + std::to_string(bits) +
+                  " bits a pixel can index");
+  if (!mrl::CountFits(colours, 4, BytesFrom(14 + std::uint64_t{infoSize})))
+    return Refuse("its BMP colour table of " + std::to_string(colours) + " colours runs past the end of the file");
   const bool runLength = compression == 1 || compression == 2;
   if (!runLength && compression != 0 && compression != 3 && compression != 6)
     return Refuse("BMP compression " + std::to_string(compression) + " is not read");
@@ -167,46 +197,82 @@ std::optional<ImageHeader> Reading::Bmp() {
   return Holds(dataStart, header.height, rowBytes);
 }
 
-// The first frame header (SOFn) gives the sides; no lower bound on the data.
+// JPEG markers are 0xFF and a code. These codes stand alone, with no
+// length after them: TEM, the restart markers RST0-RST7, and the image's
+// start and end; every other marker begins a segment of a 16-bit length.
+bool JpegMarkerStandsAlone(unsigned code) { return code == 0x01 || (code >= 0xd0 && code <= 0xd9); }
+
+// The frame headers SOF0-SOF15 (0xC4, 0xC8 and 0xCC are other segments),
+// and DHP, which declares a hierarchical image's sides the same way.
+bool JpegMarkerDeclaresSides(unsigned code) {
+  return (code >= 0xc0 && code <= 0xcf && code != 0xc4 && code != 0xc8 && code != 0xcc) || code == 0xde;
+}
+
+// The code of the next marker from `at` on, found as a decoder finds it:
+// other bytes (a scan's coded data, or damage between segments), fill bytes
+// 0xFF and a coded 0xFF byte (0xFF 0x00) are passed over. `at` ends after
+// the code; -1 at the end of the file.
+int Reading::NextJpegMarker(std::uint64_t& at) {
+  for (;;) {
+    int byte = file.ByteAt(at++);
+    while (byte >= 0 && byte != 0xff) byte = file.ByteAt(at++);
+    while (byte == 0xff) byte = file.ByteAt(at++);
+    if (byte != 0) return byte;
+  }
+}
+
+// The markers are walked as a decoder walks them, to the end of the image,
+// and every frame header met is checked: a decoder that goes on past a
+// second one must not meet sides the check has not seen. The first frame
+// gives the sides; there is no lower bound on the data.
 std::optional<ImageHeader> Reading::Jpeg() {
-  unsigned char marker[2];
-  if (!file.ReadAt(0, marker, 2) || marker[0] != 0xff || marker[1] != 0xd8)
-    return Refuse("its JPEG header is missing or damaged");
-  std::uint64_t at = 2;
-  while (file.ReadAt(at, marker, 2) && marker[0] == 0xff) {
-    const unsigned code = marker[1];
-    if (code == 0xff) {  // fill byte
-      ++at;
-      continue;
-    }
-    if (code == 0xd9 || code == 0xda) break;  // the image ends or its data begins before any frame
+  constexpr unsigned kStartOfScan = 0xda;
+  constexpr unsigned kEndOfImage = 0xd9;
+  if (file.ByteAt(0) != 0xff || file.ByteAt(1) != 0xd8) return Refuse("its JPEG header is missing or damaged");
+  std::optional<ImageHeader> first;
+  for (std::uint64_t at = 2;;) {
+    const int code = NextJpegMarker(at);
+    if (code < 0 || code == kEndOfImage) break;
+    if (JpegMarkerStandsAlone(static_cast<unsigned>(code))) continue;
     unsigned char segment[7];
-    if (!file.ReadAt(at + 2, segment, 2)) break;
-    const bool frame = code >= 0xc0 && code <= 0xcf && code != 0xc4 && code != 0xc8 && code != 0xcc;
-    if (frame) {
-      if (!file.ReadAt(at + 2, segment, sizeof segment)) break;
+    if (!file.ReadAt(at, segment, 2)) break;  // the file ends, and the decoder's reading with it
+    const std::uint32_t length = Big16(segment);
+    if (length < 2) return Refuse("its JPEG segment at byte " + std::to_string(at - 2) + " is damaged");
+    if (JpegMarkerDeclaresSides(static_cast<unsigned>(code))) {
+      if (length < sizeof segment) return Refuse("its JPEG frame header is missing or damaged");
+      if (!file.ReadAt(at, segment, sizeof segment)) break;
       header.height = Big16(segment + 3);
       header.width = Big16(segment + 5);
       if (!SidesFit()) return std::nullopt;
-      return header;
+      if (!first) first = header;
+    } else if (code == kStartOfScan && !first) {
+      break;  // image data before any frame
     }
-    at += 2 + Big16(segment);
+    at += length;
   }
-  return Refuse("its JPEG frame header is missing or damaged");
+  if (!first) return Refuse("its JPEG frame header is missing or damaged");
+  return first;
 }
 
 std::optional<ImageHeader> Reading::Dds() {
-  constexpr std::uint32_t kHasDepth = 0x800000;
+  constexpr std::uint32_t kHasLinearSize = 0x80000;
   constexpr std::uint32_t kFourCC = 0x4;
   constexpr std::uint32_t kCubeMap = 0x200;
+  constexpr std::uint32_t kEveryFace = 0xfc00;
   constexpr std::uint32_t kVolume = 0x200000;
   unsigned char h[128];
   if (!file.ReadAt(0, h, sizeof h) || std::string_view(reinterpret_cast<char*>(h), 4) != "DDS " || Little32(h + 4) != 124)
     return Refuse("its DDS header is missing or damaged");
   header.height = Little32(h + 12);
   header.width = Little32(h + 16);
+  const std::uint32_t flags = Little32(h + 8);
   const std::uint32_t caps2 = Little32(h + 112);
-  header.depth = (Little32(h + 8) & kHasDepth) && (caps2 & kVolume) ? Little32(h + 24) : 1;
+  // The library takes a volume's depth from its field whether or not the
+  // flags say the field is there.
+  header.depth = (caps2 & kVolume) ? Little32(h + 24) : 1;
+  // A cube map short of faces takes the library down as it undoes
+  // premultiplied alpha; a whole one is read.
+  if ((caps2 & kCubeMap) && (caps2 & kEveryFace) != kEveryFace) return Refuse("its DDS cube map lacks faces");
   std::uint64_t blockSide = 1;
   std::uint64_t blockBytes = 0;
   if (Little32(h + 80) & kFourCC) {
@@ -220,10 +286,18 @@ std::optional<ImageHeader> Reading::Dds() {
     blockBytes = bits / 8;
   }
   if (!SidesFit()) return std::nullopt;
-  // The first level of every slice (and of each face of a cube map).
-  const std::uint64_t blocks = ((header.width + blockSide - 1) / blockSide) * ((header.height + blockSide - 1) / blockSide);
+  // The first level of one slice (or face), and of every one.
+  const std::uint64_t blocks =
+      ((header.width + blockSide - 1) / blockSide) * ((header.height + blockSide - 1) / blockSide);
+  const std::uint64_t levelBytes = blocks * blockBytes;
   const std::uint64_t slices = std::uint64_t{header.depth} * ((caps2 & kCubeMap) ? 6 : 1);
-  return Holds(sizeof h, slices, blocks * blockBytes);
+  // The library sizes its read of the first level by the linear size, when
+  // the flags say it is there: no more than the sides and format need.
+  const std::uint32_t linearSize = Little32(h + 20);
+  if ((flags & kHasLinearSize) && linearSize > levelBytes)
+    return Refuse("its DDS header declares a first level of " + std::to_string(linearSize) + " bytes, beyond the " +
+                  std::to_string(levelBytes) + " its sides need");
+  return Holds(sizeof h, slices, levelBytes);
 }
 
 std::string LowerExtension(const std::string& path) {

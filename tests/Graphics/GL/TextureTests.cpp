@@ -271,38 +271,117 @@ std::vector<uint8_t> Png(uint32_t width, uint32_t height, uint32_t data) {
   return bytes;
 }
 
-std::vector<uint8_t> Bmp24(uint32_t width, uint32_t height, size_t data) {
-  std::vector<uint8_t> bytes(54 + data, 0);
+// A BMP of the pixel depth whose header declares `colours` table entries,
+// with `entries` of them (grey levels) and `data` bytes of pixels after it.
+std::vector<uint8_t> Bmp(uint16_t bits, uint32_t width, uint32_t height, uint32_t colours, uint32_t entries,
+                         size_t data) {
+  std::vector<uint8_t> bytes(54 + entries * 4 + data, 0);
   bytes[0] = 'B';
   bytes[1] = 'M';
-  Put32(bytes, 10, 54);
+  Put32(bytes, 2, static_cast<uint32_t>(bytes.size()));
+  Put32(bytes, 10, 54 + entries * 4);
   Put32(bytes, 14, 40);
   Put32(bytes, 18, width);
   Put32(bytes, 22, height);
   Put16(bytes, 26, 1);
-  Put16(bytes, 28, 24);
+  Put16(bytes, 28, bits);
+  Put32(bytes, 46, colours);
+  for (uint32_t i = 0; i < entries; ++i) std::fill_n(bytes.begin() + 54 + i * 4, 3, static_cast<uint8_t>(i * 64));
   return bytes;
 }
 
-std::vector<uint8_t> Dds(const char* fourCC, uint32_t width, uint32_t height, size_t data) {
+std::vector<uint8_t> Bmp24(uint32_t width, uint32_t height, size_t data) { return Bmp(24, width, height, 0, 0, data); }
+
+// The DDS header fields beyond the sides and format.
+struct DdsFields {
+  uint32_t flags = 0;
+  uint32_t linearSize = 0;
+  uint32_t depth = 0;
+  uint32_t caps2 = 0;
+};
+constexpr uint32_t kDdsLinearSize = 0x81007;  // the sides, format and linear size are given
+constexpr uint32_t kDdsDepth = 0x801007;      // the sides, format and depth are given
+constexpr uint32_t kDdsVolume = 0x200000;
+constexpr uint32_t kDdsEveryFace = 0xfe00;    // a cube map and its six faces
+
+std::vector<uint8_t> Dds(const char* fourCC, uint32_t width, uint32_t height, size_t data, DdsFields fields = {}) {
   std::vector<uint8_t> bytes(128 + data, 0);
   std::copy_n("DDS ", 4, bytes.begin());
   Put32(bytes, 4, 124);
+  Put32(bytes, 8, fields.flags);
   Put32(bytes, 12, height);
   Put32(bytes, 16, width);
+  Put32(bytes, 20, fields.linearSize);
+  Put32(bytes, 24, fields.depth);
   Put32(bytes, 76, 32);
   Put32(bytes, 80, 4);
   std::copy_n(fourCC, 4, bytes.begin() + 84);
+  Put32(bytes, 108, fields.caps2 != 0 ? 0x1008 : 0x1000);  // a texture, "complex" when a cube map or volume
+  Put32(bytes, 112, fields.caps2);
   return bytes;
 }
 
-// Start of image, then a baseline frame header of the sides.
-std::vector<uint8_t> Jpeg(uint32_t width, uint32_t height) {
-  std::vector<uint8_t> bytes = {0xff, 0xd8, 0xff, 0xc0, 0, 11, 8, 0, 0, 0, 0, 1, 1, 0x11, 0, 0xff, 0xd9};
-  Put16(bytes, 7, height, true);
-  Put16(bytes, 9, width, true);
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> bytes;
+  for (const std::vector<uint8_t>& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
   return bytes;
 }
+
+// A baseline frame header (SOF0) of the sides, for one grey component.
+std::vector<uint8_t> JpegFrame(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> bytes = {0xff, 0xc0, 0, 11, 8, 0, 0, 0, 0, 1, 1, 0x11, 0};
+  Put16(bytes, 5, height, true);
+  Put16(bytes, 7, width, true);
+  return bytes;
+}
+
+const std::vector<uint8_t> kJpegStart = {0xff, 0xd8};
+const std::vector<uint8_t> kJpegEnd = {0xff, 0xd9};
+
+// Start of image, then a baseline frame header of the sides.
+std::vector<uint8_t> Jpeg(uint32_t width, uint32_t height) {
+  return Join({kJpegStart, JpegFrame(width, height), kJpegEnd});
+}
+
+// A grey 16 x 8 JPEG a decoder reads: an Exif segment holding a frame header
+// of its own (as a thumbnail would), the tables, the frame, fill bytes, and
+// a scan of two blocks of mid grey with a restart marker between them;
+// `beforeTheEnd` comes after the scan.
+std::vector<uint8_t> JpegWithRestarts(const std::vector<uint8_t>& beforeTheEnd = {}) {
+  std::vector<uint8_t> quantisation = {0xff, 0xdb, 0, 67, 0};
+  quantisation.resize(69, 1);
+  // One code, "0", in each table: for a DC difference of 0 and for the end of a block.
+  std::vector<uint8_t> dcCodes = {0xff, 0xc4, 0, 20, 0x00, 1};
+  dcCodes.resize(23, 0);
+  std::vector<uint8_t> acCodes = dcCodes;
+  acCodes[4] = 0x10;
+  return Join({kJpegStart,
+               {0xff, 0xe1, 0, 21, 'E', 'x', 'i', 'f', 0, 0},
+               JpegFrame(65535, 65535),
+               quantisation,
+               JpegFrame(16, 8),
+               dcCodes,
+               acCodes,
+               {0xff, 0xdd, 0, 4, 0, 1},  // a restart after every block
+               {0xff, 0xff, 0xff, 0xda, 0, 8, 1, 1, 0x00, 0, 63, 0},
+               {0x3f, 0xff, 0xd0, 0x3f},  // each block "00", padded with ones
+               beforeTheEnd,
+               kJpegEnd});
+}
+
+// A frame header of 16 x 16 inside an Exif segment, after a marker of no
+// length: a reader that takes one from the two bytes after it (which a
+// decoder passes over) lands on that frame, not on the real one after it.
+std::vector<uint8_t> JpegWithADecoyFrame(uint8_t markerOfNoLength, uint32_t width, uint32_t height) {
+  return Join({kJpegStart,
+               {0xff, markerOfNoLength, 0, 6},
+               {0xff, 0xe1, 0, 15},
+               JpegFrame(16, 16),
+               JpegFrame(width, height),
+               kJpegEnd});
+}
+
+constexpr size_t kDamagedImageCount = 28;
 
 std::vector<DamagedImage> DamagedImages() {
   const auto largest = static_cast<uint32_t>(test::Integer(GL_MAX_TEXTURE_SIZE));
@@ -323,6 +402,29 @@ std::vector<DamagedImage> DamagedImages() {
       {"JpegOfNoHeight", "flat.jpg", Jpeg(64, 0), "a side of 0"},
       {"JpegBeyondTheLargestSide", "huge.jpg", Jpeg(largest + 1, 8), kBeyond},
       {"AFormatNotRead", "image.pcx", Tga(2, 24, 2, 2, 12), "is not an image format read here"},
+      // The library sizes an 8-bit image's colour table by the header: 2 GiB here.
+      {"PalettedBmpOfTwoBillionColours", "colours.bmp", Bmp(8, 4, 4, 0x80000000, 0, 16), "more than 8 bits"},
+      {"PalettedBmpOfTheLargestCount", "count.bmp", Bmp(8, 4, 4, 0xffffffff, 0, 16), "more than 8 bits"},
+      {"FourBitBmpOfSeventeenColours", "four.bmp", Bmp(4, 4, 4, 17, 17, 16), "more than 4 bits"},
+      {"Bmp24WithAColourTablePastTheEnd", "table.bmp", Bmp(24, 4, 4, 0x10000000, 0, 48), "runs past the end"},
+      // A decoder reads no length after these markers; the real frame is too wide.
+      {"JpegDecoyFrameAfterTem", "tem.jpg", JpegWithADecoyFrame(0x01, largest + 1, 8), kBeyond},
+      {"JpegDecoyFrameAfterRst0", "rst0.jpg", JpegWithADecoyFrame(0xd0, largest + 1, 8), kBeyond},
+      {"JpegDecoyFrameAfterRst7", "rst7.jpg", JpegWithADecoyFrame(0xd7, 8, largest + 1), kBeyond},
+      {"JpegDecoyFrameAfterASecondStart", "soi.jpg", JpegWithADecoyFrame(0xd8, largest + 1, 8), kBeyond},
+      {"JpegSecondFrameBeyondTheLargestSide", "second.jpg", JpegWithRestarts(JpegFrame(largest + 1, 8)), kBeyond},
+      {"JpegSegmentOfNoLength", "nolength.jpg", Join({kJpegStart, {0xff, 0xe0, 0, 0}, JpegFrame(16, 16), kJpegEnd}),
+       "JPEG segment at byte 2 is damaged"},
+      // The library allocates the linear size: 3 GB from 136 bytes.
+      {"DdsLinearSizeBeyondItsSides", "linear.dds", Dds("DXT1", 4, 4, 8, {kDdsLinearSize, 3000000000u}),
+       "beyond the 8 its sides need"},
+      // The library reads a volume's depth without the flag: 2 GiB.
+      {"DdsVolumeWithoutTheDepthFlag", "volume.dds", Dds("DXT1", 4, 4, 8, {0x1007, 0, 0x80000000, kDdsVolume}),
+       kBeyond},
+      {"DdsVolumeOfNoDepth", "flat.dds", Dds("DXT1", 4, 4, 8, {0x1007, 0, 0, kDdsVolume}), "a side of 0"},
+      // Each crashes the library.
+      {"Dxt2CubeMapShortOfFaces", "dxt2.dds", Dds("DXT2", 4, 4, 6 * 16, {0x1007, 0, 0, 0x9e00}), "lacks faces"},
+      {"Dxt4CubeMapOfOneFace", "dxt4.dds", Dds("DXT4", 4, 4, 6 * 16, {0x1007, 0, 0, 0x8200}), "lacks faces"},
   };
 }
 
@@ -334,7 +436,7 @@ class DamagedImageTest : public test::GLTestWithParam<size_t> {
 
 TEST_P(DamagedImageTest, IsRefusedFromItsHeaderWithTheReason) {
   const std::vector<DamagedImage> images = DamagedImages();
-  ASSERT_LT(GetParam(), images.size());
+  ASSERT_EQ(images.size(), kDamagedImageCount);
   const DamagedImage& image = images[GetParam()];
   SCOPED_TRACE(image.name);
   const std::string path = test::TemporaryFolder() + image.file;
@@ -348,7 +450,50 @@ TEST_P(DamagedImageTest, IsRefusedFromItsHeaderWithTheReason) {
   std::filesystem::remove(path);
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, DamagedImageTest, ::testing::Range<size_t>(0, 13));
+INSTANTIATE_TEST_SUITE_P(Headers, DamagedImageTest, ::testing::Range<size_t>(0, kDamagedImageCount));
+
+// Images near the header check's bounds, written byte by byte: each passes
+// it, and the image library reads it at its sides.
+struct SoundImage {
+  const char* name;
+  const char* file;
+  std::vector<uint8_t> bytes;
+  uint32_t width;
+  uint32_t height;
+};
+
+class SoundImageTest : public test::GLTestWithParam<SoundImage> {
+ protected:
+  static void SetUpTestSuite() { GraphicsManager::StartImageLibrary(); }
+  static void TearDownTestSuite() { GraphicsManager::ShutdownImageLibrary(); }
+};
+
+TEST_P(SoundImageTest, PassesTheHeaderCheckAndLoads) {
+  const SoundImage& image = GetParam();
+  const std::string path = test::TemporaryFolder() + image.file;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.bytes.data()), static_cast<std::streamsize>(image.bytes.size()));
+  LogCapture log;
+  TextureDesc desc;
+  std::unique_ptr<Texture> texture(TextureLoader::Load(path, desc));
+  EXPECT_NE(texture, nullptr);
+  EXPECT_FALSE(log.Contains("Failed to load", mrl::LOG_ERROR));
+  EXPECT_EQ(desc.mWidth, image.width);
+  EXPECT_EQ(desc.mHeight, image.height);
+  std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, SoundImageTest,
+    ::testing::Values(
+        SoundImage{"PalettedBmp", "paletted.bmp", Bmp(8, 4, 2, 4, 4, 8), 4, 2},
+        SoundImage{"FourBitBmpOfAFullTable", "sixteen.bmp", Bmp(4, 4, 2, 16, 16, 8), 4, 2},
+        SoundImage{"Bmp24WithAPaletteHint", "hint.bmp", Bmp(24, 4, 2, 2, 2, 24), 4, 2},
+        SoundImage{"JpegWithExifAndRestarts", "restarts.jpg", JpegWithRestarts(), 16, 8},
+        SoundImage{"Dxt1WithItsLinearSize", "dxt1.dds", Dds("DXT1", 4, 4, 8, {kDdsLinearSize, 8}), 4, 4},
+        SoundImage{"Dxt1CubeMap", "cube.dds", Dds("DXT1", 4, 4, 6 * 8, {0x1007, 0, 0, kDdsEveryFace}), 4, 4},
+        SoundImage{"Dxt1Volume", "volume.dds", Dds("DXT1", 4, 4, 2 * 8, {kDdsDepth, 0, 2, kDdsVolume}), 4, 4}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace tvk
