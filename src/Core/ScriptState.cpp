@@ -150,7 +150,13 @@ void ScriptState::CallIfListening(const char* function, Args... arguments) {
 }
 
 void ScriptState::Activate() { Call("Activate"); }
-void ScriptState::Deactivate() { Call("Deactivate"); }
+// A state is deactivated only as the manager drops it; it is deleted later,
+// when the frame ends. What its script left registered goes now, so that the
+// dropped state hears nothing meanwhile (a level replaced within a frame).
+void ScriptState::Deactivate() {
+  Call("Deactivate");
+  UnregisterEverything();
+}
 
 void ScriptState::Resume() {
   mRunning = true;

@@ -23,7 +23,8 @@ namespace tvk {
 class Script;
 
 // A game state whose behaviour is a script. The game-state manager's calls
-// become the script functions "Activate", "Deactivate", "Pause" and "Resume";
+// become the script functions "Activate", "Deactivate", "Pause" and "Resume"
+// (after "Deactivate" the state leaves every registration the script left);
 // the registered update functions run every frame and "Draw" in the draw
 // pass; engine events the script registers for (keys, mouse buttons, level
 // and checkpoint events, window size, messages, object destruction, cut-scene

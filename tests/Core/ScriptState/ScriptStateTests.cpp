@@ -227,8 +227,8 @@ TEST_F(ScriptStateTest, AStateCallsOnlyTheFunctionsItsOwnScriptDefined) {
   quiet.Resume();
   quiet.Update(mrl::GameTime(1.0, 0.5));
   quiet.Draw(mrl::GameTime(1.0, 0.5));
-  quiet.Deactivate();
   ClickKey(vlm::Key::A);
+  quiet.Deactivate();
   EXPECT_EQ(TakeCalls(), "quiet key");
 }
 
@@ -264,6 +264,24 @@ TEST_F(ScriptStateTest, LayerOutsideTheStackIsAScriptError) {
 }
 
 // Each event, what its firing hands the script.
+// A dropped state lives on until the manager's next update deletes it; it
+// hears nothing meanwhile, even when its script left its events registered
+// (a level replaced within one frame).
+TEST_F(ScriptStateTest, DroppedStateHearsNothingBeforeItIsDeleted) {
+  auto* state = new ScriptState(mrl::Hash("SCT_Recorder"));
+  mrl::GameStateManager& manager = mrl::GameStateManager::Instance();
+  manager.AddPersistentNow(mrl::Hash("Dropped"), state);
+  ASSERT_TRUE(WithState(*state, "st.reglevelunload(); st.regcheckptsave(); st.regupdate();"));
+  EXPECT_EQ(TakeCalls(), "Activate");
+  manager.RemovePersistentNow(mrl::Hash("Dropped"));
+  EXPECT_EQ(TakeCalls(), "Deactivate");
+  mLevels->OnLevelUnload.Fire();
+  mCheckpoints->OnCheckpointSave.Fire("next", 1, true);
+  EXPECT_EQ(state->GetRegistrationCount(), 0u);
+  Tick(0.1);  // the update functions' turn, then the manager deletes the state
+  EXPECT_EQ(TakeCalls(), "");
+}
+
 TEST_F(ScriptStateTest, EventsCallTheirFunctionsWithTheirArguments) {
   vlm::GameWindow window(*mGame, vlm::GameWindowSettings());
   mrl::Services::Add<vlm::GameWindow>(&window);
