@@ -19,22 +19,25 @@ namespace {
 const ComponentRegistrar<Type_Cost> sRegistrar;
 constexpr const char* sCostTag = "Type";
 
-// The sum rounded to float, from 0 to the most a cell costs; written so
-// that NaN gives the most, and no sum beyond a float is converted to one.
+// The sum rounded to float, kept within a float's reach: NaN and sums past
+// the most a cell costs give the most (the cell is as good as shut), and a
+// sum far below nothing stops at minus the most. The cell's total is kept
+// from 0 up once every point is added.
 float AddCost(float cost, float extra) {
   const double sum = static_cast<double>(cost) + extra;
   if (!(sum <= Type_Cost::sMaxCellCost)) return Type_Cost::sMaxCellCost;
-  return sum > 0.0 ? static_cast<float>(sum) : 0.0f;
+  return sum > -Type_Cost::sMaxCellCost ? static_cast<float>(sum) : -Type_Cost::sMaxCellCost;
 }
 
-// A cost without text counts as 0.
+// A cost without text counts as 0. A negative cost makes the type's cells
+// cheaper, so that a character prefers them.
 bool ReadCost(const std::string& text, float& cost) {
   if (text.empty()) {
     cost = 0.0f;
     return true;
   }
   float read = 0.0f;
-  if (!vlm::xml::ParseText(text, read) || !std::isfinite(read) || read < 0.0f) return false;
+  if (!vlm::xml::ParseText(text, read) || !std::isfinite(read)) return false;
   cost = read;
   return true;
 }
@@ -58,7 +61,7 @@ float Type_Cost::GetCellCost(const LevelGridNode& node) const {
     const auto entry = mCosts.find(poi->GetType());
     if (entry != mCosts.end()) cost = AddCost(cost, entry->second);
   }
-  return cost;
+  return cost > 0.0f ? cost : 0.0f;
 }
 
 void Type_Cost::Serialise(vlm::xml::Node* node) const {
@@ -83,7 +86,7 @@ void Type_Cost::Deserialise(const vlm::xml::Node* node) {
     if (ReadCost(text, cost))
       mCosts[type] = cost;
     else
-      vlm::XMLTools::ReportSkipped(entry, "its cost \"" + text + "\" is not a finite number of at least 0");
+      vlm::XMLTools::ReportSkipped(entry, "its cost \"" + text + "\" is not a finite number");
   }
 }
 

@@ -34,10 +34,10 @@ class Type_Cost final : public MemberComponent {
   // One "Type" element a cost, its attribute "name" the type name and its
   // text the cost, in name order. Reading adds to the table (later names
   // override, empty names are skipped); a cost without text reads as 0. A
-  // cost that is not a finite number of at least 0 (text that is no
-  // number, "nan", "inf", "-1", a number beyond a float) is refused with a
-  // warning naming the file, line and type, and the type keeps the cost it
-  // had.
+  // negative cost makes the type's cells cheaper. A cost that is not a
+  // finite number (text that is no number, "nan", "inf", a number beyond a
+  // float) is refused with a warning naming the file, line and type, and
+  // the type keeps the cost it had.
   void Serialise(vlm::xml::Node* node) const override;
   void Deserialise(const vlm::xml::Node* node) override;
 

@@ -110,15 +110,12 @@ TEST_F(PathManagerTest, ACostlyCellIsWalkedRoundWhenACheaperWayExists) {
   }
 }
 
-// A file's negative cost is refused as it is read; one set by code still
-// reaches the search.
 TEST_F(PathManagerTest, NegativeCellCostsCountAsNothingSoTheSearchEnds) {
   for (mrl::Uint32 column = 0; column < 16; ++column)
     for (mrl::Uint32 row = 4; row < 8; ++row) Poi(column, row, "spring");
   Wall(8, 1);
-  OC::Pathfinder* walker = Walker("Walker", 1, 1, "", "<Component type=\"Type_Cost\"/>");
-  ASSERT_NE(walker->GetCost(), nullptr);
-  walker->GetCost()->mCosts["spring"] = -5.0f;
+  OC::Pathfinder* walker =
+      Walker("Walker", 1, 1, "", "<Component type=\"Type_Cost\"><Type name=\"spring\">-5</Type></Component>");
   walker->RequestPath(Centre(14, 1));
   EXPECT_TRUE(RunToEnd(100)) << "a loop of negative steps would lower its costs for ever";
   EXPECT_EQ(walker->GetStatus(), PathSearched);

@@ -60,9 +60,9 @@ TEST_F(PoiCostTest, TheSumIsRoundedToFloatAfterEachAddition) {
   EXPECT_TRUE(result == ab || result == ba) << result;
 }
 
-// The table is read as finite costs of at least 0, but code may fill it
-// otherwise, and many dear points in one cell sum past a float: a cell's
-// cost stays from 0 to the most whatever the table holds.
+// The table is read as finite costs, but code may fill it otherwise, and
+// many dear points in one cell sum past a float: a cell's cost stays from 0
+// to the most whatever the table holds.
 TEST_F(PoiCostTest, ACellCostsFromZeroToTheMostWhateverTheTableHolds) {
   OC::Type_Cost* cost = MakeCost("");
   Make("A", PoiAt(0.5f, 0.5f, "a"));
@@ -117,22 +117,23 @@ TEST_F(PoiCostTest, TheCostFileFormLogsXmlErrors) {
 }
 
 // "nan" and "inf" read as numbers to atof, and a NaN cost made every path
-// cost through the cell NaN: costs that are not finite numbers of at least
-// 0 are refused, each with a line naming the file, its line and the type,
-// and the type keeps the cost it had.
-TEST_F(PoiCostTest, CostsThatAreNotFiniteOrAreNegativeAreRefused) {
+// cost through the cell NaN: costs that are not finite numbers are refused,
+// each with a line naming the file, its line and the type, and the type
+// keeps the cost it had. A negative cost is sound: its cells are preferred.
+TEST_F(PoiCostTest, CostsThatAreNotFiniteAreRefused) {
   OC::Type_Cost* cost = MakeCost("<Type name=\"a\">2</Type>");
   const std::string path = Write("cost.xml",
                                  "<Component>\n<Type name=\"a\">nan</Type>\n<Type name=\"b\">inf</Type>\n"
                                  "<Type name=\"c\">-1</Type>\n<Type name=\"d\">1e39</Type>\n"
-                                 "<Type name=\"e\">-inf</Type>\n<Type name=\"f\">-0.001</Type>\n"
+                                 "<Type name=\"e\">-inf</Type>\n<Type name=\"f\">-0.5</Type>\n"
                                  "<Type name=\"kept\">4</Type>\n</Component>");
   LogCapture log;
   cost->Deserialise(mrl::FileInfo(path));
-  EXPECT_EQ(cost->mCosts, (std::map<std::string, float>{{"a", 2.0f}, {"kept", 4.0f}}));
-  const std::vector<std::pair<const char*, const char*>> refused = {
-      {"cost.xml:2: Type \"a\"", "nan"}, {"cost.xml:3: Type \"b\"", "inf"}, {"cost.xml:4: Type \"c\"", "-1"},
-      {"cost.xml:5: Type \"d\"", "1e39"}, {"cost.xml:6: Type \"e\"", "-inf"}, {"cost.xml:7: Type \"f\"", "-0.001"}};
+  EXPECT_EQ(cost->mCosts, (std::map<std::string, float>{{"a", 2.0f}, {"c", -1.0f}, {"f", -0.5f}, {"kept", 4.0f}}));
+  const std::vector<std::pair<const char*, const char*>> refused = {{"cost.xml:2: Type \"a\"", "nan"},
+                                                                    {"cost.xml:3: Type \"b\"", "inf"},
+                                                                    {"cost.xml:5: Type \"d\"", "1e39"},
+                                                                    {"cost.xml:6: Type \"e\"", "-inf"}};
   EXPECT_EQ(log.Matching("skipped").size(), refused.size());
   for (const auto& [where, text] : refused) {
     SCOPED_TRACE(where);
