@@ -16,15 +16,6 @@ float ClampToWorld(float value, float worldSize) {
   return std::clamp(value, low, high);
 }
 
-// The column or row of a clamped grid-space coordinate, truncated toward
-// zero; at most count, the one past the grid that a range may end on. A
-// square size that is not positive puts everything in the first one instead
-// of dividing by it; NaN lands there too, and a coordinate past what an
-// index holds (a geometry of infinite size) at count.
-mrl::Uint32 CellIndex(float gridCoordinate, float squareSize, mrl::Uint32 count) {
-  return LevelSystem::ClampedCellIndex(gridCoordinate, squareSize, count);
-}
-
 }  // namespace
 
 GridGeometry GridGeometry::FromLevelGrid(const LevelSystem& levelGrid) {
@@ -43,11 +34,17 @@ CellRange CellRange::Around(const GridGeometry& geometry, float centreX, float c
   const float gridX = centreX + geometry.originX;
   const float gridZ = centreZ + geometry.originZ;
   CellRange range;
+  // The column or row of a clamped grid-space coordinate: at most the count,
+  // the one past the grid that a range may end on. NaN and a square size
+  // that is not positive give the first; a geometry of infinite size gives
+  // the count.
   const auto column = [&geometry](float gridCoordinate) {
-    return CellIndex(ClampToWorld(gridCoordinate, geometry.worldSizeX), geometry.squareSize, geometry.width);
+    return LevelSystem::ClampedCellIndex(ClampToWorld(gridCoordinate, geometry.worldSizeX), geometry.squareSize,
+                                         geometry.width);
   };
   const auto row = [&geometry](float gridCoordinate) {
-    return CellIndex(ClampToWorld(gridCoordinate, geometry.worldSizeZ), geometry.squareSize, geometry.height);
+    return LevelSystem::ClampedCellIndex(ClampToWorld(gridCoordinate, geometry.worldSizeZ), geometry.squareSize,
+                                         geometry.height);
   };
   range.firstColumn = column(gridX - halfX);
   range.lastColumn = column(gridX + halfX);

@@ -86,14 +86,18 @@ TEST_F(PathManagerTest, AnLShapedWallGivesTheSmoothedCorners) {
   EXPECT_EQ(walker->NextPoint(), Centre(2, 0));
 }
 
+// A ring of floor round one wall: from (1, 2) to (3, 2) a path goes either
+// over row 1 or under row 3.
+const std::vector<std::string> kRingRoundAWall = {
+    "#####",
+    "#...#",
+    "#.#.#",
+    "#...#",
+    "#####",
+};
+
 TEST_F(PathManagerTest, ACostlyCellIsWalkedRoundWhenACheaperWayExists) {
-  Build({
-      "#####",
-      "#...#",
-      "#.#.#",
-      "#...#",
-      "#####",
-  });
+  Build(kRingRoundAWall);
   const std::string cost = "<Component type=\"Type_Cost\"><Type name=\"mud\">10</Type></Component>";
   struct Case {
     mrl::Uint32 mudRow;
@@ -125,13 +129,7 @@ TEST_F(PathManagerTest, NegativeCellCostsCountAsNothingSoTheSearchEnds) {
 // two dear points summed past a float: such a cell costs the most a cell
 // may, and the path walks round it.
 TEST_F(PathManagerTest, ACellOfUnsoundTableCostsIsWalkedRoundAsTheDearest) {
-  Build({
-      "#####",
-      "#...#",
-      "#.#.#",
-      "#...#",
-      "#####",
-  });
+  Build(kRingRoundAWall);
   const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3.0e38f};
   for (size_t i = 0; i < std::size(bad); ++i) {
     SCOPED_TRACE(bad[i]);
