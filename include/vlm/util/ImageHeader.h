@@ -28,6 +28,8 @@ namespace vlm {
 struct ImageHeader {
   // No format here has sides beyond this; larger limits are cut to it.
   static constexpr std::uint32_t kLargestSide = 65535;
+  // The most memory the image library may hold at once for one image.
+  static constexpr std::uint64_t kMemoryBudget = std::uint64_t{1} << 30;
 
   std::uint32_t width = 0;
   std::uint32_t height = 0;
