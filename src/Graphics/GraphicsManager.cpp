@@ -31,6 +31,7 @@
 #include "mrl/Services.h"
 #include "vlm/Core/GameWindow.h"
 #include "vlm/Core/Platform/GLContext.h"
+#include "vlm/util/ImageLibrary.h"
 #include "vlm/Core/Platform/MessageBox.h"
 #include "vlm/Xml/Document.h"
 #include "vlm/Xml/Element.h"
@@ -518,8 +519,7 @@ void GraphicsManager::UnloadUnusedResources() {
 }
 
 void GraphicsManager::StartImageLibrary() {
-  ilInit();
-  iluInit();
+  vlm::ImageLibrary::Start();
   ilEnable(IL_ORIGIN_SET);
   ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
   ilEnable(IL_TYPE_SET);

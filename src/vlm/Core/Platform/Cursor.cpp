@@ -11,6 +11,7 @@
 
 #include "Video.h"
 #include "mrl/LogManager.h"
+#include "vlm/util/ImageLibrary.h"
 
 namespace vlm::platform {
 namespace {
@@ -25,8 +26,7 @@ void EnsureImageLoader() {
   // The renderer starts the image library again when it starts; loading a
   // cursor before that must work all the same.
   static const bool started = [] {
-    ilInit();
-    iluInit();
+    ImageLibrary::Start();
     return true;
   }();
   (void)started;
