@@ -31,7 +31,9 @@ struct SqClassMember {
 struct SqNode {
     SqNodeKind kind;
     int line = 0;
-    int op = 0;             // operator token for Binary / Unary / CompoundAssign, +1/-1 for inc/dec
+    // operator token for Binary / Unary / CompoundAssign, +1/-1 for inc/dec;
+    // TK_ENUM on the Empty node an enum declaration leaves
+    int op = 0;
     std::string str;        // identifier, member name, string literal
     SQInteger ival = 0;
     SQFloat fval = 0;

@@ -77,7 +77,8 @@ void SqParser::parseStatements(std::vector<SqNodePtr>& out, bool inSwitch, bool 
         if (lex_.token == '}' || lex_.token == TK_EOF) continue;
         if (inSwitch && (lex_.token == TK_CASE || lex_.token == TK_DEFAULT)) continue;
         if (quirk) {
-            if (!newlineBefore()) error("end of statement expected (; or lf)");
+            const bool isEnum = s && s->kind == SqNodeKind::Empty && s->op == TK_ENUM;
+            if (!newlineBefore() && !isEnum) error("end of statement expected (; or lf)");
             continue;
         }
         if (!s || s->kind == SqNodeKind::Block || s->kind == SqNodeKind::Empty || s->kind == SqNodeKind::While ||
@@ -196,10 +197,18 @@ SqNodePtr SqParser::parseStatement(bool& braceQuirk)
     case TK_TRY: return parseTry();
     case TK_FUNCTION: return parseFunctionStatement();
     case TK_CLASS: return parseClassStatement();
-    // Like a statement ending in '}', a const or an enum must end its line
-    // or take a ';': "const C = 1 + 2" stops after the 1.
+    // Like a statement ending in '}', a const must end its line or take a
+    // ';': "const C = 1 + 2" stops after the 1. An enum may have another
+    // statement after its '}' on the line, but at the top level no more
+    // code after a ';' that follows it.
     case TK_CONST: parseConst(); braceQuirk = true; return node(SqNodeKind::Empty);
-    case TK_ENUM: parseEnum(); braceQuirk = true; return node(SqNodeKind::Empty);
+    case TK_ENUM: {
+        parseEnum();
+        braceQuirk = true;
+        auto declaration = node(SqNodeKind::Empty);
+        declaration->op = TK_ENUM;
+        return declaration;
+    }
     default: {
         auto s = std::make_unique<SqNode>(SqNodeKind::ExprStmt, line);
         s->kids.push_back(parseExpression());
@@ -797,16 +806,14 @@ SqNodePtr SqParser::parsePostfix(SqNodePtr e)
             break;
         }
         case '(': {
-            if (newlineBefore() && e->kind != SqNodeKind::Function) {
-                // still a call in this language: arguments may follow on a new line
-            }
+            // Still a call when '(' starts a new line. The commas between
+            // arguments may be left out, as in an array literal.
             next();
             auto c = std::make_unique<SqNode>(SqNodeKind::Call, line);
             c->kids.push_back(std::move(e));
             while (lex_.token != ')') {
                 c->kids.push_back(parseAssignment());
-                if (lex_.token == ')') break;
-                expect(',', "','");
+                accept(',');
             }
             next();
             e = std::move(c);
