@@ -20,6 +20,12 @@ enum class SqNodeKind {
     Try, Empty
 };
 
+// A place in the source as the lexer reports it (see SQLexer::readingLine).
+struct SqSourcePos {
+    int line = 0;
+    int column = 0;
+};
+
 struct SqFunctionDef;
 struct SqClassMember {
     SqNodePtr key;
@@ -31,7 +37,10 @@ struct SqClassMember {
 struct SqNode {
     SqNodeKind kind;
     int line = 0;
-    int op = 0;             // operator token for Binary / Unary / CompoundAssign, +1/-1 for inc/dec
+    // operator token for Binary / Unary / CompoundAssign, +1/-1 for inc/dec;
+    // TK_CLASS on the NewSlot of a class statement, TK_ENUM on the Empty
+    // node an enum declaration leaves
+    int op = 0;
     std::string str;        // identifier, member name, string literal
     SQInteger ival = 0;
     SQFloat fval = 0;
@@ -40,7 +49,12 @@ struct SqNode {
     std::shared_ptr<SqFunctionDef> func;
     std::vector<SqClassMember> members; // class body; for tables: key/value pairs
     size_t constIndex = 0;              // ConstValue: index into the compiler's constant pool
-    SqNode(SqNodeKind k, int l) : kind(k), line(l) {}
+    // Where the lexer stood once the parser had read the construct (the
+    // token after it is the current one): a compile error the code generator
+    // finds in the construct reports this place, as a compiler that reads and
+    // generates in one pass would.
+    SqSourcePos at;
+    SqNode(SqNodeKind k, int l, SqSourcePos p) : kind(k), line(l), at(p) {}
 };
 
 struct SqFunctionDef {
@@ -53,4 +67,5 @@ struct SqFunctionDef {
     bool isGenerator = false;
     SqNodePtr body; // Block
     int line = 0;
+    SqSourcePos at; // just past the parameter and free variable lists
 };

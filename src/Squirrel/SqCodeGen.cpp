@@ -16,7 +16,14 @@ SqCodeGen::SqCodeGen(SQSharedState* ss, const std::string& sourceName, bool line
 {
 }
 
-void SqCodeGen::error(const std::string& msg, int line) { throw SqCompileError{msg, line, 0}; }
+void SqCodeGen::error(const std::string& msg, SqSourcePos at) { throw SqCompileError{msg, at.line, at.column}; }
+
+void SqCodeGen::error(const std::string& msg) { error(msg, at_); }
+
+void SqCodeGen::reached(const SqNode* n)
+{
+    if (n->at.line) at_ = n->at;
+}
 
 SQFunctionProto* SqCodeGen::compile(const SqFunctionDef& main) { return compileFunction(main); }
 
@@ -27,7 +34,7 @@ size_t SqCodeGen::emit(SQOpcode op, int a, int b, int32_t c)
     i.a = static_cast<uint8_t>(a);
     // A literal index too large for the 16-bit operand must never wrap
     // around to another literal; the callers keep wider indexes in c.
-    if (b < 0 || b > 0xffff) error("too many literals", line_);
+    if (b < 0 || b > 0xffff) error("internal compiler error: too many literals");
     i.b = static_cast<uint16_t>(b);
     i.c = c;
     fs_->proto->code.push_back(i);
@@ -45,7 +52,7 @@ void SqCodeGen::patchJumpTo(size_t at, size_t target)
 int SqCodeGen::allocReg()
 {
     int r = fs_->freeReg++;
-    if (fs_->freeReg > kMaxRegisters) error("too many local variables or temporaries", line_);
+    if (fs_->freeReg > kMaxRegisters) error("internal compiler error: too many locals");
     if (fs_->freeReg > fs_->maxReg) fs_->maxReg = fs_->freeReg;
     if (fs_->freeReg > fs_->statementHigh) fs_->statementHigh = fs_->freeReg;
     return r;
@@ -117,6 +124,14 @@ bool SqCodeGen::findConst(const std::string& name, SQObjectPtr& out) const
     return ss_->constTable._unVal.pTable->get(key, out);
 }
 
+void SqCodeGen::checkEnumMember(const SqNode* member) const
+{
+    SQObjectPtr owner, value;
+    if (member->kids[0]->kind == SqNodeKind::Ident && constOf(member->kids[0].get(), owner) &&
+        owner._type == OT_TABLE && !constOf(member, value))
+        error("invalid constant [" + member->kids[0]->str + "." + member->str + "]", member->at);
+}
+
 // Constant folding of const names and enum members.
 bool SqCodeGen::constOf(const SqNode* n, SQObjectPtr& out) const
 {
@@ -157,7 +172,9 @@ SQFunctionProto* SqCodeGen::compileFunction(const SqFunctionDef& def)
     FuncState* parent = fs_;
     fs_ = &state;
     int savedLine = line_;
+    SqSourcePos savedAt = at_;
     line_ = def.line;
+    at_ = def.at;
     SQFunctionProto* p = state.proto;
     p->name = def.name.empty() ? SQObjectPtr() : ss_->strObj(def.name.data(), static_cast<SQInteger>(def.name.size()));
     p->sourceName = ss_->strObj(sourceName_.data(), static_cast<SQInteger>(sourceName_.size()));
@@ -179,13 +196,15 @@ SQFunctionProto* SqCodeGen::compileFunction(const SqFunctionDef& def)
         fs_->locals.back().hiddenByParameter =
             std::find(def.params.begin(), def.params.end(), name) != def.params.end();
     }
-    if (fs_->locals.size() > static_cast<size_t>(kMaxRegisters)) error("too many parameters", def.line);
+    if (fs_->locals.size() > static_cast<size_t>(kMaxRegisters))
+        error("internal compiler error: too many locals", def.at);
     for (const SqNodePtr& s : def.body->kids) statement(s.get());
     emit(OP_RETURN, 0, 0, 0);
     closeScope(0);
     p->stackSize = static_cast<uint32_t>(state.maxReg);
     fs_ = parent;
     line_ = savedLine;
+    at_ = savedAt;
     p->addRef();
     return p; // caller owns one reference
 }
@@ -240,6 +259,7 @@ void SqCodeGen::statement(const SqNode* n)
 {
     if (!n) return;
     line_ = n->line;
+    reached(n);
     // With debug info, each statement on a new line tells the debug hook.
     if (lineInfo_ && n->kind != SqNodeKind::Block && n->line != fs_->lastLineMark) {
         fs_->lastLineMark = n->line;
@@ -532,7 +552,7 @@ void SqCodeGen::switchStatement(const SqNode* n)
     for (size_t j : loop.breaks) patchJump(j);
     // 'continue' inside a switch belongs to the enclosing loop
     if (!loop.continues.empty()) {
-        if (fs_->loops.empty()) error("'continue' has to be in a loop block", n->line);
+        if (fs_->loops.empty()) error("'continue' has to be in a loop block", n->at);
         for (size_t j : loop.continues) fs_->loops.back().continues.push_back(j);
     }
     closeScope(count);
@@ -570,7 +590,7 @@ void SqCodeGen::breakContinue(const SqNode* n, bool isBreak)
         }
     }
     if (!isBreak && !fs_->loops.empty() && fs_->loops.back().isSwitch) target = &fs_->loops.back();
-    if (!target) error(isBreak ? "'break' has to be in a loop block" : "'continue' has to be in a loop block", n->line);
+    if (!target) error(isBreak ? "'break' has to be in a loop block" : "'continue' has to be in a loop block", n->at);
     int traps = fs_->trapDepth - target->trapDepth;
     if (traps > 0) emit(OP_POPTRAP, 0, 0, traps);
     size_t j = emit(OP_JMP, 0, 0, 0);
@@ -773,6 +793,7 @@ void SqCodeGen::exprTo(const SqNode* n, int target)
 {
     int top = fs_->freeReg;
     if (n->line) line_ = n->line;
+    reached(n);
     switch (n->kind) {
     case SqNodeKind::Integer: emit(OP_LOADINT, target, 0, n->ival); break;
     case SqNodeKind::Float: {
@@ -812,10 +833,7 @@ void SqCodeGen::exprTo(const SqNode* n, int target)
             loadConst(c, target);
             break;
         }
-        // An enum is complete when compiled: a member it lacks is a compile error.
-        SQObjectPtr owner;
-        if (n->kids[0]->kind == SqNodeKind::Ident && constOf(n->kids[0].get(), owner) && owner._type == OT_TABLE)
-            error("invalid constant [" + n->kids[0]->str + "." + n->str + "]", n->line);
+        checkEnumMember(n);
         int obj = exprAny(n->kids[0].get());
         line_ = n->line;
         emit(OP_GETKS, target, obj, stringConst(n->str));
@@ -903,13 +921,14 @@ void SqCodeGen::exprTo(const SqNode* n, int target)
     case SqNodeKind::PostIncDec: incDec(n, target, true); break;
     case SqNodeKind::Delete: {
         const SqNode* t = n->kids[0].get();
-        if (t->kind == SqNodeKind::Ident && findLocal(t->str) >= 0) error("cannot delete a local", n->line);
+        if (t->kind == SqNodeKind::Ident && findLocal(t->str) >= 0) error("cannot delete a local", n->at);
         int obj;
         int key = allocReg();
         if (t->kind == SqNodeKind::Index) {
             obj = exprAny(t->kids[0].get());
             exprTo(t->kids[1].get(), key);
         } else if (t->kind == SqNodeKind::Member) {
+            checkEnumMember(t);
             obj = exprAny(t->kids[0].get());
             emit(OP_LOAD, key, 0, stringConst(t->str));
         } else if (t->kind == SqNodeKind::RootIdent) {
@@ -955,7 +974,7 @@ void SqCodeGen::exprTo(const SqNode* n, int target)
         exprDiscard(n->kids[0].get());
         exprTo(n->kids[1].get(), target);
         break;
-    default: error("expression expected", n->line);
+    default: error("expression expected", n->at);
     }
     freeTo(top);
 }
@@ -985,6 +1004,7 @@ void SqCodeGen::call(const SqNode* n, int target, bool tail)
     int thisCallee = -1; // the function's register of a THISCALL
     SQObjectPtr folded;
     if (callee->kind == SqNodeKind::Member && !constOf(callee, folded)) {
+        checkEnumMember(callee);
         int obj = exprAny(callee->kids[0].get());
         line_ = n->line;
         emit(OP_PREPCALLK, base, obj, stringConst(callee->str));
@@ -1054,6 +1074,7 @@ int SqCodeGen::keyOf(const SqNode* member, int& keyReg)
 {
     // Returns the object register; the key goes into keyReg.
     if (member->kind == SqNodeKind::Member) {
+        checkEnumMember(member);
         int obj = exprAny(member->kids[0].get());
         keyReg = allocReg();
         emit(OP_LOAD, keyReg, 0, stringConst(member->str));
@@ -1076,7 +1097,7 @@ void SqCodeGen::assign(const SqNode* n, int target)
     const SqNode* lhs = n->kids[0].get();
     const SqNode* rhs = n->kids[1].get();
     int top = fs_->freeReg;
-    if (isReadOnly(lhs)) error("free variables cannot be modified", n->line);
+    if (isReadOnly(lhs)) error("free variables cannot be modified", n->at);
     if (lhs->kind == SqNodeKind::Ident) {
         int r = findLocal(lhs->str);
         if (r >= 0) {
@@ -1099,6 +1120,7 @@ void SqCodeGen::assign(const SqNode* n, int target)
         return;
     }
     if (lhs->kind == SqNodeKind::Member) {
+        checkEnumMember(lhs);
         int obj = exprAny(lhs->kids[0].get());
         int v = exprAny(rhs);
         line_ = n->line;
@@ -1129,9 +1151,11 @@ void SqCodeGen::newSlot(const SqNode* n, int target)
     int top = fs_->freeReg;
     int obj;
     int key;
-    if (isReadOnly(lhs)) error("free variables cannot be modified", n->line);
+    if (isReadOnly(lhs)) error("free variables cannot be modified", n->at);
     if (lhs->kind == SqNodeKind::Ident) {
-        if (findLocal(lhs->str) >= 0) error("can't 'create' a local slot", n->line);
+        if (n->op == TK_CLASS && lookupLocal(lhs->str))
+            error("cannot create a class in a local with the syntax(class <local>)", lhs->at);
+        if (findLocal(lhs->str) >= 0) error("can't 'create' a local slot", n->at);
         obj = 0;
         key = allocReg();
         emit(OP_LOAD, key, 0, stringConst(lhs->str));

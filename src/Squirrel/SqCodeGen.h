@@ -43,7 +43,12 @@ private:
     };
 
     SQFunctionProto* compileFunction(const SqFunctionDef& def);
-    [[noreturn]] void error(const std::string& msg, int line);
+    [[noreturn]] static void error(const std::string& msg, SqSourcePos at);
+    // An error found while compiling the construct last reached.
+    [[noreturn]] void error(const std::string& msg);
+    // Notes n as the construct being compiled, for the errors that have no
+    // construct of their own (registers or literals running out).
+    void reached(const SqNode* n);
 
     size_t emit(SQOpcode op, int a, int b, int32_t c);
     void patchJump(size_t at);
@@ -68,6 +73,8 @@ private:
     int objectConst(const SQObjectPtr& o);
     bool findConst(const std::string& name, SQObjectPtr& out) const;
     bool constOf(const SqNode* n, SQObjectPtr& out) const;
+    // An enum is complete when compiled: a member it lacks is a compile error.
+    void checkEnumMember(const SqNode* member) const;
     void loadConst(const SQObjectPtr& v, int target);
 
     void statement(const SqNode* n);
@@ -117,4 +124,5 @@ private:
     bool lineInfo_;
     FuncState* fs_ = nullptr;
     int line_ = 0;
+    SqSourcePos at_;
 };

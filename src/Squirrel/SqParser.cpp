@@ -22,6 +22,12 @@ bool SqParser::accept(int tk)
     return true;
 }
 
+static bool isAssignable(const SqNode* n)
+{
+    return n->kind == SqNodeKind::Ident || n->kind == SqNodeKind::Member || n->kind == SqNodeKind::Index ||
+           n->kind == SqNodeKind::RootIdent;
+}
+
 static std::string tokenName(int tk)
 {
     if (tk < 256 && tk > 0) return std::string("'") + static_cast<char>(tk) + "'";
@@ -77,7 +83,8 @@ void SqParser::parseStatements(std::vector<SqNodePtr>& out, bool inSwitch, bool 
         if (lex_.token == '}' || lex_.token == TK_EOF) continue;
         if (inSwitch && (lex_.token == TK_CASE || lex_.token == TK_DEFAULT)) continue;
         if (quirk) {
-            if (!newlineBefore()) error("end of statement expected (; or lf)");
+            const bool isEnum = s && s->kind == SqNodeKind::Empty && s->op == TK_ENUM;
+            if (!newlineBefore() && !isEnum) error("end of statement expected (; or lf)");
             continue;
         }
         if (!s || s->kind == SqNodeKind::Block || s->kind == SqNodeKind::Empty || s->kind == SqNodeKind::While ||
@@ -134,6 +141,13 @@ SqNodePtr SqParser::parseStatementOrEmpty()
 SqNodePtr SqParser::parseStatement(bool& braceQuirk)
 {
     DepthGuard guard(*this);
+    SqNodePtr statement = readStatement(braceQuirk);
+    if (statement) ended(*statement);
+    return statement;
+}
+
+SqNodePtr SqParser::readStatement(bool& braceQuirk)
+{
     braceQuirk = false;
     int line = lex_.line;
     switch (lex_.token) {
@@ -147,7 +161,7 @@ SqNodePtr SqParser::parseStatement(bool& braceQuirk)
     case TK_IF: return parseIf(braceQuirk);
     case TK_WHILE: {
         next();
-        auto w = std::make_unique<SqNode>(SqNodeKind::While, line);
+        auto w = node(SqNodeKind::While, line);
         expect('(', "'('");
         w->kids.push_back(parseExpression());
         expect(')', "')'");
@@ -156,7 +170,7 @@ SqNodePtr SqParser::parseStatement(bool& braceQuirk)
     }
     case TK_DO: {
         next();
-        auto d = std::make_unique<SqNode>(SqNodeKind::DoWhile, line);
+        auto d = node(SqNodeKind::DoWhile, line);
         d->kids.push_back(parseLoopBody());
         expect(TK_WHILE, "'while'");
         expect('(', "'('");
@@ -171,17 +185,17 @@ SqNodePtr SqParser::parseStatement(bool& braceQuirk)
     case TK_BREAK:
         if (nesting_.loops == 0 && nesting_.switches == 0) error("'break' has to be in a loop block");
         next();
-        return std::make_unique<SqNode>(SqNodeKind::Break, line);
+        return node(SqNodeKind::Break, line);
     case TK_CONTINUE:
         if (nesting_.loops == 0) error("'continue' has to be in a loop block");
         next();
-        return std::make_unique<SqNode>(SqNodeKind::Continue, line);
+        return node(SqNodeKind::Continue, line);
     case TK_RETURN:
     case TK_YIELD: {
         bool isYield = lex_.token == TK_YIELD;
         if (isYield) funcStack_.back()->isGenerator = true;
         next();
-        auto r = std::make_unique<SqNode>(isYield ? SqNodeKind::Yield : SqNodeKind::Return, line);
+        auto r = node(isYield ? SqNodeKind::Yield : SqNodeKind::Return, line);
         if (lex_.token != ';' && lex_.token != '}' && lex_.token != TK_EOF && !newlineBefore() &&
             lex_.token != TK_CASE && lex_.token != TK_DEFAULT)
             r->kids.push_back(parseExpression());
@@ -189,19 +203,27 @@ SqNodePtr SqParser::parseStatement(bool& braceQuirk)
     }
     case TK_THROW: {
         next();
-        auto t = std::make_unique<SqNode>(SqNodeKind::Throw, line);
+        auto t = node(SqNodeKind::Throw, line);
         t->kids.push_back(parseExpression());
         return t;
     }
     case TK_TRY: return parseTry();
     case TK_FUNCTION: return parseFunctionStatement();
     case TK_CLASS: return parseClassStatement();
-    // Like a statement ending in '}', a const or an enum must end its line
-    // or take a ';': "const C = 1 + 2" stops after the 1.
+    // Like a statement ending in '}', a const must end its line or take a
+    // ';': "const C = 1 + 2" stops after the 1. An enum may have another
+    // statement after its '}' on the line, but at the top level no more
+    // code after a ';' that follows it.
     case TK_CONST: parseConst(); braceQuirk = true; return node(SqNodeKind::Empty);
-    case TK_ENUM: parseEnum(); braceQuirk = true; return node(SqNodeKind::Empty);
+    case TK_ENUM: {
+        parseEnum();
+        braceQuirk = true;
+        auto declaration = node(SqNodeKind::Empty);
+        declaration->op = TK_ENUM;
+        return declaration;
+    }
     default: {
-        auto s = std::make_unique<SqNode>(SqNodeKind::ExprStmt, line);
+        auto s = node(SqNodeKind::ExprStmt, line);
         s->kids.push_back(parseExpression());
         if (endsWithBrace(s->kids[0].get())) braceQuirk = true;
         return s;
@@ -311,10 +333,10 @@ SqNodePtr SqParser::parseSwitch()
     s->kids.push_back(parseExpression());
     expect(')', "')'");
     expect('{', "'{'");
-    // kids after the first: pairs (case expression or null for default, block)
+    // kids after the first: pairs (case expression or null for default,
+    // block). The default is the last case: the switch must end after it.
     bool hadDefault = false;
-    while (lex_.token == TK_CASE || lex_.token == TK_DEFAULT) {
-        if (hadDefault) error("default must be the last case");
+    while (!hadDefault && (lex_.token == TK_CASE || lex_.token == TK_DEFAULT)) {
         SqNodePtr label;
         if (accept(TK_CASE)) {
             label = parseExpression();
@@ -355,25 +377,25 @@ SqNodePtr SqParser::parseFunctionStatement()
     next();
     if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
     // function a::b::c() -> a.b.c <- function
-    SqNodePtr target = std::make_unique<SqNode>(SqNodeKind::Ident, line);
+    SqNodePtr target = node(SqNodeKind::Ident, line);
     target->str = lex_.text;
     std::string name = lex_.text;
     next();
     while (accept(TK_DOUBLE_COLON)) {
         if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
-        auto m = std::make_unique<SqNode>(SqNodeKind::Member, line);
+        auto m = node(SqNodeKind::Member, line);
         m->kids.push_back(std::move(target));
         m->str = lex_.text;
         name = lex_.text;
         target = std::move(m);
         next();
     }
-    auto fn = std::make_unique<SqNode>(SqNodeKind::Function, line);
+    auto fn = node(SqNodeKind::Function, line);
     fn->func = parseFunctionRest(name);
-    auto ns = std::make_unique<SqNode>(SqNodeKind::NewSlot, line);
+    auto ns = node(SqNodeKind::NewSlot, line);
     ns->kids.push_back(std::move(target));
     ns->kids.push_back(std::move(fn));
-    auto s = std::make_unique<SqNode>(SqNodeKind::ExprStmt, line);
+    auto s = node(SqNodeKind::ExprStmt, line);
     s->op = 1;
     s->kids.push_back(std::move(ns));
     return s;
@@ -421,6 +443,7 @@ std::shared_ptr<SqFunctionDef> SqParser::parseFunctionRest(const std::string& na
         }
         next();
     }
+    f->at = here();
     funcStack_.push_back(f.get());
     // break and continue do not reach out of a function body.
     Nesting outerNesting = std::exchange(nesting_, Nesting{});
@@ -444,31 +467,46 @@ SqNodePtr SqParser::parseClassStatement()
     next();
     // class a.b.c extends base { }
     if (lex_.token == TK_EXTENDS) error("expression expected"); // the name is missing
-    if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
-    SqNodePtr target = std::make_unique<SqNode>(SqNodeKind::Ident, line);
-    target->str = lex_.text;
-    next();
-    while (lex_.token == '.' || lex_.token == TK_DOUBLE_COLON) {
-        next();
-        if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
-        auto m = std::make_unique<SqNode>(SqNodeKind::Member, line);
-        m->kids.push_back(std::move(target));
-        m->str = lex_.text;
-        target = std::move(m);
-        next();
-    }
+    SqNodePtr target = parseClassName(line);
     SqNodePtr base;
     if (accept(TK_EXTENDS)) base = parsePostfix(parsePrimary());
     SqNodePtr attrs;
     if (lex_.token == TK_ATTR_OPEN) attrs = parseAttributes();
     SqNodePtr cls = parseClassBody(std::move(base), std::move(attrs), line);
-    auto ns = std::make_unique<SqNode>(SqNodeKind::NewSlot, line);
+    auto ns = node(SqNodeKind::NewSlot, line);
+    ns->op = TK_CLASS;
     ns->kids.push_back(std::move(target));
     ns->kids.push_back(std::move(cls));
-    auto s = std::make_unique<SqNode>(SqNodeKind::ExprStmt, line);
+    auto s = node(SqNodeKind::ExprStmt, line);
     s->op = 1;
     s->kids.push_back(std::move(ns));
     return s;
+}
+
+// The slot a class statement creates: a name, a.b.c or a::b, or any
+// expression that names a slot. Its place, just past the name, is where the
+// code generator refuses a local.
+SqNodePtr SqParser::parseClassName(int line)
+{
+    if (lex_.token != TK_IDENTIFIER) {
+        SqNodePtr target = parsePostfix(parsePrimary());
+        if (!isAssignable(target.get())) error("invalid class name");
+        return target;
+    }
+    SqNodePtr target = node(SqNodeKind::Ident, line);
+    target->str = lex_.text;
+    next();
+    while (lex_.token == '.' || lex_.token == TK_DOUBLE_COLON) {
+        next();
+        if (lex_.token != TK_IDENTIFIER) error("expected 'IDENTIFIER'");
+        auto m = node(SqNodeKind::Member, line);
+        m->kids.push_back(std::move(target));
+        m->str = lex_.text;
+        target = std::move(m);
+        next();
+    }
+    ended(*target);
+    return target;
 }
 
 SqNodePtr SqParser::parseIdentifierKey()
@@ -509,12 +547,13 @@ SqNodePtr SqParser::parseAttributes()
         accept(',');
     }
     next();
+    ended(*t);
     return t;
 }
 
 SqNodePtr SqParser::parseClassBody(SqNodePtr base, SqNodePtr attrs, int line)
 {
-    auto c = std::make_unique<SqNode>(SqNodeKind::Class, line);
+    auto c = node(SqNodeKind::Class, line);
     c->kids.push_back(std::move(base));
     c->kids.push_back(std::move(attrs));
     expect('{', "'{'");
@@ -546,6 +585,7 @@ SqNodePtr SqParser::parseClassBody(SqNodePtr base, SqNodePtr attrs, int line)
         accept(';');
     }
     next();
+    ended(*c);
     return c;
 }
 
@@ -604,18 +644,13 @@ SqNodePtr SqParser::parseExpression()
     while (lex_.token == ',') {
         int line = lex_.line;
         next();
-        auto c = std::make_unique<SqNode>(SqNodeKind::Comma, line);
+        auto c = node(SqNodeKind::Comma, line);
         c->kids.push_back(std::move(e));
         c->kids.push_back(parseAssignment());
+        ended(*c);
         e = std::move(c);
     }
     return e;
-}
-
-static bool isAssignable(const SqNode* n)
-{
-    return n->kind == SqNodeKind::Ident || n->kind == SqNodeKind::Member || n->kind == SqNodeKind::Index ||
-           n->kind == SqNodeKind::RootIdent;
 }
 
 SqNodePtr SqParser::parseAssignment()
@@ -632,11 +667,12 @@ SqNodePtr SqParser::parseAssignment()
     case TK_MULEQ:
     case TK_DIVEQ:
     case TK_MODEQ: {
+        if (tk == '=' && lhs->kind == SqNodeKind::Parent) error("parent cannot be set");
         if (!isAssignable(lhs.get())) error("can't assign expression");
         next();
         SqNodePtr rhs = parseAssignment();
         SqNodeKind k = tk == '=' ? SqNodeKind::Assign : tk == TK_NEWSLOT ? SqNodeKind::NewSlot : SqNodeKind::CompoundAssign;
-        auto a = std::make_unique<SqNode>(k, line);
+        auto a = node(k, line);
         a->op = tk == TK_PLUSEQ ? '+' : tk == TK_MINUSEQ ? '-' : tk == TK_MULEQ ? '*' : tk == TK_DIVEQ ? '/' : '%';
         a->kids.push_back(std::move(lhs));
         a->kids.push_back(std::move(rhs));
@@ -652,11 +688,12 @@ SqNodePtr SqParser::parseTernary()
     if (lex_.token != '?') return cond;
     int line = lex_.line;
     next();
-    auto t = std::make_unique<SqNode>(SqNodeKind::Ternary, line);
+    auto t = node(SqNodeKind::Ternary, line);
     t->kids.push_back(std::move(cond));
     t->kids.push_back(parseAssignment());
     expect(':', "':'");
     t->kids.push_back(parseAssignment());
+    ended(*t);
     return t;
 }
 
@@ -690,7 +727,7 @@ SqNodePtr SqParser::parseBinary(int level)
         next();
         SqNodePtr rhs = parseBinary(level + 1);
         SqNodeKind k = tk == TK_OR ? SqNodeKind::Or : tk == TK_AND ? SqNodeKind::And : SqNodeKind::Binary;
-        auto b = std::make_unique<SqNode>(k, line);
+        auto b = node(k, line);
         b->op = tk;
         b->kids.push_back(std::move(lhs));
         b->kids.push_back(std::move(rhs));
@@ -718,7 +755,7 @@ SqNodePtr SqParser::parseUnary()
             e->fval = -e->fval;
             return e;
         }
-        auto u = std::make_unique<SqNode>(SqNodeKind::Unary, line);
+        auto u = node(SqNodeKind::Unary, line);
         u->op = tk;
         u->kids.push_back(std::move(e));
         return u;
@@ -728,20 +765,20 @@ SqNodePtr SqParser::parseUnary()
     case TK_RESUME: {
         int tk = lex_.token;
         next();
-        auto u = std::make_unique<SqNode>(tk == TK_TYPEOF ? SqNodeKind::Typeof
-                                          : tk == TK_CLONE ? SqNodeKind::Clone
-                                                           : SqNodeKind::Resume,
-                                          line);
-        u->kids.push_back(parseUnary());
+        SqNodePtr operand = parseUnary();
+        auto u = node(tk == TK_TYPEOF ? SqNodeKind::Typeof : tk == TK_CLONE ? SqNodeKind::Clone : SqNodeKind::Resume,
+                      line);
+        u->kids.push_back(std::move(operand));
         return u;
     }
     case TK_DELETE: {
         next();
         SqNodePtr target = parseUnary();
+        if (target->kind == SqNodeKind::This) error("cannot delete a local");
         if (target->kind != SqNodeKind::Member && target->kind != SqNodeKind::Index && target->kind != SqNodeKind::RootIdent &&
             target->kind != SqNodeKind::Ident)
             error("can't delete an expression");
-        auto d = std::make_unique<SqNode>(SqNodeKind::Delete, line);
+        auto d = node(SqNodeKind::Delete, line);
         d->kids.push_back(std::move(target));
         return d;
     }
@@ -751,7 +788,7 @@ SqNodePtr SqParser::parseUnary()
         next();
         SqNodePtr target = parseUnary();
         if (!isAssignable(target.get())) error("can't '++' or '--' an expression");
-        auto u = std::make_unique<SqNode>(SqNodeKind::PreIncDec, line);
+        auto u = node(SqNodeKind::PreIncDec, line);
         u->op = delta;
         u->kids.push_back(std::move(target));
         return u;
@@ -771,17 +808,18 @@ SqNodePtr SqParser::parsePostfix(SqNodePtr e)
             next();
             if (lex_.token == TK_PARENT) {
                 next();
-                auto p = std::make_unique<SqNode>(SqNodeKind::Parent, line);
+                auto p = node(SqNodeKind::Parent, line);
                 p->kids.push_back(std::move(e));
                 e = std::move(p);
                 break;
             }
             if (lex_.token != TK_IDENTIFIER && lex_.token != TK_CONSTRUCTOR) error("expected 'IDENTIFIER'");
-            auto m = std::make_unique<SqNode>(SqNodeKind::Member, line);
+            auto m = node(SqNodeKind::Member, line);
             m->str = lex_.token == TK_CONSTRUCTOR ? "constructor" : lex_.text;
             m->kids.push_back(std::move(e));
-            e = std::move(m);
             next();
+            ended(*m);
+            e = std::move(m);
             break;
         }
         case '[': {
@@ -789,26 +827,26 @@ SqNodePtr SqParser::parsePostfix(SqNodePtr e)
             // statement, which needs a separator first.
             if (newlineBefore()) error("cannot brake deref/or comma needed after [exp]=exp slot declaration");
             next();
-            auto i = std::make_unique<SqNode>(SqNodeKind::Index, line);
+            auto i = node(SqNodeKind::Index, line);
             i->kids.push_back(std::move(e));
             i->kids.push_back(parseExpression());
             expect(']', "']'");
+            ended(*i);
             e = std::move(i);
             break;
         }
         case '(': {
-            if (newlineBefore() && e->kind != SqNodeKind::Function) {
-                // still a call in this language: arguments may follow on a new line
-            }
+            // Still a call when '(' starts a new line. The commas between
+            // arguments may be left out, as in an array literal.
             next();
-            auto c = std::make_unique<SqNode>(SqNodeKind::Call, line);
+            auto c = node(SqNodeKind::Call, line);
             c->kids.push_back(std::move(e));
             while (lex_.token != ')') {
                 c->kids.push_back(parseAssignment());
-                if (lex_.token == ')') break;
-                expect(',', "','");
+                accept(',');
             }
             next();
+            ended(*c);
             e = std::move(c);
             break;
         }
@@ -816,12 +854,13 @@ SqNodePtr SqParser::parsePostfix(SqNodePtr e)
         case TK_MINUSMINUS: {
             if (newlineBefore()) return e;
             if (!isAssignable(e.get())) error("can't '++' or '--' an expression");
-            auto p = std::make_unique<SqNode>(SqNodeKind::PostIncDec, line);
+            auto p = node(SqNodeKind::PostIncDec, line);
             p->op = lex_.token == TK_PLUSPLUS ? 1 : -1;
             p->kids.push_back(std::move(e));
-            e = std::move(p);
             next();
-            break;
+            ended(*p);
+            // Nothing continues an increment: "a++ ++" is two statements.
+            return p;
         }
         default: return e;
         }
@@ -836,31 +875,35 @@ SqNodePtr SqParser::parsePrimary()
         auto n = node(SqNodeKind::Integer);
         n->ival = lex_.intValue;
         next();
+        ended(*n);
         return n;
     }
     case TK_FLOAT: {
         auto n = node(SqNodeKind::Float);
         n->fval = lex_.floatValue;
         next();
+        ended(*n);
         return n;
     }
     case TK_STRING_LITERAL: {
         auto n = node(SqNodeKind::String);
         n->str = lex_.text;
         next();
+        ended(*n);
         return n;
     }
-    case TK_NULL: next(); return std::make_unique<SqNode>(SqNodeKind::Null, line);
-    case TK_TRUE: next(); return std::make_unique<SqNode>(SqNodeKind::True, line);
-    case TK_FALSE: next(); return std::make_unique<SqNode>(SqNodeKind::False, line);
-    case TK_THIS: next(); return std::make_unique<SqNode>(SqNodeKind::This, line);
-    case TK_VARGC: next(); return std::make_unique<SqNode>(SqNodeKind::Vargc, line);
+    case TK_NULL: next(); return node(SqNodeKind::Null, line);
+    case TK_TRUE: next(); return node(SqNodeKind::True, line);
+    case TK_FALSE: next(); return node(SqNodeKind::False, line);
+    case TK_THIS: next(); return node(SqNodeKind::This, line);
+    case TK_VARGC: next(); return node(SqNodeKind::Vargc, line);
     case TK_VARGV: {
         next();
-        auto v = std::make_unique<SqNode>(SqNodeKind::Vargv, line);
+        auto v = node(SqNodeKind::Vargv, line);
         expect('[', "'['");
         v->kids.push_back(parseExpression());
         expect(']', "']'");
+        ended(*v);
         return v;
     }
     case TK_IDENTIFIER:
@@ -868,14 +911,16 @@ SqNodePtr SqParser::parsePrimary()
         auto n = node(SqNodeKind::Ident);
         n->str = lex_.token == TK_CONSTRUCTOR ? "constructor" : lex_.text;
         next();
+        ended(*n);
         return n;
     }
     case TK_DOUBLE_COLON: {
         next();
         if (lex_.token != TK_IDENTIFIER && lex_.token != TK_CONSTRUCTOR) error("expected 'IDENTIFIER'");
-        auto n = std::make_unique<SqNode>(SqNodeKind::RootIdent, line);
+        auto n = node(SqNodeKind::RootIdent, line);
         n->str = lex_.token == TK_CONSTRUCTOR ? "constructor" : lex_.text;
         next();
+        ended(*n);
         return n;
     }
     case '(': {
@@ -888,8 +933,9 @@ SqNodePtr SqParser::parsePrimary()
     case '[': return parseArray();
     case TK_FUNCTION: {
         next();
-        auto f = std::make_unique<SqNode>(SqNodeKind::Function, line);
+        auto f = node(SqNodeKind::Function, line);
         f->func = parseFunctionRest("");
+        ended(*f);
         return f;
     }
     case TK_CLASS: {
@@ -902,10 +948,11 @@ SqNodePtr SqParser::parsePrimary()
     }
     case TK_DELEGATE: {
         next();
-        auto d = std::make_unique<SqNode>(SqNodeKind::Delegate, line);
+        auto d = node(SqNodeKind::Delegate, line);
         d->kids.push_back(parseBinary(0));
         expect(':', "':'");
         d->kids.push_back(parseAssignment());
+        ended(*d);
         return d;
     }
     case TK_EOF: error("expression expected");
@@ -939,6 +986,7 @@ SqNodePtr SqParser::parseTable()
         accept(',');
     }
     next();
+    ended(*t);
     return t;
 }
 
@@ -951,5 +999,6 @@ SqNodePtr SqParser::parseArray()
         accept(',');
     }
     next();
+    ended(*a);
     return a;
 }

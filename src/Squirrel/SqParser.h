@@ -29,11 +29,18 @@ private:
     void expect(int tk, const char* what);
     bool accept(int tk);
     bool newlineBefore() const { return lex_.line > lex_.prevLine; }
-    SqNodePtr node(SqNodeKind k) { return std::make_unique<SqNode>(k, lex_.line); }
+    // Where the lexer stands: the place a compile error found now reports.
+    SqSourcePos here() const { return {lex_.readingLine(), lex_.readingColumn()}; }
+    // A node made once its construct is read carries the right place; one
+    // made before its parts are read is marked with ended() after them.
+    SqNodePtr node(SqNodeKind k) { return node(k, lex_.line); }
+    SqNodePtr node(SqNodeKind k, int line) { return std::make_unique<SqNode>(k, line, here()); }
+    void ended(SqNode& n) const { n.at = here(); }
 
     SqNodePtr parseBlock();
     void parseStatements(std::vector<SqNodePtr>& out, bool inSwitch, bool topLevel = false);
     SqNodePtr parseStatement(bool& braceQuirk);
+    SqNodePtr readStatement(bool& braceQuirk);
     SqNodePtr parseStatementOrEmpty();
     SqNodePtr parseLoopBody();
     SqNodePtr parseLocal();
@@ -44,6 +51,7 @@ private:
     SqNodePtr parseTry();
     SqNodePtr parseFunctionStatement();
     SqNodePtr parseClassStatement();
+    SqNodePtr parseClassName(int line);
     void parseConst();
     void parseEnum();
     SQObjectPtr parseScalarLiteral();
