@@ -20,6 +20,10 @@ struct SQCallFrame {
     int32_t resultTarget; // absolute stack index receiving the result, -1 for none
     int32_t vargsBase;
     int32_t nVargs;
+    // Values of the callers this frame's tail calls replaced, the last ones
+    // of the VM's callerValues: kept alive until the frame's next tail call
+    // or its end.
+    int32_t nCallerValues = 0;
     int32_t trapsBase;
     bool stopOnReturn;
     // The closure reference is not counted: the caller's register of the

@@ -34,6 +34,9 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
     SQFrameStack frames;
     std::vector<SQTrap> traps;
     std::vector<SQObjectPtr> vargs;
+    // What frames reused by tail calls keep of the callers they replaced
+    // (SQCallFrame::nCallerValues), in frame order.
+    std::vector<SQObjectPtr> callerValues;
     SQObjectPtr rootTable;
     SQObjectPtr lastError;
     SQUserPointer foreignPtr = nullptr;
@@ -160,7 +163,14 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
     // ---- interpreter
     enum class ExecResult { Returned, Suspended };
     ExecResult execute(int32_t entryFrame, SQObjectPtr& result);
-    void pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget, bool stopOnReturn);
+    // With replaceTop the new frame takes the place of the top frame (a tail
+    // call), once nothing can fail any more, and takes over its caller values.
+    void pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget, bool stopOnReturn,
+                         bool replaceTop = false);
+    // The two halves of a tail call around the frame's replacement: see SqVM.cpp.
+    void keepCallerValues(int32_t firstArg, int32_t nargs);
+    void releaseOlderCallerValues(int32_t count);
+    void releaseCallerValues();
     // The errors of a call that come before its callee runs: a native's
     // parameter checks, a script function's parameter count.
     void checkNativeArguments(const SQNativeClosure* nc, int32_t argBase, int32_t nargs);
