@@ -1645,6 +1645,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     else if (idx._type == OT_FLOAT) n = sqFloatToInt(idx._unVal.fFloat);
                     else {
                         SAVEIP();
+                        // As for an integer index, a function called without
+                        // extra arguments has no var args to index.
+                        if (f->nVargs == 0) raise("the function doesn't have var args");
                         raise("indexing 'vargv' with " + std::string(sqTypeName(idx._type)));
                     }
                     if (n < 0 || n >= f->nVargs) {

@@ -83,3 +83,7 @@ function deep(n, acc) {
 }
 show("a million tail calls", function() { return deep(1000000, 0); });
 
+// vargv indexed with a string: without extra arguments there are no var args.
+function va(...) { return vargv["x"]; }
+show("vargv[\"x\"] with no extra arguments", function() { return va(); });
+show("vargv[\"x\"] with extra arguments", function() { return va(1); });
