@@ -90,8 +90,10 @@ void SQVM::releaseFrameRegisters(int32_t from, int32_t to)
     }
 }
 
-void SQVM::pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget, bool stopOnReturn,
-                           bool replaceTop)
+// Kept apart from pushScriptFrame so that the interpreter's calls pass every
+// argument in a register: its loop keeps more of its own in registers then.
+SQ_FORCEINLINE void SQVM::setUpScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget,
+                                           bool stopOnReturn, bool replaceTop)
 {
     SQFunctionProto* p = c->proto;
     if (frames.size() - (replaceTop ? 1 : 0) >= kMaxFrames) raise("stack overflow");
@@ -139,6 +141,29 @@ void SQVM::pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t
     f.generator = nullptr;
     top = argBase + static_cast<int32_t>(p->stackSize);
     if (!p->isGenerator && debugHookActive()) callDebugHook('c', frames.size() - 1, p->lineOf(0));
+}
+
+void SQVM::pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget, bool stopOnReturn)
+{
+    setUpScriptFrame(c, argBase, nargs, resultTarget, stopOnReturn, false);
+}
+
+void SQVM::tailCall(SQClosure* c, int32_t firstArg, int32_t nargs)
+{
+    // This + arguments move down to the frame base, the caller's other
+    // values aside until the callee returns; the values kept for the caller
+    // before go once the callee's frame is set up, so that stack and memory
+    // stay constant however deep the tail calls go.
+    SQObjectPtr keep(OT_CLOSURE, c);
+    const SQCallFrame& f = frames.back();
+    const int32_t base = f.base;
+    const int32_t resultTarget = f.resultTarget;
+    const bool stop = f.stopOnReturn;
+    const int32_t keptBefore = f.nCallerValues;
+    traps.resize(static_cast<size_t>(f.trapsBase));
+    keepCallerValues(firstArg, nargs);
+    setUpScriptFrame(c, base, nargs, resultTarget, stop, true);
+    releaseOlderCallerValues(keptBefore);
 }
 
 // First half of a tail call from the top frame: its values, but for the
@@ -1337,7 +1362,6 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     nf.resultTarget = resultTarget;
                     nf.vargsBase = static_cast<int32_t>(vargs.size());
                     nf.nVargs = 0;
-                    nf.nCallerValues = 0;
                     nf.trapsBase = static_cast<int32_t>(traps.size());
                     nf.stopOnReturn = false;
                     nf.generator = nullptr;
@@ -1358,20 +1382,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         SQClosure* c = fn._unVal.pClosure;
                         SAVEIP();
                         if (instr->op == OP_TAILCALL && f->generator == nullptr) {
-                            // Reuse this frame: this + arguments move down to
-                            // the frame base, the caller's other values aside
-                            // until the callee returns (the values kept for
-                            // the caller before go once the callee's frame is
-                            // set up), so stack and memory stay constant.
-                            SQObjectPtr keep(OT_CLOSURE, c);
-                            const int32_t base = f->base;
-                            const int32_t resultTarget = f->resultTarget;
-                            const bool stop = f->stopOnReturn;
-                            const int32_t keptBefore = f->nCallerValues;
-                            traps.resize(static_cast<size_t>(f->trapsBase));
-                            keepCallerValues(instr->a + 1, nargs);
-                            pushScriptFrame(c, base, nargs, resultTarget, stop, true);
-                            releaseOlderCallerValues(keptBefore);
+                            tailCall(c, instr->a + 1, nargs); // reuses this frame
                         } else {
                             pushScriptFrame(c, argBase, nargs, instr->c < 0 ? -1 : f->base + instr->c, false);
                         }
@@ -1422,8 +1433,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     NEXT();
                 }
                 CASE(OP_RETURN) {
-                    if (!f->stopOnReturn && !f->generator && f->nVargs == 0 && f->nCallerValues == 0 &&
-                        !debugHookActive() &&
+                    if (!f->stopOnReturn && !f->generator && f->holdsNoExtraValues() && !debugHookActive() &&
                         traps.size() == static_cast<size_t>(f->trapsBase)) {
                         // Return to a script caller: only registers holding
                         // references need releasing; plain values may stay.

@@ -163,11 +163,17 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
     // ---- interpreter
     enum class ExecResult { Returned, Suspended };
     ExecResult execute(int32_t entryFrame, SQObjectPtr& result);
-    // With replaceTop the new frame takes the place of the top frame (a tail
-    // call), once nothing can fail any more, and takes over its caller values.
-    void pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget, bool stopOnReturn,
-                         bool replaceTop = false);
-    // The two halves of a tail call around the frame's replacement: see SqVM.cpp.
+    void pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget, bool stopOnReturn);
+    // A tail call from the top frame to c, whose this and arguments are the
+    // nargs registers from firstArg: c's frame takes the top frame's place.
+    void tailCall(SQClosure* c, int32_t firstArg, int32_t nargs);
+    // pushScriptFrame; with replaceTop the new frame takes the place of the
+    // top frame, once nothing can fail any more, and takes over the values it
+    // keeps for its callers.
+    void setUpScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget, bool stopOnReturn,
+                          bool replaceTop);
+    // The halves of a tail call around the frame's replacement, and the
+    // release of what a frame kept as it ends: see SqVM.cpp.
     void keepCallerValues(int32_t firstArg, int32_t nargs);
     void releaseOlderCallerValues(int32_t count);
     void releaseCallerValues();
