@@ -90,10 +90,13 @@ void SQVM::releaseFrameRegisters(int32_t from, int32_t to)
     }
 }
 
-void SQVM::pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget, bool stopOnReturn)
+// Kept apart from pushScriptFrame so that the interpreter's calls pass every
+// argument in a register: its loop keeps more of its own in registers then.
+SQ_FORCEINLINE void SQVM::setUpScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget,
+                                           bool stopOnReturn, bool replaceTop)
 {
     SQFunctionProto* p = c->proto;
-    if (frames.size() >= kMaxFrames) raise("stack overflow");
+    if (frames.size() - (replaceTop ? 1 : 0) >= kMaxFrames) raise("stack overflow");
     int32_t nparams = static_cast<int32_t>(p->nParams);
     int32_t vargsBase = static_cast<int32_t>(vargs.size());
     int32_t nVargs = 0;
@@ -118,6 +121,11 @@ void SQVM::pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t
         args[0] = c->env._unVal.pWeakRef->obj;
     }
     for (size_t k = 0; k < c->outers.size(); ++k) args[nparams + static_cast<int32_t>(k)] = c->outers[k];
+    int32_t callerValuesHeld = 0;
+    if (replaceTop) {
+        callerValuesHeld = frames.back().nCallerValues;
+        frames.pop_back();
+    }
     SQCallFrame& f = frames.push();
     f.closure.set(OT_CLOSURE, c);
     f.proto = p;
@@ -127,11 +135,93 @@ void SQVM::pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t
     f.resultTarget = resultTarget;
     f.vargsBase = vargsBase;
     f.nVargs = nVargs;
+    f.nCallerValues = callerValuesHeld;
     f.trapsBase = static_cast<int32_t>(traps.size());
     f.stopOnReturn = stopOnReturn;
     f.generator = nullptr;
     top = argBase + static_cast<int32_t>(p->stackSize);
     if (!p->isGenerator && debugHookActive()) callDebugHook('c', frames.size() - 1, p->lineOf(0));
+}
+
+void SQVM::pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget, bool stopOnReturn)
+{
+    setUpScriptFrame(c, argBase, nargs, resultTarget, stopOnReturn, false);
+}
+
+void SQVM::tailCall(SQClosure* c, int32_t firstArg, int32_t nargs)
+{
+    // This + arguments move down to the frame base, the caller's other
+    // values aside until the callee returns; the values kept for the caller
+    // before go once the callee's frame is set up, so that stack and memory
+    // stay constant however deep the tail calls go.
+    SQObjectPtr keep(OT_CLOSURE, c);
+    const SQCallFrame& f = frames.back();
+    const int32_t base = f.base;
+    const int32_t resultTarget = f.resultTarget;
+    const bool stop = f.stopOnReturn;
+    const int32_t keptBefore = f.nCallerValues;
+    traps.resize(static_cast<size_t>(f.trapsBase));
+    keepCallerValues(firstArg, nargs);
+    setUpScriptFrame(c, base, nargs, resultTarget, stop, true);
+    releaseOlderCallerValues(keptBefore);
+}
+
+// First half of a tail call from the top frame: its values, but for the
+// call's arguments (firstArg and the nargs - 1 registers after it), move
+// aside to callerValues, its var args too, and the arguments move down to the
+// frame base. The callee may need what only the caller held: the environment
+// of a bound function, the target of a weak reference. Only moves happen
+// here, so no release runs script code; and should the callee's frame fail to
+// be pushed, the frame still counts everything it kept.
+void SQVM::keepCallerValues(int32_t firstArg, int32_t nargs)
+{
+    SQCallFrame& f = frames.back();
+    SQObjectPtr* r = stack.data() + f.base;
+    const int32_t size = f.top - f.base;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < size; ++i) {
+        if (i >= firstArg && i < firstArg + nargs) continue;
+        if (ISREFCOUNTED(r[i]._type)) {
+            callerValues.push_back(std::move(r[i]));
+            ++kept;
+        }
+    }
+    for (int32_t i = 0; i < f.nVargs; ++i) {
+        callerValues.push_back(std::move(vargs[static_cast<size_t>(f.vargsBase + i)]));
+        ++kept;
+    }
+    vargs.resize(static_cast<size_t>(f.vargsBase));
+    f.nVargs = 0;
+    f.nCallerValues += kept;
+    for (int32_t n = 0; n < nargs; ++n) r[n] = std::move(r[firstArg + n]);
+}
+
+// Second half: the frame now runs the callee and keeps the values of the
+// caller it replaced; the count values below them, kept for the caller
+// before, go. A release may run script code, which pushes and pops frames
+// above this one: the values are found by index again after each.
+void SQVM::releaseOlderCallerValues(int32_t count)
+{
+    if (count == 0) return;
+    const size_t first = callerValues.size() - static_cast<size_t>(frames.back().nCallerValues);
+    for (size_t i = first; i < first + static_cast<size_t>(count); ++i) {
+        SQObjectPtr gone = std::move(callerValues[i]);
+    }
+    // Only emptied values are erased, so the moves release nothing.
+    callerValues.erase(callerValues.begin() + static_cast<std::ptrdiff_t>(first),
+                       callerValues.begin() + static_cast<std::ptrdiff_t>(first) + count);
+    frames.back().nCallerValues -= count;
+}
+
+// Drops what the top frame keeps for the callers it replaced, one value at a
+// time, so that script code run by a release finds the frame consistent.
+void SQVM::releaseCallerValues()
+{
+    while (frames.back().nCallerValues > 0) {
+        SQObjectPtr gone = std::move(callerValues.back());
+        callerValues.pop_back();
+        --frames.back().nCallerValues;
+    }
 }
 
 static bool typeMatches(uint32_t mask, SQObjectType t) { return mask == 0 || (mask & rawType(t)) != 0; }
@@ -247,6 +337,7 @@ void SQVM::popFrameCleanup(int32_t fromIndex)
         // A release hook may run script code that pushes frames (and so may
         // move them): the frame is found again after the release.
         clearStackRange(base, std::max(frames.back().top, base));
+        releaseCallerValues();
         SQCallFrame& f = frames.back();
         vargs.resize(static_cast<size_t>(f.vargsBase));
         if (f.generator) f.generator->state = SQGenerator::Dead;
@@ -1291,18 +1382,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         SQClosure* c = fn._unVal.pClosure;
                         SAVEIP();
                         if (instr->op == OP_TAILCALL && f->generator == nullptr) {
-                            // Reuse this frame: move this + arguments down to the frame base.
-                            SQObjectPtr keep(OT_CLOSURE, c);
-                            int32_t base = f->base;
-                            int32_t resultTarget = f->resultTarget;
-                            bool stop = f->stopOnReturn;
-                            int32_t oldTop = f->top;
-                            traps.resize(static_cast<size_t>(f->trapsBase));
-                            vargs.resize(static_cast<size_t>(f->vargsBase));
-                            for (int32_t n = 0; n < nargs; ++n) R[n] = std::move(R[instr->a + 1 + n]);
-                            clearStackRange(base + nargs, oldTop);
-                            frames.pop_back();
-                            pushScriptFrame(c, base, nargs, resultTarget, stop);
+                            tailCall(c, instr->a + 1, nargs); // reuses this frame
                         } else {
                             pushScriptFrame(c, argBase, nargs, instr->c < 0 ? -1 : f->base + instr->c, false);
                         }
@@ -1353,7 +1433,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     NEXT();
                 }
                 CASE(OP_RETURN) {
-                    if (!f->stopOnReturn && !f->generator && f->nVargs == 0 && !debugHookActive() &&
+                    if (!f->stopOnReturn && !f->generator && f->holdsNoExtraValues() && !debugHookActive() &&
                         traps.size() == static_cast<size_t>(f->trapsBase)) {
                         // Return to a script caller: only registers holding
                         // references need releasing; plain values may stay.
@@ -1575,6 +1655,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     else if (idx._type == OT_FLOAT) n = sqFloatToInt(idx._unVal.fFloat);
                     else {
                         SAVEIP();
+                        // As for an integer index, a function called without
+                        // extra arguments has no var args to index.
+                        if (f->nVargs == 0) raise("the function doesn't have var args");
                         raise("indexing 'vargv' with " + std::string(sqTypeName(idx._type)));
                     }
                     if (n < 0 || n >= f->nVargs) {

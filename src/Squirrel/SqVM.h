@@ -34,6 +34,9 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
     SQFrameStack frames;
     std::vector<SQTrap> traps;
     std::vector<SQObjectPtr> vargs;
+    // What frames reused by tail calls keep of the callers they replaced
+    // (SQCallFrame::nCallerValues), in frame order.
+    std::vector<SQObjectPtr> callerValues;
     SQObjectPtr rootTable;
     SQObjectPtr lastError;
     SQUserPointer foreignPtr = nullptr;
@@ -161,6 +164,19 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
     enum class ExecResult { Returned, Suspended };
     ExecResult execute(int32_t entryFrame, SQObjectPtr& result);
     void pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget, bool stopOnReturn);
+    // A tail call from the top frame to c, whose this and arguments are the
+    // nargs registers from firstArg: c's frame takes the top frame's place.
+    void tailCall(SQClosure* c, int32_t firstArg, int32_t nargs);
+    // pushScriptFrame; with replaceTop the new frame takes the place of the
+    // top frame, once nothing can fail any more, and takes over the values it
+    // keeps for its callers.
+    void setUpScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget, bool stopOnReturn,
+                          bool replaceTop);
+    // The halves of a tail call around the frame's replacement, and the
+    // release of what a frame kept as it ends: see SqVM.cpp.
+    void keepCallerValues(int32_t firstArg, int32_t nargs);
+    void releaseOlderCallerValues(int32_t count);
+    void releaseCallerValues();
     // The errors of a call that come before its callee runs: a native's
     // parameter checks, a script function's parameter count.
     void checkNativeArguments(const SQNativeClosure* nc, int32_t argBase, int32_t nargs);

@@ -320,6 +320,11 @@ TEST_F(SquirrelApi, ReleaseHookMovingTheStackLeavesTheRunningCodeIntact)
         // Left in a temporary that a call's frame releases as it ends.
         "local p = print\nif ([0, hooked()].len()) p(6)",
         "local p = print\nlocal t = [0, 0]\nif (t[0] = hooked()) p(6)",
+        // Kept by a frame a tail call reused: released as it returns, and as
+        // the frame's next tail call drops the values kept before.
+        "function f(a) { return a + 1 }\nfunction g(x) { local u = hooked(); return f(x) }\nprint(g(5))",
+        "function f(a) { return a + 1 }\nfunction h(x) { local y = x; return f(y) }\n"
+        "function g(x) { local u = hooked(); return h(x) }\nprint(g(5))",
     };
     for (const char* script : scripts) {
         // A new machine each time, so that the hook's recursion grows its stack.

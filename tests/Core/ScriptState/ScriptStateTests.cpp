@@ -329,6 +329,28 @@ TEST_F(ScriptStateTest, EventsCallTheirFunctionsWithTheirArguments) {
   mrl::Services::Remove<vlm::GameWindow>();
 }
 
+TEST_F(ScriptStateTest, EventFunctionEndingInATailCallOfABoundFunctionRunsItOnItsEnvironment) {
+  // A handler handed on as a bound function, and `return handler(...)` as
+  // the event function's last line: the environment was only the event
+  // function's local, yet the handler still runs on it.
+  AddScript("SCT_BoundHandler", R"(
+class SCT_Door { name = "door"; function Open(key) { ::calls.append(name + " opens on " + key); } }
+function OnKeyClick(state, key, mods) {
+  local door = SCT_Door();
+  return door.Open.bindenv(door)(key);
+}
+function OnKeyUp(state, key, mods) {
+  local keys = { last = key };
+  local handler = (function() { ::calls.append("up " + last); }).bindenv(keys);
+  return handler();
+}
+)");
+  ScriptState& state = MakeState(false, "SCT_BoundHandler");
+  ASSERT_TRUE(WithState(state, "st.regkeyclick(); st.regkeyup();"));
+  ClickKey(vlm::Key::A);
+  EXPECT_EQ(TakeCalls(), "door opens on 97,up 97");
+}
+
 TEST_F(ScriptStateTest, MessagesForARegisteredIdReachOnMessageWithBothTexts) {
   ScriptState& state = MakeState();
   bind::Table::Root(VM()).SetValue("_messages", mMessages.get());

@@ -57,7 +57,8 @@ TEST(MachineScriptsTest, PrintWhatTheInterpreterPrints) {
   ASSERT_NE(vm, nullptr);
   const std::string folder = std::string(TVK_FIXTURES_DIR) + "/../Squirrel/scripts/";
   for (const char* name : {"nativestack", "floatindex", "compiler", "runtime", "errorhandler", "compat_values",
-                           "compat_texts", "compat_printout", "compat_compiler", "compat_compile_errors"}) {
+                           "compat_texts", "compat_printout", "compat_compiler", "compat_compile_errors",
+                           "compat_tailcall"}) {
     SCOPED_TRACE(name);
     sPrinted.clear();
     EXPECT_TRUE(RunWithInterpreterOutput(vm, folder + name + ".nut"));

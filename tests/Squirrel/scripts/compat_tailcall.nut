@@ -1,0 +1,89 @@
+// A tail call (`return f(...)`) reuses its caller's frame, yet the caller's
+// values stay alive until the called function has run: a function bound to
+// a local environment, or a weak reference to a local, still reaches it.
+// Tail calls still run in constant stack and memory.
+function show(name, f) {
+    try {
+        print(name + ": " + f() + "\n");
+    } catch (e) {
+        print(name + ": error: " + e + "\n");
+    }
+}
+
+function g() { return this.v; }
+function h(w) { local r = w.ref(); return r == null ? "null" : r.v; }
+class Owner { v = 4; function m() { return v; } }
+
+show("bound to a local table, called at once", function() { local env = { v = 7 }; return g.bindenv(env)(); });
+show("weak reference to a local as argument", function() { local t = { v = 3 }; return h(t.weakref()); });
+show("bound function in a local", function() { local env = { v = 11 }; local b = g.bindenv(env); return b(); });
+show("method bound to its instance", function() { local c = Owner(); return c.m.bindenv(c)(); });
+function f6(n) { local env = { v = n }; if (n == 0) return g.bindenv(env)(); return f6(n - 1); }
+show("bound call at the end of a tail recursion", function() { return f6(3); });
+function viaVargv(...) { return g.bindenv(vargv[0])(); }
+show("environment held only by vargv", function() { return viaVargv({ v = 12 }); });
+// A value read from a table slot holding a weak reference is its target,
+// or null once the target is gone.
+function refOf(w) { ::held <- w; return w.ref(); }
+show("native callee of a tail call", function() {
+    local r = (function() { local t = { v = 13 }; return refOf(t.weakref()); })();
+    local v = r.v;
+    r = null;
+    return v + " " + (::held == null);
+});
+show("called from native code", function() {
+    return (function() { local env = { v = 14 }; return g.bindenv(env)(); }).call(this);
+});
+function gen() { local env = { v = 15 }; yield g.bindenv(env)(); return g.bindenv(env)(); }
+show("in a generator", function() { local s = ""; foreach (x in gen()) s += x; return s; });
+function waits(w) { suspend("waiting"); return w.ref().v; }
+show("across a suspend", function() {
+    local th = newthread(function() { local t = { v = 16 }; return waits(t.weakref()); });
+    local first = th.call();
+    collectgarbage();
+    return first + " " + th.wakeup();
+});
+show("with a debug hook", function() {
+    setdebughook(function(event, source, line, name) {});
+    local r = (function() { local env = { v = 17 }; return g.bindenv(env)(); })();
+    setdebughook(null);
+    return r;
+});
+
+// The caller's values go when the frame returns, also through an error.
+function capture(w) { ::held <- w; return w.ref() != null; }
+show("caller's values released on return", function() {
+    local ok = (function() { local t = {}; return capture(t.weakref()); })();
+    return ok + " " + (::held == null);
+});
+function fail(w) { ::held <- w; throw "failed"; }
+show("caller's values released by an error", function() {
+    try {
+        (function() { local t = {}; return fail(t.weakref()); })();
+    } catch (e) {
+        return e + " " + (::held == null);
+    }
+});
+// Each level's values go no later than when the next tail call reuses the frame.
+function chain(n, w1, w2) {
+    local t = { n = n };
+    if (n == 0) return (w1.ref() != null) + " " + (w2.ref() == null);
+    return chain(n - 1, t.weakref(), w1);
+}
+show("the caller's values held, the ones before released", function() {
+    local t = {};
+    return chain(5, t.weakref(), t.weakref());
+});
+
+// A million tail calls deep, far past the 20000 frames the machine allows:
+// each reuses its caller's frame.
+function deep(n, acc) {
+    if (n == 0) return acc;
+    return deep(n - 1, acc + n % 2);
+}
+show("a million tail calls", function() { return deep(1000000, 0); });
+
+// vargv indexed with a string: without extra arguments there are no var args.
+function va(...) { return vargv["x"]; }
+show("vargv[\"x\"] with no extra arguments", function() { return va(); });
+show("vargv[\"x\"] with extra arguments", function() { return va(1); });
