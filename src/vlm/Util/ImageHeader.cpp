@@ -192,6 +192,7 @@ struct Reading {
   std::uint64_t BytesFrom(std::uint64_t offset) const { return offset <= file.Size() ? file.Size() - offset : 0; }
   int NextJpegMarker(std::uint64_t& at);
   std::optional<dds::Format> DdsFormat(const unsigned char* h);
+  bool AnyByteFrom(std::uint64_t offset, std::uint64_t count, unsigned atLeast);
   bool IndexesWithin(std::uint32_t colours, bool runLength, std::uint64_t dataStart, std::uint64_t rowBytes);
 
   std::optional<ImageHeader> Tga();
@@ -222,8 +223,27 @@ std::optional<ImageHeader> Reading::Tga() {
   // The library holds up to 4 bytes a pixel (BGRA).
   if (!Affordable({pixels * 4, 0, pixels * 4, pixels})) return std::nullopt;
   // A run-length packet is a byte and at least one pixel, for up to 128.
-  if (type >= 9) return Holds(dataStart, (pixels + 127) / 128, 1 + pixelBytes);
-  return Holds(dataStart, pixels, pixelBytes);
+  const bool runLength = type >= 9;
+  if (!(runLength ? Holds(dataStart, (pixels + 127) / 128, 1 + pixelBytes) : Holds(dataStart, pixels, pixelBytes)))
+    return std::nullopt;
+  // The library looks a pixel's colour up in the map as long as the header
+  // says, without checking the index against it: a byte a pixel, each below
+  // the map's length. Run-length packets are not followed, so such an image
+  // must come with a whole map.
+  if (colourMapped) {
+    const std::uint32_t mapLength = Little16(h + 5);
+    if (bits != 8) return Refuse("its TGA colour indexes are not of 8 bits");
+    if (mapLength < 256 && (runLength || AnyByteFrom(dataStart, pixels, mapLength)))
+      return Refuse("its TGA pixels may index colours beyond its map of " + std::to_string(mapLength));
+  }
+  return header;
+}
+
+// Whether any of `count` bytes from `offset` on is `atLeast` or more.
+bool Reading::AnyByteFrom(std::uint64_t offset, std::uint64_t count, unsigned atLeast) {
+  for (std::uint64_t i = 0; i < count; ++i)
+    if (file.ByteAt(offset + i) >= static_cast<int>(atLeast)) return true;
+  return false;
 }
 
 std::optional<ImageHeader> Reading::Png() {
@@ -334,11 +354,9 @@ bool Reading::IndexesWithin(std::uint32_t colours, bool runLength, std::uint64_t
     return false;
   }
   for (std::uint64_t row = 0; row < header.height; ++row) {
-    for (std::uint64_t x = 0; x < header.width; ++x) {
-      if (file.ByteAt(dataStart + row * rowBytes + x) >= static_cast<int>(colours)) {
-        problem = reason;
-        return false;
-      }
+    if (AnyByteFrom(dataStart + row * rowBytes, header.width, colours)) {
+      problem = reason;
+      return false;
     }
   }
   return true;
