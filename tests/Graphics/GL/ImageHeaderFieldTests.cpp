@@ -231,9 +231,11 @@ class ImageHeaderFieldTest : public ::testing::Test {
       paths.push_back(path);
       headers.push_back(*header);
     }
-    EXPECT_GT(names.size(), 0u) << "the image as written loads";
+    ASSERT_FALSE(names.empty());
+    ASSERT_EQ(names[0], variants[0].first) << "the check refuses the image as written";
     std::string failure;
     const std::vector<LoadOutcome> outcomes = LoadInAChild(paths, failure);
+    if (!outcomes.empty()) EXPECT_TRUE(outcomes[0].loaded) << walk.file << " as written does not load";
     for (size_t i = 0; i < outcomes.size(); ++i) {
       SCOPED_TRACE(walk.file + ", " + names[i]);
       if (outcomes[i].loaded) {
@@ -311,6 +313,15 @@ TEST_F(ImageHeaderFieldTest, Tga) {
   Put16(rle, 14, 4);
   rle[16] = 24;
   rle.insert(rle.end(), {0x8f, 10, 20, 30});
+  // True colour, 16 bits a pixel, uncompressed.
+  std::vector<uint8_t> colour(18, 0);
+  colour[2] = 2;
+  Put16(colour, 12, 4);
+  Put16(colour, 14, 4);
+  colour[16] = 16;
+  const std::vector<uint8_t> pixels = Ramp(32);
+  colour.insert(colour.end(), pixels.begin(), pixels.end());
+  WalkEveryField({"walk-16.tga", colour, {{"image type", 2, 1}, {"width", 12, 2}, {"height", 14, 2}, {"pixel bits", 16, 1}}});
   WalkEveryField({"walk-rle.tga", rle, {{"image type", 2, 1}, {"width", 12, 2}, {"height", 14, 2}, {"pixel bits", 16, 1}}});
 }
 
@@ -491,6 +502,14 @@ TEST_F(ImageHeaderFieldTest, Dds) {
   const std::vector<uint8_t> pixels = Ramp(64 + 16 + 4);
   argb.insert(argb.end(), pixels.begin(), pixels.end());
   WalkEveryField({"walk-argb.dds", argb, DdsFields()});
+  // A whole 4 x 4 DXT5 cube map, one level a face.
+  std::vector<uint8_t> cube = DdsHeader(0x1007, 4, 0, 0);
+  Put32(cube, 80, 0x4);
+  std::copy_n("DXT5", 4, cube.begin() + 84);
+  Put32(cube, 112, 0xfe00);
+  const std::vector<uint8_t> faces = Ramp(6 * 16);
+  cube.insert(cube.end(), faces.begin(), faces.end());
+  WalkEveryField({"walk-cube.dds", cube, DdsFields()});
 }
 
 }  // namespace
