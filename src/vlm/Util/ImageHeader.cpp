@@ -132,8 +132,10 @@ struct Level {
            depth;
   }
   std::uint64_t Bytes(const Format& format) const { return Blocks(format) * format.blockBytes; }
-  Level Next() const { return {std::max<std::uint64_t>(width / 2, 1), std::max<std::uint64_t>(height / 2, 1),
-                               std::max<std::uint64_t>(depth / 2, 1)}; }
+  Level Next() const {
+    return {std::max<std::uint64_t>(width / 2, 1), std::max<std::uint64_t>(height / 2, 1),
+            std::max<std::uint64_t>(depth / 2, 1)};
+  }
 };
 
 // Levels of the sides down to 1 x 1.
@@ -507,7 +509,8 @@ std::optional<ImageHeader> Reading::Dds() {
     } else if (i == 0 && !sidesGiveSizes && (flags & kHasLinearSize) && linearSize != 0 && linearSize != needed) {
       // The library allocates the linear size and decompresses a whole level from it.
       return Refuse("its DDS header declares a first level of " + std::to_string(linearSize) + " bytes, " +
-                    (linearSize > needed ? "beyond" : "short of") + " the " + std::to_string(needed) + " its sides need");
+                    (linearSize > needed ? "beyond" : "short of") + " the " + std::to_string(needed) +
+                    " its sides need");
     }
     held += level.width * level.height * level.depth * format->pixelBytes;
     largestRead = std::max(largestRead, read);
@@ -528,7 +531,8 @@ std::optional<dds::Format> Reading::DdsFormat(const unsigned char* h) {
   if (pixelFlags & kFourCC) {
     const std::string_view code(reinterpret_cast<const char*>(h + 84), 4);
     format.blockSide = 4;
-    format.blockBytes = code == "DXT1" ? 8 : (code == "DXT2" || code == "DXT3" || code == "DXT4" || code == "DXT5") ? 16 : 0;
+    const bool dxt2To5 = code == "DXT2" || code == "DXT3" || code == "DXT4" || code == "DXT5";
+    format.blockBytes = code == "DXT1" ? 8 : dxt2To5 ? 16 : 0;
     if (format.blockBytes == 0) {
       Refuse("DDS compression \"" + std::string(code) + "\" is not read");
       return std::nullopt;
@@ -543,7 +547,10 @@ std::optional<dds::Format> Reading::DdsFormat(const unsigned char* h) {
   format.blockBytes = bits / 8;
   const bool luminance = pixelFlags & kLuminance;
   const bool alpha = pixelFlags & kAlphaPixels;
-  const std::uint32_t red = Little32(h + 92), green = Little32(h + 96), blue = Little32(h + 100), alphaMask = Little32(h + 104);
+  const std::uint32_t red = Little32(h + 92);
+  const std::uint32_t green = Little32(h + 96);
+  const std::uint32_t blue = Little32(h + 100);
+  const std::uint32_t alphaMask = Little32(h + 104);
   const bool tenBitChannels = alphaMask == 0xc0000000 && green == 0x000ffc00 &&
                               ((red == 0x3ff00000 && blue == 0x000003ff) || (red == 0x000003ff && blue == 0x3ff00000));
   if (tenBitChannels && (luminance || !alpha || bits != 32)) {
