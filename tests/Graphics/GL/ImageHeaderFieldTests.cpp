@@ -321,8 +321,10 @@ TEST_F(ImageHeaderFieldTest, Tga) {
   colour[16] = 16;
   const std::vector<uint8_t> pixels = Ramp(32);
   colour.insert(colour.end(), pixels.begin(), pixels.end());
-  WalkEveryField({"walk-16.tga", colour, {{"image type", 2, 1}, {"width", 12, 2}, {"height", 14, 2}, {"pixel bits", 16, 1}}});
-  WalkEveryField({"walk-rle.tga", rle, {{"image type", 2, 1}, {"width", 12, 2}, {"height", 14, 2}, {"pixel bits", 16, 1}}});
+  const std::vector<Field> trueColourFields = {
+      {"image type", 2, 1}, {"width", 12, 2}, {"height", 14, 2}, {"pixel bits", 16, 1}};
+  WalkEveryField({"walk-16.tga", colour, trueColourFields});
+  WalkEveryField({"walk-rle.tga", rle, trueColourFields});
 }
 
 // The fields of a BMP's file header and of Windows' 40-byte header.
@@ -350,6 +352,18 @@ TEST_F(ImageHeaderFieldTest, Bmp) {
   bmp.insert(bmp.end(), indexes.begin(), indexes.end());
   Put32(bmp, 2, static_cast<uint32_t>(bmp.size()));
   WalkEveryField({"walk.bmp", bmp, WindowsBmpFields()});
+  // 8 bits a pixel in runs, with a whole table of 256 colours: a run of 4
+  // and the end of a row, each row, then the end of the image.
+  std::vector<uint8_t> rle(bmp.begin(), bmp.begin() + 54);
+  Put32(rle, 10, 54 + 1024);
+  Put32(rle, 30, 1);
+  Put32(rle, 46, 0);
+  const std::vector<uint8_t> table = Ramp(1024);
+  rle.insert(rle.end(), table.begin(), table.end());
+  for (uint8_t row = 0; row < 4; ++row) rle.insert(rle.end(), {4, row, 0, 0});
+  rle.insert(rle.end(), {0, 1});
+  Put32(rle, 2, static_cast<uint32_t>(rle.size()));
+  WalkEveryField({"walk-rle.bmp", rle, WindowsBmpFields()});
   // The OS/2 header of 12 bytes: 16-bit sides, 24 bits a pixel.
   std::vector<uint8_t> os2(26, 0);
   os2[0] = 'B';

@@ -315,6 +315,7 @@ struct DdsFields {
   uint32_t caps2 = 0;
   uint32_t bitCount = 0;
   uint32_t mipmaps = 0;
+  uint32_t pixelFlags = 0x4;  // compressed, by the four-character code
 };
 constexpr uint32_t kDdsLinearSize = 0x81007;  // the sides, format and linear size are given
 constexpr uint32_t kDdsDepth = 0x801007;      // the sides, format and depth are given
@@ -334,7 +335,7 @@ std::vector<uint8_t> Dds(const char* fourCC, uint32_t width, uint32_t height, si
   Put32(bytes, 24, fields.depth);
   Put32(bytes, 28, fields.mipmaps);
   Put32(bytes, 76, 32);
-  Put32(bytes, 80, 4);
+  Put32(bytes, 80, fields.pixelFlags);
   std::copy_n(fourCC, 4, bytes.begin() + 84);
   Put32(bytes, 88, fields.bitCount);
   Put32(bytes, 108, fields.caps2 != 0 ? 0x1008 : 0x1000);  // a texture, "complex" when a cube map or volume
@@ -412,7 +413,7 @@ std::vector<uint8_t> JpegWithADecoyFrame(uint8_t markerOfNoLength, uint32_t widt
                kJpegEnd});
 }
 
-constexpr size_t kDamagedImageCount = 35;
+constexpr size_t kDamagedImageCount = 36;
 
 std::vector<DamagedImage> DamagedImages() {
   const auto largest = static_cast<uint32_t>(test::Integer(GL_MAX_TEXTURE_SIZE));
@@ -476,6 +477,9 @@ std::vector<DamagedImage> DamagedImages() {
       // The library allocates one byte and decompresses a whole level from it.
       {"Dxt5DdsLinearSizeShortOfALevel", "onebyte.dds", Dds("DXT5", 8, 8, 64, {kDdsLinearSize, 1}),
        "short of the 64 its sides need"},
+      // 16-bit RGBA (A4R4G4B4): the library reads each pixel's 4 bytes, past the level's end.
+      {"Dds16BitRgbaReadPastItsEnd", "a4r4g4b4.dds", Dds("\0\0\0", 4, 4, 32, {kDdsPitch, 8, 0, 0, 16, 0, 0x41}),
+       "read past their end"},
       {"Png16BitBeyondTheBudget", "deep.png",
        [&] {
          std::vector<uint8_t> png = Png(wide, deepTall, deepData);
