@@ -235,7 +235,9 @@ class ImageHeaderFieldTest : public ::testing::Test {
     ASSERT_EQ(names[0], variants[0].first) << "the check refuses the image as written";
     std::string failure;
     const std::vector<LoadOutcome> outcomes = LoadInAChild(paths, failure);
-    if (!outcomes.empty()) EXPECT_TRUE(outcomes[0].loaded) << walk.file << " as written does not load";
+    if (!outcomes.empty()) {
+      EXPECT_TRUE(outcomes[0].loaded) << walk.file << " as written does not load";
+    }
     for (size_t i = 0; i < outcomes.size(); ++i) {
       SCOPED_TRACE(walk.file + ", " + names[i]);
       if (outcomes[i].loaded) {
