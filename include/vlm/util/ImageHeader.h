@@ -19,16 +19,31 @@ namespace vlm {
 // at least 1/1032 of the rows it unpacks to (deflate's largest ratio). Run-
 // length BMP and JPEG have no such lower bound: only their sides count.
 //
-// Other fields the image library sizes buffers by are checked too: a BMP's
-// colour table (at most 2^bits colours up to 8 bits a pixel, and within the
-// file), a DDS's linear size (at most the first level's size) and a volume's
-// depth (whatever the flags say). A JPEG's markers are walked as a decoder
-// walks them, and every frame header met counts. A DDS cube map short of
-// faces is refused: it takes the library down.
+// Every other field the image library takes a size, count or offset from
+// is checked as the library reads it, where that differs from the format's
+// own rules: a BMP's colour table (at most 2^bits colours up to 8 bits a
+// pixel, within the file, and every 8-bit pixel indexing it) and its OS/2
+// header (sides read unsigned); a DDS's linear size (the first level's size
+// exactly), its pitch (RGBBitCount, when the library reads by it, giving
+// every level what it decompresses), its mipmap count (no more levels than
+// the sides have), a volume's depth (whatever the flags say) and a cube
+// map's (none); a JPEG's markers, walked as a decoder walks them, every
+// frame header met counting, and every segment up to the first scan lying
+// within the file. A DDS cube map short of faces is refused: it takes the
+// library down.
+//
+// Last, an image is refused when loading it would take more than the memory
+// budget: what the library holds at once for it, in its own layout (bytes a
+// channel included), with every mipmap level, face and slice it reads, the
+// decoder's whole-image buffers (a progressive JPEG's coefficients), and the
+// copies made as the load ends (the origin flip or type conversion, and the
+// texture loader's conversion to 8-bit RGB or RGBA).
 struct ImageHeader {
   // No format here has sides beyond this; larger limits are cut to it.
   static constexpr std::uint32_t kLargestSide = 65535;
-  // The most memory the image library may hold at once for one image.
+  // The most memory the image library may hold at once for one image: the
+  // header check refuses an image that would take more, and the library's
+  // allocator (ImageLibrary) refuses any request past it.
   static constexpr std::uint64_t kMemoryBudget = std::uint64_t{1} << 30;
 
   std::uint32_t width = 0;

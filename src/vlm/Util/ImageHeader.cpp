@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <string_view>
 
@@ -57,6 +58,97 @@ std::uint32_t Little32(const unsigned char* b) { return Little16(b) | Little16(b
 std::uint32_t Big16(const unsigned char* b) { return static_cast<std::uint32_t>(b[0]) << 8 | b[1]; }
 std::uint32_t Big32(const unsigned char* b) { return Big16(b) << 16 | Big16(b + 2); }
 
+// What the image library holds at once for one image, in bytes. Its reader
+// builds the image in the library's own layout (bytes a channel included),
+// with every mipmap level, face and slice it reads, beside buffers of its
+// own (a compressed level it decompresses from, a progressive JPEG's
+// coefficients). At the end of the load, with the loaded image still held,
+// the library flips the first image to the origin asked for or converts its
+// type (a copy in its layout), and the texture loader converts it to 8-bit
+// RGB or RGBA (at most 4 bytes a pixel). The total adds these up rather than
+// model which of them overlap; the decoders' buffers of a few rows are left
+// out.
+struct Footprint {
+  std::uint64_t held = 0;           // every level, face and slice, in the library's layout
+  std::uint64_t readerBuffers = 0;  // the reader's own buffers, held beside the image
+  std::uint64_t firstImage = 0;     // the first image (every slice) in the library's layout
+  std::uint64_t firstPixels = 0;    // its pixels
+  std::uint64_t Total() const { return held + readerBuffers + firstImage + firstPixels * 4; }
+};
+
+// A size for a reason: whole GiB as they are, larger ones to a tenth of a
+// GiB (rounded up, so that a figure over the budget never reads as it), and
+// smaller ones in MiB.
+std::string DescribeBytes(std::uint64_t bytes) {
+  constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  if (bytes % kGiB == 0) return std::to_string(bytes / kGiB) + " GiB";
+  if (bytes < kGiB) return std::to_string((bytes + kMiB - 1) / kMiB) + " MiB";
+  const std::uint64_t tenths = (bytes * 10 + kGiB - 1) / kGiB;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GiB";
+}
+
+// How the library reads a DDS, where it differs from the format's own rules:
+// - A cube map (with the "complex" flag) takes its depth from the depth
+//   field, whatever the flags say; any other image with a depth above 1 is a
+//   volume when its caps say so and flat otherwise, and for either the
+//   library works every level's size out from the sides.
+// - Otherwise the first level is read as the linear size says when its flag
+//   is set; by the pitch flag alone (and a nonzero size) every level is read
+//   as width x RGBBitCount / 8 bytes a row, in 32 bits, compressed or not;
+//   with neither, the size comes from the sides. The library decompresses a
+//   whole level from what it read, whatever the size.
+// - The mipmap count is used when its flag is set, every level past 1 x 1
+//   read again at 1 x 1.
+// - Uncompressed pixels are read 4 bytes at a time while 4 bytes of the
+//   level are left to write, however few bytes a pixel takes in the file.
+// - Bit masks of 10-bit channels make 16-bit channels of an RGBA image, and
+//   of any other.
+namespace dds {
+constexpr std::uint32_t kHasPitch = 0x8;
+constexpr std::uint32_t kHasMipmapCount = 0x20000;
+constexpr std::uint32_t kHasLinearSize = 0x80000;
+constexpr std::uint32_t kAlphaPixels = 0x1;
+constexpr std::uint32_t kFourCC = 0x4;
+constexpr std::uint32_t kLuminance = 0x20000;
+constexpr std::uint32_t kComplex = 0x8;
+constexpr std::uint32_t kCubeMap = 0x200;
+constexpr std::uint32_t kEveryFace = 0xfc00;
+constexpr std::uint32_t kVolume = 0x200000;
+constexpr std::uint64_t k32Bits = std::uint64_t{1} << 32;
+
+// The format of the pixels, as the library decompresses and holds them.
+struct Format {
+  std::uint64_t blockSide = 1;   // pixels a side of what is stored together
+  std::uint64_t blockBytes = 0;  // bytes of it in the file
+  std::uint64_t pixelBytes = 4;  // bytes a pixel the library holds
+};
+
+// One level of one face.
+struct Level {
+  std::uint64_t width, height, depth;
+  std::uint64_t Blocks(const Format& format) const {
+    return (width + format.blockSide - 1) / format.blockSide * ((height + format.blockSide - 1) / format.blockSide) *
+           depth;
+  }
+  std::uint64_t Bytes(const Format& format) const { return Blocks(format) * format.blockBytes; }
+  Level Next() const {
+    return {std::max<std::uint64_t>(width / 2, 1), std::max<std::uint64_t>(height / 2, 1),
+            std::max<std::uint64_t>(depth / 2, 1)};
+  }
+};
+
+// Levels of the sides down to 1 x 1.
+std::uint32_t LevelsOf(std::uint64_t largestSide) {
+  std::uint32_t levels = 1;
+  while (largestSide > 1) {
+    largestSide /= 2;
+    ++levels;
+  }
+  return levels;
+}
+}  // namespace dds
+
 // One format's header reader: fills the sides and checks the data against
 // them (the sides are known to be within the limit by then).
 struct Reading {
@@ -83,6 +175,16 @@ struct Reading {
     }
     return false;
   }
+  // Whether the library may load the image within the memory budget; the
+  // reason if not.
+  bool Affordable(const Footprint& footprint) {
+    const std::uint64_t bytes = footprint.Total();
+    if (bytes <= ImageHeader::kMemoryBudget) return true;
+    problem = "it would take " + DescribeBytes(bytes) + " of memory to load, beyond the " +
+              DescribeBytes(ImageHeader::kMemoryBudget) + " an image may take";
+    return false;
+  }
+  std::uint64_t Pixels() const { return std::uint64_t{header.width} * header.height * header.depth; }
   // Whether count records of bytesEach bytes fit in the bytes from offset on.
   std::optional<ImageHeader> Holds(std::uint64_t offset, std::uint64_t count, std::uint64_t bytesEach) {
     if (!mrl::CountFits(count, bytesEach, BytesFrom(offset)))
@@ -91,6 +193,9 @@ struct Reading {
   }
   std::uint64_t BytesFrom(std::uint64_t offset) const { return offset <= file.Size() ? file.Size() - offset : 0; }
   int NextJpegMarker(std::uint64_t& at);
+  std::optional<dds::Format> DdsFormat(const unsigned char* h);
+  bool AnyByteFrom(std::uint64_t offset, std::uint64_t count, unsigned atLeast);
+  bool IndexesWithin(std::uint32_t colours, bool runLength, std::uint64_t dataStart, std::uint64_t rowBytes);
 
   std::optional<ImageHeader> Tga();
   std::optional<ImageHeader> Png();
@@ -117,9 +222,30 @@ std::optional<ImageHeader> Reading::Tga() {
   const std::uint64_t dataStart = 18 + h[0] + mapBytes;
   const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
   const std::uint64_t pixelBytes = (bits + 7) / 8;
+  // The library holds up to 4 bytes a pixel (BGRA).
+  if (!Affordable({pixels * 4, 0, pixels * 4, pixels})) return std::nullopt;
   // A run-length packet is a byte and at least one pixel, for up to 128.
-  if (type >= 9) return Holds(dataStart, (pixels + 127) / 128, 1 + pixelBytes);
-  return Holds(dataStart, pixels, pixelBytes);
+  const bool runLength = type >= 9;
+  if (!(runLength ? Holds(dataStart, (pixels + 127) / 128, 1 + pixelBytes) : Holds(dataStart, pixels, pixelBytes)))
+    return std::nullopt;
+  // The library looks a pixel's colour up in the map as long as the header
+  // says, without checking the index against it: a byte a pixel, each below
+  // the map's length. Run-length packets are not followed, so such an image
+  // must come with a whole map.
+  if (colourMapped) {
+    const std::uint32_t mapLength = Little16(h + 5);
+    if (bits != 8) return Refuse("its TGA colour indexes are not of 8 bits");
+    if (mapLength < 256 && (runLength || AnyByteFrom(dataStart, pixels, mapLength)))
+      return Refuse("its TGA pixels may index colours beyond its map of " + std::to_string(mapLength));
+  }
+  return header;
+}
+
+// Whether any of `count` bytes from `offset` on is `atLeast` or more.
+bool Reading::AnyByteFrom(std::uint64_t offset, std::uint64_t count, unsigned atLeast) {
+  for (std::uint64_t i = 0; i < count; ++i)
+    if (file.ByteAt(offset + i) >= static_cast<int>(atLeast)) return true;
+  return false;
 }
 
 std::optional<ImageHeader> Reading::Png() {
@@ -136,6 +262,12 @@ std::optional<ImageHeader> Reading::Png() {
   if (channels == 0 || (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16))
     return Refuse("its PNG header is damaged");
   if (!SidesFit()) return std::nullopt;
+  // The library keeps 16-bit channels and a palette's indexes, and gives a
+  // grey or RGB image with a transparent colour an alpha channel; it holds a
+  // pointer a row besides.
+  const std::uint64_t heldChannels = colour == 3 ? 1 : (channels == 1 || channels == 3) ? channels + 1 : channels;
+  const std::uint64_t image = Pixels() * heldChannels * (depth == 16 ? 2 : 1);
+  if (!Affordable({image + std::uint64_t{header.height} * sizeof(void*), 0, image, Pixels()})) return std::nullopt;
   // The image data of every IDAT chunk, as far as the file holds them.
   std::uint64_t data = 0;
   unsigned char chunk[8];
@@ -151,31 +283,39 @@ std::optional<ImageHeader> Reading::Png() {
   return header;
 }
 
+// The library reads a BMP whose header size is 40 as Windows' header, and
+// any other (a larger Windows header included) as the 12-byte OS/2 one:
+// 16-bit sides at bytes 18 and 20, read unsigned, so that 0xC000-0xFFFF are
+// heights of 49152-65535, not rows stored top first.
 std::optional<ImageHeader> Reading::Bmp() {
+  constexpr std::uint32_t kWindowsHeader = 40;
+  constexpr std::uint32_t kOs2Header = 12;
   unsigned char h[54];
   if (!file.ReadAt(0, h, 26) || h[0] != 'B' || h[1] != 'M') return Refuse("its BMP header is missing or damaged");
   const std::uint32_t dataStart = Little32(h + 10);
   const std::uint32_t infoSize = Little32(h + 14);
-  std::int64_t height = 0;
   unsigned bits = 0;
   std::uint32_t compression = 0;
   std::uint32_t colours = 0;  // entries of the colour table, when the header says
-  if (infoSize == 12) {
-    header.width = Little16(h + 18);
-    height = static_cast<std::int16_t>(Little16(h + 20));
-    bits = Little16(h + 24);
-  } else if (infoSize >= 40 && file.ReadAt(0, h, sizeof h)) {
+  if (infoSize == kWindowsHeader && file.ReadAt(0, h, sizeof h)) {
     const auto width = static_cast<std::int32_t>(Little32(h + 18));
+    const std::int64_t height = static_cast<std::int32_t>(Little32(h + 22));
     header.width = width > 0 ? static_cast<std::uint32_t>(width) : 0;
-    height = static_cast<std::int32_t>(Little32(h + 22));
+    // A negative height stores the rows top first.
+    header.height = static_cast<std::uint32_t>(height < 0 ? -height : height);
     bits = Little16(h + 28);
     compression = Little32(h + 30);
     colours = Little32(h + 46);
+    if (Little16(h + 26) != 1) return Refuse("its BMP header is damaged");
+  } else if (infoSize >= kOs2Header) {
+    header.width = Little16(h + 18);
+    header.height = Little16(h + 20);
+    bits = Little16(h + 24);
+    if (Little16(h + 22) != 1 || dataStart < 26 || (bits != 1 && bits != 4 && bits != 8 && bits != 24))
+      return Refuse("its BMP header is damaged");
   } else {
     return Refuse("its BMP header is missing or damaged");
   }
-  // A negative height stores the rows top first.
-  header.height = static_cast<std::uint32_t>(std::min<std::int64_t>(height < 0 ? -height : height, 0xffffffff));
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
     return Refuse("its BMP header is damaged");
   // The library sizes the colour table by the header's count. An image of up
@@ -187,14 +327,41 @@ std::optional<ImageHeader> Reading::Bmp() {
                   " bits a pixel can index");
   if (!mrl::CountFits(colours, 4, BytesFrom(14 + std::uint64_t{infoSize})))
     return Refuse("its BMP colour table of " + std::to_string(colours) + " colours runs past the end of the file");
+  // Bit fields (3) are read for 16 and 32 bits a pixel only.
   const bool runLength = compression == 1 || compression == 2;
-  if (!runLength && compression != 0 && compression != 3 && compression != 6)
+  if (compression > 3 || (compression == 3 && bits != 16 && bits != 32))
     return Refuse("BMP compression " + std::to_string(compression) + " is not read");
   if (!SidesFit()) return std::nullopt;
+  // Indexes for up to 8 bits a pixel, 3 bytes a pixel (BGR) for the rest.
+  const std::uint64_t image = Pixels() * (bits <= 8 ? 1 : 3);
+  if (!Affordable({image, 0, image, Pixels()})) return std::nullopt;
   // Run-length rows may end early or skip pixels: no lower bound on the data.
-  if (runLength) return header;
   const std::uint64_t rowBytes = (std::uint64_t{header.width} * bits + 31) / 32 * 4;
-  return Holds(dataStart, header.height, rowBytes);
+  if (!runLength && !mrl::CountFits(header.height, rowBytes, BytesFrom(dataStart)))
+    return Refuse("the file is shorter than its header's image size");
+  // The library looks a pixel's colour up in the table as long as the
+  // header says, without checking the index against it.
+  if (bits == 8 && colours != 0 && colours < 256 && !IndexesWithin(colours, runLength, dataStart, rowBytes))
+    return std::nullopt;
+  return header;
+}
+
+// Whether every pixel of an 8-bit BMP indexes one of its `colours` colours:
+// each row's indexes are read; a run-length image's runs are not followed,
+// so it must come with a whole table.
+bool Reading::IndexesWithin(std::uint32_t colours, bool runLength, std::uint64_t dataStart, std::uint64_t rowBytes) {
+  const std::string reason = "its BMP pixels may index colours beyond its table of " + std::to_string(colours);
+  if (runLength) {
+    problem = reason;
+    return false;
+  }
+  for (std::uint64_t row = 0; row < header.height; ++row) {
+    if (AnyByteFrom(dataStart + row * rowBytes, header.width, colours)) {
+      problem = reason;
+      return false;
+    }
+  }
+  return true;
 }
 
 // JPEG markers are 0xFF and a code. These codes stand alone, with no
@@ -221,83 +388,185 @@ int Reading::NextJpegMarker(std::uint64_t& at) {
   }
 }
 
+// A JPEG frame as the decoder sizes its buffers by it.
+struct JpegFrame {
+  unsigned components = 0;
+  bool progressive = false;
+};
+
+// What libjpeg and the library hold for a JPEG of the header's sides: the
+// pixels, as many bytes as components (CMYK's four included), and, when the
+// image comes in more than one scan (progressive, or a first scan short of
+// components), the decoder's coefficients for the whole image: 64 of 2 bytes
+// each 8 x 8 block of each component, the blocks rounded up to whole MCUs.
+Footprint JpegFootprint(const ImageHeader& header, const JpegFrame& frame, bool wholeImageCoefficients) {
+  const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
+  const std::uint64_t components = std::max(frame.components, 1u);
+  const std::uint64_t blocks = (std::uint64_t{header.width} / 8 + 5) * (std::uint64_t{header.height} / 8 + 5);
+  const std::uint64_t coefficients = wholeImageCoefficients ? components * blocks * 128 : 0;
+  return {pixels * components, coefficients, pixels * components, pixels};
+}
+
 // The markers are walked as a decoder walks them, to the end of the image,
 // and every frame header met is checked: a decoder that goes on past a
 // second one must not meet sides the check has not seen. The first frame
-// gives the sides; there is no lower bound on the data.
+// gives the sides; there is no lower bound on the data. Up to the first scan
+// every segment must lie within the file: the library's reader, asked to
+// skip past the end while reading the headers, never returns.
 std::optional<ImageHeader> Reading::Jpeg() {
   constexpr unsigned kStartOfScan = 0xda;
   constexpr unsigned kEndOfImage = 0xd9;
   if (file.ByteAt(0) != 0xff || file.ByteAt(1) != 0xd8) return Refuse("its JPEG header is missing or damaged");
   std::optional<ImageHeader> first;
+  JpegFrame frame;
+  bool scanned = false;
   for (std::uint64_t at = 2;;) {
     const int code = NextJpegMarker(at);
     if (code < 0 || code == kEndOfImage) break;
     if (JpegMarkerStandsAlone(static_cast<unsigned>(code))) continue;
-    unsigned char segment[7];
-    if (!file.ReadAt(at, segment, 2)) break;  // the file ends, and the decoder's reading with it
+    unsigned char segment[8];
+    const std::string where = "its JPEG segment at byte " + std::to_string(at - 2);
+    if (!file.ReadAt(at, segment, 2)) {
+      if (!scanned && first) return Refuse(where + " runs past the end of the file");
+      break;  // the file ends, and the decoder's reading with it
+    }
     const std::uint32_t length = Big16(segment);
-    if (length < 2) return Refuse("its JPEG segment at byte " + std::to_string(at - 2) + " is damaged");
+    if (length < 2) return Refuse(where + " is damaged");
+    if (!scanned && length > BytesFrom(at)) return Refuse(where + " runs past the end of the file");
     if (JpegMarkerDeclaresSides(static_cast<unsigned>(code))) {
       if (length < sizeof segment) return Refuse("its JPEG frame header is missing or damaged");
       if (!file.ReadAt(at, segment, sizeof segment)) break;
       header.height = Big16(segment + 3);
       header.width = Big16(segment + 5);
       if (!SidesFit()) return std::nullopt;
-      if (!first) first = header;
-    } else if (code == kStartOfScan && !first) {
-      break;  // image data before any frame
+      if (!first) {
+        first = header;
+        frame.components = segment[7];
+        // SOF2, SOF6, SOF10 and SOF14 are progressive.
+        frame.progressive = code != 0xde && (code & 0x3) == 2;
+      }
+    } else if (code == kStartOfScan && !scanned) {
+      if (!first) break;  // image data before any frame
+      if (!file.ReadAt(at, segment, 3)) break;
+      scanned = true;
+      const unsigned scanComponents = segment[2];
+      if (!Affordable(JpegFootprint(*first, frame, frame.progressive || scanComponents < frame.components)))
+        return std::nullopt;
     }
     at += length;
   }
   if (!first) return Refuse("its JPEG frame header is missing or damaged");
+  if (!scanned) return Refuse("its JPEG data ends before its first scan");
   return first;
 }
 
+
 std::optional<ImageHeader> Reading::Dds() {
-  constexpr std::uint32_t kHasLinearSize = 0x80000;
-  constexpr std::uint32_t kFourCC = 0x4;
-  constexpr std::uint32_t kCubeMap = 0x200;
-  constexpr std::uint32_t kEveryFace = 0xfc00;
-  constexpr std::uint32_t kVolume = 0x200000;
+  using namespace dds;
   unsigned char h[128];
   if (!file.ReadAt(0, h, sizeof h) || std::string_view(reinterpret_cast<char*>(h), 4) != "DDS " || Little32(h + 4) != 124)
     return Refuse("its DDS header is missing or damaged");
   header.height = Little32(h + 12);
   header.width = Little32(h + 16);
   const std::uint32_t flags = Little32(h + 8);
+  const std::uint32_t depthField = Little32(h + 24);
+  const std::uint32_t caps1 = Little32(h + 108);
   const std::uint32_t caps2 = Little32(h + 112);
-  // The library takes a volume's depth from its field whether or not the
-  // flags say the field is there.
-  header.depth = (caps2 & kVolume) ? Little32(h + 24) : 1;
   // A cube map short of faces takes the library down as it undoes
-  // premultiplied alpha; a whole one is read.
+  // premultiplied alpha; a whole one is read, as a cube map when it is
+  // flagged complex too, as one image otherwise.
   if ((caps2 & kCubeMap) && (caps2 & kEveryFace) != kEveryFace) return Refuse("its DDS cube map lacks faces");
-  std::uint64_t blockSide = 1;
-  std::uint64_t blockBytes = 0;
-  if (Little32(h + 80) & kFourCC) {
-    const std::string_view code(reinterpret_cast<char*>(h + 84), 4);
-    blockSide = 4;
-    blockBytes = code == "DXT1" ? 8 : (code == "DXT2" || code == "DXT3" || code == "DXT4" || code == "DXT5") ? 16 : 0;
-    if (blockBytes == 0) return Refuse("DDS compression \"" + std::string(code) + "\" is not read");
-  } else {
-    const std::uint32_t bits = Little32(h + 88);
-    if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return Refuse("its DDS header is damaged");
-    blockBytes = bits / 8;
-  }
+  const bool cubeMap = (caps2 & kCubeMap) && (caps1 & kComplex);
+  if (cubeMap && depthField > 1) return Refuse("its DDS cube map declares a depth of " + std::to_string(depthField));
+  header.depth = (caps2 & kVolume) && !cubeMap ? depthField : 1;
+  const bool sidesGiveSizes = !cubeMap && depthField > 1;
+  std::optional<Format> format = DdsFormat(h);
+  if (!format) return std::nullopt;
   if (!SidesFit()) return std::nullopt;
-  // The first level of one slice (or face), and of every one.
-  const std::uint64_t blocks =
-      ((header.width + blockSide - 1) / blockSide) * ((header.height + blockSide - 1) / blockSide);
-  const std::uint64_t levelBytes = blocks * blockBytes;
-  const std::uint64_t slices = std::uint64_t{header.depth} * ((caps2 & kCubeMap) ? 6 : 1);
-  // The library sizes its read of the first level by the linear size, when
-  // the flags say it is there: no more than the sides and format need.
+  const std::uint32_t mipmapField = Little32(h + 28);
+  const std::uint32_t levels = (flags & kHasMipmapCount) && mipmapField != 0 ? mipmapField : 1;
+  const std::uint32_t sideLevels = LevelsOf(std::max({header.width, header.height, header.depth}));
+  if (levels > sideLevels)
+    return Refuse("its DDS header declares " + std::to_string(levels) + " mipmap levels, more than the " +
+                  std::to_string(sideLevels) + " of its sides");
+  const Level first{header.width, header.height, header.depth};
   const std::uint32_t linearSize = Little32(h + 20);
-  if ((flags & kHasLinearSize) && linearSize > levelBytes)
-    return Refuse("its DDS header declares a first level of " + std::to_string(linearSize) + " bytes, beyond the " +
-                  std::to_string(levelBytes) + " its sides need");
-  return Holds(sizeof h, slices, levelBytes);
+  const bool pitchRead = !sidesGiveSizes && !(flags & kHasLinearSize) && (flags & kHasPitch) && linearSize != 0;
+  std::uint64_t held = 0;
+  std::uint64_t largestRead = 0;
+  Level level = first;
+  for (std::uint32_t i = 0; i < levels; ++i, level = level.Next()) {
+    const std::uint64_t needed = level.Bytes(*format);
+    std::uint64_t read = needed;
+    if (pitchRead) {
+      const std::uint64_t rowBits = level.width * Little32(h + 88);
+      const std::uint64_t read64 = rowBits < k32Bits ? rowBits / 8 * level.height * level.depth : k32Bits;
+      if (read64 >= k32Bits || read64 < needed)
+        return Refuse("its DDS pitch (RGBBitCount " + std::to_string(Little32(h + 88)) + ") gives level " +
+                      std::to_string(i) + " " + std::to_string(read64) + " bytes, not the " + std::to_string(needed) +
+                      " its sides need");
+      read = read64;
+    } else if (i == 0 && !sidesGiveSizes && (flags & kHasLinearSize) && linearSize != 0 && linearSize != needed) {
+      // The library allocates the linear size and decompresses a whole level from it.
+      return Refuse("its DDS header declares a first level of " + std::to_string(linearSize) + " bytes, " +
+                    (linearSize > needed ? "beyond" : "short of") + " the " + std::to_string(needed) +
+                    " its sides need");
+    }
+    held += level.width * level.height * level.depth * format->pixelBytes;
+    largestRead = std::max(largestRead, read);
+  }
+  const std::uint64_t faces = cubeMap ? 6 : 1;
+  const std::uint64_t firstImage = Pixels() * format->pixelBytes;
+  if (!Affordable({held * faces, largestRead, firstImage, Pixels()})) return std::nullopt;
+  // The first level of every face at least.
+  return Holds(sizeof h, faces, first.Bytes(*format));
+}
+
+// The pixel format of a DDS header as the library reads it; none, with the
+// reason, when the library does not read it or misreads it.
+std::optional<dds::Format> Reading::DdsFormat(const unsigned char* h) {
+  using namespace dds;
+  const std::uint32_t pixelFlags = Little32(h + 80);
+  Format format;
+  if (pixelFlags & kFourCC) {
+    const std::string_view code(reinterpret_cast<const char*>(h + 84), 4);
+    format.blockSide = 4;
+    const bool dxt2To5 = code == "DXT2" || code == "DXT3" || code == "DXT4" || code == "DXT5";
+    format.blockBytes = code == "DXT1" ? 8 : dxt2To5 ? 16 : 0;
+    if (format.blockBytes == 0) {
+      Refuse("DDS compression \"" + std::string(code) + "\" is not read");
+      return std::nullopt;
+    }
+    return format;
+  }
+  const std::uint32_t bits = Little32(h + 88);
+  if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+    Refuse("its DDS header is damaged");
+    return std::nullopt;
+  }
+  format.blockBytes = bits / 8;
+  const bool luminance = pixelFlags & kLuminance;
+  const bool alpha = pixelFlags & kAlphaPixels;
+  const std::uint32_t red = Little32(h + 92);
+  const std::uint32_t green = Little32(h + 96);
+  const std::uint32_t blue = Little32(h + 100);
+  const std::uint32_t alphaMask = Little32(h + 104);
+  const bool tenBitChannels = alphaMask == 0xc0000000 && green == 0x000ffc00 &&
+                              ((red == 0x3ff00000 && blue == 0x000003ff) || (red == 0x000003ff && blue == 0x3ff00000));
+  if (tenBitChannels && (luminance || !alpha || bits != 32)) {
+    Refuse("its DDS bit masks are of 10-bit channels, in a format not of 32-bit RGBA");
+    return std::nullopt;
+  }
+  format.pixelBytes = tenBitChannels ? 8 : 4;
+  // 16-bit luminance of a whole 16-bit mask is copied as it is.
+  if (luminance && bits == 16 && red == 0xffff) return format;
+  const std::uint64_t heldBytes = luminance ? (alpha ? 2 : 1) : (alpha ? 4 : 3);
+  const std::uint64_t pixelsOfFourBytes = (4 + heldBytes - 1) / heldBytes;
+  if (pixelsOfFourBytes * format.blockBytes < 4) {
+    Refuse("its DDS pixels of " + std::to_string(bits) + " bits are read past their end by the image library");
+    return std::nullopt;
+  }
+  return format;
 }
 
 std::string LowerExtension(const std::string& path) {

@@ -290,6 +290,21 @@ std::vector<uint8_t> Bmp(uint16_t bits, uint32_t width, uint32_t height, uint32_
   return bytes;
 }
 
+// A BMP of the 12-byte OS/2 header, 24 bits a pixel, with `rows` rows.
+std::vector<uint8_t> Os2Bmp(uint16_t width, uint16_t height, size_t rows) {
+  std::vector<uint8_t> bytes(26 + rows * ((width * 3u + 3) / 4 * 4), 0);
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  Put32(bytes, 2, static_cast<uint32_t>(bytes.size()));
+  Put32(bytes, 10, 26);
+  Put32(bytes, 14, 12);
+  Put16(bytes, 18, width);
+  Put16(bytes, 20, height);
+  Put16(bytes, 22, 1);
+  Put16(bytes, 24, 24);
+  return bytes;
+}
+
 std::vector<uint8_t> Bmp24(uint32_t width, uint32_t height, size_t data) { return Bmp(24, width, height, 0, 0, data); }
 
 // The DDS header fields beyond the sides and format.
@@ -298,9 +313,14 @@ struct DdsFields {
   uint32_t linearSize = 0;
   uint32_t depth = 0;
   uint32_t caps2 = 0;
+  uint32_t bitCount = 0;
+  uint32_t mipmaps = 0;
+  uint32_t pixelFlags = 0x4;  // compressed, by the four-character code
 };
 constexpr uint32_t kDdsLinearSize = 0x81007;  // the sides, format and linear size are given
 constexpr uint32_t kDdsDepth = 0x801007;      // the sides, format and depth are given
+constexpr uint32_t kDdsPitch = 0x100f;        // the sides, format and pitch are given
+constexpr uint32_t kDdsPitchAndMipmaps = 0x2100f;
 constexpr uint32_t kDdsVolume = 0x200000;
 constexpr uint32_t kDdsEveryFace = 0xfe00;    // a cube map and its six faces
 
@@ -313,9 +333,11 @@ std::vector<uint8_t> Dds(const char* fourCC, uint32_t width, uint32_t height, si
   Put32(bytes, 16, width);
   Put32(bytes, 20, fields.linearSize);
   Put32(bytes, 24, fields.depth);
+  Put32(bytes, 28, fields.mipmaps);
   Put32(bytes, 76, 32);
-  Put32(bytes, 80, 4);
+  Put32(bytes, 80, fields.pixelFlags);
   std::copy_n(fourCC, 4, bytes.begin() + 84);
+  Put32(bytes, 88, fields.bitCount);
   Put32(bytes, 108, fields.caps2 != 0 ? 0x1008 : 0x1000);  // a texture, "complex" when a cube map or volume
   Put32(bytes, 112, fields.caps2);
   return bytes;
@@ -332,6 +354,16 @@ std::vector<uint8_t> JpegFrame(uint32_t width, uint32_t height) {
   std::vector<uint8_t> bytes = {0xff, 0xc0, 0, 11, 8, 0, 0, 0, 0, 1, 1, 0x11, 0};
   Put16(bytes, 5, height, true);
   Put16(bytes, 7, width, true);
+  return bytes;
+}
+
+// A progressive CMYK JPEG's frame and first scan, without the scan's data.
+std::vector<uint8_t> ProgressiveCmykJpeg(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> bytes = {0xff, 0xd8, 0xff, 0xc2, 0, 20, 8, 0, 0, 0, 0, 4};
+  Put16(bytes, 7, height, true);
+  Put16(bytes, 9, width, true);
+  for (uint8_t c = 1; c <= 4; ++c) bytes.insert(bytes.end(), {c, 0x11, 0});
+  bytes.insert(bytes.end(), {0xff, 0xda, 0, 14, 4, 1, 0, 2, 0, 3, 0, 4, 0, 0, 0, 0, 0xff, 0xd9});
   return bytes;
 }
 
@@ -381,12 +413,21 @@ std::vector<uint8_t> JpegWithADecoyFrame(uint8_t markerOfNoLength, uint32_t widt
                kJpegEnd});
 }
 
-constexpr size_t kDamagedImageCount = 28;
+constexpr size_t kDamagedImageCount = 36;
 
 std::vector<DamagedImage> DamagedImages() {
   const auto largest = static_cast<uint32_t>(test::Integer(GL_MAX_TEXTURE_SIZE));
   const char* kBeyond = "beyond the largest side";
   const char* kShort = "shorter than its header's image size";
+  const char* kOverBudget = "of memory to load, beyond the 1 GiB an image may take";
+  // Sides within the context's limit whose pixels take more than the budget
+  // at the bytes a pixel given.
+  const uint32_t wide = std::min(largest, 16384u);
+  const auto tallEnough = [wide](uint32_t bytesAPixel) { return (1u << 30) / (bytesAPixel * wide) + 64; };
+  // 16-bit RGBA: 8 bytes a pixel held, a copy of them, and 4 bytes a pixel
+  // converted; image data of 1/1032 of its rows, deflate's most.
+  const uint32_t deepTall = tallEnough(20);
+  const uint32_t deepData = static_cast<uint32_t>(uint64_t{deepTall} * (1 + wide * 8u) / 1032 + 1);
   return {
       {"ATgaOf54BytesClaimingAHugeImage", "huge.tga", Tga(2, 24, 32784, 16400, 36), kBeyond},
       // Every pixel there, one column wider than the context allows.
@@ -425,6 +466,32 @@ std::vector<DamagedImage> DamagedImages() {
       // Each crashes the library.
       {"Dxt2CubeMapShortOfFaces", "dxt2.dds", Dds("DXT2", 4, 4, 6 * 16, {0x1007, 0, 0, 0x9e00}), "lacks faces"},
       {"Dxt4CubeMapOfOneFace", "dxt4.dds", Dds("DXT4", 4, 4, 6 * 16, {0x1007, 0, 0, 0x8200}), "lacks faces"},
+      // The library reads an OS/2 header's height unsigned: 65535 rows, not 1.
+      {"Os2BmpOfAHeightWithItsTopBitSet", "os2.bmp", Os2Bmp(16, 0xffff, 1), kBeyond},
+      // By the pitch flag the library reads a DXT1 level of 4 x 0x7FFFFFFF / 8 bytes a row: 4 GB.
+      {"DxtDdsReadByAHugePitch", "pitch.dds", Dds("DXT1", 4, 4, 8, {kDdsPitch, 8, 0, 0, 0x7fffffff}),
+       "its DDS pitch (RGBBitCount 2147483647)"},
+      // Levels of no bytes each, piling up.
+      {"DxtDdsOfEndlessEmptyLevels", "levels.dds",
+       Dds("DXT1", 4, 4, 8, {kDdsPitchAndMipmaps, 8, 0, 0, 0, 0xffffffff}), "more than the 3 of its sides"},
+      // The library allocates one byte and decompresses a whole level from it.
+      {"Dxt5DdsLinearSizeShortOfALevel", "onebyte.dds", Dds("DXT5", 8, 8, 64, {kDdsLinearSize, 1}),
+       "short of the 64 its sides need"},
+      // 16-bit RGBA (A4R4G4B4): the library reads each pixel's 4 bytes, past the level's end.
+      {"Dds16BitRgbaReadPastItsEnd", "a4r4g4b4.dds", Dds("\0\0\0", 4, 4, 32, {kDdsPitch, 8, 0, 0, 16, 0, 0x41}),
+       "read past their end"},
+      {"Png16BitBeyondTheBudget", "deep.png",
+       [&] {
+         std::vector<uint8_t> png = Png(wide, deepTall, deepData);
+         png[24] = 16;
+         return png;
+       }(),
+       kOverBudget},
+      // The decoder holds every coefficient of a progressive image besides its pixels.
+      {"ProgressiveCmykJpegBeyondTheBudget", "progressive.jpg", ProgressiveCmykJpeg(wide, tallEnough(20)), kOverBudget},
+      // 19 bytes: the library's reader, skipping the comment, never returns.
+      {"JpegCommentPastTheEnd", "comment.jpg", Join({kJpegStart, JpegFrame(8, 8), {0xff, 0xfe, 0x10, 0}}),
+       "runs past the end of the file"},
   };
 }
 
