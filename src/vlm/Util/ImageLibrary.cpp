@@ -4,11 +4,14 @@
 #include <IL/ilu.h>
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
+#include "vlm/util/IconHeader.h"
 #include "vlm/util/ImageHeader.h"
 
 namespace vlm {
@@ -53,6 +56,15 @@ void ILAPIENTRY BudgetedFree(const void* data) {
   std::free(block);
 }
 
+bool IsIconFile(const std::string& path) {
+  const size_t dot = path.find_last_of('.');
+  const size_t slash = path.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == "ico" || extension == "cur";
+}
+
 }  // namespace
 
 void ImageLibrary::Start() {
@@ -65,6 +77,22 @@ void ImageLibrary::Start() {
   (void)installed;
   ilInit();
   iluInit();
+}
+
+bool ImageLibrary::Load(const std::string& path, std::uint32_t maxSide, std::string& reason) {
+  const std::optional<ImageHeader> header =
+      IsIconFile(path) ? IconHeader::Read(path, maxSide, reason) : ImageHeader::Read(path, maxSide, reason);
+  if (!header) return false;
+  TakeError();  // a failure left by an earlier call is not this file's
+  if (ilLoadImage(path.c_str()) == IL_TRUE) return true;
+  reason = TakeError();
+  return false;
+}
+
+std::string ImageLibrary::TakeError() {
+  const ILenum first = ilGetError();
+  for (ILenum next = first; next != IL_NO_ERROR;) next = ilGetError();
+  return first != IL_NO_ERROR ? iluErrorString(first) : "the image library gave no reason";
 }
 
 std::uint64_t ImageLibrary::BytesHeld() { return sHeld.load(std::memory_order_relaxed); }
