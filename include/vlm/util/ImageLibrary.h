@@ -30,6 +30,11 @@ class ImageLibrary {
   // reported for itself.
   static std::string TakeError();
 
+  // The most the allocator lets the library hold: ImageHeader::kMemoryBudget
+  // unless set. Tests lower it, so that a refusal needs no gigabyte.
+  static std::uint64_t Budget();
+  static void SetBudget(std::uint64_t bytes);
+
   // What the library holds now, and the most it has held since the last reset.
   static std::uint64_t BytesHeld();
   static std::uint64_t PeakBytesHeld();

@@ -20,6 +20,7 @@ namespace {
 
 std::atomic<std::uint64_t> sHeld{0};
 std::atomic<std::uint64_t> sPeak{0};
+std::atomic<std::uint64_t> sBudget{ImageHeader::kMemoryBudget};
 
 // Each block starts with its size, so a release knows what it gives back;
 // the prefix keeps the library's data as aligned as malloc's own.
@@ -32,7 +33,7 @@ void NotePeak(std::uint64_t held) {
 }
 
 void* ILAPIENTRY BudgetedAlloc(const ILsizei size) {
-  const std::uint64_t budget = ImageHeader::kMemoryBudget;
+  const std::uint64_t budget = sBudget.load(std::memory_order_relaxed);
   std::uint64_t held = sHeld.load(std::memory_order_relaxed);
   do {
     if (size > budget - std::min(held, budget)) return nullptr;
@@ -94,6 +95,9 @@ std::string ImageLibrary::TakeError() {
   for (ILenum next = first; next != IL_NO_ERROR;) next = ilGetError();
   return first != IL_NO_ERROR ? iluErrorString(first) : "the image library gave no reason";
 }
+
+std::uint64_t ImageLibrary::Budget() { return sBudget.load(std::memory_order_relaxed); }
+void ImageLibrary::SetBudget(std::uint64_t bytes) { sBudget.store(bytes, std::memory_order_relaxed); }
 
 std::uint64_t ImageLibrary::BytesHeld() { return sHeld.load(std::memory_order_relaxed); }
 std::uint64_t ImageLibrary::PeakBytesHeld() { return sPeak.load(std::memory_order_relaxed); }
