@@ -19,7 +19,7 @@ class ScopedImage {
     ilGenImages(1, &mName);
     ilBindImage(mName);
   }
-  ~ScopedImage() { ilDeleteImages(1, &mName); }
+  ~ScopedImage() { vlm::ImageLibrary::DeleteImage(mName); }
   ScopedImage(const ScopedImage&) = delete;
   ScopedImage& operator=(const ScopedImage&) = delete;
 

@@ -25,6 +25,11 @@ class ImageLibrary {
   // fails to load it.
   static bool Load(const std::string& path, std::uint32_t maxSide, std::string& reason);
 
+  // Deletes the image (a name from ilGenImages) with all it holds. The
+  // library's own delete loses the mipmaps of every cube map face but the
+  // last, so each face's levels are released first.
+  static void DeleteImage(unsigned int image);
+
   // The text of the library's oldest pending error (a generic one when none
   // is pending); every pending error is cleared, so the next failure is
   // reported for itself.

@@ -90,6 +90,18 @@ bool ImageLibrary::Load(const std::string& path, std::uint32_t maxSide, std::str
   return false;
 }
 
+void ImageLibrary::DeleteImage(unsigned int image) {
+  ilBindImage(image);
+  // Closing a face closes the faces after it, and forgets the closed face's
+  // mipmaps on the way: each face is made a single pixel (which frees its
+  // levels and the faces after it), from the last face back to the image.
+  for (ILint face = ilGetInteger(IL_NUM_FACES); face >= 0; --face) {
+    ilBindImage(image);
+    if (ilActiveFace(static_cast<ILuint>(face))) ilTexImage(1, 1, 1, 1, IL_LUMINANCE, IL_UNSIGNED_BYTE, nullptr);
+  }
+  ilDeleteImages(1, &image);
+}
+
 std::string ImageLibrary::TakeError() {
   const ILenum first = ilGetError();
   for (ILenum next = first; next != IL_NO_ERROR;) next = ilGetError();

@@ -4,6 +4,7 @@
 // account for every byte the library holds.
 #include <IL/il.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,33 @@ std::string WriteGreyTga(const std::string& name, uint16_t width, uint16_t heigh
   bytes[14] = static_cast<uint8_t>(height);
   bytes[15] = static_cast<uint8_t>(height >> 8);
   bytes[16] = 8;
+  return test::WriteTestFile(name, bytes);
+}
+
+// A 16 x 16 DXT1 cube map, every face with its five levels of red blocks.
+std::string WriteCubeMapWithMipmaps(const std::string& name) {
+  std::vector<uint8_t> bytes(128, 0);
+  const auto put32 = [&](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  std::copy_n("DDS ", 4, bytes.begin());
+  put32(4, 124);
+  put32(8, 0x1007 | 0x20000);  // the sides, format and mipmap count are given
+  put32(12, 16);
+  put32(16, 16);
+  put32(28, 5);
+  put32(76, 32);
+  put32(80, 0x4);
+  std::copy_n("DXT1", 4, bytes.begin() + 84);
+  put32(108, 0x1000 | 0x8 | 0x400000);
+  put32(112, 0xfe00);  // a cube map of six faces
+  const std::vector<uint8_t> redBlock = {0x00, 0xf8, 0, 0, 0, 0, 0, 0};
+  for (int face = 0; face < 6; ++face) {
+    for (uint32_t side = 16; side >= 1; side /= 2) {
+      for (uint32_t block = 0; block < std::max(side / 4, 1u) * std::max(side / 4, 1u); ++block)
+        bytes.insert(bytes.end(), redBlock.begin(), redBlock.end());
+    }
+  }
   return test::WriteTestFile(name, bytes);
 }
 
@@ -127,6 +155,18 @@ TEST_F(ImageLibraryTest, TheFiguresFollowALoadAndGoBackWhenItsImageIsDeleted) {
   EXPECT_GE(ImageLibrary::PeakBytesHeld(), heldWithImage);  // the peak stays until it is reset
   ImageLibrary::ResetPeak();
   EXPECT_EQ(ImageLibrary::PeakBytesHeld(), heldAfter);
+}
+
+// The library's own delete would keep the levels of five of the six faces.
+TEST_F(ImageLibraryTest, ACubeMapWithMipmapsGivesBackAllItHeldAfterItsTexture) {
+  const std::string path = WriteCubeMapWithMipmaps("cube.dds");
+  ImageLibrary::ResetPeak();
+  TextureDesc desc;
+  std::unique_ptr<Texture> texture(TextureLoader::Load(path, desc));
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(desc.mWidth, 16u);
+  EXPECT_GE(ImageLibrary::PeakBytesHeld(), mHeldBefore + 6 * 16 * 16 * 4);
+  EXPECT_LE(ImageLibrary::BytesHeld(), mHeldBefore + kNameRecords);
 }
 
 // The texture loader converts a grey image (a byte a pixel) to RGB, three

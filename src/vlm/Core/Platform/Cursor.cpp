@@ -60,7 +60,7 @@ bool ReadImage(const std::string& path, Pixels& pixels) {
   } else {
     MRL_LOG(mrl::LOG_WARNING) << "Cursor image \"" << path << "\" did not load: " << reason;
   }
-  ilDeleteImages(1, &image);
+  ImageLibrary::DeleteImage(image);
   ilBindImage(static_cast<ILuint>(previous));
   ilPopAttrib();
   return loaded;
