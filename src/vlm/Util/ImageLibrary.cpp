@@ -4,12 +4,12 @@
 #include <IL/ilu.h>
 
 #include <algorithm>
-#include <cctype>
-#include <optional>
 #include <atomic>
+#include <cctype>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "vlm/util/IconHeader.h"
 #include "vlm/util/ImageHeader.h"
