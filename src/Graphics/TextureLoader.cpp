@@ -1,13 +1,12 @@
 #include "Graphics/TextureLoader.h"
 
 #include <IL/il.h>
-#include <IL/ilu.h>
 
 #include <algorithm>
 
 #include "Graphics/Texture.h"
 #include "mrl/LogManager.h"
-#include "vlm/util/ImageHeader.h"
+#include "vlm/util/ImageLibrary.h"
 
 namespace tvk {
 
@@ -20,7 +19,7 @@ class ScopedImage {
     ilGenImages(1, &mName);
     ilBindImage(mName);
   }
-  ~ScopedImage() { ilDeleteImages(1, &mName); }
+  ~ScopedImage() { vlm::ImageLibrary::DeleteImage(mName); }
   ScopedImage(const ScopedImage&) = delete;
   ScopedImage& operator=(const ScopedImage&) = delete;
 
@@ -52,36 +51,32 @@ bool AnyTranslucentPixel(const ILubyte* data, size_t pixelCount) {
   return false;
 }
 
-void LogLoadError(const std::string& path) {
-  const ILenum error = ilGetError();
-  MRL_LOG(mrl::LOG_ERROR) << "Failed to load " << path << ". Error: " << iluErrorString(error);
+void LogLoadError(const std::string& path, const std::string& reason) {
+  MRL_LOG(mrl::LOG_ERROR) << "Failed to load " << path << ". Error: " << reason;
 }
 
-// Whether the header declares an image the context can hold, with the data
-// for it; refused files are logged as failed loads, with the reason.
-bool HeaderFits(const std::string& path) {
+// The file's header checked (no side beyond what the context can hold) and
+// the image loaded into the bound DevIL image; a refusal or failure is
+// logged as a failed load, with the reason.
+bool LoadImage(const std::string& path) {
   GLint maxSide = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-  std::string problem;
-  if (vlm::ImageHeader::Read(path, static_cast<mrl::Uint32>(std::max(maxSide, 0)), problem)) return true;
-  MRL_LOG(mrl::LOG_ERROR) << "Failed to load " << path << ". Error: " << problem;
+  std::string reason;
+  if (vlm::ImageLibrary::Load(path, static_cast<mrl::Uint32>(std::max(maxSide, 0)), reason)) return true;
+  LogLoadError(path, reason);
   return false;
 }
 
 }  // namespace
 
 Texture* TextureLoader::Load(const std::string& path, TextureDesc& desc) {
-  if (!HeaderFits(path)) return nullptr;
   ScopedImage image;
-  if (ilLoadImage(path.c_str()) != IL_TRUE) {
-    LogLoadError(path);
-    return nullptr;
-  }
+  if (!LoadImage(path)) return nullptr;
   // OpenGL is told RGB or RGBA bytes: TGA and BMP come as BGR, grey images
   // with one or two bytes a pixel, so every image is converted first.
   const bool alpha = HasAlpha();
   if (ilConvertImage(alpha ? IL_RGBA : IL_RGB, IL_UNSIGNED_BYTE) != IL_TRUE) {
-    LogLoadError(path);
+    LogLoadError(path, vlm::ImageLibrary::TakeError());
     return nullptr;
   }
   const mrl::Uint32 width = static_cast<mrl::Uint32>(ilGetInteger(IL_IMAGE_WIDTH));

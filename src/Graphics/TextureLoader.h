@@ -13,10 +13,12 @@ class TextureLoader {
  public:
   // The image converted to 8-bit RGB, or RGBA when it has alpha, and
   // uploaded as described; the description receives the image's size and
-  // formats. Null, after a level-8 line, when the image does not load. The
-  // header is read first (vlm::ImageHeader): a format not read there, a
-  // side beyond the context's largest texture or data shorter than the
-  // header's size is refused before the image library sees the file.
+  // formats. Null, after a level-8 line "Failed to load <path>. Error:
+  // <reason>", when the image does not load. The file goes through
+  // vlm::ImageLibrary::Load: its header is read first, and a format not read
+  // there, a side beyond the context's largest texture, data shorter than
+  // the header's size or an image beyond the memory budget is refused before
+  // the image library sees the file.
   static Texture* Load(const std::string& path, TextureDesc& desc);
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace vlm {
 
@@ -9,12 +10,35 @@ namespace vlm {
 // header field the header check does not model makes a load fail with the
 // library's "out of memory" instead of taking gigabytes. The decoders' own
 // buffers (libjpeg's, libpng's) do not come through it: the header check
-// stays the first line.
+// stays the first line, and every image file is loaded through Load, which
+// runs it.
 class ImageLibrary {
  public:
   // Installs the allocator (once, before the library allocates anything) and
   // starts the library; safe to call again after the library was shut down.
   static void Start();
+
+  // Reads the file's header (ImageHeader; IconHeader for icon and cursor
+  // files) and, when it declares an image with no side beyond maxSide that
+  // the library can hold within the budget, loads the file into the bound
+  // image. False, with the reason, when the header is refused or the library
+  // fails to load it.
+  static bool Load(const std::string& path, std::uint32_t maxSide, std::string& reason);
+
+  // Deletes the image (a name from ilGenImages) with all it holds. The
+  // library's own delete loses the mipmaps of every cube map face but the
+  // last, so each face's levels are released first.
+  static void DeleteImage(unsigned int image);
+
+  // The text of the library's oldest pending error (a generic one when none
+  // is pending); every pending error is cleared, so the next failure is
+  // reported for itself.
+  static std::string TakeError();
+
+  // The most the allocator lets the library hold: ImageHeader::kMemoryBudget
+  // unless set. Tests lower it, so that a refusal needs no gigabyte.
+  static std::uint64_t Budget();
+  static void SetBudget(std::uint64_t bytes);
 
   // What the library holds now, and the most it has held since the last reset.
   static std::uint64_t BytesHeld();

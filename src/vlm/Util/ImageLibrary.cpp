@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include "vlm/util/IconHeader.h"
 #include "vlm/util/ImageHeader.h"
 
 namespace vlm {
@@ -17,6 +20,7 @@ namespace {
 
 std::atomic<std::uint64_t> sHeld{0};
 std::atomic<std::uint64_t> sPeak{0};
+std::atomic<std::uint64_t> sBudget{ImageHeader::kMemoryBudget};
 
 // Each block starts with its size, so a release knows what it gives back;
 // the prefix keeps the library's data as aligned as malloc's own.
@@ -29,7 +33,7 @@ void NotePeak(std::uint64_t held) {
 }
 
 void* ILAPIENTRY BudgetedAlloc(const ILsizei size) {
-  const std::uint64_t budget = ImageHeader::kMemoryBudget;
+  const std::uint64_t budget = sBudget.load(std::memory_order_relaxed);
   std::uint64_t held = sHeld.load(std::memory_order_relaxed);
   do {
     if (size > budget - std::min(held, budget)) return nullptr;
@@ -53,6 +57,15 @@ void ILAPIENTRY BudgetedFree(const void* data) {
   std::free(block);
 }
 
+bool IsIconFile(const std::string& path) {
+  const size_t dot = path.find_last_of('.');
+  const size_t slash = path.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == "ico" || extension == "cur";
+}
+
 }  // namespace
 
 void ImageLibrary::Start() {
@@ -66,6 +79,37 @@ void ImageLibrary::Start() {
   ilInit();
   iluInit();
 }
+
+bool ImageLibrary::Load(const std::string& path, std::uint32_t maxSide, std::string& reason) {
+  const std::optional<ImageHeader> header =
+      IsIconFile(path) ? IconHeader::Read(path, maxSide, reason) : ImageHeader::Read(path, maxSide, reason);
+  if (!header) return false;
+  TakeError();  // a failure left by an earlier call is not this file's
+  if (ilLoadImage(path.c_str()) == IL_TRUE) return true;
+  reason = TakeError();
+  return false;
+}
+
+void ImageLibrary::DeleteImage(unsigned int image) {
+  ilBindImage(image);
+  // Closing a face closes the faces after it, and forgets the closed face's
+  // mipmaps on the way: each face is made a single pixel (which frees its
+  // levels and the faces after it), from the last face back to the image.
+  for (ILint face = ilGetInteger(IL_NUM_FACES); face >= 0; --face) {
+    ilBindImage(image);
+    if (ilActiveFace(static_cast<ILuint>(face))) ilTexImage(1, 1, 1, 1, IL_LUMINANCE, IL_UNSIGNED_BYTE, nullptr);
+  }
+  ilDeleteImages(1, &image);
+}
+
+std::string ImageLibrary::TakeError() {
+  const ILenum first = ilGetError();
+  for (ILenum next = first; next != IL_NO_ERROR;) next = ilGetError();
+  return first != IL_NO_ERROR ? iluErrorString(first) : "the image library gave no reason";
+}
+
+std::uint64_t ImageLibrary::Budget() { return sBudget.load(std::memory_order_relaxed); }
+void ImageLibrary::SetBudget(std::uint64_t bytes) { sBudget.store(bytes, std::memory_order_relaxed); }
 
 std::uint64_t ImageLibrary::BytesHeld() { return sHeld.load(std::memory_order_relaxed); }
 std::uint64_t ImageLibrary::PeakBytesHeld() { return sPeak.load(std::memory_order_relaxed); }

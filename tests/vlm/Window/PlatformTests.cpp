@@ -67,6 +67,30 @@ void WriteCursorFile(const std::string& path) {
   WriteBytes(path, bytes);
 }
 
+// An icon (type 1) or cursor (type 2) file whose directory lists `count`
+// images, every entry pointing at one image: a bitmap info header of the
+// width, full height (colour and mask rows), bits a pixel and colour count,
+// then `tableAndRows` bytes. `offset` moves the image's start.
+std::vector<unsigned char> IconFile(int count, int width, int fullHeight, int bits, uint32_t colours,
+                                    size_t tableAndRows, uint32_t offset = 0) {
+  std::vector<unsigned char> bytes;
+  PutWord(bytes, 0, 2);
+  PutWord(bytes, 2, 2);
+  PutWord(bytes, static_cast<uint32_t>(count), 2);
+  const uint32_t imageStart = 6 + 16 * static_cast<uint32_t>(count);
+  for (int i = 0; i < count; ++i) {
+    bytes.insert(bytes.end(), {16, 16, 0, 0});
+    PutWord(bytes, 1, 2);
+    PutWord(bytes, 1, 2);
+    PutWord(bytes, static_cast<uint32_t>(40 + tableAndRows), 4);
+    PutWord(bytes, imageStart + offset, 4);
+  }
+  PutBitmapInfo(bytes, width, fullHeight, bits);
+  bytes[imageStart + 32] = static_cast<unsigned char>(colours);
+  bytes.resize(bytes.size() + tableAndRows, 0);
+  return bytes;
+}
+
 TEST(PlatformGLContext, IsACompatibilityContextOfVersion33WithDepthAndStencil) {
   NativeWindow::CreateParams params;
   params.title = "GL";
@@ -142,6 +166,48 @@ TEST_F(PlatformCursor, ImagesBecomeColourCursorsAndCursorFilesKeepTheirHotSpot) 
   EXPECT_EQ(fromCursorFile->GetHotSpotY(), 5);
 
   EXPECT_EQ(Cursor::LoadFromFile((mFolder / "missing.png").string()), nullptr);
+}
+
+// Cursor images pass the image header check first; icon and cursor files
+// are checked as the image library's icon reader reads them.
+TEST_F(PlatformCursor, ImagesTheHeaderCheckRefusesAreWarnedAboutWithTheReason) {
+  struct Case {
+    const char* file;
+    std::vector<unsigned char> bytes;
+    const char* reason;
+  };
+  std::vector<unsigned char> tooWide = {'B', 'M'};
+  PutWord(tooWide, 14 + 40 + 2048 * 3, 4);
+  PutWord(tooWide, 0, 4);
+  PutWord(tooWide, 14 + 40, 4);
+  PutBitmapInfo(tooWide, 2048, 1, 24);
+  tooWide.resize(14 + 40 + 2048 * 3, 0x40);
+  std::vector<unsigned char> png = IconFile(1, 16, 32, 32, 0, 16 * 16 * 4 + 16 * 4);
+  std::copy_n("\x89PNG", 4, png.begin() + 22);
+  const size_t rows32 = 16 * 16 * 4 + 16 * 4;  // 16 x 16, 32 bits, and the mask
+  const Case cases[] = {
+      {"wide.bmp", tooWide, "beyond the largest side, 1024"},
+      {"empty.cur", IconFile(0, 16, 32, 32, 0, rows32), "lists no image"},
+      {"short.cur", IconFile(1, 16, 32, 32, 0, rows32 - 1), "icon image 1 runs past the end of the file"},
+      {"far.cur", IconFile(1, 16, 32, 32, 0, rows32, 1 << 20), "icon image 1 starts past the end of the file"},
+      {"tall.cur", IconFile(1, 16, 2 * 2048, 32, 0, rows32), "beyond the largest side, 1024"},
+      {"flat.cur", IconFile(1, 16, 1, 32, 0, rows32), "has a side of 0"},
+      {"sixteen.cur", IconFile(1, 16, 32, 16, 0, rows32), "16 bits a pixel, which are not read"},
+      // The reader indexes a table of two colours with every 1-bit pixel.
+      {"onecolour.cur", IconFile(1, 16, 32, 1, 1, 8 + 16 * 4 * 2), "a table of 1 colours for 1 bits a pixel"},
+      {"png.cur", png, "compressed as PNG"},
+      // Thousands of entries naming one 64 x 64 image: each is read and kept.
+      {"many.cur", IconFile(40000, 64, 128, 32, 0, 64 * 64 * 4 + 64 * 8), "more than the memory budget"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = (mFolder / c.file).string();
+    WriteBytes(path, c.bytes);
+    mLog->Clear();
+    EXPECT_EQ(Cursor::LoadFromFile(path), nullptr);
+    EXPECT_TRUE(mLog->Contains("Cursor image \"" + path + "\" did not load: ")) << c.reason;
+    EXPECT_TRUE(mLog->Contains(c.reason)) << c.reason;
+  }
 }
 
 TEST_F(PlatformCursor, GameWindowCursorsComeFromResourcesAndAreCached) {

@@ -1,7 +1,6 @@
 #include "vlm/Core/Platform/Cursor.h"
 
 #include <IL/il.h>
-#include <IL/ilu.h>
 #include <SDL.h>
 
 #include <algorithm>
@@ -15,6 +14,9 @@
 
 namespace vlm::platform {
 namespace {
+
+// No pointer shape is larger; a larger image is a wrong file, not a cursor.
+constexpr std::uint32_t kLargestCursorSide = 1024;
 
 struct Pixels {
   int32_t width = 0;
@@ -43,7 +45,12 @@ bool ReadImage(const std::string& path, Pixels& pixels) {
   ILuint image = 0;
   ilGenImages(1, &image);
   ilBindImage(image);
-  bool loaded = ilLoadImage(path.c_str()) == IL_TRUE && ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) == IL_TRUE;
+  std::string reason;
+  bool loaded = ImageLibrary::Load(path, kLargestCursorSide, reason);
+  if (loaded && ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) != IL_TRUE) {
+    loaded = false;
+    reason = ImageLibrary::TakeError();
+  }
   if (loaded) {
     pixels.width = ilGetInteger(IL_IMAGE_WIDTH);
     pixels.height = ilGetInteger(IL_IMAGE_HEIGHT);
@@ -51,9 +58,9 @@ bool ReadImage(const std::string& path, Pixels& pixels) {
     loaded = data && pixels.width > 0 && pixels.height > 0;
     if (loaded) pixels.rgba.assign(data, data + static_cast<size_t>(pixels.width) * pixels.height * 4);
   } else {
-    MRL_LOG(mrl::LOG_WARNING) << "Cursor image \"" << path << "\" did not load: " << iluErrorString(ilGetError());
+    MRL_LOG(mrl::LOG_WARNING) << "Cursor image \"" << path << "\" did not load: " << reason;
   }
-  ilDeleteImages(1, &image);
+  ImageLibrary::DeleteImage(image);
   ilBindImage(static_cast<ILuint>(previous));
   ilPopAttrib();
   return loaded;
