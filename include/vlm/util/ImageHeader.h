@@ -10,7 +10,8 @@ namespace vlm {
 // allocate, convert or flip an image of its claimed size.
 //
 // Formats are told by the file's extension, as the image library picks its
-// reader: TGA, PNG, BMP, JPEG and DDS. Any other extension is refused. An
+// reader: TGA, PNG, BMP, JPEG, DDS, and icons and cursors (".ico", ".cur").
+// Any other extension is refused. An
 // image is refused when a side (width, height, or a volume's depth) is 0
 // or above the largest side allowed, or when the file holds fewer bytes
 // after the header than the header's size needs: every pixel for
@@ -38,6 +39,13 @@ namespace vlm {
 // decoder's whole-image buffers (a progressive JPEG's coefficients), and the
 // copies made as the load ends (the origin flip or type conversion, and the
 // texture loader's conversion to 8-bit RGB or RGBA).
+//
+// An icon or cursor file is read as the library's icon reader reads it:
+// every image its directory lists must lie within the file, with sides from
+// 1 to the largest side, a bit count of 1, 4, 8, 24 or 32 and a colour table
+// as large as its pixel values need (the reader indexes it unchecked), none
+// compressed as PNG, and all of them together within the budget. The sides
+// given are the first image's, the one the library shows.
 struct ImageHeader {
   // No format here has sides beyond this; larger limits are cut to it.
   static constexpr std::uint32_t kLargestSide = 65535;

@@ -202,6 +202,8 @@ struct Reading {
   std::optional<ImageHeader> Bmp();
   std::optional<ImageHeader> Jpeg();
   std::optional<ImageHeader> Dds();
+  std::optional<ImageHeader> Icon();
+  std::optional<ImageHeader> IconImage(std::uint32_t index, std::uint64_t offset, Footprint& footprint);
 };
 
 std::optional<ImageHeader> Reading::Tga() {
@@ -569,6 +571,89 @@ std::optional<dds::Format> Reading::DdsFormat(const unsigned char* h) {
   return format;
 }
 
+// Icons and cursors, read as the library's one reader of them reads them:
+// every image the directory lists, each a bitmap info header (the height
+// counting the colour rows and the mask rows), a colour table, the colour
+// rows and a mask of one bit a pixel, all kept at four bytes a pixel until
+// the load ends. The sides are the first image's, the one the library shows.
+namespace icon {
+constexpr std::uint64_t kDirectoryBytes = 6;
+constexpr std::uint64_t kEntryBytes = 16;
+constexpr std::uint64_t kInfoBytes = 40;
+// What the library keeps of each listed image while it reads the rest: its
+// directory entry and its own record of the image.
+constexpr std::uint64_t kRecordBytes = 16 + 64;
+
+std::uint64_t RowBytes(std::uint64_t width, std::uint64_t bits) { return ((width * bits + 7) / 8 + 3) / 4 * 4; }
+}  // namespace icon
+
+std::optional<ImageHeader> Reading::Icon() {
+  unsigned char directory[icon::kDirectoryBytes];
+  if (!file.ReadAt(0, directory, sizeof directory) || Little16(directory) != 0 ||
+      (Little16(directory + 2) != 1 && Little16(directory + 2) != 2))
+    return Refuse("its icon header is missing or damaged");
+  const std::uint32_t count = Little16(directory + 4);
+  if (count == 0) return Refuse("its icon directory lists no image");
+  if (!mrl::CountFits(count, icon::kEntryBytes, BytesFrom(icon::kDirectoryBytes)))
+    return Refuse("its icon directory runs past the end of the file");
+  Footprint footprint;
+  footprint.held = count * icon::kRecordBytes;
+  std::optional<ImageHeader> first;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    unsigned char entry[icon::kEntryBytes];
+    if (!file.ReadAt(icon::kDirectoryBytes + i * icon::kEntryBytes, entry, sizeof entry))
+      return Refuse("its icon directory runs past the end of the file");
+    std::optional<ImageHeader> image = IconImage(i, Little32(entry + 12), footprint);
+    if (!image) return std::nullopt;
+    if (!first) first = image;
+  }
+  return first;
+}
+
+std::optional<ImageHeader> Reading::IconImage(std::uint32_t index, std::uint64_t offset, Footprint& footprint) {
+  const std::string which = "icon image " + std::to_string(index + 1);
+  unsigned char info[icon::kInfoBytes];
+  if (!file.ReadAt(offset, info, sizeof info)) return Refuse(which + " starts past the end of the file");
+  if (std::string_view(reinterpret_cast<char*>(info + 1), 3) == "PNG")
+    return Refuse(which + " is compressed as PNG, which is not read in icons");
+  // The reader reads the sides as signed, and the height counts the mask's
+  // rows as well as the colours': it keeps half of it, rounded down.
+  const std::uint32_t width = Little32(info + 4);
+  const std::uint32_t fullHeight = Little32(info + 8);
+  header.width = width;
+  header.height = fullHeight / 2;
+  if (header.width == 0 || header.height == 0 || fullHeight > 0x7fffffff) return Refuse(which + " has a side of 0");
+  if (header.width > maxSide || header.height > maxSide)
+    return Refuse(which + " is " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+                  " pixels, beyond the largest side, " + std::to_string(maxSide));
+  const std::uint32_t bits = Little16(info + 14);
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+    return Refuse(which + " has " + std::to_string(bits) + " bits a pixel, which are not read");
+  std::uint64_t tableBytes = 0;
+  if (bits == 8) {
+    tableBytes = 256 * 4;  // read whole, whatever the header says
+  } else if (bits < 8) {
+    // The reader indexes the whole table of 2^bits colours, unchecked.
+    const std::uint32_t colours = Little32(info + 32);
+    if (colours != 0 && colours != (1u << bits))
+      return Refuse(which + " has a table of " + std::to_string(colours) + " colours for " + std::to_string(bits) +
+                    " bits a pixel");
+    tableBytes = (1u << bits) * 4;
+  }
+  const std::uint64_t colourBytes = icon::RowBytes(width, bits) * header.height;
+  const std::uint64_t maskBytes = icon::RowBytes(width, 1) * header.height;
+  const std::uint64_t pixels = Pixels();
+  footprint.held += tableBytes + colourBytes + maskBytes + pixels * 4;
+  if (index == 0) {
+    footprint.firstImage = pixels * 4;
+    footprint.firstPixels = pixels;
+  }
+  if (!Affordable(footprint)) return std::nullopt;
+  if (!mrl::CountFits(1, icon::kInfoBytes + tableBytes + colourBytes + maskBytes, BytesFrom(offset)))
+    return Refuse(which + " runs past the end of the file");
+  return header;
+}
+
 std::string LowerExtension(const std::string& path) {
   const size_t dot = path.find_last_of('.');
   const size_t slash = path.find_last_of("/\\");
@@ -593,7 +678,8 @@ std::optional<ImageHeader> ImageHeader::Read(const std::string& path, std::uint3
   if (extension == "bmp") return reading.Bmp();
   if (extension == "jpg" || extension == "jpeg" || extension == "jpe") return reading.Jpeg();
   if (extension == "dds") return reading.Dds();
-  problem = "\"." + extension + "\" is not an image format read here (TGA, PNG, BMP, JPEG, DDS)";
+  if (extension == "ico" || extension == "cur") return reading.Icon();
+  problem = "\"." + extension + "\" is not an image format read here (TGA, PNG, BMP, JPEG, DDS, icons and cursors)";
   return std::nullopt;
 }
 

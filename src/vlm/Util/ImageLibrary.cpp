@@ -5,13 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 
-#include "vlm/util/IconHeader.h"
 #include "vlm/util/ImageHeader.h"
 
 namespace vlm {
@@ -57,15 +54,6 @@ void ILAPIENTRY BudgetedFree(const void* data) {
   std::free(block);
 }
 
-bool IsIconFile(const std::string& path) {
-  const size_t dot = path.find_last_of('.');
-  const size_t slash = path.find_last_of("/\\");
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  std::string extension = path.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == "ico" || extension == "cur";
-}
-
 }  // namespace
 
 void ImageLibrary::Start() {
@@ -81,9 +69,7 @@ void ImageLibrary::Start() {
 }
 
 bool ImageLibrary::Load(const std::string& path, std::uint32_t maxSide, std::string& reason) {
-  const std::optional<ImageHeader> header =
-      IsIconFile(path) ? IconHeader::Read(path, maxSide, reason) : ImageHeader::Read(path, maxSide, reason);
-  if (!header) return false;
+  if (!ImageHeader::Read(path, maxSide, reason)) return false;
   TakeError();  // a failure left by an earlier call is not this file's
   if (ilLoadImage(path.c_str()) == IL_TRUE) return true;
   reason = TakeError();

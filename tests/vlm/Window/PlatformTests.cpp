@@ -197,7 +197,7 @@ TEST_F(PlatformCursor, ImagesTheHeaderCheckRefusesAreWarnedAboutWithTheReason) {
       {"onecolour.cur", IconFile(1, 16, 32, 1, 1, 8 + 16 * 4 * 2), "a table of 1 colours for 1 bits a pixel"},
       {"png.cur", png, "compressed as PNG"},
       // Thousands of entries naming one 64 x 64 image: each is read and kept.
-      {"many.cur", IconFile(40000, 64, 128, 32, 0, 64 * 64 * 4 + 64 * 8), "more than the memory budget"},
+      {"many.cur", IconFile(40000, 64, 128, 32, 0, 64 * 64 * 4 + 64 * 8), "an image may take"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
