@@ -313,8 +313,15 @@ std::optional<ImageHeader> Reading::Bmp() {
     header.width = Little16(h + 18);
     header.height = Little16(h + 20);
     bits = Little16(h + 24);
-    if (Little16(h + 22) != 1 || dataStart < 26 || (bits != 1 && bits != 4 && bits != 8 && bits != 24))
+    if (Little16(h + 22) != 1 || dataStart < 26 || (bits != 1 && bits != 4 && bits != 8 && bits != 24)) {
+      // A later Windows header (108 or 124 bytes, what many tools write)
+      // fails here too: it is no damage, but a form the library lacks.
+      if (infoSize != kOs2Header)
+        return Refuse("its BMP header of " + std::to_string(infoSize) +
+                      " bytes is not read (the image library reads the 40-byte Windows header and the 12-byte "
+                      "OS/2 one)");
       return Refuse("its BMP header is damaged");
+    }
   } else {
     return Refuse("its BMP header is missing or damaged");
   }

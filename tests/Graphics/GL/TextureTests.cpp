@@ -290,6 +290,13 @@ std::vector<uint8_t> Bmp(uint16_t bits, uint32_t width, uint32_t height, uint32_
   return bytes;
 }
 
+// The BMP with its info header's size changed (a later Windows header, as
+// many tools write, is 108 or 124 bytes).
+std::vector<uint8_t> WithBmpHeaderSize(std::vector<uint8_t> bmp, uint32_t size) {
+  Put32(bmp, 14, size);
+  return bmp;
+}
+
 // A BMP of the 12-byte OS/2 header, 24 bits a pixel, with `rows` rows.
 std::vector<uint8_t> Os2Bmp(uint16_t width, uint16_t height, size_t rows) {
   std::vector<uint8_t> bytes(26 + rows * ((width * 3u + 3) / 4 * 4), 0);
@@ -413,7 +420,7 @@ std::vector<uint8_t> JpegWithADecoyFrame(uint8_t markerOfNoLength, uint32_t widt
                kJpegEnd});
 }
 
-constexpr size_t kDamagedImageCount = 36;
+constexpr size_t kDamagedImageCount = 37;
 
 std::vector<DamagedImage> DamagedImages() {
   const auto largest = static_cast<uint32_t>(test::Integer(GL_MAX_TEXTURE_SIZE));
@@ -448,6 +455,8 @@ std::vector<DamagedImage> DamagedImages() {
       {"PalettedBmpOfTheLargestCount", "count.bmp", Bmp(8, 4, 4, 0xffffffff, 0, 16), "more than 8 bits"},
       {"FourBitBmpOfSeventeenColours", "four.bmp", Bmp(4, 4, 4, 17, 17, 16), "more than 4 bits"},
       {"Bmp24WithAColourTablePastTheEnd", "table.bmp", Bmp(24, 4, 4, 0x10000000, 0, 48), "runs past the end"},
+      {"BmpOfALaterWindowsHeader", "v5.bmp", WithBmpHeaderSize(Bmp24(4, 4, 48), 124),
+       "BMP header of 124 bytes is not read"},
       // A decoder reads no length after these markers; the real frame is too wide.
       {"JpegDecoyFrameAfterTem", "tem.jpg", JpegWithADecoyFrame(0x01, largest + 1, 8), kBeyond},
       {"JpegDecoyFrameAfterRst0", "rst0.jpg", JpegWithADecoyFrame(0xd0, largest + 1, 8), kBeyond},
