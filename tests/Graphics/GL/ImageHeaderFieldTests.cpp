@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "../GraphicsTestFiles.h"
+#include "../ImageBytes.h"
 #include "Graphics/GraphicsManager.h"
 #include "vlm/util/ImageHeader.h"
 
@@ -252,8 +253,8 @@ class ImageHeaderFieldTest : public ::testing::Test {
   }
 };
 
-void Put16(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { Put(bytes, {"", at, 2}, value); }
-void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { Put(bytes, {"", at, 4}, value); }
+using test::Put16;
+using test::Put32;
 
 // Pixels of a 4 x 4 image: each byte differs, so a misread shows.
 std::vector<uint8_t> Ramp(size_t count, uint8_t modulo = 255) {

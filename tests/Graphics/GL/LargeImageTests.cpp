@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../GLTestSupport.h"
+#include "../ImageBytes.h"
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/Texture.h"
 #include "Graphics/TextureLoader.h"
@@ -42,14 +43,8 @@ Rgba PatternAt(uint32_t x, uint32_t yFromTop, uint32_t width, uint32_t height, b
   return right ? Rgba{255, 255, 255, alpha ? kWhiteAlpha : uint8_t{255}} : Rgba{0, 0, 255, 255};
 }
 
-void Put16(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-  bytes[at] = static_cast<uint8_t>(value);
-  bytes[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-  Put16(bytes, at, value & 0xffff);
-  Put16(bytes, at + 2, value >> 16);
-}
+using test::Put16;
+using test::Put32;
 void Append(std::vector<uint8_t>& bytes, const std::vector<uint8_t>& more) {
   bytes.insert(bytes.end(), more.begin(), more.end());
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../GLTestSupport.h"
+#include "../ImageBytes.h"
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/Texture.h"
 #include "Graphics/TextureLoader.h"
@@ -235,14 +236,8 @@ struct DamagedImage {
   const char* reason;
 };
 
-void Put16(std::vector<uint8_t>& bytes, size_t at, uint32_t value, bool big = false) {
-  bytes[at + (big ? 1 : 0)] = static_cast<uint8_t>(value);
-  bytes[at + (big ? 0 : 1)] = static_cast<uint8_t>(value >> 8);
-}
-void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value, bool big = false) {
-  Put16(bytes, at + (big ? 2 : 0), value & 0xffff, big);
-  Put16(bytes, at + (big ? 0 : 2), value >> 16, big);
-}
+using test::Put16;
+using test::Put32;
 
 // An 18-byte TGA header of the type and pixel depth, with `data` bytes after it.
 std::vector<uint8_t> Tga(uint8_t type, uint8_t bits, uint32_t width, uint32_t height, size_t data) {
