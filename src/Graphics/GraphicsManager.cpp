@@ -31,11 +31,11 @@
 #include "mrl/Services.h"
 #include "vlm/Core/GameWindow.h"
 #include "vlm/Core/Platform/GLContext.h"
-#include "vlm/util/ImageLibrary.h"
 #include "vlm/Core/Platform/MessageBox.h"
 #include "vlm/Xml/Document.h"
 #include "vlm/Xml/Element.h"
 #include "vlm/Xml/Exception.h"
+#include "vlm/util/ImageLibrary.h"
 
 namespace tvk {
 

@@ -17,4 +17,16 @@ inline void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value, bool b
   Put16(bytes, at + (big ? 0 : 2), value >> 16, big);
 }
 
+// An 18-byte TGA header of no image id and no colour map.
+inline std::vector<uint8_t> TgaHeader(uint8_t type, uint8_t bits, uint32_t width, uint32_t height,
+                                      uint8_t descriptor = 0) {
+  std::vector<uint8_t> header(18, 0);
+  header[2] = type;
+  Put16(header, 12, width);
+  Put16(header, 14, height);
+  header[16] = bits;
+  header[17] = descriptor;
+  return header;
+}
+
 }  // namespace tvk::test

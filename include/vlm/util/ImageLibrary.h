@@ -18,9 +18,9 @@ class ImageLibrary {
   // starts the library; safe to call again after the library was shut down.
   static void Start();
 
-  // Reads the file's header (ImageHeader) and, when it declares an image with no side beyond maxSide that
-  // the library can hold within the budget, loads the file into the bound
-  // image. False, with the reason, when the header is refused or the library
+  // Reads the file's header (ImageHeader) and, when it declares an image
+  // with no side beyond maxSide that the library can hold within the budget,
+  // loads the file into the bound image. False, with the reason, when the header is refused or the library
   // fails to load it.
   static bool Load(const std::string& path, std::uint32_t maxSide, std::string& reason);
 

@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csignal>
@@ -28,6 +29,7 @@
 #include "../ImageBytes.h"
 #include "Graphics/GraphicsManager.h"
 #include "vlm/util/ImageHeader.h"
+#include "vlm/util/ImageLibrary.h"
 
 namespace tvk {
 namespace {
@@ -106,7 +108,7 @@ LoadOutcome LoadAndConvert(const std::string& path) {
     outcome.depth = ilGetInteger(IL_IMAGE_DEPTH);
     ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE);  // as the texture loader does
   }
-  ilDeleteImages(1, &image);
+  vlm::ImageLibrary::DeleteImage(image);
   outcome.peakBytes = GuardedAllocator::Peak();
   return outcome;
 }
@@ -284,14 +286,10 @@ std::vector<uint8_t> WrittenByTheLibrary(const std::string& file, ILenum format,
 
 TEST_F(ImageHeaderFieldTest, Tga) {
   // Colour-mapped, 4 x 4 indexes into a table of 4 BGR colours.
-  std::vector<uint8_t> tga(18, 0);
+  std::vector<uint8_t> tga = test::TgaHeader(1, 8, 4, 4);
   tga[1] = 1;
-  tga[2] = 1;
   Put16(tga, 5, 4);
   tga[7] = 24;
-  Put16(tga, 12, 4);
-  Put16(tga, 14, 4);
-  tga[16] = 8;
   const std::vector<uint8_t> colours = Ramp(12);
   const std::vector<uint8_t> indexes = Ramp(16, 4);
   tga.insert(tga.end(), colours.begin(), colours.end());
@@ -389,18 +387,9 @@ TEST_F(ImageHeaderFieldTest, Bmp) {
                    {"bits", 24, 2}}});
 }
 
-uint32_t Crc32(const uint8_t* data, size_t count) {
-  uint32_t crc = 0xffffffff;
-  for (size_t i = 0; i < count; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
 // The header chunk's checksum, made again over its changed fields.
 void SealPngHeader(std::vector<uint8_t>& png) {
-  const uint32_t crc = Crc32(png.data() + 12, 17);
+  const auto crc = static_cast<uint32_t>(crc32(0, png.data() + 12, 17));
   Put(png, {"", 29, 4, true}, crc);
 }
 

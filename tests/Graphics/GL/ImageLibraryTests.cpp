@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../GLTestSupport.h"
+#include "../ImageBytes.h"
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/Texture.h"
 #include "Graphics/TextureLoader.h"
@@ -29,34 +30,25 @@ constexpr uint64_t kNameRecords = 4 * 16;
 
 // An uncompressed grey TGA of one byte a pixel, every pixel `grey`.
 std::string WriteGreyTga(const std::string& name, uint16_t width, uint16_t height, uint8_t grey) {
-  std::vector<uint8_t> bytes(18 + static_cast<size_t>(width) * height, grey);
-  std::fill_n(bytes.begin(), 18, 0);
-  bytes[2] = 3;
-  bytes[12] = static_cast<uint8_t>(width);
-  bytes[13] = static_cast<uint8_t>(width >> 8);
-  bytes[14] = static_cast<uint8_t>(height);
-  bytes[15] = static_cast<uint8_t>(height >> 8);
-  bytes[16] = 8;
+  std::vector<uint8_t> bytes = test::TgaHeader(3, 8, width, height);
+  bytes.resize(18 + static_cast<size_t>(width) * height, grey);
   return test::WriteTestFile(name, bytes);
 }
 
 // A 16 x 16 DXT1 cube map, every face with its five levels of red blocks.
 std::string WriteCubeMapWithMipmaps(const std::string& name) {
   std::vector<uint8_t> bytes(128, 0);
-  const auto put32 = [&](size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-  };
   std::copy_n("DDS ", 4, bytes.begin());
-  put32(4, 124);
-  put32(8, 0x1007 | 0x20000);  // the sides, format and mipmap count are given
-  put32(12, 16);
-  put32(16, 16);
-  put32(28, 5);
-  put32(76, 32);
-  put32(80, 0x4);
+  test::Put32(bytes, 4, 124);
+  test::Put32(bytes, 8, 0x1007 | 0x20000);  // the sides, format and mipmap count are given
+  test::Put32(bytes, 12, 16);
+  test::Put32(bytes, 16, 16);
+  test::Put32(bytes, 28, 5);
+  test::Put32(bytes, 76, 32);
+  test::Put32(bytes, 80, 0x4);
   std::copy_n("DXT1", 4, bytes.begin() + 84);
-  put32(108, 0x1000 | 0x8 | 0x400000);
-  put32(112, 0xfe00);  // a cube map of six faces
+  test::Put32(bytes, 108, 0x1000 | 0x8 | 0x400000);
+  test::Put32(bytes, 112, 0xfe00);  // a cube map of six faces
   const std::vector<uint8_t> redBlock = {0x00, 0xf8, 0, 0, 0, 0, 0, 0};
   for (int face = 0; face < 6; ++face) {
     for (uint32_t side = 16; side >= 1; side /= 2) {

@@ -80,12 +80,8 @@ const PixelWriter kBgra = [](std::vector<uint8_t>& row, Rgba c) { row.insert(row
 
 // Uncompressed 32-bit TGA, bottom row first.
 std::vector<uint8_t> Tga32(uint32_t width, uint32_t height) {
-  std::vector<uint8_t> bytes(18, 0);
-  bytes[2] = 2;
-  Put16(bytes, 12, width);
-  Put16(bytes, 14, height);
-  bytes[16] = 32;
-  bytes[17] = 8;  // eight alpha bits, origin at the bottom left
+  // Eight alpha bits, origin at the bottom left.
+  std::vector<uint8_t> bytes = test::TgaHeader(2, 32, width, height, 8);
   Append(bytes, PatternRows(width, height, true, true, 1, kBgra));
   return bytes;
 }
@@ -104,12 +100,7 @@ std::vector<uint8_t> RunLengthRow(uint32_t yFromTop, uint32_t width, uint32_t he
 }
 
 std::vector<uint8_t> RunLengthTga24(uint32_t width, uint32_t height) {
-  std::vector<uint8_t> bytes(18, 0);
-  bytes[2] = 10;
-  Put16(bytes, 12, width);
-  Put16(bytes, 14, height);
-  bytes[16] = 24;
-  bytes[17] = 0x20;  // origin at the top left
+  std::vector<uint8_t> bytes = test::TgaHeader(10, 24, width, height, 0x20);  // origin at the top left
   const std::vector<uint8_t> top = RunLengthRow(0, width, height);
   const std::vector<uint8_t> bottom = RunLengthRow(height - 1, width, height);
   for (uint32_t y = 0; y < height; ++y) Append(bytes, y < height / 2 ? top : bottom);

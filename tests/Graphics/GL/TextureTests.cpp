@@ -241,12 +241,8 @@ using test::Put32;
 
 // An 18-byte TGA header of the type and pixel depth, with `data` bytes after it.
 std::vector<uint8_t> Tga(uint8_t type, uint8_t bits, uint32_t width, uint32_t height, size_t data) {
-  std::vector<uint8_t> bytes(18 + data, 0x7f);
-  std::fill(bytes.begin(), bytes.begin() + 18, 0);
-  bytes[2] = type;
-  bytes[16] = bits;
-  Put16(bytes, 12, width);
-  Put16(bytes, 14, height);
+  std::vector<uint8_t> bytes = test::TgaHeader(type, bits, width, height);
+  bytes.resize(18 + data, 0x7f);
   return bytes;
 }
 
