@@ -13,6 +13,6 @@ cd "$(dirname "$0")"
 export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVK_SANITIZE=OFF -DTVK_TESTS=OFF
-cmake --build build-release --target tvk reporter
+cmake --build build-release --target tvk reporter imagedecoder
 cd game
 exec ../build-release/bin/tvk "$@"

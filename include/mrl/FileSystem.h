@@ -66,6 +66,13 @@ class FileSystem {
 
   // The process's working directory, without a trailing separator.
   std::string GetWorkingDirectory() const;
+  // The folder of the running program's executable, without a trailing
+  // separator; empty when it cannot be told.
+  std::string GetExecutableDirectory() const;
+  // The program `name` in `folder` (the executable's folder when empty,
+  // never the working folder) when it is a regular file this process may
+  // run; empty otherwise.
+  std::string FindProgram(std::string_view folder, std::string_view name) const;
   // The per-user data folder: $XDG_DATA_HOME when set to an absolute path,
   // else $HOME/.local/share. No trailing separator.
   std::string GetLocalAppDirectory() const;

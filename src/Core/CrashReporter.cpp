@@ -2,14 +2,13 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
+#include "mrl/FileSystem.h"
 #include "mrl/LogManager.h"
 
 extern char** environ;
@@ -26,20 +25,6 @@ const int kBuildNumbers[] = {1, 1, 1948};
 
 std::string sProgramFolder;
 
-bool IsExecutableFile(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-std::string ExecutableFolder() {
-  char buffer[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (length <= 0) return {};
-  std::string path(buffer, static_cast<size_t>(length));
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 std::string BuildMessage() {
   std::string message = "Crash Dump Report Build: ";
   for (size_t i = 0; i < std::size(kBuildNumbers); ++i) {
@@ -51,12 +36,7 @@ std::string BuildMessage() {
 
 }  // namespace
 
-std::string CrashReporter::FindProgram() {
-  const std::string folder = sProgramFolder.empty() ? ExecutableFolder() : sProgramFolder;
-  if (folder.empty()) return {};
-  const std::string candidate = folder + "/" + sProgramName;
-  return IsExecutableFile(candidate) ? candidate : std::string();
-}
+std::string CrashReporter::FindProgram() { return mrl::FileSystem::Instance().FindProgram(sProgramFolder, sProgramName); }
 
 void CrashReporter::SetProgramFolder(const std::string& folder) { sProgramFolder = folder; }
 

@@ -2,13 +2,13 @@
 
 #include <GL/glew.h>
 #include <GL/glu.h>
-#include <IL/il.h>
-#include <IL/ilu.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <unordered_set>
@@ -35,7 +35,7 @@
 #include "vlm/Xml/Document.h"
 #include "vlm/Xml/Element.h"
 #include "vlm/Xml/Exception.h"
-#include "vlm/util/ImageLibrary.h"
+#include "vlm/util/ImageDecoder.h"
 
 namespace tvk {
 
@@ -277,26 +277,68 @@ std::string GraphicsManager::SettingsPath() const {
   return mSettingsPath.empty() ? UserFolder.GetPath() + sSettingsFileName : mSettingsPath;
 }
 
+namespace {
+
+// A setting's text and where it stands in the settings file.
+struct SettingText {
+  bool present = false;
+  int row = 0;
+  std::string text;
+};
+
+SettingText ReadSettingText(const vlm::xml::Element& graphics, const char* name) {
+  SettingText setting;
+  const vlm::xml::Element element = graphics ? graphics.FirstChildElement(name) : vlm::xml::Element();
+  if (element) {
+    setting.present = true;
+    setting.row = element.GetRow();
+    setting.text = element.GetText();
+  }
+  return setting;
+}
+
+// The whole text as a finite number; none when it holds anything else.
+std::optional<double> SettingNumber(const std::string& text) {
+  char* end = nullptr;
+  const double number = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(number)) return std::nullopt;
+  return number;
+}
+
+// The image decoder's time limit, as the settings file gives it: seconds.
+constexpr double kShortestImageTimeLimit = 0.1;
+constexpr double kLongestImageTimeLimit = 3600.0;
+
+std::string ImageTimeLimitText() {
+  std::ostringstream seconds;
+  seconds << static_cast<double>(vlm::ImageDecoder::TimeLimit().count()) / 1000.0;
+  return seconds.str();
+}
+
+}  // namespace
+
 void GraphicsManager::LoadSettings() {
   mSettingsLoaded = true;
   const std::string path = SettingsPath();
   if (!mrl::FileInfo(path).Exists()) return;
-  int row = 0;
-  std::string text;
+  SettingText gamma;
+  SettingText imageTimeLimit;
   try {
     vlm::xml::Document document;
     document.LoadFile(path);
     const vlm::xml::Element graphics = document.FirstChildElement("Graphics");
-    const vlm::xml::Element gamma = graphics ? graphics.FirstChildElement("Gamma") : vlm::xml::Element();
-    if (gamma) {
-      row = gamma.GetRow();
-      text = gamma.GetText();
-    }
+    gamma = ReadSettingText(graphics, "Gamma");
+    imageTimeLimit = ReadSettingText(graphics, "ImageTimeLimit");
   } catch (const vlm::xml::Exception& error) {
     MRL_LOG(mrl::LOG_WARNING) << path << ":" << error.GetRow() << ": " << error.what() << "; the gamma stays "
                               << mGamma << ".";
     return;
   }
+  LoadGamma(path, gamma.row, gamma.text);
+  if (imageTimeLimit.present) LoadImageTimeLimit(path, imageTimeLimit.row, imageTimeLimit.text);
+}
+
+void GraphicsManager::LoadGamma(const std::string& path, int row, const std::string& text) {
   char* end = nullptr;
   const double gamma = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0') {
@@ -308,13 +350,28 @@ void GraphicsManager::LoadSettings() {
     MRL_LOG(mrl::LOG_WARNING) << path << ":" << row << ": the gamma read was refused.";
 }
 
+void GraphicsManager::LoadImageTimeLimit(const std::string& path, int row, const std::string& text) {
+  const std::optional<double> seconds = SettingNumber(text);
+  if (!seconds || *seconds < kShortestImageTimeLimit || *seconds > kLongestImageTimeLimit) {
+    MRL_LOG(mrl::LOG_WARNING) << path << ":" << row << ": <Graphics><ImageTimeLimit> is no number of seconds from "
+                              << kShortestImageTimeLimit << " to " << kLongestImageTimeLimit
+                              << "; an image may still take " << ImageTimeLimitText() << " s.";
+    return;
+  }
+  vlm::ImageDecoder::SetTimeLimit(std::chrono::milliseconds(std::llround(*seconds * 1000.0)));
+}
+
 bool GraphicsManager::SaveSettings() {
   const std::string path = SettingsPath();
   try {
     vlm::xml::Document document;
     std::ostringstream gamma;
     gamma << mGamma;
-    document.AppendElement("Graphics").AppendElement("Gamma").SetText(gamma.str());
+    vlm::xml::Element graphics = document.AppendElement("Graphics");
+    graphics.AppendElement("Gamma").SetText(gamma.str());
+    // The image time limit is written only once it was set to another.
+    if (vlm::ImageDecoder::TimeLimit() != vlm::ImageDecoder::kDefaultTimeLimit)
+      graphics.AppendElement("ImageTimeLimit").SetText(ImageTimeLimitText());
     document.SaveFile(path);
     return true;
   } catch (const std::exception& error) {
@@ -518,14 +575,8 @@ void GraphicsManager::UnloadUnusedResources() {
   MRL_LOG(mrl::LOG_INFO) << "Unloaded " << textures << " textures.";
 }
 
-void GraphicsManager::StartImageLibrary() {
-  vlm::ImageLibrary::Start();
-  ilEnable(IL_ORIGIN_SET);
-  ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
-  ilEnable(IL_TYPE_SET);
-  ilTypeFunc(IL_UNSIGNED_BYTE);
-}
+void GraphicsManager::StartImageLibrary() { vlm::ImageDecoder::Start(); }
 
-void GraphicsManager::ShutdownImageLibrary() { ilShutDown(); }
+void GraphicsManager::ShutdownImageLibrary() { vlm::ImageDecoder::Stop(); }
 
 }  // namespace tvk

@@ -101,11 +101,15 @@ class GraphicsManager : public mrl::DrawableGameComponent {
   // line and the old value stays.
   bool SetGamma(float gamma);
 
-  // "graphics.cfg" in the per-user folder: <Graphics><Gamma>2.2</Gamma>.
-  // A missing or damaged file leaves the gamma as it is (damage is logged).
+  // "graphics.cfg" in the per-user folder: <Graphics><Gamma>2.2</Gamma>,
+  // and optionally <ImageTimeLimit>10</ImageTimeLimit>, the seconds one
+  // image may take to decode (0.1 to 3600). A missing or damaged file
+  // leaves the settings as they are (damage is logged).
   void LoadSettings();
   // Written whole through a temporary file; false, logged, when it fails.
   bool SaveSettings();
+  void LoadGamma(const std::string& path, int row, const std::string& text);
+  void LoadImageTimeLimit(const std::string& path, int row, const std::string& text);
   // The settings file's path; tests point it elsewhere.
   std::string mSettingsPath;
 
@@ -165,8 +169,8 @@ class GraphicsManager : public mrl::DrawableGameComponent {
   void CountFrame();
   void StopCountingFrames();
 
-  // DevIL and ILU: images load with their first row at the bottom and as
-  // unsigned bytes. Started before any texture loads, shut down after.
+  // The image decoder program (vlm::ImageDecoder), started before the first
+  // texture loads so that it does not wait for it, and ended after.
   static void StartImageLibrary();
   static void ShutdownImageLibrary();
 

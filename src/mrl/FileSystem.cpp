@@ -171,6 +171,23 @@ std::string FileSystem::GetWorkingDirectory() const {
   return WithoutTrailingSeparators(FileInfo::NormalisePath(current.string()));
 }
 
+std::string FileSystem::GetExecutableDirectory() const {
+  std::error_code error;
+  const fs::path executable = fs::read_symlink("/proc/self/exe", error);
+  if (error || !executable.has_parent_path()) return {};
+  return executable.parent_path().string();
+}
+
+std::string FileSystem::FindProgram(std::string_view folder, std::string_view name) const {
+  const std::string where = folder.empty() ? GetExecutableDirectory() : std::string(folder);
+  if (where.empty()) return {};
+  const std::string candidate = where + "/" + std::string(name);
+  struct stat status;
+  const bool runnable =
+      stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(candidate.c_str(), X_OK) == 0;
+  return runnable ? candidate : std::string();
+}
+
 std::string FileSystem::GetLocalAppDirectory() const {
   // Only an absolute XDG_DATA_HOME counts; relative values are invalid there.
   const char* dataHome = std::getenv("XDG_DATA_HOME");

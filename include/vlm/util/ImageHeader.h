@@ -62,6 +62,11 @@ struct ImageHeader {
   // every side at most maxSide and enough data for its size; otherwise none,
   // with the reason in `problem`.
   static std::optional<ImageHeader> Read(const std::string& path, std::uint32_t maxSide, std::string& problem);
+  // The same for the file at `path`, in the format that `name`'s extension
+  // gives (the image decoder reads a descriptor it was handed, as
+  // "/proc/self/fd/N", for a file named by the game).
+  static std::optional<ImageHeader> Read(const std::string& name, const std::string& path, std::uint32_t maxSide,
+                                         std::string& problem);
 };
 
 }  // namespace vlm

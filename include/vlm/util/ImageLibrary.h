@@ -15,7 +15,8 @@ namespace vlm {
 class ImageLibrary {
  public:
   // Installs the allocator (once, before the library allocates anything) and
-  // starts the library; safe to call again after the library was shut down.
+  // starts the library, loading unsigned bytes with the origin at the lower
+  // left; safe to call again after the library was shut down (ilShutDown).
   static void Start();
 
   // Reads the file's header (ImageHeader) and, when it declares an image
@@ -23,6 +24,22 @@ class ImageLibrary {
   // loads the file into the bound image. False, with the reason, when the header is refused or the library
   // fails to load it.
   static bool Load(const std::string& path, std::uint32_t maxSide, std::string& reason);
+  // The same for the file at `path` in the format `name`'s extension gives.
+  static bool Load(const std::string& name, const std::string& path, std::uint32_t maxSide, std::string& reason);
+
+  // The pixels of an image converted for the renderer: 8-bit rows, RGB or,
+  // for an image with alpha, RGBA, held by the bound image.
+  struct Converted {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t bytesPerPixel = 0;  // 3 or 4
+    bool translucent = false;         // any alpha byte below 255
+    const unsigned char* pixels = nullptr;
+  };
+  // Loads as Load does and converts the bound image to 8-bit RGB or RGBA;
+  // the pixels stay valid while the bound image lives unchanged.
+  static bool LoadConverted(const std::string& name, const std::string& path, std::uint32_t maxSide,
+                            Converted& image, std::string& reason);
 
   // Deletes the image (a name from ilGenImages) with all it holds. The
   // library's own delete loses the mipmaps of every cube map face but the

@@ -622,6 +622,12 @@ std::optional<ImageHeader> Reading::IconImage(std::uint32_t index, std::uint64_t
   if (!file.ReadAt(offset, info, sizeof info)) return Refuse(which + " starts past the end of the file");
   if (std::string_view(reinterpret_cast<char*>(info + 1), 3) == "PNG")
     return Refuse(which + " is compressed as PNG, which is not read in icons");
+  // The reader takes a shorter header's image at twice its height, then
+  // fills it from rows for the height given.
+  const std::uint32_t infoBytes = Little32(info);
+  if (infoBytes < icon::kInfoBytes)
+    return Refuse(which + " has a header of " + std::to_string(infoBytes) + " bytes, short of the " +
+                  std::to_string(icon::kInfoBytes) + " of its form");
   // The reader reads the sides as signed, and the height counts the mask's
   // rows as well as the colours': it keeps half of it, rounded down.
   const std::uint32_t width = Little32(info + 4);
@@ -672,13 +678,18 @@ std::string LowerExtension(const std::string& path) {
 }  // namespace
 
 std::optional<ImageHeader> ImageHeader::Read(const std::string& path, std::uint32_t maxSide, std::string& problem) {
+  return Read(path, path, maxSide, problem);
+}
+
+std::optional<ImageHeader> ImageHeader::Read(const std::string& name, const std::string& path, std::uint32_t maxSide,
+                                             std::string& problem) {
   FileBytes file(path);
   if (!file.IsOpen()) {
     problem = "the file cannot be opened";
     return std::nullopt;
   }
   Reading reading{file, std::min(maxSide, kLargestSide), problem, {}};
-  const std::string extension = LowerExtension(path);
+  const std::string extension = LowerExtension(name);
   if (extension == "tga") return reading.Tga();
   if (extension == "png") return reading.Png();
   if (extension == "bmp") return reading.Bmp();

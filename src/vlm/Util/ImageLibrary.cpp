@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "vlm/util/ImageHeader.h"
 
@@ -54,6 +55,30 @@ void ILAPIENTRY BudgetedFree(const void* data) {
   std::free(block);
 }
 
+bool HasAlpha() {
+  switch (ilGetInteger(IL_IMAGE_FORMAT)) {
+    case IL_RGBA:
+    case IL_BGRA:
+    case IL_LUMINANCE_ALPHA:
+    case IL_ALPHA:
+      return true;
+    case IL_COLOUR_INDEX: {
+      const ILint palette = ilGetInteger(IL_PALETTE_TYPE);
+      return palette == IL_PAL_RGBA32 || palette == IL_PAL_BGRA32;
+    }
+    default:
+      return false;
+  }
+}
+
+// Whether any alpha byte of the RGBA rows is below 255.
+bool AnyTranslucentPixel(const unsigned char* data, size_t pixelCount) {
+  for (size_t i = 0; i < pixelCount; ++i) {
+    if (data[i * 4 + 3] < 255) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void ImageLibrary::Start() {
@@ -66,14 +91,59 @@ void ImageLibrary::Start() {
   (void)installed;
   ilInit();
   iluInit();
+  // Images load as unsigned bytes with the origin asked for: the lower left,
+  // as OpenGL reads rows, unless a load asks for another.
+  ilEnable(IL_ORIGIN_SET);
+  ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
+  ilEnable(IL_TYPE_SET);
+  ilTypeFunc(IL_UNSIGNED_BYTE);
 }
 
 bool ImageLibrary::Load(const std::string& path, std::uint32_t maxSide, std::string& reason) {
-  if (!ImageHeader::Read(path, maxSide, reason)) return false;
+  return Load(path, path, maxSide, reason);
+}
+
+bool ImageLibrary::Load(const std::string& name, const std::string& path, std::uint32_t maxSide,
+                        std::string& reason) {
+  const std::optional<ImageHeader> header = ImageHeader::Read(name, path, maxSide, reason);
+  if (!header) return false;
   TakeError();  // a failure left by an earlier call is not this file's
-  if (ilLoadImage(path.c_str()) == IL_TRUE) return true;
-  reason = TakeError();
+  if (ilLoad(ilTypeFromExt(name.c_str()), path.c_str()) != IL_TRUE) {
+    reason = TakeError();
+    return false;
+  }
+  // The sides the header check weighed are the ones loaded, or the check
+  // did not read this file as the library did.
+  const auto width = static_cast<std::uint32_t>(ilGetInteger(IL_IMAGE_WIDTH));
+  const auto height = static_cast<std::uint32_t>(ilGetInteger(IL_IMAGE_HEIGHT));
+  if (width == header->width && height == header->height) return true;
+  reason = "the image library read it as " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, not the " + std::to_string(header->width) + " x " + std::to_string(header->height) +
+           " of its header";
   return false;
+}
+
+bool ImageLibrary::LoadConverted(const std::string& name, const std::string& path, std::uint32_t maxSide,
+                                 Converted& image, std::string& reason) {
+  if (!Load(name, path, maxSide, reason)) return false;
+  // OpenGL and the cursor are given RGB or RGBA bytes: TGA and BMP come as
+  // BGR, grey images with one or two bytes a pixel, so every image is
+  // converted.
+  const bool alpha = HasAlpha();
+  if (ilConvertImage(alpha ? IL_RGBA : IL_RGB, IL_UNSIGNED_BYTE) != IL_TRUE) {
+    reason = TakeError();
+    return false;
+  }
+  image.width = static_cast<std::uint32_t>(ilGetInteger(IL_IMAGE_WIDTH));
+  image.height = static_cast<std::uint32_t>(ilGetInteger(IL_IMAGE_HEIGHT));
+  image.bytesPerPixel = alpha ? 4 : 3;
+  image.pixels = ilGetData();
+  if (!image.pixels || image.width == 0 || image.height == 0) {
+    reason = "the image library gave no pixels";
+    return false;
+  }
+  image.translucent = alpha && AnyTranslucentPixel(image.pixels, static_cast<size_t>(image.width) * image.height);
+  return true;
 }
 
 void ImageLibrary::DeleteImage(unsigned int image) {

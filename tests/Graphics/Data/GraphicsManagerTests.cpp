@@ -4,6 +4,7 @@
 // that finds no window.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "MeshFileWriter.h"
 #include "mrl/FileSystem.h"
 #include "mrl/Game.h"
+#include "vlm/util/ImageDecoder.h"
 
 namespace tvk {
 namespace {
@@ -187,6 +189,41 @@ TEST_F(GraphicsManagerTest, ADamagedSettingsFileKeepsGamma1WithALine) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().level, mrl::LOG_WARNING);
   }
+}
+
+// How long an image may take to decode: seconds from 0.1 to 3600, read from
+// the file; anything else keeps the limit with a line naming the file, and
+// a limit set is written back.
+TEST_F(GraphicsManagerTest, TheImageTimeLimitIsReadInItsRangeAndWrittenBack) {
+  using std::chrono::milliseconds;
+  const milliseconds kept = vlm::ImageDecoder::kDefaultTimeLimit;
+  struct Case {
+    const char* limit;
+    milliseconds expected;
+    bool warned;
+  };
+  const Case cases[] = {{"2.5", milliseconds(2500), false}, {"3600", milliseconds(3600000), false},
+                        {"0.05", kept, true},                {"4000", kept, true},
+                        {"-1", kept, true},                  {"nan", kept, true},
+                        {"inf", kept, true},                 {"", kept, true},
+                        {"10s", kept, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    vlm::ImageDecoder::SetTimeLimit(kept);
+    WriteSettings(std::string("<Graphics><Gamma>1</Gamma><ImageTimeLimit>") + c.limit +
+                  "</ImageTimeLimit></Graphics>");
+    LogCapture log;
+    mGraphics.LoadSettings();
+    EXPECT_EQ(vlm::ImageDecoder::TimeLimit(), c.expected);
+    EXPECT_EQ(log.Matching(mGraphics.mSettingsPath + ":1: <Graphics><ImageTimeLimit>").size(), c.warned ? 1u : 0u);
+  }
+
+  vlm::ImageDecoder::SetTimeLimit(milliseconds(2500));
+  ASSERT_TRUE(mGraphics.SaveSettings());
+  EXPECT_NE(ReadSettings().find("<ImageTimeLimit>2.5</ImageTimeLimit>"), std::string::npos);
+  vlm::ImageDecoder::SetTimeLimit(kept);
+  ASSERT_TRUE(mGraphics.SaveSettings());
+  EXPECT_EQ(ReadSettings().find("ImageTimeLimit"), std::string::npos) << "the default is not written";
 }
 
 TEST_F(GraphicsManagerTest, SetGammaRefusesWhatIsNoFinitePositiveNumber) {

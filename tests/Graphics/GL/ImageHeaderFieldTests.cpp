@@ -200,8 +200,8 @@ constexpr uint32_t kLargestTexture = 16384;
 
 class ImageHeaderFieldTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { GraphicsManager::StartImageLibrary(); }
-  static void TearDownTestSuite() { GraphicsManager::ShutdownImageLibrary(); }
+  static void SetUpTestSuite() { vlm::ImageLibrary::Start(); }
+  static void TearDownTestSuite() { ilShutDown(); }
 
   // Every field of the walk set to each extreme value in turn: each
   // variant is refused by the header check, or loaded (and converted as the

@@ -11,10 +11,12 @@
 
 #include "../GLTestSupport.h"
 #include "../ImageBytes.h"
+#include "../ImageLibraries.h"
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/Texture.h"
 #include "Graphics/TextureLoader.h"
 #include "vlm/util/ImageHeader.h"
+#include "vlm/util/ImageDecoder.h"
 #include "vlm/util/ImageLibrary.h"
 
 namespace tvk {
@@ -86,8 +88,8 @@ class LowerBudget {
 
 class ImageLibraryTest : public test::GLTest {
  protected:
-  static void SetUpTestSuite() { GraphicsManager::StartImageLibrary(); }
-  static void TearDownTestSuite() { GraphicsManager::ShutdownImageLibrary(); }
+  static void SetUpTestSuite() { test::StartImageLibraries(); }
+  static void TearDownTestSuite() { test::ShutdownImageLibraries(); }
   void SetUp() override {
     GLTest::SetUp();
     ASSERT_EQ(ImageLibrary::Budget(), kBudget);
@@ -150,24 +152,29 @@ TEST_F(ImageLibraryTest, TheFiguresFollowALoadAndGoBackWhenItsImageIsDeleted) {
 }
 
 // The library's own delete would keep the levels of five of the six faces.
-TEST_F(ImageLibraryTest, ACubeMapWithMipmapsGivesBackAllItHeldAfterItsTexture) {
+TEST_F(ImageLibraryTest, ACubeMapWithMipmapsGivesBackAllItHeldWhenDeleted) {
   const std::string path = WriteCubeMapWithMipmaps("cube.dds");
   ImageLibrary::ResetPeak();
-  TextureDesc desc;
-  std::unique_ptr<Texture> texture(TextureLoader::Load(path, desc));
-  ASSERT_NE(texture, nullptr);
-  EXPECT_EQ(desc.mWidth, 16u);
+  ILuint name = 0;
+  ilGenImages(1, &name);
+  ilBindImage(name);
+  ImageLibrary::Converted image;
+  std::string reason;
+  EXPECT_TRUE(ImageLibrary::LoadConverted(path, path, 1024, image, reason)) << reason;
+  EXPECT_EQ(image.width, 16u);
+  ImageLibrary::DeleteImage(name);
   EXPECT_GE(ImageLibrary::PeakBytesHeld(), mHeldBefore + 6 * 16 * 16 * 4);
   EXPECT_LE(ImageLibrary::BytesHeld(), mHeldBefore + kNameRecords);
 }
 
-// The texture loader converts a grey image (a byte a pixel) to RGB, three
-// times its size: with a budget of what the load itself takes and half the
-// image more, the conversion is what the allocator refuses.
+// The conversion for the renderer turns a grey image (a byte a pixel) into
+// RGB, three times its size: with a budget of what the load itself takes
+// and half the image more, the conversion is what the allocator refuses,
+// here and in the image decoder, where the texture loader's load fails.
 TEST_F(ImageLibraryTest, AConversionTheAllocatorRefusesIsAFailedLoadOfNoTexture) {
   const uint16_t side = 512;
   const std::string path = WriteGreyTga("grey.tga", side, side, 200);
-  // What the loader's own image and the load take, measured on the same file.
+  // What the load takes, measured on the same file.
   ImageLibrary::ResetPeak();
   {
     BoundImage image;
@@ -177,17 +184,28 @@ TEST_F(ImageLibraryTest, AConversionTheAllocatorRefusesIsAFailedLoadOfNoTexture)
   const uint64_t loadTakes = ImageLibrary::PeakBytesHeld() - mHeldBefore;
   const uint64_t pixels = uint64_t{side} * side;
   ASSERT_LT(loadTakes, 2 * pixels) << "the load alone would leave room for the conversion";
-
-  LogCapture log;
+  const uint64_t tooLittle = loadTakes + pixels / 2;
   {
     const uint64_t heldBefore = ImageLibrary::BytesHeld();
-    LowerBudget lower(heldBefore + loadTakes + pixels / 2);
+    LowerBudget lower(heldBefore + tooLittle);
     ImageLibrary::ResetPeak();
-    TextureDesc desc;
-    EXPECT_EQ(TextureLoader::Load(path, desc), nullptr);
+    ILuint name = 0;
+    ilGenImages(1, &name);
+    ilBindImage(name);
+    ImageLibrary::Converted image;
+    std::string reason;
+    EXPECT_FALSE(ImageLibrary::LoadConverted(path, path, 1024, image, reason));
+    EXPECT_EQ(reason, "out of memory");
     EXPECT_GE(ImageLibrary::PeakBytesHeld(), heldBefore + pixels) << "the image itself did not load";
+    ImageLibrary::DeleteImage(name);
     EXPECT_LE(ImageLibrary::BytesHeld(), heldBefore + kNameRecords);
   }
+
+  LogCapture log;
+  vlm::ImageDecoder::SetBudget(tooLittle);
+  TextureDesc refusedDesc;
+  EXPECT_EQ(TextureLoader::Load(path, refusedDesc), nullptr);
+  vlm::ImageDecoder::SetBudget(kBudget);
   const auto lines = log.Matching("Failed to load " + path + ". Error: ");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].level, mrl::LOG_ERROR);

@@ -9,9 +9,11 @@
 
 #include "../GLTestSupport.h"
 #include "../ImageBytes.h"
+#include "../ImageLibraries.h"
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/Texture.h"
 #include "Graphics/TextureLoader.h"
+#include "vlm/util/ImageLibrary.h"
 #include "mrl/Game.h"
 #include "mrl/Services.h"
 
@@ -133,8 +135,8 @@ const std::vector<uint8_t> kGreyAlphaAsRGBA = {0,   0,   0,   255, 64,  64,  64,
 
 class TextureLoaderTest : public test::GLTestWithParam<ImageCase> {
  public:
-  static void SetUpTestSuite() { GraphicsManager::StartImageLibrary(); }
-  static void TearDownTestSuite() { GraphicsManager::ShutdownImageLibrary(); }
+  static void SetUpTestSuite() { test::StartImageLibraries(); }
+  static void TearDownTestSuite() { test::ShutdownImageLibraries(); }
 
   static std::string WriteImage(const ImageCase& c) {
     const std::string path = test::TemporaryFolder() + c.file;
@@ -181,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class TextureLoaderFileTest : public test::GLTest {
  protected:
-  static void SetUpTestSuite() { GraphicsManager::StartImageLibrary(); }
-  static void TearDownTestSuite() { GraphicsManager::ShutdownImageLibrary(); }
+  static void SetUpTestSuite() { test::StartImageLibraries(); }
+  static void TearDownTestSuite() { test::ShutdownImageLibraries(); }
 };
 
 TEST_F(TextureLoaderFileTest, LinearColourChoosesBetweenRGB8AndSRGB8) {
@@ -198,11 +200,11 @@ TEST_F(TextureLoaderFileTest, LinearColourChoosesBetweenRGB8AndSRGB8) {
     EXPECT_EQ(desc.mInternalFormat, expected);
     EXPECT_EQ(test::TexLevelParameter(GL_TEXTURE_2D, texture->mName, 0, GL_TEXTURE_INTERNAL_FORMAT),
               static_cast<GLint>(expected));
-    EXPECT_EQ(desc.mPixelData, nullptr);  // the image data is gone with the DevIL image
+    EXPECT_EQ(desc.mPixelData, nullptr);  // the pixels are gone with the decoded image
   }
 }
 
-TEST_F(TextureLoaderFileTest, AMissingFileLogsDevILsErrorAndGivesNoTexture) {
+TEST_F(TextureLoaderFileTest, AMissingFileLogsTheReasonAndGivesNoTexture) {
   LogCapture log;
   const std::string path = test::TemporaryFolder() + "absent.png";
   TextureDesc desc;
@@ -211,19 +213,6 @@ TEST_F(TextureLoaderFileTest, AMissingFileLogsDevILsErrorAndGivesNoTexture) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].level, mrl::LOG_ERROR);
   EXPECT_GT(lines[0].text.size(), ("Failed to load " + path + ". Error: ").size());
-}
-
-TEST_F(TextureLoaderFileTest, ALoadDeletesItsDevILImageOnEveryPath) {
-  ILuint probe = 0;
-  ilGenImages(1, &probe);
-  ilDeleteImages(1, &probe);
-  TextureDesc desc;
-  EXPECT_EQ(TextureLoader::Load(test::TemporaryFolder() + "absent.tga", desc), nullptr);
-  // DevIL hands out the lowest free name: the failed load gave its back.
-  ILuint next = 0;
-  ilGenImages(1, &next);
-  EXPECT_EQ(next, probe);
-  ilDeleteImages(1, &next);
 }
 
 // Image files whose headers lie about their size, written byte by byte:
@@ -236,6 +225,11 @@ struct DamagedImage {
   const char* reason;
 };
 
+using test::Bmp;
+using test::Dds;
+using test::DdsFields;
+using test::Join;
+using test::JpegFrame;
 using test::Put16;
 using test::Put32;
 
@@ -259,25 +253,6 @@ std::vector<uint8_t> Png(uint32_t width, uint32_t height, uint32_t data) {
   Put32(bytes, 33, data, true);
   std::copy_n("IDAT", 4, bytes.begin() + 37);
   std::copy_n("IEND", 4, bytes.end() - 8);
-  return bytes;
-}
-
-// A BMP of the pixel depth whose header declares `colours` table entries,
-// with `entries` of them (grey levels) and `data` bytes of pixels after it.
-std::vector<uint8_t> Bmp(uint16_t bits, uint32_t width, uint32_t height, uint32_t colours, uint32_t entries,
-                         size_t data) {
-  std::vector<uint8_t> bytes(54 + entries * 4 + data, 0);
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  Put32(bytes, 2, static_cast<uint32_t>(bytes.size()));
-  Put32(bytes, 10, 54 + entries * 4);
-  Put32(bytes, 14, 40);
-  Put32(bytes, 18, width);
-  Put32(bytes, 22, height);
-  Put16(bytes, 26, 1);
-  Put16(bytes, 28, bits);
-  Put32(bytes, 46, colours);
-  for (uint32_t i = 0; i < entries; ++i) std::fill_n(bytes.begin() + 54 + i * 4, 3, static_cast<uint8_t>(i * 64));
   return bytes;
 }
 
@@ -305,55 +280,12 @@ std::vector<uint8_t> Os2Bmp(uint16_t width, uint16_t height, size_t rows) {
 
 std::vector<uint8_t> Bmp24(uint32_t width, uint32_t height, size_t data) { return Bmp(24, width, height, 0, 0, data); }
 
-// The DDS header fields beyond the sides and format.
-struct DdsFields {
-  uint32_t flags = 0;
-  uint32_t linearSize = 0;
-  uint32_t depth = 0;
-  uint32_t caps2 = 0;
-  uint32_t bitCount = 0;
-  uint32_t mipmaps = 0;
-  uint32_t pixelFlags = 0x4;  // compressed, by the four-character code
-};
 constexpr uint32_t kDdsLinearSize = 0x81007;  // the sides, format and linear size are given
 constexpr uint32_t kDdsDepth = 0x801007;      // the sides, format and depth are given
 constexpr uint32_t kDdsPitch = 0x100f;        // the sides, format and pitch are given
 constexpr uint32_t kDdsPitchAndMipmaps = 0x2100f;
 constexpr uint32_t kDdsVolume = 0x200000;
 constexpr uint32_t kDdsEveryFace = 0xfe00;    // a cube map and its six faces
-
-std::vector<uint8_t> Dds(const char* fourCC, uint32_t width, uint32_t height, size_t data, DdsFields fields = {}) {
-  std::vector<uint8_t> bytes(128 + data, 0);
-  std::copy_n("DDS ", 4, bytes.begin());
-  Put32(bytes, 4, 124);
-  Put32(bytes, 8, fields.flags);
-  Put32(bytes, 12, height);
-  Put32(bytes, 16, width);
-  Put32(bytes, 20, fields.linearSize);
-  Put32(bytes, 24, fields.depth);
-  Put32(bytes, 28, fields.mipmaps);
-  Put32(bytes, 76, 32);
-  Put32(bytes, 80, fields.pixelFlags);
-  std::copy_n(fourCC, 4, bytes.begin() + 84);
-  Put32(bytes, 88, fields.bitCount);
-  Put32(bytes, 108, fields.caps2 != 0 ? 0x1008 : 0x1000);  // a texture, "complex" when a cube map or volume
-  Put32(bytes, 112, fields.caps2);
-  return bytes;
-}
-
-std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> bytes;
-  for (const std::vector<uint8_t>& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
-  return bytes;
-}
-
-// A baseline frame header (SOF0) of the sides, for one grey component.
-std::vector<uint8_t> JpegFrame(uint32_t width, uint32_t height) {
-  std::vector<uint8_t> bytes = {0xff, 0xc0, 0, 11, 8, 0, 0, 0, 0, 1, 1, 0x11, 0};
-  Put16(bytes, 5, height, true);
-  Put16(bytes, 7, width, true);
-  return bytes;
-}
 
 // A progressive CMYK JPEG's frame and first scan, without the scan's data.
 std::vector<uint8_t> ProgressiveCmykJpeg(uint32_t width, uint32_t height) {
@@ -497,8 +429,8 @@ std::vector<DamagedImage> DamagedImages() {
 
 class DamagedImageTest : public test::GLTestWithParam<size_t> {
  protected:
-  static void SetUpTestSuite() { GraphicsManager::StartImageLibrary(); }
-  static void TearDownTestSuite() { GraphicsManager::ShutdownImageLibrary(); }
+  static void SetUpTestSuite() { test::StartImageLibraries(); }
+  static void TearDownTestSuite() { test::ShutdownImageLibraries(); }
 };
 
 TEST_P(DamagedImageTest, IsRefusedFromItsHeaderWithTheReason) {
@@ -531,8 +463,8 @@ struct SoundImage {
 
 class SoundImageTest : public test::GLTestWithParam<SoundImage> {
  protected:
-  static void SetUpTestSuite() { GraphicsManager::StartImageLibrary(); }
-  static void TearDownTestSuite() { GraphicsManager::ShutdownImageLibrary(); }
+  static void SetUpTestSuite() { test::StartImageLibraries(); }
+  static void TearDownTestSuite() { test::ShutdownImageLibraries(); }
 };
 
 TEST_P(SoundImageTest, PassesTheHeaderCheckAndLoads) {

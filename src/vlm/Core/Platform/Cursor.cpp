@@ -1,6 +1,5 @@
 #include "vlm/Core/Platform/Cursor.h"
 
-#include <IL/il.h>
 #include <SDL.h>
 
 #include <algorithm>
@@ -10,7 +9,7 @@
 
 #include "Video.h"
 #include "mrl/LogManager.h"
-#include "vlm/util/ImageLibrary.h"
+#include "vlm/util/ImageDecoder.h"
 
 namespace vlm::platform {
 namespace {
@@ -24,46 +23,29 @@ struct Pixels {
   std::vector<unsigned char> rgba;
 };
 
-void EnsureImageLoader() {
-  // The renderer starts the image library again when it starts; loading a
-  // cursor before that must work all the same.
-  static const bool started = [] {
-    ImageLibrary::Start();
-    return true;
-  }();
-  (void)started;
-}
-
-// Reads the image as rows from the top, four bytes a pixel, leaving the
-// image library's settings and bound image as the renderer set them.
+// Reads the image as rows from the top, four bytes a pixel.
 bool ReadImage(const std::string& path, Pixels& pixels) {
-  EnsureImageLoader();
-  const ILint previous = ilGetInteger(IL_CUR_IMAGE);
-  ilPushAttrib(IL_ORIGIN_BIT);
-  ilEnable(IL_ORIGIN_SET);
-  ilOriginFunc(IL_ORIGIN_UPPER_LEFT);
-  ILuint image = 0;
-  ilGenImages(1, &image);
-  ilBindImage(image);
+  DecodedImage image;
   std::string reason;
-  bool loaded = ImageLibrary::Load(path, kLargestCursorSide, reason);
-  if (loaded && ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) != IL_TRUE) {
-    loaded = false;
-    reason = ImageLibrary::TakeError();
-  }
-  if (loaded) {
-    pixels.width = ilGetInteger(IL_IMAGE_WIDTH);
-    pixels.height = ilGetInteger(IL_IMAGE_HEIGHT);
-    const ILubyte* data = ilGetData();
-    loaded = data && pixels.width > 0 && pixels.height > 0;
-    if (loaded) pixels.rgba.assign(data, data + static_cast<size_t>(pixels.width) * pixels.height * 4);
-  } else {
+  if (!ImageDecoder::Decode(path, kLargestCursorSide, ImageOrigin::UpperLeft, image, reason)) {
     MRL_LOG(mrl::LOG_WARNING) << "Cursor image \"" << path << "\" did not load: " << reason;
+    return false;
   }
-  ImageLibrary::DeleteImage(image);
-  ilBindImage(static_cast<ILuint>(previous));
-  ilPopAttrib();
-  return loaded;
+  pixels.width = static_cast<int32_t>(image.Width());
+  pixels.height = static_cast<int32_t>(image.Height());
+  const size_t count = static_cast<size_t>(image.Width()) * image.Height();
+  const unsigned char* source = image.Pixels();
+  if (image.BytesPerPixel() == 4) {
+    pixels.rgba.assign(source, source + count * 4);
+    return true;
+  }
+  // An image without alpha is opaque.
+  pixels.rgba.resize(count * 4);
+  for (size_t i = 0; i < count; ++i) {
+    std::copy_n(source + i * 3, 3, pixels.rgba.begin() + static_cast<std::ptrdiff_t>(i * 4));
+    pixels.rgba[i * 4 + 3] = 255;
+  }
+  return true;
 }
 
 // Cursor files (the icon format with type 2) carry the hot spot of their

@@ -1,0 +1,44 @@
+#pragma once
+// The messages between the game (vlm::ImageDecoder) and the image decoder
+// program, one to a datagram on a sequenced-packet socket pair.
+//
+// Request: an ImageDecodeRequest, then `nameBytes` bytes of the file's name
+// (its extension tells the format), with the open file as the one descriptor
+// passed alongside.
+// Answer: an ImageDecodeAnswer, then `reasonBytes` bytes of the failure's
+// text; a decoded image comes with one descriptor alongside, a sealed memory
+// file holding width x height x bytesPerPixel bytes of pixels.
+#include <cstdint>
+
+namespace vlm {
+
+struct ImageDecodeRequest {
+  static constexpr std::uint32_t kMagic = 0x49444531;  // "IDE1"
+  static constexpr std::uint32_t kLongestName = 4096;
+
+  std::uint32_t magic = kMagic;
+  std::uint32_t maxSide = 0;
+  std::uint64_t budget = 0;
+  std::uint8_t origin = 0;  // an ImageOrigin
+  std::uint8_t unused[3] = {};
+  std::uint32_t nameBytes = 0;
+};
+
+struct ImageDecodeAnswer {
+  static constexpr std::uint32_t kMagic = 0x49444141;  // "IDAA"
+  static constexpr std::uint32_t kLongestReason = 1024;
+
+  std::uint32_t magic = kMagic;
+  std::uint8_t decoded = 0;
+  std::uint8_t translucent = 0;
+  std::uint8_t bytesPerPixel = 0;
+  std::uint8_t unused = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t reasonBytes = 0;
+};
+
+// The descriptor the decoder finds its socket at.
+constexpr int kImageDecoderSocket = 3;
+
+}  // namespace vlm

@@ -1,0 +1,48 @@
+// The image decoder: started by the game with its socket at descriptor 3,
+// decodes one image file at a time with the image library and hands the
+// pixels back (ImageDecodeServer). It runs apart from the game so that the
+// library's faults on a hostile file (a hang, a crash, a read past its
+// buffers, a leak) end this process and never the game.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "ImageDecodeServer.h"
+#include "vlm/util/ImageDecodeMessages.h"
+#include "vlm/util/ImageHeader.h"
+#include "vlm/util/ImageLibrary.h"
+
+namespace {
+
+// Beyond what the library may hold for one image (the budget its allocator
+// keeps), room for the decoders' own buffers, which do not go through that
+// allocator, a copy of the pixels on their way out, and the program itself.
+constexpr std::uint64_t kAddressSpace = 2 * vlm::ImageHeader::kMemoryBudget + (std::uint64_t{512} << 20);
+
+bool IsTheGamesChild() {
+  // Ends with the game, even when the game is killed outright; a game gone
+  // before this line leaves the decoder to init, and it ends at once.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  return getppid() != 1;
+}
+
+void LimitMemory() {
+  const rlimit limit{kAddressSpace, kAddressSpace};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::perror("imagedecoder: no limit on its memory");
+}
+
+}  // namespace
+
+int main() {
+  if (!IsTheGamesChild()) return 1;
+  // Nothing of the game's but the socket and the standard streams.
+  close_range(vlm::kImageDecoderSocket + 1, ~0u, 0);
+  if (chdir("/") != 0) return 1;
+  LimitMemory();
+  vlm::ImageLibrary::Start();
+  return vlm::ImageDecodeServer(vlm::kImageDecoderSocket).Serve();
+}
