@@ -133,22 +133,10 @@ std::vector<uint8_t> Bmp24(uint32_t width, uint32_t height, bool coreHeader) {
 }
 
 // A PNG of 8 or 16 bits a channel, RGB or RGBA, rows unfiltered.
-void PutBig32(std::vector<uint8_t>& bytes, uint32_t value) {
-  bytes.insert(bytes.end(), {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                             static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)});
-}
-void PutChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
-  PutBig32(png, static_cast<uint32_t>(data.size()));
-  const size_t start = png.size();
-  png.insert(png.end(), type, type + 4);
-  Append(png, data);
-  PutBig32(png, static_cast<uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
-}
-
 std::vector<uint8_t> Png(uint32_t width, uint32_t height, uint8_t bits, bool alpha) {
   std::vector<uint8_t> header;
-  PutBig32(header, width);
-  PutBig32(header, height);
+  test::AppendBig32(header, width);
+  test::AppendBig32(header, height);
   header.insert(header.end(), {bits, static_cast<uint8_t>(alpha ? 6 : 2), 0, 0, 0});
   // A 16-bit sample is big-endian; an 8-bit value v is v * 257 in 16 bits.
   const PixelWriter pixel = [bits, alpha](std::vector<uint8_t>& row, Rgba c) {
@@ -176,9 +164,9 @@ std::vector<uint8_t> Png(uint32_t width, uint32_t height, uint8_t bits, bool alp
   data.resize(stream.total_out);
   deflateEnd(&stream);
   std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  PutChunk(png, "IHDR", header);
-  PutChunk(png, "IDAT", data);
-  PutChunk(png, "IEND", {});
+  test::AppendPngChunk(png, "IHDR", header);
+  test::AppendPngChunk(png, "IDAT", data);
+  test::AppendPngChunk(png, "IEND", {});
   return png;
 }
 

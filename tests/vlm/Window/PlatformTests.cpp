@@ -2,10 +2,15 @@
 // cursor images.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 #include <vector>
 
+#include "../../Graphics/ImageBytes.h"
+#include "ShownPointer.h"
 #include "WindowTestSupport.h"
 #include "mrl/FileSystem.h"
 #include "vlm/Core/DesktopPlatformWindow.h"
@@ -13,8 +18,10 @@
 #include "vlm/Core/Platform/GLContext.h"
 #include "vlm/Core/Platform/MessageBox.h"
 #include "vlm/Core/Platform/NativeWindow.h"
+#include "vlm/util/ImageDecoder.h"
 
 using namespace vlm::platform;
+using tvk::test::IconFile;
 
 namespace {
 
@@ -24,12 +31,9 @@ void PutWord(std::vector<unsigned char>& bytes, uint32_t value, int size) {
 
 // A bitmap header of the given height (twice the image for cursor images).
 void PutBitmapInfo(std::vector<unsigned char>& bytes, int width, int height, int bits) {
-  PutWord(bytes, 40, 4);
-  PutWord(bytes, static_cast<uint32_t>(width), 4);
-  PutWord(bytes, static_cast<uint32_t>(height), 4);
-  PutWord(bytes, 1, 2);
-  PutWord(bytes, static_cast<uint32_t>(bits), 2);
-  for (int i = 0; i < 6; ++i) PutWord(bytes, 0, 4);
+  const std::vector<unsigned char> header = tvk::test::BitmapInfoHeader(
+      static_cast<uint32_t>(width), static_cast<uint32_t>(height), static_cast<uint16_t>(bits));
+  bytes.insert(bytes.end(), header.begin(), header.end());
 }
 
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
@@ -65,30 +69,6 @@ void WriteCursorFile(const std::string& path) {
   PutWord(bytes, 6 + 16, 4);
   bytes.insert(bytes.end(), image.begin(), image.end());
   WriteBytes(path, bytes);
-}
-
-// An icon (type 1) or cursor (type 2) file whose directory lists `count`
-// images, every entry pointing at one image: a bitmap info header of the
-// width, full height (colour and mask rows), bits a pixel and colour count,
-// then `tableAndRows` bytes. `offset` moves the image's start.
-std::vector<unsigned char> IconFile(int count, int width, int fullHeight, int bits, uint32_t colours,
-                                    size_t tableAndRows, uint32_t offset = 0) {
-  std::vector<unsigned char> bytes;
-  PutWord(bytes, 0, 2);
-  PutWord(bytes, 2, 2);
-  PutWord(bytes, static_cast<uint32_t>(count), 2);
-  const uint32_t imageStart = 6 + 16 * static_cast<uint32_t>(count);
-  for (int i = 0; i < count; ++i) {
-    bytes.insert(bytes.end(), {16, 16, 0, 0});
-    PutWord(bytes, 1, 2);
-    PutWord(bytes, 1, 2);
-    PutWord(bytes, static_cast<uint32_t>(40 + tableAndRows), 4);
-    PutWord(bytes, imageStart + offset, 4);
-  }
-  PutBitmapInfo(bytes, width, fullHeight, bits);
-  bytes[imageStart + 32] = static_cast<unsigned char>(colours);
-  bytes.resize(bytes.size() + tableAndRows, 0);
-  return bytes;
 }
 
 TEST(PlatformGLContext, IsACompatibilityContextOfVersion33WithDepthAndStencil) {
@@ -208,6 +188,46 @@ TEST_F(PlatformCursor, ImagesTheHeaderCheckRefusesAreWarnedAboutWithTheReason) {
     EXPECT_TRUE(mLog->Contains("Cursor image \"" + path + "\" did not load: ")) << c.reason;
     EXPECT_TRUE(mLog->Contains(c.reason)) << c.reason;
   }
+}
+
+// A cursor shows its image from the top row down, through the image decoder
+// asked for rows from the upper left; a texture of the same file is given
+// its rows from the bottom, as OpenGL reads them.
+TEST_F(PlatformCursor, ShowsItsImageTheRightWayUp) {
+  const std::string path = (mFolder / "updown.bmp").string();
+  const size_t rows = 14 + 40;
+  std::vector<unsigned char> bmp = tvk::test::Bmp(24, 4, 4, 0, 0, 4 * 12);
+  // Pixels as blue, green, red: every row red but the file's first, the bottom one, blue.
+  for (size_t at = rows; at < bmp.size(); at += 3) bmp[at + 2] = 0xff;
+  for (size_t at = rows; at < rows + 12; at += 3) std::swap(bmp[at], bmp[at + 2]);
+  WriteBytes(path, bmp);
+
+  vlm::DecodedImage forATexture;
+  std::string reason;
+  ASSERT_TRUE(vlm::ImageDecoder::Decode(path, 1024, vlm::ImageOrigin::LowerLeft, forATexture, reason)) << reason;
+  ASSERT_EQ(forATexture.BytesPerPixel(), 3u);
+  EXPECT_EQ(std::vector<unsigned char>(forATexture.Pixels(), forATexture.Pixels() + 3),
+            (std::vector<unsigned char>{0, 0, 0xff}));
+
+  StartGame();
+  std::unique_ptr<Cursor> cursor = Cursor::LoadFromFile(path);
+  ASSERT_NE(cursor, nullptr);
+  Cursor::Apply(cursor.get());
+  Rect client;
+  ASSERT_TRUE(Native().GetClientRectOnScreen(client));
+  Cursor::WarpTo(client.left + client.Width() / 2, client.top + client.Height() / 2);
+  // The display shows the cursor once it has handled the window's requests.
+  windowtest::ShownPointer shown;
+  for (int look = 0; look < 200 && !(shown.Read() && shown.Width() == 4 && shown.Height() == 4); ++look) {
+    Pump();
+    usleep(10000);
+  }
+  ASSERT_EQ(shown.Width(), 4);
+  ASSERT_EQ(shown.Height(), 4);
+  EXPECT_EQ(shown.At(0, 0), 0xffff0000u);
+  EXPECT_EQ(shown.At(3, 2), 0xffff0000u);
+  EXPECT_EQ(shown.At(0, 3), 0xff0000ffu);
+  EXPECT_EQ(shown.At(3, 3), 0xff0000ffu);
 }
 
 TEST_F(PlatformCursor, GameWindowCursorsComeFromResourcesAndAreCached) {

@@ -1,0 +1,343 @@
+// Images are decoded in a process of their own: a file that hangs the image
+// library, makes it read past its buffers, leak on a failure path or crash
+// ends that process at the most, never the test's. Each fault has a small
+// file written here, loaded through the texture loader; after each, the
+// loader still loads valid images with the right pixels, and the decoder
+// has been replaced after a failure and kept after a success.
+#include <sys/types.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../GLTestSupport.h"
+#include "../ImageBytes.h"
+#include "Graphics/Texture.h"
+#include "Graphics/TextureLoader.h"
+#include "vlm/util/ImageDecoder.h"
+#include "vlm/util/ImageHeader.h"
+
+namespace tvk {
+namespace {
+
+using namespace std::chrono_literals;
+using test::LogCapture;
+using test::PrintTo;
+using test::Put32;
+using vlm::ImageDecoder;
+
+// A shorter time limit while it lives.
+class ScopedTimeLimit {
+ public:
+  explicit ScopedTimeLimit(std::chrono::milliseconds limit) { ImageDecoder::SetTimeLimit(limit); }
+  ~ScopedTimeLimit() { ImageDecoder::SetTimeLimit(ImageDecoder::kDefaultTimeLimit); }
+  ScopedTimeLimit(const ScopedTimeLimit&) = delete;
+  ScopedTimeLimit& operator=(const ScopedTimeLimit&) = delete;
+};
+
+// A smaller memory budget while it lives: a few leaking loads use it up.
+class ScopedBudget {
+ public:
+  explicit ScopedBudget(uint64_t bytes) { ImageDecoder::SetBudget(bytes); }
+  ~ScopedBudget() { ImageDecoder::SetBudget(vlm::ImageHeader::kMemoryBudget); }
+  ScopedBudget(const ScopedBudget&) = delete;
+  ScopedBudget& operator=(const ScopedBudget&) = delete;
+};
+
+using Rgba = std::vector<uint8_t>;
+
+Rgba Rows(std::initializer_list<Rgba> pixels) { return test::Join(pixels); }
+
+// A 4 x 2 BMP of 4 bits a pixel: its table grey but for one colour,
+// bottom row first as the file keeps it.
+std::vector<uint8_t> FourBitBmp() {
+  std::vector<uint8_t> bmp = test::Bmp(4, 4, 2, 16, 16, 8);
+  const size_t table = 54;
+  bmp[table + 4] = 0x10;  // colour 1, as blue, green, red
+  bmp[table + 5] = 0x20;
+  bmp[table + 6] = 0xf0;
+  const size_t rows = table + 16 * 4;
+  bmp[rows] = 0x01;
+  bmp[rows + 1] = 0x23;
+  bmp[rows + 4] = 0x32;
+  bmp[rows + 5] = 0x10;
+  return bmp;
+}
+
+const Rgba kFourBitBmpPixels =
+    Rows({{0, 0, 0, 255}, {0xf0, 0x20, 0x10, 255}, {128, 128, 128, 255}, {192, 192, 192, 255},
+          {192, 192, 192, 255}, {128, 128, 128, 255}, {0xf0, 0x20, 0x10, 255}, {0, 0, 0, 255}});
+
+// The bytes of an icon's colour rows and mask rows, 32 bits a pixel.
+size_t IconRowBytes(uint32_t width, uint32_t height) { return height * (width * 4 + (width + 31) / 32 * 4); }
+
+// A 2 x 2 icon of 32 bits a pixel, bottom row first as the file keeps it.
+std::vector<uint8_t> ThirtyTwoBitIcon() {
+  std::vector<uint8_t> icon = test::IconFile(1, 2, 4, 32, 0, IconRowBytes(2, 2), 0, 1);
+  const std::vector<uint8_t> bgra = {0x30, 0x60, 0x90, 255, 0xff, 0, 0, 255, 0, 0xff, 0, 255, 0, 0, 0xff, 255};
+  std::copy(bgra.begin(), bgra.end(), icon.begin() + 6 + 16 + 40);
+  return icon;
+}
+
+const Rgba kThirtyTwoBitIconPixels = Rows({{0x90, 0x60, 0x30, 255}, {0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}});
+
+// An icon of the sides whose bitmap info header gives a size of 0.
+std::vector<uint8_t> IconOfHeaderSizeZero(uint32_t side) {
+  std::vector<uint8_t> icon = test::IconFile(1, static_cast<int>(side), static_cast<int>(2 * side), 32, 0,
+                                             IconRowBytes(side, side), 0, 1);
+  Put32(icon, 6 + 16, 0);
+  return icon;
+}
+
+// A baseline 8 x 8 grey JPEG whose scan has no coded data, then a segment of
+// the marker whose length, 0xFFFF, runs past the end of the file: 98 bytes.
+std::vector<uint8_t> JpegEndingInALongSegment(uint8_t marker) {
+  std::vector<uint8_t> quantisation = {0xff, 0xdb, 0, 67, 0};
+  quantisation.resize(69, 1);
+  return test::Join({{0xff, 0xd8},
+                     quantisation,
+                     test::JpegFrame(8, 8),
+                     {0xff, 0xda, 0, 8, 1, 1, 0x00, 0, 63, 0},
+                     {0xff, marker, 0xff, 0xff}});
+}
+
+std::vector<uint8_t> Deflated(const std::vector<uint8_t>& bytes) {
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::vector<uint8_t> deflated(size);
+  compress2(deflated.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), Z_BEST_SPEED);
+  deflated.resize(size);
+  return deflated;
+}
+
+// A PNG of 8 bits a sample of the colour type, its palette (none when
+// empty), and rows of `row` each after a byte of no filter.
+std::vector<uint8_t> Png(uint32_t width, uint32_t height, uint8_t colourType, const std::vector<uint8_t>& palette,
+                         const std::vector<uint8_t>& row, bool damagedData = false) {
+  std::vector<uint8_t> header;
+  test::AppendBig32(header, width);
+  test::AppendBig32(header, height);
+  header.insert(header.end(), {8, colourType, 0, 0, 0});
+  std::vector<uint8_t> rows;
+  rows.reserve((row.size() + 1) * height);
+  for (uint32_t y = 0; y < height; ++y) {
+    rows.push_back(0);
+    rows.insert(rows.end(), row.begin(), row.end());
+  }
+  std::vector<uint8_t> data = Deflated(rows);
+  if (damagedData) data[0] ^= 0x01;  // the stream's header no longer checks
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  test::AppendPngChunk(png, "IHDR", header);
+  if (!palette.empty()) test::AppendPngChunk(png, "PLTE", palette);
+  test::AppendPngChunk(png, "IDAT", data);
+  test::AppendPngChunk(png, "IEND", {});
+  return png;
+}
+
+// Every index 255, into a palette of one colour.
+std::vector<uint8_t> PngIndexingPastItsPalette(uint32_t side) {
+  return Png(side, side, 3, {10, 200, 30}, std::vector<uint8_t>(side, 255));
+}
+
+constexpr uint32_t kDdsMipmapCount = 0x21007;  // the sides, format and mipmap count are given
+constexpr uint32_t kDdsMipmapCaps = 0x401008;  // a texture with mipmaps, "complex"
+
+// A square DXT1 image declaring every mipmap level of its side, with the
+// first level's blocks only or with every level's.
+std::vector<uint8_t> Dxt1WithMipmaps(uint32_t side, bool everyLevel) {
+  uint32_t levels = 0;
+  size_t blocks = 0;
+  for (uint32_t level = side; level >= 1; level /= 2, ++levels) {
+    if (level == side || everyLevel) blocks += size_t{std::max(level / 4, 1u)} * std::max(level / 4, 1u);
+  }
+  std::vector<uint8_t> dds = test::Dds("DXT1", side, side, blocks * 8, {kDdsMipmapCount, 0, 0, 0, 0, levels});
+  Put32(dds, 108, kDdsMipmapCaps);
+  return dds;
+}
+
+class ImageDecoderTest : public test::GLTest {
+ protected:
+  static void SetUpTestSuite() { ImageDecoder::Start(); }
+  static void TearDownTestSuite() { ImageDecoder::Stop(); }
+
+  // Loads the file that must fail to load; the reason its one log line gives.
+  static std::string RefusalReason(const std::string& path) {
+    LogCapture log;
+    TextureDesc desc;
+    std::unique_ptr<Texture> texture(TextureLoader::Load(path, desc));
+    EXPECT_EQ(texture, nullptr) << path;
+    const std::string prefix = "Failed to load " + path + ". Error: ";
+    const auto lines = log.Matching(prefix);
+    if (lines.size() != 1) {
+      ADD_FAILURE() << lines.size() << " log lines about " << path;
+      return {};
+    }
+    EXPECT_EQ(lines[0].level, mrl::LOG_ERROR);
+    return lines[0].text.substr(lines[0].text.find(prefix) + prefix.size());
+  }
+
+  static void ExpectToLoad(const std::string& name, const std::vector<uint8_t>& bytes, GLsizei width, GLsizei height,
+                           const Rgba& pixels) {
+    SCOPED_TRACE(name);
+    const std::string path = test::WriteTestFile(name, bytes);
+    TextureDesc desc;
+    std::unique_ptr<Texture> texture(TextureLoader::Load(path, desc));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(desc.mWidth, static_cast<uint32_t>(width));
+    EXPECT_EQ(desc.mHeight, static_cast<uint32_t>(height));
+    EXPECT_EQ(test::TextureImage(texture->mName, width, height), pixels);
+  }
+
+  // The images that crashed the library once a leak had used up its budget
+  // load, each the right way up in its colours.
+  static void ExpectValidImagesToLoad() {
+    ExpectToLoad("four.bmp", FourBitBmp(), 4, 2, kFourBitBmpPixels);
+    ExpectToLoad("rgba.ico", ThirtyTwoBitIcon(), 2, 2, kThirtyTwoBitIconPixels);
+  }
+};
+
+TEST_F(ImageDecoderTest, ADecoderIsKeptAfterASuccessfulLoad) {
+  ExpectValidImagesToLoad();
+  const unsigned started = ImageDecoder::StartCount();
+  const pid_t decoder = ImageDecoder::ProcessId();
+  EXPECT_NE(decoder, 0);
+  ExpectValidImagesToLoad();
+  EXPECT_EQ(ImageDecoder::StartCount(), started);
+  EXPECT_EQ(ImageDecoder::ProcessId(), decoder);
+}
+
+struct HangCase {
+  const char* name;
+  uint8_t marker;
+};
+
+class ImageDecoderHangTest : public ImageDecoderTest, public ::testing::WithParamInterface<HangCase> {};
+
+// The library's skip of the segment never returns.
+TEST_P(ImageDecoderHangTest, AJpegThatHangsTheLibraryIsRefusedAtTheTimeLimit) {
+  const std::vector<uint8_t> jpeg = JpegEndingInALongSegment(GetParam().marker);
+  ASSERT_EQ(jpeg.size(), 98u);
+  const std::string path = test::WriteTestFile("hang.jpg", jpeg);
+  const unsigned started = ImageDecoder::StartCount();
+  {
+    ScopedTimeLimit limit(1s);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RefusalReason(path), "the image decoder took longer than 1 s");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, ImageDecoder::kDefaultTimeLimit);
+  }
+  ExpectValidImagesToLoad();
+  EXPECT_GT(ImageDecoder::StartCount(), started) << "the decoder that hung was not replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(Segments, ImageDecoderHangTest,
+                         ::testing::Values(HangCase{"Comment", 0xfe}, HangCase{"App1", 0xe1}), test::CaseName());
+
+TEST_F(ImageDecoderTest, ADecoderKilledInTheMiddleOfALoadFailsThatLoadOnly) {
+  ExpectValidImagesToLoad();
+  const pid_t decoder = ImageDecoder::ProcessId();
+  ASSERT_NE(decoder, 0);
+  const unsigned started = ImageDecoder::StartCount();
+  const std::string path = test::WriteTestFile("killed.jpg", JpegEndingInALongSegment(0xfe));
+  // The load hangs until the decoder is killed.
+  std::thread killer([decoder] {
+    std::this_thread::sleep_for(500ms);
+    kill(decoder, SIGKILL);
+  });
+  EXPECT_EQ(RefusalReason(path), "the image decoder ended on signal 9 (SIGKILL)");
+  killer.join();
+  ExpectValidImagesToLoad();
+  EXPECT_EQ(ImageDecoder::StartCount(), started + 1);
+  EXPECT_NE(ImageDecoder::ProcessId(), decoder);
+}
+
+// The library looks each index up in the palette unchecked.
+TEST_F(ImageDecoderTest, APngIndexingPastItsPaletteLeavesTheProcessAlone) {
+  for (const uint32_t side : {8u, 256u}) {
+    SCOPED_TRACE(side);
+    const std::string path = test::WriteTestFile("palette.png", PngIndexingPastItsPalette(side));
+    TextureDesc desc;
+    std::unique_ptr<Texture> texture(TextureLoader::Load(path, desc));
+    if (texture) {
+      EXPECT_EQ(desc.mWidth, side);
+    }
+    ExpectValidImagesToLoad();
+  }
+}
+
+// The library makes the image twice the height its header gives and fills
+// it from a buffer of half that size.
+TEST_F(ImageDecoderTest, AnIconOfHeaderSizeZeroIsRefusedOrLoadedAtItsSides) {
+  for (const uint32_t side : {16u, 1024u}) {
+    SCOPED_TRACE(side);
+    const std::string path = test::WriteTestFile("size0.ico", IconOfHeaderSizeZero(side));
+    LogCapture log;
+    TextureDesc desc;
+    std::unique_ptr<Texture> texture(TextureLoader::Load(path, desc));
+    if (texture) {
+      EXPECT_EQ(desc.mWidth, side);
+      EXPECT_EQ(desc.mHeight, side);
+    } else {
+      EXPECT_TRUE(log.Contains("Failed to load " + path + ". Error: ", mrl::LOG_ERROR));
+    }
+    ExpectValidImagesToLoad();
+  }
+}
+
+// A file the library leaks on when it fails, a budget small enough for a few
+// of those leaks to use up, and a valid file of the same sides.
+struct LeakCase {
+  const char* name;
+  const char* file;
+  std::vector<uint8_t> leaking;
+  std::vector<uint8_t> valid;
+  uint32_t width;
+  uint32_t height;
+  uint64_t budget;
+  uint64_t leakedEachLoad;  // at the least
+};
+
+class ImageDecoderLeakTest : public ImageDecoderTest, public ::testing::WithParamInterface<LeakCase> {};
+
+TEST_P(ImageDecoderLeakTest, LoadsThatLeakNeverUseUpTheBudgetOfTheNext) {
+  const LeakCase& c = GetParam();
+  const std::string leaking = test::WriteTestFile(std::string("leaking-") + c.file, c.leaking);
+  ScopedBudget budget(c.budget);
+  ASSERT_TRUE(ImageDecoder::Start());
+  const unsigned started = ImageDecoder::StartCount();
+  const uint64_t loads = c.budget / c.leakedEachLoad + 1;
+  for (uint64_t load = 0; load < loads; ++load) {
+    SCOPED_TRACE(load);
+    EXPECT_FALSE(RefusalReason(leaking).empty());
+  }
+  const std::string valid = test::WriteTestFile(c.file, c.valid);
+  TextureDesc desc;
+  std::unique_ptr<Texture> texture(TextureLoader::Load(valid, desc));
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(desc.mWidth, c.width);
+  EXPECT_EQ(desc.mHeight, c.height);
+  // Each failed load's decoder was replaced by the next request's.
+  EXPECT_EQ(ImageDecoder::StartCount() - started, loads);
+  ExpectValidImagesToLoad();
+}
+
+constexpr uint64_t kMiB = 1 << 20;
+// Tall and one pixel wide: the row pointers the library leaks are most of
+// what a load takes.
+constexpr uint32_t kTallPng = 8192;
+
+INSTANTIATE_TEST_SUITE_P(
+    FailurePaths, ImageDecoderLeakTest,
+    ::testing::Values(
+        // The library builds the second level, finds it missing and keeps it.
+        LeakCase{"DdsShortOfAMipmapLevel", "mipmaps.dds", Dxt1WithMipmaps(1024, false), Dxt1WithMipmaps(1024, true),
+                 1024, 1024, 16 * kMiB, 512 * 512 * 4},
+        LeakCase{"PngOfDamagedImageData", "damaged.png", Png(1, kTallPng, 2, {}, {1, 2, 3}, true),
+                 Png(1, kTallPng, 2, {}, {1, 2, 3}), 1, kTallPng, kMiB, kTallPng * sizeof(void*)}),
+    test::CaseName());
+
+}  // namespace
+}  // namespace tvk
