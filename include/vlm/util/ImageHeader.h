@@ -23,15 +23,23 @@ namespace vlm {
 // Every other field the image library takes a size, count or offset from
 // is checked as the library reads it, where that differs from the format's
 // own rules: a BMP's colour table (at most 2^bits colours up to 8 bits a
-// pixel, within the file, and every 8-bit pixel indexing it) and its OS/2
-// header (sides read unsigned); a DDS's linear size (the first level's size
+// pixel, within the file, and every pixel of an uncompressed 8-bit image
+// indexing it), a TGA's colour map (8-bit indexes, and every pixel of an
+// uncompressed image indexing it) and a BMP's OS/2 header (sides read
+// unsigned); a DDS's linear size (the first level's size
 // exactly), its pitch (RGBBitCount, when the library reads by it, giving
 // every level what it decompresses), its mipmap count (no more levels than
 // the sides have), a volume's depth (whatever the flags say) and a cube
 // map's (none); a JPEG's markers, walked as a decoder walks them, every
 // frame header met counting, and every segment up to the first scan lying
 // within the file. A DDS cube map short of faces is refused: it takes the
-// library down.
+// library down; so is a DDS of 8-bit luminance and alpha (A4L4), whose alpha
+// the library misreads. Two forms are not refused although the library may
+// read past a file's data in them: DDS pixels of 8, 16 or 24 bits, read 4
+// bytes at a time past a valid level's end, and run-length BMPs and TGAs of
+// a colour table short of 256, whose runs the check does not follow to
+// their indexes. The library reads them in the image decoder's process
+// (ImageDecoder.h), out of the game's reach, and valid ones load.
 //
 // Last, an image is refused when loading it would take more than the memory
 // budget: what the library holds at once for it, in its own layout (bytes a

@@ -100,7 +100,10 @@ std::string DescribeBytes(std::uint64_t bytes) {
 // - The mipmap count is used when its flag is set, every level past 1 x 1
 //   read again at 1 x 1.
 // - Uncompressed pixels are read 4 bytes at a time while 4 bytes of the
-//   level are left to write, however few bytes a pixel takes in the file.
+//   level are left to write, however few bytes a pixel takes in the file:
+//   pixels of 8, 16 or 24 bits are read up to 3 bytes past the level's end
+//   (in the image decoder's process, never the game's), and the bit masks
+//   keep each pixel's own bits.
 // - Bit masks of 10-bit channels make 16-bit channels of an RGBA image, and
 //   of any other.
 namespace dds {
@@ -194,7 +197,7 @@ struct Reading {
   int NextJpegMarker(std::uint64_t& at);
   std::optional<dds::Format> DdsFormat(const unsigned char* h);
   bool AnyByteFrom(std::uint64_t offset, std::uint64_t count, unsigned atLeast);
-  bool IndexesWithin(std::uint32_t colours, bool runLength, std::uint64_t dataStart, std::uint64_t rowBytes);
+  bool IndexesWithin(std::uint32_t colours, std::uint64_t dataStart, std::uint64_t rowBytes);
 
   std::optional<ImageHeader> Tga();
   std::optional<ImageHeader> Png();
@@ -231,13 +234,14 @@ std::optional<ImageHeader> Reading::Tga() {
     return std::nullopt;
   // The library looks a pixel's colour up in the map as long as the header
   // says, without checking the index against it: a byte a pixel, each below
-  // the map's length. Run-length packets are not followed, so such an image
-  // must come with a whole map.
+  // the map's length. Run-length packets are not followed: an index past a
+  // short map there is read past it in the image decoder's process, which
+  // the game's memory is out of reach of, and a valid image loads.
   if (colourMapped) {
     const std::uint32_t mapLength = Little16(h + 5);
     if (bits != 8) return Refuse("its TGA colour indexes are not of 8 bits");
-    if (mapLength < 256 && (runLength || AnyByteFrom(dataStart, pixels, mapLength)))
-      return Refuse("its TGA pixels may index colours beyond its map of " + std::to_string(mapLength));
+    if (mapLength < 256 && !runLength && AnyByteFrom(dataStart, pixels, mapLength))
+      return Refuse("its TGA pixels index colours beyond its map of " + std::to_string(mapLength));
   }
   return header;
 }
@@ -348,24 +352,21 @@ std::optional<ImageHeader> Reading::Bmp() {
   if (!runLength && !mrl::CountFits(header.height, rowBytes, BytesFrom(dataStart)))
     return Refuse("the file is shorter than its header's image size");
   // The library looks a pixel's colour up in the table as long as the
-  // header says, without checking the index against it.
-  if (bits == 8 && colours != 0 && colours < 256 && !IndexesWithin(colours, runLength, dataStart, rowBytes))
+  // header says, without checking the index against it. Run-length runs are
+  // not followed: an index past a short table there is read past it in the
+  // image decoder's process, out of the game's reach, and a valid image
+  // loads.
+  if (bits == 8 && !runLength && colours != 0 && colours < 256 && !IndexesWithin(colours, dataStart, rowBytes))
     return std::nullopt;
   return header;
 }
 
-// Whether every pixel of an 8-bit BMP indexes one of its `colours` colours:
-// each row's indexes are read; a run-length image's runs are not followed,
-// so it must come with a whole table.
-bool Reading::IndexesWithin(std::uint32_t colours, bool runLength, std::uint64_t dataStart, std::uint64_t rowBytes) {
-  const std::string reason = "its BMP pixels may index colours beyond its table of " + std::to_string(colours);
-  if (runLength) {
-    problem = reason;
-    return false;
-  }
+// Whether every pixel of an uncompressed 8-bit BMP indexes one of its
+// `colours` colours: each row's indexes are read.
+bool Reading::IndexesWithin(std::uint32_t colours, std::uint64_t dataStart, std::uint64_t rowBytes) {
   for (std::uint64_t row = 0; row < header.height; ++row) {
     if (AnyByteFrom(dataStart + row * rowBytes, header.width, colours)) {
-      problem = reason;
+      problem = "its BMP pixels index colours beyond its table of " + std::to_string(colours);
       return false;
     }
   }
@@ -566,12 +567,10 @@ std::optional<dds::Format> Reading::DdsFormat(const unsigned char* h) {
     return std::nullopt;
   }
   format.pixelBytes = tenBitChannels ? 8 : 4;
-  // 16-bit luminance of a whole 16-bit mask is copied as it is.
-  if (luminance && bits == 16 && red == 0xffff) return format;
-  const std::uint64_t heldBytes = luminance ? (alpha ? 2 : 1) : (alpha ? 4 : 3);
-  const std::uint64_t pixelsOfFourBytes = (4 + heldBytes - 1) / heldBytes;
-  if (pixelsOfFourBytes * format.blockBytes < 4) {
-    Refuse("its DDS pixels of " + std::to_string(bits) + " bits are read past their end by the image library");
+  // Luminance and alpha in one byte (A4L4) is misread: the library ORs into
+  // each pixel's alpha the next pixel's alpha, which it has not written yet.
+  if (luminance && alpha && bits == 8) {
+    Refuse("its DDS pixels of 8-bit luminance and alpha are misread by the image library");
     return std::nullopt;
   }
   return format;

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,24 +87,80 @@ std::vector<uint8_t> Tga32(uint32_t width, uint32_t height) {
   return bytes;
 }
 
-// Run-length 24-bit TGA, top row first, in runs of up to 128 pixels.
-std::vector<uint8_t> RunLengthRow(uint32_t yFromTop, uint32_t width, uint32_t height) {
+// One row of the pattern in runs of up to `longestRun` pixels, each within
+// a quadrant: `run` writes a run's bytes.
+using RunWriter = std::function<void(std::vector<uint8_t>&, uint32_t length, Rgba)>;
+
+std::vector<uint8_t> RunLengthRow(uint32_t yFromTop, uint32_t width, uint32_t height, bool alpha,
+                                  uint32_t longestRun, const RunWriter& run) {
   std::vector<uint8_t> packets;
   for (uint32_t x = 0; x < width;) {
-    const Rgba c = PatternAt(x, yFromTop, width, height, false);
     const uint32_t quadrantEnd = x < width / 2 ? width / 2 : width;
-    const uint32_t run = std::min(128u, quadrantEnd - x);
-    packets.insert(packets.end(), {static_cast<uint8_t>(0x80 | (run - 1)), c.b, c.g, c.r});
-    x += run;
+    const uint32_t length = std::min(longestRun, quadrantEnd - x);
+    run(packets, length, PatternAt(x, yFromTop, width, height, alpha));
+    x += length;
   }
   return packets;
 }
 
+// A run-length TGA, top row first, in packets of up to 128 pixels: each a
+// count byte and one pixel, which `pixel` writes.
+std::vector<uint8_t> RunLengthTga(std::vector<uint8_t> header, uint32_t width, uint32_t height, bool alpha,
+                                  const PixelWriter& pixel) {
+  const RunWriter packet = [&pixel](std::vector<uint8_t>& bytes, uint32_t length, Rgba c) {
+    bytes.push_back(static_cast<uint8_t>(0x80 | (length - 1)));
+    pixel(bytes, c);
+  };
+  const std::vector<uint8_t> top = RunLengthRow(0, width, height, alpha, 128, packet);
+  const std::vector<uint8_t> bottom = RunLengthRow(height - 1, width, height, alpha, 128, packet);
+  for (uint32_t y = 0; y < height; ++y) Append(header, y < height / 2 ? top : bottom);
+  return header;
+}
+
 std::vector<uint8_t> RunLengthTga24(uint32_t width, uint32_t height) {
-  std::vector<uint8_t> bytes = test::TgaHeader(10, 24, width, height, 0x20);  // origin at the top left
-  const std::vector<uint8_t> top = RunLengthRow(0, width, height);
-  const std::vector<uint8_t> bottom = RunLengthRow(height - 1, width, height);
-  for (uint32_t y = 0; y < height; ++y) Append(bytes, y < height / 2 ? top : bottom);
+  // Origin at the top left.
+  return RunLengthTga(test::TgaHeader(10, 24, width, height, 0x20), width, height, false, kBgr);
+}
+
+// The pattern's four colours as a colour table holds them (short of 256
+// entries), and a pixel's index into it.
+constexpr Rgba kPatternColours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, kWhiteAlpha}};
+const PixelWriter kColourIndex = [](std::vector<uint8_t>& bytes, Rgba c) {
+  const auto same = [c](Rgba entry) { return entry.r == c.r && entry.g == c.g && entry.b == c.b; };
+  bytes.push_back(static_cast<uint8_t>(std::find_if(std::begin(kPatternColours), std::end(kPatternColours), same) -
+                                       std::begin(kPatternColours)));
+};
+
+// A run-length colour-mapped TGA: 8-bit indexes into a map of the four
+// colours in 32 bits (BGRA).
+std::vector<uint8_t> RunLengthColourMappedTga(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> header = test::TgaHeader(9, 8, width, height, 0x28);  // top left, 8 alpha bits
+  header[1] = 1;  // a colour map
+  Put16(header, 5, static_cast<uint32_t>(std::size(kPatternColours)));
+  header[7] = 32;
+  for (const Rgba c : kPatternColours) kBgra(header, c);
+  return RunLengthTga(header, width, height, true, kColourIndex);
+}
+
+// An 8-bit run-length BMP (RLE8) of the four colours' table, bottom row
+// first: runs of up to 255 pixels, each row ended by an escape.
+std::vector<uint8_t> RunLengthBmp8(uint32_t width, uint32_t height) {
+  const auto colours = static_cast<uint32_t>(std::size(kPatternColours));
+  std::vector<uint8_t> bytes = test::Bmp(8, width, height, colours, colours, 0);
+  Put32(bytes, 30, 1);  // RLE8
+  std::vector<uint8_t> table;
+  for (const Rgba c : kPatternColours) kBgra(table, {c.r, c.g, c.b, 0});  // the fourth byte is reserved
+  std::copy(table.begin(), table.end(), bytes.begin() + 54);
+  const RunWriter run = [](std::vector<uint8_t>& row, uint32_t length, Rgba c) {
+    row.push_back(static_cast<uint8_t>(length));
+    kColourIndex(row, c);
+  };
+  std::vector<uint8_t> top = RunLengthRow(0, width, height, false, 255, run);
+  std::vector<uint8_t> bottom = RunLengthRow(height - 1, width, height, false, 255, run);
+  for (std::vector<uint8_t>* row : {&top, &bottom}) row->insert(row->end(), {0, 0});  // end of the row
+  for (uint32_t i = 0; i < height; ++i) Append(bytes, height - 1 - i < height / 2 ? top : bottom);
+  bytes.insert(bytes.end(), {0, 1});  // end of the image
+  Put32(bytes, 2, static_cast<uint32_t>(bytes.size()));
   return bytes;
 }
 
@@ -172,7 +229,43 @@ std::vector<uint8_t> Png(uint32_t width, uint32_t height, uint8_t bits, bool alp
 
 // DDS: a 128-byte header, then each face's levels (each level of a volume
 // holding its slices), largest first.
-enum class DdsKind { Argb, Dxt1, Dxt3, Dxt5 };
+enum class DdsKind { Argb, Argb4444, Argb1555, Rgb332, Dxt1, Dxt3, Dxt5 };
+
+// An uncompressed DDS pixel: its bits and where each channel lies in them.
+struct DdsMasks {
+  uint32_t bits, red, green, blue, alpha;
+};
+
+DdsMasks MasksOf(DdsKind kind) {
+  switch (kind) {
+    case DdsKind::Argb4444: return {16, 0x0f00, 0x00f0, 0x000f, 0xf000};
+    case DdsKind::Argb1555: return {16, 0x7c00, 0x03e0, 0x001f, 0x8000};
+    case DdsKind::Rgb332: return {8, 0xe0, 0x1c, 0x03, 0};
+    default: return {32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000};
+  }
+}
+
+// Whether the pattern's white is half transparent: a single alpha bit, or
+// none, holds no 136.
+bool HasPatternAlpha(DdsKind kind) {
+  return kind != DdsKind::Dxt1 && kind != DdsKind::Argb1555 && kind != DdsKind::Rgb332;
+}
+
+// An 8-bit channel's top bits, where its mask lies.
+uint32_t InMask(uint8_t value, uint32_t mask) {
+  if (mask == 0) return 0;
+  return (uint32_t{value} >> (8 - std::popcount(mask))) << std::countr_zero(mask);
+}
+
+PixelWriter MaskedPixel(DdsMasks masks) {
+  return [masks](std::vector<uint8_t>& row, Rgba c) {
+    const uint32_t value =
+        InMask(c.r, masks.red) | InMask(c.g, masks.green) | InMask(c.b, masks.blue) | InMask(c.a, masks.alpha);
+    for (uint32_t i = 0; i < masks.bits / 8; ++i) row.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+}
+
+bool IsCompressed(DdsKind kind) { return kind == DdsKind::Dxt1 || kind == DdsKind::Dxt3 || kind == DdsKind::Dxt5; }
 
 struct DdsLayout {
   DdsKind kind;
@@ -202,15 +295,15 @@ std::vector<uint8_t> DxtBlock(DdsKind kind, Rgba c) {
 // One slice of a level: the pattern on the first slice of the first face's
 // first level, mid grey everywhere else.
 std::vector<uint8_t> DdsSlice(DdsKind kind, uint32_t width, uint32_t height, bool pattern) {
-  const bool alpha = kind != DdsKind::Dxt1;
+  const bool alpha = HasPatternAlpha(kind);
   const auto colourAt = [&](uint32_t x, uint32_t y) {
     return pattern ? PatternAt(x, y, width, height, alpha) : Rgba{128, 128, 128, 255};
   };
-  if (kind == DdsKind::Argb) {
-    if (pattern) return PatternRows(width, height, true, false, 1, kBgra);
-    return PatternRows(width, height, false, false, 1, [](std::vector<uint8_t>& row, Rgba) {
-      row.insert(row.end(), {128, 128, 128, 255});
-    });
+  if (!IsCompressed(kind)) {
+    const PixelWriter pixel = MaskedPixel(MasksOf(kind));
+    if (pattern) return PatternRows(width, height, alpha, false, 1, pixel);
+    return PatternRows(width, height, false, false, 1,
+                       [&pixel](std::vector<uint8_t>& row, Rgba) { pixel(row, {128, 128, 128, 255}); });
   }
   // A row of blocks is the same within each half: each half's is made once.
   const auto blockRow = [&](uint32_t y) {
@@ -231,10 +324,11 @@ std::vector<uint8_t> Dds(const DdsLayout& layout) {
   std::copy_n("DDS ", 4, bytes.begin());
   Put32(bytes, 4, 124);
   uint32_t flags = 0x1007;  // caps, sides, pixel format
-  const bool compressed = layout.kind != DdsKind::Argb;
+  const bool compressed = IsCompressed(layout.kind);
+  const DdsMasks masks = MasksOf(layout.kind);
   const uint32_t firstLevelBytes =
       compressed ? (layout.width / 4) * (layout.height / 4) * (layout.kind == DdsKind::Dxt1 ? 8 : 16)
-                 : layout.width * 4;
+                 : layout.width * masks.bits / 8;
   flags |= compressed ? 0x80000 : 0x8;  // the linear size, or the pitch
   Put32(bytes, 20, firstLevelBytes);
   if (layout.levels > 1) {
@@ -254,12 +348,12 @@ std::vector<uint8_t> Dds(const DdsLayout& layout) {
     const char* fourCC = layout.kind == DdsKind::Dxt1 ? "DXT1" : layout.kind == DdsKind::Dxt3 ? "DXT3" : "DXT5";
     std::copy_n(fourCC, 4, bytes.begin() + 84);
   } else {
-    Put32(bytes, 80, 0x41);  // RGB with alpha
-    Put32(bytes, 88, 32);
-    Put32(bytes, 92, 0x00ff0000);
-    Put32(bytes, 96, 0x0000ff00);
-    Put32(bytes, 100, 0x000000ff);
-    Put32(bytes, 104, 0xff000000);
+    Put32(bytes, 80, masks.alpha != 0 ? 0x41 : 0x40);  // RGB, with alpha or not
+    Put32(bytes, 88, masks.bits);
+    Put32(bytes, 92, masks.red);
+    Put32(bytes, 96, masks.green);
+    Put32(bytes, 100, masks.blue);
+    Put32(bytes, 104, masks.alpha);
   }
   const bool complex = layout.levels > 1 || layout.cubeMap || layout.depth > 1;
   Put32(bytes, 108, 0x1000 | (complex ? 0x8 : 0) | (layout.levels > 1 ? 0x400000 : 0));
@@ -300,11 +394,20 @@ struct LargeImage {
 // The library's DXT1 reader fills the three low bits of a colour's blue
 // from its red, not from its blue: blue is off by up to 7 there.
 constexpr int kDxt1Blue = 7;
+// The library widens an uncompressed DDS channel of fewer than 8 bits by
+// shifting it to the top, leaving the low bits 0 (an alpha of 4 bits
+// excepted): a whole channel of 4, 5 or 2 bits reads back 15, 7 or 63 short.
+constexpr int kFourBitChannels = 15;
+constexpr int kFiveBitChannels = 7;
+constexpr int kTwoBitChannels = 63;
 
 std::vector<LargeImage> LargeImages() {
   return {
       {"Tga32", "large.tga", [] { return Tga32(3000, 320); }, 3000, 320, true, 0},
       {"RunLengthTga24", "rle.tga", [] { return RunLengthTga24(320, 3000); }, 320, 3000, false, 0},
+      {"RunLengthColourMappedTga", "rle-map.tga", [] { return RunLengthColourMappedTga(3000, 320); }, 3000, 320,
+       true, 0},
+      {"RunLengthBmp8", "rle8.bmp", [] { return RunLengthBmp8(320, 3000); }, 320, 3000, false, 0},
       {"Bmp24", "large.bmp", [] { return Bmp24(2999, 300, false); }, 2999, 300, false, 0},
       {"Os2Bmp24", "os2.bmp", [] { return Bmp24(350, 3000, true); }, 350, 3000, false, 0},
       {"Png8Rgba", "rgba8.png", [] { return Png(3000, 320, 8, true); }, 3000, 320, true, 0},
@@ -313,6 +416,13 @@ std::vector<LargeImage> LargeImages() {
       {"BaselineJpeg", TVK_FIXTURES_DIR "/images/baseline.jpg", nullptr, 3000, 400, false, 8},
       {"ProgressiveJpeg", TVK_FIXTURES_DIR "/images/progressive.jpg", nullptr, 400, 3000, false, 8},
       {"DdsArgb", "argb.dds", [] { return Dds({DdsKind::Argb, 3000, 320}); }, 3000, 320, true, 0},
+      // Pixels of 8 and 16 bits, which the library reads 4 bytes at a time, past the level's end.
+      {"DdsArgb4444", "argb4444.dds", [] { return Dds({DdsKind::Argb4444, 3000, 320}); }, 3000, 320, true,
+       kFourBitChannels},
+      {"DdsArgb1555", "argb1555.dds", [] { return Dds({DdsKind::Argb1555, 320, 3000}); }, 320, 3000, false,
+       kFiveBitChannels},
+      {"DdsRgb332", "rgb332.dds", [] { return Dds({DdsKind::Rgb332, 2999, 300}); }, 2999, 300, false,
+       kTwoBitChannels},
       {"DdsDxt1Mipmaps", "dxt1.dds", [] { return Dds({DdsKind::Dxt1, 2048, 512, LevelsFor(2048, 512)}); }, 2048, 512,
        false, kDxt1Blue},
       {"DdsDxt3Mipmaps", "dxt3.dds", [] { return Dds({DdsKind::Dxt3, 512, 2048, LevelsFor(512, 2048)}); }, 512, 2048,
@@ -377,7 +487,7 @@ TEST_P(LargeImageTest, LoadsAtItsSidesTheRightWayUpInItsColours) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, LargeImageTest, ::testing::Range<size_t>(0, 15),
+INSTANTIATE_TEST_SUITE_P(Formats, LargeImageTest, ::testing::Range<size_t>(0, 20),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                            return std::string(LargeImages()[info.param].name);
                          });

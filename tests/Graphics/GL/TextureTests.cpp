@@ -409,9 +409,9 @@ std::vector<DamagedImage> DamagedImages() {
       // The library allocates one byte and decompresses a whole level from it.
       {"Dxt5DdsLinearSizeShortOfALevel", "onebyte.dds", Dds("DXT5", 8, 8, 64, {kDdsLinearSize, 1}),
        "short of the 64 its sides need"},
-      // 16-bit RGBA (A4R4G4B4): the library reads each pixel's 4 bytes, past the level's end.
-      {"Dds16BitRgbaReadPastItsEnd", "a4r4g4b4.dds", Dds("\0\0\0", 4, 4, 32, {kDdsPitch, 8, 0, 0, 16, 0, 0x41}),
-       "read past their end"},
+      // Luminance and alpha in a byte (A4L4): the library ORs into each alpha the next pixel's, not yet written.
+      {"DdsLuminanceAndAlphaInOneByte", "a4l4.dds", Dds("\0\0\0", 4, 4, 16, {kDdsPitch, 4, 0, 0, 8, 0, 0x20001}),
+       "8-bit luminance and alpha are misread"},
       {"Png16BitBeyondTheBudget", "deep.png",
        [&] {
          std::vector<uint8_t> png = Png(wide, deepTall, deepData);
@@ -491,7 +491,9 @@ INSTANTIATE_TEST_SUITE_P(
         SoundImage{"JpegWithExifAndRestarts", "restarts.jpg", JpegWithRestarts(), 16, 8},
         SoundImage{"Dxt1WithItsLinearSize", "dxt1.dds", Dds("DXT1", 4, 4, 8, {kDdsLinearSize, 8}), 4, 4},
         SoundImage{"Dxt1CubeMap", "cube.dds", Dds("DXT1", 4, 4, 6 * 8, {0x1007, 0, 0, kDdsEveryFace}), 4, 4},
-        SoundImage{"Dxt1Volume", "volume.dds", Dds("DXT1", 4, 4, 2 * 8, {kDdsDepth, 0, 2, kDdsVolume}), 4, 4}),
+        SoundImage{"Dxt1Volume", "volume.dds", Dds("DXT1", 4, 4, 2 * 8, {kDdsDepth, 0, 2, kDdsVolume}), 4, 4},
+        // 16-bit RGBA (A4R4G4B4): the library reads each pixel's 4 bytes, past the level's end, in the decoder.
+        SoundImage{"Dds16BitRgba", "a4r4g4b4.dds", Dds("\0\0\0", 4, 4, 32, {kDdsPitch, 8, 0, 0, 16, 0, 0x41}), 4, 4}),
     test::CaseName());
 
 }  // namespace
