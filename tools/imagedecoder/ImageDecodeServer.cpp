@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,30 +36,17 @@ class BoundImage {
   ILuint mName = 0;
 };
 
-// A memory file of the pixels, sealed so that its size and bytes can no
-// longer change: the game maps it knowing that nothing here can pull it
-// away while it reads. -1 when it cannot be made.
-int SealedPixelFile(const unsigned char* pixels, size_t bytes) {
-  const int file = memfd_create("image", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (file < 0) return -1;
-  bool filled = ftruncate(file, static_cast<off_t>(bytes)) == 0;
-  if (filled) {
-    void* mapping = mmap(nullptr, bytes, PROT_WRITE, MAP_SHARED | MAP_POPULATE, file, 0);
-    filled = mapping != MAP_FAILED;
-    if (filled) {
-      std::memcpy(mapping, pixels, bytes);
-      munmap(mapping, bytes);
-    }
+}  // namespace
+
+ImageDecodeServer::Request::~Request() {
+  for (int descriptor : descriptors) {
+    if (descriptor >= 0) close(descriptor);
   }
-  const int seals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
-  if (!filled || fcntl(file, F_ADD_SEALS, seals) != 0) {
-    close(file);
-    return -1;
-  }
-  return file;
 }
 
-}  // namespace
+ImageDecodeServer::~ImageDecodeServer() {
+  while (!mMappings.empty()) Unmap(mMappings.begin());
+}
 
 int ImageDecodeServer::Serve() {
   for (;;) {
@@ -66,19 +54,16 @@ int ImageDecodeServer::Serve() {
     const Received received = Receive(request);
     if (received == Received::Closed) return 0;
     if (received == Received::Unreadable) {
-      if (request.file >= 0) close(request.file);
       SendRefusal("the image decoder could not read the request");
       return 1;
     }
-    const bool decoded = Answer(request);
-    close(request.file);
-    if (!decoded) return 0;
+    if (!Answer(request)) return 0;
   }
 }
 
 ImageDecodeServer::Received ImageDecodeServer::Receive(Request& request) {
   std::vector<char> buffer(sizeof(ImageDecodeRequest) + ImageDecodeRequest::kLongestName);
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof request.descriptors)] = {};
   iovec part{buffer.data(), buffer.size()};
   msghdr message{};
   message.msg_iov = &part;
@@ -92,10 +77,10 @@ ImageDecodeServer::Received ImageDecodeServer::Receive(Request& request) {
   if (received == 0 || (received < 0 && errno == ECONNRESET)) return Received::Closed;
   const cmsghdr* header = CMSG_FIRSTHDR(&message);
   if (header && header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS &&
-      header->cmsg_len == CMSG_LEN(sizeof(int)))
-    std::memcpy(&request.file, CMSG_DATA(header), sizeof request.file);
+      header->cmsg_len == CMSG_LEN(sizeof request.descriptors))
+    std::memcpy(request.descriptors, CMSG_DATA(header), sizeof request.descriptors);
   if (received < static_cast<ssize_t>(sizeof(ImageDecodeRequest)) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) ||
-      request.file < 0)
+      request.descriptors[kImageFile] < 0 || request.descriptors[kPixelBuffer] < 0)
     return Received::Unreadable;
   std::memcpy(&request.header, buffer.data(), sizeof request.header);
   const size_t nameBytes = static_cast<size_t>(received) - sizeof(ImageDecodeRequest);
@@ -111,59 +96,74 @@ bool ImageDecodeServer::Answer(const Request& request) {
   ilOriginFunc(upperLeft ? IL_ORIGIN_UPPER_LEFT : IL_ORIGIN_LOWER_LEFT);
   // The file is read through the descriptor the game opened: the name only
   // tells the format, and the reasons stay the game's own.
-  const std::string path = "/proc/self/fd/" + std::to_string(request.file);
+  const std::string path = "/proc/self/fd/" + std::to_string(request.descriptors[kImageFile]);
+  const int buffer = request.descriptors[kPixelBuffer];
+  const auto target = [this, buffer](std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerPixel) {
+    return MapPixelBuffer(buffer, static_cast<size_t>(width) * height * bytesPerPixel);
+  };
   BoundImage image;
   ImageLibrary::Converted converted;
   std::string reason;
-  if (!ImageLibrary::LoadConverted(request.name, path, request.header.maxSide, converted, reason)) {
+  if (!ImageLibrary::LoadConvertedInto(request.name, path, request.header.maxSide, target, converted, reason)) {
     SendRefusal(reason);
-    return false;
-  }
-  return SendPixels(converted.width, converted.height, converted.bytesPerPixel, converted.translucent,
-                    converted.pixels);
-}
-
-bool ImageDecodeServer::SendPixels(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerPixel,
-                                   bool translucent, const unsigned char* pixels) {
-  const size_t bytes = static_cast<size_t>(width) * height * bytesPerPixel;
-  const int file = SealedPixelFile(pixels, bytes);
-  if (file < 0) {
-    SendRefusal(std::string("no shared memory for its pixels: ") + strerror(errno));
     return false;
   }
   ImageDecodeAnswer answer;
   answer.decoded = 1;
-  answer.translucent = translucent ? 1 : 0;
-  answer.bytesPerPixel = static_cast<std::uint8_t>(bytesPerPixel);
-  answer.width = width;
-  answer.height = height;
-  const bool sent = Send(answer, {}, file);
-  close(file);
-  return sent;
+  answer.translucent = converted.translucent ? 1 : 0;
+  answer.bytesPerPixel = static_cast<std::uint8_t>(converted.bytesPerPixel);
+  answer.width = converted.width;
+  answer.height = converted.height;
+  ForgetMappingsNotKept();
+  return Send(answer, {});
+}
+
+unsigned char* ImageDecodeServer::MapPixelBuffer(int buffer, size_t bytes) {
+  struct stat status;
+  if (fstat(buffer, &status) != 0) return nullptr;
+  for (auto mapping = mMappings.begin(); mapping != mMappings.end(); ++mapping) {
+    if (mapping->device != status.st_dev || mapping->inode != status.st_ino) continue;
+    if (mapping->size < bytes) {
+      Unmap(mapping);
+      break;
+    }
+    std::rotate(mapping, mapping + 1, mMappings.end());
+    return mMappings.back().bytes;
+  }
+  if (static_cast<std::uint64_t>(status.st_size) < bytes && ftruncate(buffer, static_cast<off_t>(bytes)) != 0)
+    return nullptr;
+  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, buffer, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const std::uint64_t fileSize = std::max<std::uint64_t>(static_cast<std::uint64_t>(status.st_size), bytes);
+  mMappings.push_back({status.st_dev, status.st_ino, static_cast<unsigned char*>(mapped), bytes, fileSize});
+  return mMappings.back().bytes;
+}
+
+std::vector<ImageDecodeServer::Mapping>::iterator ImageDecodeServer::Unmap(std::vector<Mapping>::iterator mapping) {
+  munmap(mapping->bytes, mapping->size);
+  return mMappings.erase(mapping);
+}
+
+// The game keeps only a few buffers, none larger than a limit: mappings of
+// any other would hold on to memory it gave up.
+void ImageDecodeServer::ForgetMappingsNotKept() {
+  for (auto mapping = mMappings.begin(); mapping != mMappings.end();)
+    mapping = mapping->fileSize > kLargestPixelBufferKept ? Unmap(mapping) : mapping + 1;
+  while (mMappings.size() > kPixelBuffersKept) Unmap(mMappings.begin());
 }
 
 bool ImageDecodeServer::SendRefusal(const std::string& reason) {
   ImageDecodeAnswer answer;
-  return Send(answer, reason.substr(0, ImageDecodeAnswer::kLongestReason), -1);
+  return Send(answer, reason.substr(0, ImageDecodeAnswer::kLongestReason));
 }
 
-bool ImageDecodeServer::Send(const ImageDecodeAnswer& header, const std::string& reason, int descriptor) {
+bool ImageDecodeServer::Send(const ImageDecodeAnswer& header, const std::string& reason) {
   ImageDecodeAnswer answer = header;
   answer.reasonBytes = static_cast<std::uint32_t>(reason.size());
   iovec parts[2] = {{&answer, sizeof answer}, {const_cast<char*>(reason.data()), reason.size()}};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
   msghdr message{};
   message.msg_iov = parts;
   message.msg_iovlen = 2;
-  if (descriptor >= 0) {
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* controlHeader = CMSG_FIRSTHDR(&message);
-    controlHeader->cmsg_level = SOL_SOCKET;
-    controlHeader->cmsg_type = SCM_RIGHTS;
-    controlHeader->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(controlHeader), &descriptor, sizeof descriptor);
-  }
   ssize_t sent;
   do {
     sent = sendmsg(mSocket, &message, MSG_NOSIGNAL);

@@ -1,18 +1,24 @@
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "vlm/util/ImageDecodeMessages.h"
 
 namespace vlm {
 
 // The decoder's side of the socket: takes one request at a time, decodes
-// its file with the image library and answers with the pixels in a sealed
-// memory file, or with the reason the image was refused.
+// its file with the image library into the game's pixel buffer and answers
+// with the image's sides, or with the reason the image was refused.
 class ImageDecodeServer {
  public:
   explicit ImageDecodeServer(int socket) : mSocket(socket) {}
+  ~ImageDecodeServer();
+  ImageDecodeServer(const ImageDecodeServer&) = delete;
+  ImageDecodeServer& operator=(const ImageDecodeServer&) = delete;
 
   // Serves requests until the game closes its end, a request is unreadable
   // or a load fails: a failed load may have left the image library with
@@ -24,19 +30,34 @@ class ImageDecodeServer {
   struct Request {
     ImageDecodeRequest header;
     std::string name;
-    int file = -1;
+    int descriptors[kImageDecodeDescriptors] = {-1, -1};
+    ~Request();
   };
   enum class Received { Request, Closed, Unreadable };
+
+  // The game's pixel buffer mapped for writing at least `bytes`: grown when
+  // it is smaller (it cannot shrink). The mappings of the last few buffers
+  // are kept, as the game keeps them, so that the next image into the same
+  // buffer neither maps nor faults its pages again.
+  struct Mapping {
+    dev_t device;
+    ino_t inode;
+    unsigned char* bytes;
+    size_t size;
+    std::uint64_t fileSize;
+  };
+  unsigned char* MapPixelBuffer(int buffer, size_t bytes);
+  std::vector<Mapping>::iterator Unmap(std::vector<Mapping>::iterator mapping);
+  void ForgetMappingsNotKept();
 
   Received Receive(Request& request);
   // True when the image was decoded and sent.
   bool Answer(const Request& request);
-  bool SendPixels(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerPixel, bool translucent,
-                  const unsigned char* pixels);
   bool SendRefusal(const std::string& reason);
-  bool Send(const ImageDecodeAnswer& answer, const std::string& reason, int descriptor);
+  bool Send(const ImageDecodeAnswer& answer, const std::string& reason);
 
   int mSocket;
+  std::vector<Mapping> mMappings;  // the most recently used last
 };
 
 }  // namespace vlm

@@ -3,11 +3,12 @@
 // program, one to a datagram on a sequenced-packet socket pair.
 //
 // Request: an ImageDecodeRequest, then `nameBytes` bytes of the file's name
-// (its extension tells the format), with the open file as the one descriptor
-// passed alongside.
+// (its extension tells the format), with two descriptors passed alongside:
+// the open file, and the game's pixel buffer, a memory file sealed against
+// shrinking that the decoder grows when the image needs more.
 // Answer: an ImageDecodeAnswer, then `reasonBytes` bytes of the failure's
-// text; a decoded image comes with one descriptor alongside, a sealed memory
-// file holding width x height x bytesPerPixel bytes of pixels.
+// text; a decoded image's width x height x bytesPerPixel bytes of pixels are
+// at the start of the pixel buffer.
 #include <cstdint>
 
 namespace vlm {
@@ -24,6 +25,9 @@ struct ImageDecodeRequest {
   std::uint32_t nameBytes = 0;
 };
 
+// The descriptors a request passes, in this order.
+enum ImageDecodeDescriptor { kImageFile, kPixelBuffer, kImageDecodeDescriptors };
+
 struct ImageDecodeAnswer {
   static constexpr std::uint32_t kMagic = 0x49444141;  // "IDAA"
   static constexpr std::uint32_t kLongestReason = 1024;
@@ -37,6 +41,12 @@ struct ImageDecodeAnswer {
   std::uint32_t height = 0;
   std::uint32_t reasonBytes = 0;
 };
+
+// Pixel buffers are kept mapped for the next image on both sides, so that
+// their pages are neither made and cleared nor mapped again for every image:
+// this many, and none larger than a 4096 x 2048 RGBA image.
+constexpr unsigned kPixelBuffersKept = 2;
+constexpr std::uint64_t kLargestPixelBufferKept = std::uint64_t{32} << 20;
 
 // The descriptor the decoder finds its socket at.
 constexpr int kImageDecoderSocket = 3;

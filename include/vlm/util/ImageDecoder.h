@@ -13,8 +13,8 @@ namespace vlm {
 enum class ImageOrigin : std::uint8_t { LowerLeft, UpperLeft };
 
 // An image as the decoder gave it: 8-bit RGB or RGBA rows from its origin,
-// in memory shared with the decoder and sealed there against change, mapped
-// while the object lives.
+// in a buffer of memory shared with the decoder, mapped while the object
+// lives. A decoder gone wrong can change the bytes, never take them away.
 class DecodedImage {
  public:
   DecodedImage() = default;
@@ -30,7 +30,7 @@ class DecodedImage {
   std::uint32_t BytesPerPixel() const { return mBytesPerPixel; }
   // Whether any alpha byte is below 255.
   bool Translucent() const { return mTranslucent; }
-  const unsigned char* Pixels() const { return static_cast<const unsigned char*>(mMapping); }
+  const unsigned char* Pixels() const { return mPixels; }
   std::size_t ByteCount() const { return static_cast<std::size_t>(mWidth) * mHeight * mBytesPerPixel; }
 
  private:
@@ -41,6 +41,9 @@ class DecodedImage {
   std::uint32_t mHeight = 0;
   std::uint32_t mBytesPerPixel = 0;
   bool mTranslucent = false;
+  const unsigned char* mPixels = nullptr;
+  // The pixel buffer and its mapping, given back for the next image on release.
+  int mBuffer = -1;
   void* mMapping = nullptr;
   std::size_t mMappedBytes = 0;
 };
@@ -49,7 +52,8 @@ class DecodedImage {
 // "imagedecoder" beside the running executable: the image library's faults
 // on a hostile file (a hang, a crash, a leak, a read past its buffers) end
 // that process, never the game. The file goes to it as an open descriptor,
-// its pixels come back in shared memory. One request at a time: a caller on
+// its pixels come back in a buffer of shared memory the game keeps for the
+// next image once the decoded image is released. One request at a time: a caller on
 // another thread waits its turn. A decoder that crashed, ran past the time
 // limit or failed a load is replaced before the next request, so nothing a
 // failed load left behind outlives it.

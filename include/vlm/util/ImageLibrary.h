@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vlm {
@@ -40,6 +41,17 @@ class ImageLibrary {
   // the pixels stay valid while the bound image lives unchanged.
   static bool LoadConverted(const std::string& name, const std::string& path, std::uint32_t maxSide,
                             Converted& image, std::string& reason);
+
+  // Where converted pixels go: memory for width x height x bytesPerPixel
+  // bytes, or null when there is none for them.
+  using PixelTarget =
+      std::function<unsigned char*(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerPixel)>;
+  // Loads as Load does and writes the pixels, converted as LoadConverted
+  // converts them, to the memory the target gives; `image.pixels` points
+  // there. An 8-bit RGB or BGR image, with alpha or without, is converted
+  // on its way there in one pass, with no copy of its own in the library.
+  static bool LoadConvertedInto(const std::string& name, const std::string& path, std::uint32_t maxSide,
+                                const PixelTarget& target, Converted& image, std::string& reason);
 
   // Deletes the image (a name from ilGenImages) with all it holds. The
   // library's own delete loses the mipmaps of every cube map face but the

@@ -63,6 +63,61 @@ std::atomic<unsigned> sStarts{0};
 std::atomic<std::int64_t> sTimeLimitMs{ImageDecoder::kDefaultTimeLimit.count()};
 std::atomic<std::uint64_t> sBudget{ImageHeader::kMemoryBudget};
 
+// The pixel buffers: memory files the decoder writes pixels into and the
+// game maps. A buffer given back is kept, mapped, for the next image.
+struct PixelBuffer {
+  int fd = -1;
+  void* mapping = nullptr;
+  size_t mappedBytes = 0;
+};
+std::mutex sBufferMutex;
+std::vector<PixelBuffer> sFreeBuffers;
+
+void CloseBuffer(PixelBuffer& buffer) {
+  if (buffer.mapping) munmap(buffer.mapping, buffer.mappedBytes);
+  if (buffer.fd >= 0) close(buffer.fd);
+  buffer = PixelBuffer();
+}
+
+// A free buffer, or a new one sealed so that it can never shrink under the
+// game's mapping (the decoder grows it to an image's size) nor take other
+// seals; fd -1 when none can be made.
+PixelBuffer TakeBuffer() {
+  {
+    std::lock_guard<std::mutex> lock(sBufferMutex);
+    if (!sFreeBuffers.empty()) {
+      const PixelBuffer buffer = sFreeBuffers.back();
+      sFreeBuffers.pop_back();
+      return buffer;
+    }
+  }
+  PixelBuffer buffer;
+  buffer.fd = memfd_create("image pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (buffer.fd >= 0 && fcntl(buffer.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_SEAL) != 0) CloseBuffer(buffer);
+  return buffer;
+}
+
+void GiveBackBuffer(PixelBuffer buffer) {
+  if (buffer.fd < 0) return;
+  struct stat status;
+  const bool keep =
+      fstat(buffer.fd, &status) == 0 && static_cast<std::uint64_t>(status.st_size) <= kLargestPixelBufferKept;
+  {
+    std::lock_guard<std::mutex> lock(sBufferMutex);
+    if (keep && sFreeBuffers.size() < kPixelBuffersKept) {
+      sFreeBuffers.push_back(buffer);
+      return;
+    }
+  }
+  CloseBuffer(buffer);
+}
+
+void DropFreeBuffers() {
+  std::lock_guard<std::mutex> lock(sBufferMutex);
+  for (PixelBuffer& buffer : sFreeBuffers) CloseBuffer(buffer);
+  sFreeBuffers.clear();
+}
+
 // "10 s", "1.5 s": the limit as the reason gives it.
 std::string Seconds(std::chrono::milliseconds limit) {
   std::ostringstream text;
@@ -132,10 +187,13 @@ bool StartDecoder(std::string& reason) {
   return true;
 }
 
-bool SendRequest(const ImageDecodeRequest& request, const std::string& name, int file) {
+bool SendRequest(const ImageDecodeRequest& request, const std::string& name, int file, int buffer) {
   iovec parts[2] = {{const_cast<ImageDecodeRequest*>(&request), sizeof request},
                     {const_cast<char*>(name.data()), name.size()}};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  int descriptors[kImageDecodeDescriptors];
+  descriptors[kImageFile] = file;
+  descriptors[kPixelBuffer] = buffer;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof descriptors)] = {};
   msghdr message{};
   message.msg_iov = parts;
   message.msg_iovlen = 2;
@@ -144,8 +202,8 @@ bool SendRequest(const ImageDecodeRequest& request, const std::string& name, int
   cmsghdr* header = CMSG_FIRSTHDR(&message);
   header->cmsg_level = SOL_SOCKET;
   header->cmsg_type = SCM_RIGHTS;
-  header->cmsg_len = CMSG_LEN(sizeof(int));
-  std::memcpy(CMSG_DATA(header), &file, sizeof file);
+  header->cmsg_len = CMSG_LEN(sizeof descriptors);
+  std::memcpy(CMSG_DATA(header), descriptors, sizeof descriptors);
   ssize_t sent;
   do {
     sent = sendmsg(sSocket.Get(), &message, MSG_NOSIGNAL);
@@ -169,14 +227,13 @@ bool WaitForAnswer(Clock::time_point deadline) {
 struct Answer {
   ImageDecodeAnswer header;
   std::string reason;
-  OwnedFd pixels;
   bool received = false;  // a whole answer came
   bool closed = false;    // the decoder closed its end: it has ended
 };
 
 void ReceiveAnswer(Answer& answer) {
   std::vector<char> buffer(sizeof(ImageDecodeAnswer) + ImageDecodeAnswer::kLongestReason);
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)] = {};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)] = {};  // an answer has none: any that come are closed
   iovec part{buffer.data(), buffer.size()};
   msghdr message{};
   message.msg_iov = &part;
@@ -188,21 +245,17 @@ void ReceiveAnswer(Answer& answer) {
     received = recvmsg(sSocket.Get(), &message, MSG_CMSG_CLOEXEC);
   } while (received < 0 && errno == EINTR);
   answer.closed = received == 0 || (received < 0 && errno == ECONNRESET);
-  // Every descriptor that came is owned here, the first kept, any other closed.
   for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
     if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
     const size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
     for (size_t i = 0; i < count; ++i) {
       int fd = -1;
       std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
-      if (answer.pixels.Get() < 0) {
-        answer.pixels.Reset(fd);
-      } else {
-        close(fd);
-      }
+      close(fd);
     }
   }
-  if (received < static_cast<ssize_t>(sizeof(ImageDecodeAnswer)) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)))
+  if (received < static_cast<ssize_t>(sizeof(ImageDecodeAnswer)) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) ||
+      message.msg_controllen > 0)
     return;
   std::memcpy(&answer.header, buffer.data(), sizeof answer.header);
   const size_t reasonBytes = static_cast<size_t>(received) - sizeof(ImageDecodeAnswer);
@@ -211,27 +264,64 @@ void ReceiveAnswer(Answer& answer) {
   answer.received = true;
 }
 
-// Maps the answer's pixels once they are what it says: sides within the
-// request's limit, 3 or 4 bytes a pixel, and a memory file sealed so that
-// the decoder can neither shrink nor change it while the game reads it.
-bool MapPixels(const Answer& answer, std::uint32_t maxSide, void*& mapping, size_t& bytes) {
-  const ImageDecodeAnswer& header = answer.header;
+// The buffer mapped over the answer's pixels once its sides are what the
+// request allows (no side beyond its limit, 3 or 4 bytes a pixel) and the
+// buffer holds them; it cannot shrink while mapped. A mapping kept from an
+// earlier image serves when it is large enough.
+bool MapPixels(const ImageDecodeAnswer& answer, std::uint32_t maxSide, PixelBuffer& buffer) {
   const std::uint32_t largest = std::min(maxSide, ImageHeader::kLargestSide);
-  if (header.width == 0 || header.height == 0 || header.width > largest || header.height > largest) return false;
-  if (header.bytesPerPixel != 3 && header.bytesPerPixel != 4) return false;
-  if (answer.pixels.Get() < 0) return false;
-  const int required = F_SEAL_SHRINK | F_SEAL_WRITE;
-  const int seals = fcntl(answer.pixels.Get(), F_GET_SEALS);
-  if (seals < 0 || (seals & required) != required) return false;
-  bytes = static_cast<size_t>(header.width) * header.height * header.bytesPerPixel;
+  if (answer.width == 0 || answer.height == 0 || answer.width > largest || answer.height > largest) return false;
+  if (answer.bytesPerPixel != 3 && answer.bytesPerPixel != 4) return false;
+  const size_t bytes = static_cast<size_t>(answer.width) * answer.height * answer.bytesPerPixel;
+  if (buffer.mapping && buffer.mappedBytes >= bytes) return true;
   struct stat status;
-  if (fstat(answer.pixels.Get(), &status) != 0 || status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) < bytes)
+  if (fstat(buffer.fd, &status) != 0 || status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) < bytes)
     return false;
-  mapping = mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, answer.pixels.Get(), 0);
-  if (mapping == MAP_FAILED) {
-    mapping = nullptr;
+  if (buffer.mapping) munmap(buffer.mapping, buffer.mappedBytes);
+  buffer.mapping = mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, buffer.fd, 0);
+  buffer.mappedBytes = buffer.mapping == MAP_FAILED ? 0 : bytes;
+  if (buffer.mapping == MAP_FAILED) buffer.mapping = nullptr;
+  return buffer.mapping != nullptr;
+}
+
+// Hands the request to the decoder (started when none runs) and takes its
+// answer within the time limit. False with the reason when the image was
+// refused or the decoder failed; the decoder is then ended, so that the next
+// request gets a fresh one.
+bool Exchange(const ImageDecodeRequest& request, const std::string& name, int file, int buffer,
+              ImageDecodeAnswer& decoded, std::string& reason) {
+  // A decoder that ended while idle is replaced once.
+  bool sent = false;
+  for (int attempt = 0; attempt < 2 && !sent; ++attempt) {
+    if (sPid <= 0 && !StartDecoder(reason)) return false;
+    sent = SendRequest(request, name, file, buffer);
+    if (!sent) EndDecoder();
+  }
+  if (!sent) {
+    reason = "the image decoder took no request";
     return false;
   }
+  const std::chrono::milliseconds limit(sTimeLimitMs.load());
+  if (!WaitForAnswer(Clock::now() + limit)) {
+    EndDecoder();
+    reason = "the image decoder took longer than " + Seconds(limit);
+    return false;
+  }
+  Answer answer;
+  ReceiveAnswer(answer);
+  if (!answer.received) {
+    const int ended = EndDecoder();
+    reason = answer.closed && ended >= 0 ? HowItEnded(ended) : "the image decoder gave an unreadable answer";
+    return false;
+  }
+  if (!answer.header.decoded) {
+    // Whatever the failed load left in the decoder (the image library leaks
+    // on some failures) goes with it.
+    EndDecoder();
+    reason = answer.reason.empty() ? "the image decoder gave no reason" : answer.reason;
+    return false;
+  }
+  decoded = answer.header;
   return true;
 }
 
@@ -248,15 +338,20 @@ DecodedImage& DecodedImage::operator=(DecodedImage&& other) noexcept {
   mHeight = other.mHeight;
   mBytesPerPixel = other.mBytesPerPixel;
   mTranslucent = other.mTranslucent;
+  mPixels = other.mPixels;
+  mBuffer = other.mBuffer;
   mMapping = other.mMapping;
   mMappedBytes = other.mMappedBytes;
+  other.mBuffer = -1;
   other.mMapping = nullptr;
   other.Release();
   return *this;
 }
 
 void DecodedImage::Release() {
-  if (mMapping) munmap(mMapping, mMappedBytes);
+  if (mBuffer >= 0) GiveBackBuffer(PixelBuffer{mBuffer, mMapping, mMappedBytes});
+  mPixels = nullptr;
+  mBuffer = -1;
   mMapping = nullptr;
   mMappedBytes = 0;
   mWidth = mHeight = mBytesPerPixel = 0;
@@ -275,6 +370,7 @@ bool ImageDecoder::Start() {
 void ImageDecoder::Stop() {
   std::lock_guard<std::mutex> lock(sRequestMutex);
   EndDecoder();
+  DropFreeBuffers();
 }
 
 bool ImageDecoder::Decode(const std::string& path, std::uint32_t maxSide, ImageOrigin origin, DecodedImage& image,
@@ -299,53 +395,32 @@ bool ImageDecoder::Decode(const std::string& path, std::uint32_t maxSide, ImageO
   request.origin = static_cast<std::uint8_t>(origin);
   request.nameBytes = static_cast<std::uint32_t>(path.size());
 
-  std::lock_guard<std::mutex> lock(sRequestMutex);
-  // A decoder that ended while idle is replaced once.
-  bool sent = false;
-  for (int attempt = 0; attempt < 2 && !sent; ++attempt) {
-    if (sPid <= 0 && !StartDecoder(reason)) return false;
-    sent = SendRequest(request, path, file.Get());
-    if (!sent) EndDecoder();
-  }
-  if (!sent) {
-    reason = "the image decoder took no request";
+  PixelBuffer buffer = TakeBuffer();
+  if (buffer.fd < 0) {
+    reason = std::string("no shared memory for its pixels: ") + strerror(errno);
     return false;
   }
-  file.Reset();
 
-  const std::chrono::milliseconds limit(sTimeLimitMs.load());
-  if (!WaitForAnswer(Clock::now() + limit)) {
-    EndDecoder();
-    reason = "the image decoder took longer than " + Seconds(limit);
+  std::lock_guard<std::mutex> lock(sRequestMutex);
+  ImageDecodeAnswer answer;
+  if (!Exchange(request, path, file.Get(), buffer.fd, answer, reason)) {
+    GiveBackBuffer(buffer);
     return false;
   }
-  Answer answer;
-  ReceiveAnswer(answer);
-  if (!answer.received) {
-    const int ended = EndDecoder();
-    reason = answer.closed && ended >= 0 ? HowItEnded(ended) : "the image decoder gave an unreadable answer";
-    return false;
-  }
-  if (!answer.header.decoded) {
-    // Whatever the failed load left in the decoder (the image library leaks
-    // on some failures) goes with it.
+  if (!MapPixels(answer, request.maxSide, buffer)) {
     EndDecoder();
-    reason = answer.reason.empty() ? "the image decoder gave no reason" : answer.reason;
-    return false;
-  }
-  void* mapping = nullptr;
-  size_t bytes = 0;
-  if (!MapPixels(answer, request.maxSide, mapping, bytes)) {
-    EndDecoder();
+    GiveBackBuffer(buffer);
     reason = "the image decoder gave an unreadable answer";
     return false;
   }
-  image.mWidth = answer.header.width;
-  image.mHeight = answer.header.height;
-  image.mBytesPerPixel = answer.header.bytesPerPixel;
-  image.mTranslucent = answer.header.translucent != 0 && image.mBytesPerPixel == 4;
-  image.mMapping = mapping;
-  image.mMappedBytes = bytes;
+  image.mWidth = answer.width;
+  image.mHeight = answer.height;
+  image.mBytesPerPixel = answer.bytesPerPixel;
+  image.mTranslucent = answer.translucent != 0 && answer.bytesPerPixel == 4;
+  image.mPixels = static_cast<const unsigned char*>(buffer.mapping);
+  image.mBuffer = buffer.fd;
+  image.mMapping = buffer.mapping;
+  image.mMappedBytes = buffer.mappedBytes;
   return true;
 }
 

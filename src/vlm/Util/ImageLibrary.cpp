@@ -79,6 +79,66 @@ bool AnyTranslucentPixel(const unsigned char* data, size_t pixelCount) {
   return false;
 }
 
+// The image's pixels, as they are, in the renderer's layout: 8-bit RGB or
+// RGBA in either channel order. Palettes, grey and wider channels need the
+// library's conversion.
+bool IsByteColour(ILenum format) {
+  if (ilGetInteger(IL_IMAGE_TYPE) != IL_UNSIGNED_BYTE) return false;
+  return format == IL_RGB || format == IL_BGR || format == IL_RGBA || format == IL_BGRA;
+}
+
+// The pixel writers run over every byte of an image: built for the
+// processor's wider vector units too where it has them.
+#define TVK_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+
+// Pixels of three bytes, the first and third swapped when asked.
+TVK_PIXEL_LOOP void WriteRgb(const unsigned char* __restrict source, unsigned char* __restrict target, size_t pixels, bool swap) {
+  if (!swap) {
+    std::memcpy(target, source, pixels * 3);
+    return;
+  }
+  for (size_t i = 0; i < pixels; ++i) {
+    target[i * 3] = source[i * 3 + 2];
+    target[i * 3 + 1] = source[i * 3 + 1];
+    target[i * 3 + 2] = source[i * 3];
+  }
+}
+
+// Pixels of four bytes, red and blue swapped when asked; whether any alpha
+// byte is below 255, found on the way.
+TVK_PIXEL_LOOP bool WriteRgba(const unsigned char* __restrict source, unsigned char* __restrict target, size_t pixels, bool swap) {
+  std::uint32_t allAlpha = 0xffffffffu;
+  for (size_t i = 0; i < pixels; ++i) {
+    std::uint32_t pixel;
+    std::memcpy(&pixel, source + i * 4, 4);
+    allAlpha &= pixel;
+    if (swap) pixel = (pixel & 0xff00ff00u) | ((pixel >> 16) & 0xffu) | ((pixel & 0xffu) << 16);
+    std::memcpy(target + i * 4, &pixel, 4);
+  }
+  return (allAlpha >> 24) != 0xffu;  // little-endian: alpha is the fourth byte
+}
+
+// The bound image converted for the renderer by the library: OpenGL and
+// the cursor are given RGB or RGBA bytes, while TGA and BMP come as BGR and
+// grey images with one or two bytes a pixel.
+bool LoadedToConverted(ImageLibrary::Converted& image, std::string& reason) {
+  const bool alpha = HasAlpha();
+  if (ilConvertImage(alpha ? IL_RGBA : IL_RGB, IL_UNSIGNED_BYTE) != IL_TRUE) {
+    reason = ImageLibrary::TakeError();
+    return false;
+  }
+  image.width = static_cast<std::uint32_t>(ilGetInteger(IL_IMAGE_WIDTH));
+  image.height = static_cast<std::uint32_t>(ilGetInteger(IL_IMAGE_HEIGHT));
+  image.bytesPerPixel = alpha ? 4 : 3;
+  image.pixels = ilGetData();
+  if (!image.pixels || image.width == 0 || image.height == 0) {
+    reason = "the image library gave no pixels";
+    return false;
+  }
+  image.translucent = alpha && AnyTranslucentPixel(image.pixels, static_cast<size_t>(image.width) * image.height);
+  return true;
+}
+
 }  // namespace
 
 void ImageLibrary::Start() {
@@ -125,24 +185,45 @@ bool ImageLibrary::Load(const std::string& name, const std::string& path, std::u
 
 bool ImageLibrary::LoadConverted(const std::string& name, const std::string& path, std::uint32_t maxSide,
                                  Converted& image, std::string& reason) {
+  return Load(name, path, maxSide, reason) && LoadedToConverted(image, reason);
+}
+
+bool ImageLibrary::LoadConvertedInto(const std::string& name, const std::string& path, std::uint32_t maxSide,
+                                     const PixelTarget& target, Converted& image, std::string& reason) {
   if (!Load(name, path, maxSide, reason)) return false;
-  // OpenGL and the cursor are given RGB or RGBA bytes: TGA and BMP come as
-  // BGR, grey images with one or two bytes a pixel, so every image is
-  // converted.
-  const bool alpha = HasAlpha();
-  if (ilConvertImage(alpha ? IL_RGBA : IL_RGB, IL_UNSIGNED_BYTE) != IL_TRUE) {
-    reason = TakeError();
-    return false;
+  const ILenum format = static_cast<ILenum>(ilGetInteger(IL_IMAGE_FORMAT));
+  if (!IsByteColour(format)) {
+    Converted converted;
+    if (!LoadedToConverted(converted, reason)) return false;
+    unsigned char* pixels = target(converted.width, converted.height, converted.bytesPerPixel);
+    if (!pixels) {
+      reason = "no memory for its pixels";
+      return false;
+    }
+    std::memcpy(pixels, converted.pixels, static_cast<size_t>(converted.width) * converted.height * converted.bytesPerPixel);
+    image = converted;
+    image.pixels = pixels;
+    return true;
   }
   image.width = static_cast<std::uint32_t>(ilGetInteger(IL_IMAGE_WIDTH));
   image.height = static_cast<std::uint32_t>(ilGetInteger(IL_IMAGE_HEIGHT));
+  const bool alpha = format == IL_RGBA || format == IL_BGRA;
   image.bytesPerPixel = alpha ? 4 : 3;
-  image.pixels = ilGetData();
-  if (!image.pixels || image.width == 0 || image.height == 0) {
-    reason = "the image library gave no pixels";
+  const unsigned char* source = ilGetData();
+  unsigned char* pixels = source ? target(image.width, image.height, image.bytesPerPixel) : nullptr;
+  if (!pixels) {
+    reason = source ? "no memory for its pixels" : "the image library gave no pixels";
     return false;
   }
-  image.translucent = alpha && AnyTranslucentPixel(image.pixels, static_cast<size_t>(image.width) * image.height);
+  const size_t count = static_cast<size_t>(image.width) * image.height;
+  const bool swap = format == IL_BGR || format == IL_BGRA;
+  if (alpha) {
+    image.translucent = WriteRgba(source, pixels, count, swap);
+  } else {
+    WriteRgb(source, pixels, count, swap);
+    image.translucent = false;
+  }
+  image.pixels = pixels;
   return true;
 }
 
