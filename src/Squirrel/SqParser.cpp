@@ -667,7 +667,7 @@ SqNodePtr SqParser::parseAssignment()
     case TK_MULEQ:
     case TK_DIVEQ:
     case TK_MODEQ: {
-        if ((tk == '=' || tk == TK_NEWSLOT || tk == TK_PLUSEQ) && lhs->kind == SqNodeKind::Parent)
+        if (lhs->kind == SqNodeKind::Parent && (tk == '=' || tk == TK_NEWSLOT || tk == TK_PLUSEQ))
             error("parent cannot be set");
         if (!isAssignable(lhs.get())) error("can't assign expression");
         next();
