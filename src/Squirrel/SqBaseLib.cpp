@@ -279,7 +279,8 @@ SQInteger string_find(HSQUIRRELVM v)
     if (SQ_FAILED(sq_getstring(v, 2, &sub))) return sq_throwerror(v, "string expected");
     SQInteger start = 0;
     if (nargs(v) > 2) sq_getinteger(v, 3, &start);
-    if (start < 0 || start > s->len) {
+    // Nothing is found from a start outside the string, not even an empty needle.
+    if (start < 0 || start >= s->len) {
         sq_pushnull(v);
         return 1;
     }

@@ -667,7 +667,8 @@ SqNodePtr SqParser::parseAssignment()
     case TK_MULEQ:
     case TK_DIVEQ:
     case TK_MODEQ: {
-        if (tk == '=' && lhs->kind == SqNodeKind::Parent) error("parent cannot be set");
+        if (lhs->kind == SqNodeKind::Parent && (tk == '=' || tk == TK_NEWSLOT || tk == TK_PLUSEQ))
+            error("parent cannot be set");
         if (!isAssignable(lhs.get())) error("can't assign expression");
         next();
         SqNodePtr rhs = parseAssignment();

@@ -121,13 +121,10 @@ SQ_FORCEINLINE void SQVM::setUpScriptFrame(SQClosure* c, int32_t argBase, int32_
         args[0] = c->env._unVal.pWeakRef->obj;
     }
     for (size_t k = 0; k < c->outers.size(); ++k) args[nparams + static_cast<int32_t>(k)] = c->outers[k];
-    int32_t callerValuesHeld = 0;
-    if (replaceTop) {
-        callerValuesHeld = frames.back().nCallerValues;
-        frames.pop_back();
-    }
-    SQCallFrame& f = frames.push();
-    f.closure.set(OT_CLOSURE, c);
+    // A replaced frame holds the callee's closure already, and the count of
+    // the values it keeps; a pushed one keeps none.
+    SQCallFrame& f = replaceTop ? frames.back() : frames.push();
+    if (!replaceTop) f.closure.set(OT_CLOSURE, c);
     f.proto = p;
     f.ip = p->code.data();
     f.base = argBase;
@@ -135,7 +132,6 @@ SQ_FORCEINLINE void SQVM::setUpScriptFrame(SQClosure* c, int32_t argBase, int32_
     f.resultTarget = resultTarget;
     f.vargsBase = vargsBase;
     f.nVargs = nVargs;
-    f.nCallerValues = callerValuesHeld;
     f.trapsBase = static_cast<int32_t>(traps.size());
     f.stopOnReturn = stopOnReturn;
     f.generator = nullptr;
@@ -148,69 +144,104 @@ void SQVM::pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t
     setUpScriptFrame(c, argBase, nargs, resultTarget, stopOnReturn, false);
 }
 
-void SQVM::tailCall(SQClosure* c, int32_t firstArg, int32_t nargs)
+void SQVM::tailCall(int32_t calleeReg, int32_t nargs)
 {
-    // This + arguments move down to the frame base, the caller's other
-    // values aside until the callee returns; the values kept for the caller
-    // before go once the callee's frame is set up, so that stack and memory
-    // stay constant however deep the tail calls go.
-    SQObjectPtr keep(OT_CLOSURE, c);
+    releaseCallerValues(); // see handOverFrame; the interpreter has done so already
     const SQCallFrame& f = frames.back();
     const int32_t base = f.base;
-    const int32_t resultTarget = f.resultTarget;
-    const bool stop = f.stopOnReturn;
-    const int32_t keptBefore = f.nCallerValues;
-    traps.resize(static_cast<size_t>(f.trapsBase));
-    keepCallerValues(firstArg, nargs);
-    setUpScriptFrame(c, base, nargs, resultTarget, stop, true);
-    releaseOlderCallerValues(keptBefore);
+    SQClosure* c = stack[static_cast<size_t>(base + calleeReg)]._unVal.pClosure;
+    // The call's errors come while the caller's frame is whole.
+    checkCallArguments(stack[static_cast<size_t>(base + calleeReg)], nargs, base + calleeReg + 1);
+    ensureStack(base + static_cast<int32_t>(c->proto->stackSize) + kNativeMinStack);
+    handOverFrame(calleeReg, nargs);
+    const SQCallFrame& handedOver = frames.back();
+    setUpScriptFrame(c, base, nargs, handedOver.resultTarget, handedOver.stopOnReturn, true);
 }
 
-// First half of a tail call from the top frame: its values, but for the
-// call's arguments (firstArg and the nargs - 1 registers after it), move
-// aside to callerValues, its var args too, and the arguments move down to the
-// frame base. The callee may need what only the caller held: the environment
-// of a bound function, the target of a weak reference. Only moves happen
-// here, so no release runs script code; and should the callee's frame fail to
-// be pushed, the frame still counts everything it kept.
-void SQVM::keepCallerValues(int32_t firstArg, int32_t nargs)
+SQ_FORCEINLINE bool SQVM::callRunsInline(const SQClosure* c, int32_t nargs, int32_t newTop)
+{
+    // The general path fills in default parameters and var args, binds the
+    // environment, starts generators and tells the debug hook.
+    const SQFunctionProto* p = c->proto;
+    return nargs == static_cast<int32_t>(p->nParams) && !p->isGenerator && c->env._type == OT_NULL &&
+           !debugHookActive() && newTop + kNativeMinStack <= static_cast<int32_t>(stack.size());
+}
+
+SQ_FORCEINLINE void SQVM::loadOuters(const SQClosure* c, SQObjectPtr* dst)
+{
+    const SQObjectPtr* outer = c->outers.data();
+    const SQObjectPtr* outersEnd = outer + c->outers.size();
+    for (; outer != outersEnd; ++outer, ++dst) {
+        if (ISREFCOUNTED(dst->_type)) {
+            // The release may run a release hook, which may move the stack.
+            const size_t at = static_cast<size_t>(dst - stack.data());
+            *dst = *outer;
+            dst = stack.data() + at;
+        } else {
+            dst->_type = outer->_type;
+            dst->_unVal = outer->_unVal;
+            sqAddRef(*dst);
+        }
+    }
+}
+
+// Empties a register or var arg of a frame that a tail call replaces. A value
+// whose last reference this is waits in callerValues (returns 1): the callee
+// may still reach it, as the environment of a bound function or the target of
+// a weak reference. Any other goes at once, which destroys nothing.
+SQ_FORCEINLINE int32_t SQVM::keepIfLastReference(SQObjectPtr& v)
+{
+    if (!ISREFCOUNTED(v._type)) return 0;
+    if (v._unVal.pRefCounted->refCount > 1) {
+        --v._unVal.pRefCounted->refCount;
+        v._type = OT_NULL;
+        v._unVal.pUserPointer = nullptr;
+        return 0;
+    }
+    callerValues.push_back(std::move(v));
+    return 1;
+}
+
+// Prepares the top frame for the callee of its tail call: the callee's closure
+// moves from its register into the frame, this and the arguments down to the
+// frame base, and the caller's other values and var args go, those whose
+// last reference the frame holds into callerValues, counted by the frame
+// until its next tail call or its end.
+// "Another reference" must outlast the callee: the values kept for earlier
+// callers are therefore released first (releaseCallerValues), and of two
+// registers holding one value the second one seen finds the count at one and
+// keeps it. Nothing here destroys a value, so no script code runs.
+SQ_FORCEINLINE void SQVM::handOverFrame(int32_t calleeReg, int32_t nargs)
 {
     SQCallFrame& f = frames.back();
     SQObjectPtr* r = stack.data() + f.base;
+    traps.resize(static_cast<size_t>(f.trapsBase));
+    int32_t kept = f.borrowedClosure ? 0 : keepIfLastReference(f.closure);
+    f.closure._type = OT_CLOSURE;
+    f.closure._unVal = r[calleeReg]._unVal;
+    f.borrowedClosure = false;
+    r[calleeReg]._type = OT_NULL;
+    r[calleeReg]._unVal.pUserPointer = nullptr;
+    const int32_t firstArg = calleeReg + 1;
+    const int32_t argsEnd = firstArg + nargs;
     const int32_t size = f.top - f.base;
-    int32_t kept = 0;
-    for (int32_t i = 0; i < size; ++i) {
-        if (i >= firstArg && i < firstArg + nargs) continue;
-        if (ISREFCOUNTED(r[i]._type)) {
-            callerValues.push_back(std::move(r[i]));
-            ++kept;
-        }
+    for (int32_t i = 0; i < calleeReg; ++i) kept += keepIfLastReference(r[i]);
+    for (int32_t i = argsEnd; i < size; ++i) kept += keepIfLastReference(r[i]);
+    if (f.nVargs > 0) {
+        for (int32_t i = 0; i < f.nVargs; ++i) kept += keepIfLastReference(vargs[static_cast<size_t>(f.vargsBase + i)]);
+        vargs.resize(static_cast<size_t>(f.vargsBase));
+        f.nVargs = 0;
     }
-    for (int32_t i = 0; i < f.nVargs; ++i) {
-        callerValues.push_back(std::move(vargs[static_cast<size_t>(f.vargsBase + i)]));
-        ++kept;
+    f.nCallerValues = kept;
+    // The registers below the arguments are empty now: a move needs no release.
+    for (int32_t n = 0; n < nargs; ++n) {
+        r[n]._type = r[firstArg + n]._type;
+        r[n]._unVal = r[firstArg + n]._unVal;
     }
-    vargs.resize(static_cast<size_t>(f.vargsBase));
-    f.nVargs = 0;
-    f.nCallerValues += kept;
-    for (int32_t n = 0; n < nargs; ++n) r[n] = std::move(r[firstArg + n]);
-}
-
-// Second half: the frame now runs the callee and keeps the values of the
-// caller it replaced; the count values below them, kept for the caller
-// before, go. A release may run script code, which pushes and pops frames
-// above this one: the values are found by index again after each.
-void SQVM::releaseOlderCallerValues(int32_t count)
-{
-    if (count == 0) return;
-    const size_t first = callerValues.size() - static_cast<size_t>(frames.back().nCallerValues);
-    for (size_t i = first; i < first + static_cast<size_t>(count); ++i) {
-        SQObjectPtr gone = std::move(callerValues[i]);
+    for (int32_t n = std::max(nargs, firstArg); n < argsEnd; ++n) {
+        r[n]._type = OT_NULL;
+        r[n]._unVal.pUserPointer = nullptr;
     }
-    // Only emptied values are erased, so the moves release nothing.
-    callerValues.erase(callerValues.begin() + static_cast<std::ptrdiff_t>(first),
-                       callerValues.begin() + static_cast<std::ptrdiff_t>(first) + count);
-    frames.back().nCallerValues -= count;
 }
 
 // Drops what the top frame keeps for the callers it replaced, one value at a
@@ -1328,27 +1359,13 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     SQFunctionProto* p = callee->proto;
                     int32_t argBase = f->base + instr->a + 1;
                     int32_t newTop = argBase + static_cast<int32_t>(p->stackSize);
-                    if (callArgs != static_cast<int32_t>(p->nParams) || p->isGenerator || callee->env._type != OT_NULL ||
-                        debugHookActive() || frames.size() >= kMaxFrames ||
-                        newTop + kNativeMinStack > static_cast<int32_t>(stack.size())) {
+                    if (!callRunsInline(callee, callArgs, newTop) || frames.size() >= kMaxFrames) {
                         if (instr->op == OP_THISCALL) goto thisCallGeneral;
                         goto genericCall;
                     }
                     SAVEIP();
-                    const SQObjectPtr* outer = callee->outers.data();
-                    const SQObjectPtr* outersEnd = outer + callee->outers.size();
-                    for (SQObjectPtr* dst = R + instr->a + 1 + callArgs; outer != outersEnd; ++outer, ++dst) {
-                        if (ISREFCOUNTED(dst->_type)) {
-                            const size_t at = static_cast<size_t>(dst - stack.data());
-                            *dst = *outer;
-                            RELOAD_IF_HOOK_RAN();
-                            dst = stack.data() + at;
-                        } else {
-                            dst->_type = outer->_type;
-                            dst->_unVal = outer->_unVal;
-                            sqAddRef(*dst);
-                        }
-                    }
+                    loadOuters(callee, R + instr->a + 1 + callArgs);
+                    RELOAD_IF_HOOK_RAN();
                     SQObjectPtr* args = R + instr->a + 1;
                     int32_t resultTarget = instr->c < 0 ? -1 : f->base + instr->c;
                     SQCallFrame& nf = frames.push();
@@ -1372,20 +1389,46 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     K = p->literals.data();
                     FAST_NEXT();
                 }
-                CASE(OP_TAILCALL)
-                callArgs = instr->b;
+                CASE(OP_TAILCALL) {
+                    // A script callee takes this frame's place.
+                    callArgs = instr->b;
+                    if (R[instr->a]._type != OT_CLOSURE || R[instr->a]._unVal.pClosure->proto->isGenerator ||
+                        f->generator != nullptr)
+                        goto genericCall;
+                    SAVEIP();
+                    if (f->nCallerValues != 0) {
+                        // What the frame kept for earlier callers goes first
+                        // (see handOverFrame); a release may run script code.
+                        releaseCallerValues();
+                        RELOAD();
+                    }
+                    callee = R[instr->a]._unVal.pClosure;
+                    SQFunctionProto* p = callee->proto;
+                    const int32_t newTop = f->base + static_cast<int32_t>(p->stackSize);
+                    if (!callRunsInline(callee, callArgs, newTop)) {
+                        tailCall(instr->a, callArgs);
+                        LOADFRAME();
+                        NEXT();
+                    }
+                    handOverFrame(instr->a, callArgs);
+                    // The registers after the arguments hold no reference now.
+                    loadOuters(callee, R + callArgs);
+                    f->proto = p;
+                    f->ip = p->code.data();
+                    f->top = newTop;
+                    top = newTop;
+                    ip = f->ip;
+                    K = p->literals.data();
+                    FAST_NEXT();
+                }
                 genericCall: {
                     SQObjectPtr& fn = R[instr->a];
                     int32_t argBase = f->base + instr->a + 1;
                     int32_t nargs = callArgs;
                     if (fn._type == OT_CLOSURE && !fn._unVal.pClosure->proto->isGenerator) {
-                        SQClosure* c = fn._unVal.pClosure;
                         SAVEIP();
-                        if (instr->op == OP_TAILCALL && f->generator == nullptr) {
-                            tailCall(c, instr->a + 1, nargs); // reuses this frame
-                        } else {
-                            pushScriptFrame(c, argBase, nargs, instr->c < 0 ? -1 : f->base + instr->c, false);
-                        }
+                        pushScriptFrame(fn._unVal.pClosure, argBase, nargs, instr->c < 0 ? -1 : f->base + instr->c,
+                                        false);
                         LOADFRAME();
                         NEXT();
                     }

@@ -164,18 +164,24 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
     enum class ExecResult { Returned, Suspended };
     ExecResult execute(int32_t entryFrame, SQObjectPtr& result);
     void pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget, bool stopOnReturn);
-    // A tail call from the top frame to c, whose this and arguments are the
-    // nargs registers from firstArg: c's frame takes the top frame's place.
-    void tailCall(SQClosure* c, int32_t firstArg, int32_t nargs);
+    // A tail call from the top frame to the closure in its register
+    // calleeReg, whose this and arguments are the nargs registers after it,
+    // where the interpreter's inline path does not take it: the callee's
+    // frame takes the top frame's place.
+    void tailCall(int32_t calleeReg, int32_t nargs);
     // pushScriptFrame; with replaceTop the new frame takes the place of the
-    // top frame, once nothing can fail any more, and takes over the values it
-    // keeps for its callers.
+    // top frame, which handOverFrame has prepared.
     void setUpScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget, bool stopOnReturn,
                           bool replaceTop);
-    // The halves of a tail call around the frame's replacement, and the
-    // release of what a frame kept as it ends: see SqVM.cpp.
-    void keepCallerValues(int32_t firstArg, int32_t nargs);
-    void releaseOlderCallerValues(int32_t count);
+    // Whether a script call to c with nargs values runs in the interpreter's
+    // inline path, its frame ending at stack index newTop.
+    SQ_FORCEINLINE bool callRunsInline(const SQClosure* c, int32_t nargs, int32_t newTop);
+    // Copies c's outer values into the registers from dst on.
+    SQ_FORCEINLINE void loadOuters(const SQClosure* c, SQObjectPtr* dst);
+    // A tail call's frame, emptied of what its callee does not take: see SqVM.cpp.
+    SQ_FORCEINLINE void handOverFrame(int32_t calleeReg, int32_t nargs);
+    SQ_FORCEINLINE int32_t keepIfLastReference(SQObjectPtr& v);
+    // Releases what the top frame keeps for the callers it replaced.
     void releaseCallerValues();
     // The errors of a call that come before its callee runs: a native's
     // parameter checks, a script function's parameter count.

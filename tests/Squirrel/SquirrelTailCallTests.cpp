@@ -120,4 +120,40 @@ function inThread(f) { local th = newthread(f); th.call(); return th; }
     }
 }
 
+TEST_F(SquirrelTailCall, OnlyValuesWhoseLastReferenceTheCallerHoldsWaitForTheCallee)
+{
+    ASSERT_TRUE(run(R"(
+shared <- { v = 1 };
+function bottom(...) { probe(); return 0; }
+function holdsShared() { local s = ::shared; local me = this; return bottom(); }
+function holdsOwn() { local t = {}; return bottom(); }
+function holdsOwnTwice() { local t = {}; local u = t; return bottom(); }
+function holdsOwnInOwn() { local t = {}; local a = [t]; return bottom(); }
+function passesOwn() { local t = {}; return bottom(t); }
+function passedOwnVarArg(...) { return bottom(); }
+)"));
+    struct Case {
+        const char* call;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"holdsShared()", 0},
+        {"holdsOwn()", 1},
+        // Two registers of the frame hold t: one is kept.
+        {"holdsOwnTwice()", 1},
+        // The array is kept, and t in it.
+        {"holdsOwnInOwn()", 1},
+        {"passesOwn()", 0},
+        {"passedOwnVarArg({})", 1},
+        {"passedOwnVarArg(::shared)", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        const Figures before = figuresOf(v);
+        ASSERT_TRUE(run(c.call));
+        EXPECT_EQ(atTheBottom.callerValues, c.kept);
+        EXPECT_EQ(figuresOf(v), before);
+    }
+}
+
 } // namespace

@@ -74,6 +74,8 @@ foreach (row in [
     ["an enum without the member, assigned", "enum E { A }\nE.Q = 1;"],
     // At the token where the parser stops.
     ["parent set", "local t = {}\nt.parent = 1;"],
+    ["parent given a new slot", "class A {} class B extends A {} local b = B(); b.parent <- 1;"],
+    ["parent added to", "class A {} A.parent += 1;"],
     ["a case after the default", "switch (1) { default: break; case 2: break; }"],
     ["a second default", "switch (1) { default: break; default: break; }"],
     ["an increment of an increment", "local a = 1; a++ ++;"],

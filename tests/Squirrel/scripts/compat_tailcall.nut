@@ -75,6 +75,40 @@ show("the caller's values held, the ones before released", function() {
     return chain(5, t.weakref(), t.weakref());
 });
 
+// A value the frame holds elsewhere too still waits when that other holder
+// goes before the callee is done: another register of the frame, or a value
+// kept for an earlier caller.
+function reads(w) { collectgarbage(); local r = w.ref(); return r == null ? "null" : r.v; }
+show("a local held by two registers", function() { local t = { v = 18 }; local u = t; return reads(u.weakref()); });
+function readsThroughALocal(w) { local x = w.ref(); return reads(x.weakref()); }
+show("a local an earlier caller's kept value holds", function() {
+    local outer = { inner = { v = 19 } };
+    return readsThroughALocal(outer.inner.weakref());
+});
+
+// The callee takes the frame whatever it needs of its own: default values,
+// var args, free variables, more registers than the caller.
+local k = 100;
+function withDefault(a, b = 20) { return a + b; }
+function variadicSum(a, ...) { local s = a; for (local i = 0; i < vargc; i++) s += vargv[i]; return s; }
+local addK = function(x) : (k) { return x + k; };
+function wide(a) { local p = a, q = a, r = a, s = a, t = a, u = a; return p + q + r + s + t + u; }
+function thisValue() { return this.v; }
+foreach (row in [
+    ["a default value", function() { return withDefault(1); }],
+    ["var args", function() { local t = {}; return variadicSum(1, 2, 3); }],
+    ["a free variable", function() : (addK) { return addK(1); }],
+    ["more registers than the caller", function() { return wide(2); }],
+    ["this and arguments from high registers", function() {
+        local a = 1, b = 2, c = 3, d = 4;
+        return withDefault(a + b + c + d, { v = 5 }.v);
+    }],
+    ["a method on another object", function() { return thisValue.call({ v = 6 }); }],
+    ["a method of a table", function() { local t = { v = 7, m = thisValue }; return t.m(); }],
+]) {
+    show("a tail call to " + row[0], row[1]);
+}
+
 // A million tail calls deep, far past the 20000 frames the machine allows:
 // each reuses its caller's frame.
 function deep(n, acc) {

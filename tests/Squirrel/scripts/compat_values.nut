@@ -214,3 +214,13 @@ show("t.rawset(null, 1)", function() { return {}.rawset(null, 1); });
 show("format(\"%f %f\", 16777217, -2147483647)", function() { return format("%f %f", 16777217, -2147483647); });
 show("format(\"%.9g %.8e\", 16777217, 123456789)", function() { return format("%.9g %.8e", 16777217, 123456789); });
 show("swap2", function() { return swap2(255) + " " + swap2(0x1234) + " " + swap2(0xFF00) + " " + swap2(256); });
+
+// find with an empty needle finds it only where the start lies inside the string.
+show("find(\"\") from each start", function() {
+    local found = "";
+    foreach (row in [["", null], ["", 0], ["abc", null], ["abc", 2], ["abc", 3], ["abc", 4]]) {
+        local at = row[1] == null ? row[0].find("") : row[0].find("", row[1]);
+        found += (at == null ? "null" : at) + " ";
+    }
+    return found;
+});
