@@ -15,6 +15,7 @@
 #include "vlm/util/ImageDecoder.h"
 #include "vlm/util/ImageHeader.h"
 #include "vlm/util/ImageLibrary.h"
+#include "vlm/util/PacketSocket.h"
 
 namespace vlm {
 
@@ -62,31 +63,25 @@ int ImageDecodeServer::Serve() {
 }
 
 ImageDecodeServer::Received ImageDecodeServer::Receive(Request& request) {
-  std::vector<char> buffer(sizeof(ImageDecodeRequest) + ImageDecodeRequest::kLongestName);
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof request.descriptors)] = {};
-  iovec part{buffer.data(), buffer.size()};
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  ssize_t received;
-  do {
-    received = recvmsg(mSocket, &message, MSG_CMSG_CLOEXEC);
-  } while (received < 0 && errno == EINTR);
-  if (received == 0 || (received < 0 && errno == ECONNRESET)) return Received::Closed;
-  const cmsghdr* header = CMSG_FIRSTHDR(&message);
-  if (header && header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS &&
-      header->cmsg_len == CMSG_LEN(sizeof request.descriptors))
-    std::memcpy(request.descriptors, CMSG_DATA(header), sizeof request.descriptors);
-  if (received < static_cast<ssize_t>(sizeof(ImageDecodeRequest)) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) ||
-      request.descriptors[kImageFile] < 0 || request.descriptors[kPixelBuffer] < 0)
+  ReceivedPacket packet =
+      ReceivePacket(mSocket, sizeof(ImageDecodeRequest) + ImageDecodeRequest::kLongestName, kImageDecodeDescriptors);
+  // Every descriptor that came is the request's to close.
+  for (size_t i = 0; i < packet.descriptors.size(); ++i) {
+    if (i < kImageDecodeDescriptors) {
+      request.descriptors[i] = packet.descriptors[i];
+    } else {
+      close(packet.descriptors[i]);
+    }
+  }
+  if (packet.closed) return Received::Closed;
+  if (packet.bytes.size() < sizeof(ImageDecodeRequest) || packet.truncated ||
+      packet.descriptors.size() != kImageDecodeDescriptors)
     return Received::Unreadable;
-  std::memcpy(&request.header, buffer.data(), sizeof request.header);
-  const size_t nameBytes = static_cast<size_t>(received) - sizeof(ImageDecodeRequest);
+  std::memcpy(&request.header, packet.bytes.data(), sizeof request.header);
+  const size_t nameBytes = packet.bytes.size() - sizeof(ImageDecodeRequest);
   if (request.header.magic != ImageDecodeRequest::kMagic || request.header.nameBytes != nameBytes)
     return Received::Unreadable;
-  request.name.assign(buffer.data() + sizeof(ImageDecodeRequest), nameBytes);
+  request.name.assign(packet.bytes.data() + sizeof(ImageDecodeRequest), nameBytes);
   return Received::Request;
 }
 
@@ -160,15 +155,7 @@ bool ImageDecodeServer::SendRefusal(const std::string& reason) {
 bool ImageDecodeServer::Send(const ImageDecodeAnswer& header, const std::string& reason) {
   ImageDecodeAnswer answer = header;
   answer.reasonBytes = static_cast<std::uint32_t>(reason.size());
-  iovec parts[2] = {{&answer, sizeof answer}, {const_cast<char*>(reason.data()), reason.size()}};
-  msghdr message{};
-  message.msg_iov = parts;
-  message.msg_iovlen = 2;
-  ssize_t sent;
-  do {
-    sent = sendmsg(mSocket, &message, MSG_NOSIGNAL);
-  } while (sent < 0 && errno == EINTR);
-  return sent == static_cast<ssize_t>(sizeof answer + reason.size());
+  return SendPacket(mSocket, &answer, sizeof answer, reason);
 }
 
 }  // namespace vlm

@@ -22,6 +22,7 @@
 #include "mrl/LogManager.h"
 #include "vlm/util/ImageDecodeMessages.h"
 #include "vlm/util/ImageHeader.h"
+#include "vlm/util/PacketSocket.h"
 
 namespace vlm {
 
@@ -188,27 +189,10 @@ bool StartDecoder(std::string& reason) {
 }
 
 bool SendRequest(const ImageDecodeRequest& request, const std::string& name, int file, int buffer) {
-  iovec parts[2] = {{const_cast<ImageDecodeRequest*>(&request), sizeof request},
-                    {const_cast<char*>(name.data()), name.size()}};
   int descriptors[kImageDecodeDescriptors];
   descriptors[kImageFile] = file;
   descriptors[kPixelBuffer] = buffer;
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof descriptors)] = {};
-  msghdr message{};
-  message.msg_iov = parts;
-  message.msg_iovlen = 2;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  cmsghdr* header = CMSG_FIRSTHDR(&message);
-  header->cmsg_level = SOL_SOCKET;
-  header->cmsg_type = SCM_RIGHTS;
-  header->cmsg_len = CMSG_LEN(sizeof descriptors);
-  std::memcpy(CMSG_DATA(header), descriptors, sizeof descriptors);
-  ssize_t sent;
-  do {
-    sent = sendmsg(sSocket.Get(), &message, MSG_NOSIGNAL);
-  } while (sent < 0 && errno == EINTR);
-  return sent == static_cast<ssize_t>(sizeof request + name.size());
+  return SendPacket(sSocket.Get(), &request, sizeof request, name, descriptors, kImageDecodeDescriptors);
 }
 
 // Waits for the socket to have a message until the deadline; false when
@@ -232,35 +216,16 @@ struct Answer {
 };
 
 void ReceiveAnswer(Answer& answer) {
-  std::vector<char> buffer(sizeof(ImageDecodeAnswer) + ImageDecodeAnswer::kLongestReason);
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)] = {};  // an answer has none: any that come are closed
-  iovec part{buffer.data(), buffer.size()};
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  ssize_t received;
-  do {
-    received = recvmsg(sSocket.Get(), &message, MSG_CMSG_CLOEXEC);
-  } while (received < 0 && errno == EINTR);
-  answer.closed = received == 0 || (received < 0 && errno == ECONNRESET);
-  for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
-    if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
-    const size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-    for (size_t i = 0; i < count; ++i) {
-      int fd = -1;
-      std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
-      close(fd);
-    }
-  }
-  if (received < static_cast<ssize_t>(sizeof(ImageDecodeAnswer)) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) ||
-      message.msg_controllen > 0)
-    return;
-  std::memcpy(&answer.header, buffer.data(), sizeof answer.header);
-  const size_t reasonBytes = static_cast<size_t>(received) - sizeof(ImageDecodeAnswer);
+  // An answer passes no descriptor: any that come are closed.
+  ReceivedPacket packet =
+      ReceivePacket(sSocket.Get(), sizeof(ImageDecodeAnswer) + ImageDecodeAnswer::kLongestReason, 4);
+  for (int descriptor : packet.descriptors) close(descriptor);
+  answer.closed = packet.closed;
+  if (packet.bytes.size() < sizeof(ImageDecodeAnswer) || packet.truncated || !packet.descriptors.empty()) return;
+  std::memcpy(&answer.header, packet.bytes.data(), sizeof answer.header);
+  const size_t reasonBytes = packet.bytes.size() - sizeof(ImageDecodeAnswer);
   if (answer.header.magic != ImageDecodeAnswer::kMagic || answer.header.reasonBytes != reasonBytes) return;
-  answer.reason.assign(buffer.data() + sizeof(ImageDecodeAnswer), reasonBytes);
+  answer.reason.assign(packet.bytes.data() + sizeof(ImageDecodeAnswer), reasonBytes);
   answer.received = true;
 }
 

@@ -210,6 +210,40 @@ TEST_F(ImageDecoderTest, ADecoderIsKeptAfterASuccessfulLoad) {
   EXPECT_EQ(ImageDecoder::ProcessId(), decoder);
 }
 
+// Decoded images live in buffers the decoder reuses for later images: one
+// held while others are decoded, on this thread and on several at once,
+// keeps its pixels, and every request gets its own image.
+TEST_F(ImageDecoderTest, ImagesHeldWhileOthersAreDecodedOnSeveralThreadsKeepTheirPixels) {
+  const std::string bmp = test::WriteTestFile("held.bmp", FourBitBmp());
+  const std::string icon = test::WriteTestFile("held.ico", ThirtyTwoBitIcon());
+  const auto decode = [](const std::string& path) {
+    vlm::DecodedImage image;
+    std::string reason;
+    EXPECT_TRUE(ImageDecoder::Decode(path, 1024, vlm::ImageOrigin::LowerLeft, image, reason)) << reason;
+    return image;
+  };
+  const auto bytesOf = [](const vlm::DecodedImage& image) {
+    return Rgba(image.Pixels(), image.Pixels() + image.ByteCount());
+  };
+  const vlm::DecodedImage held = decode(bmp);
+  const Rgba heldBytes = bytesOf(held);
+  const Rgba iconBytes = bytesOf(decode(icon));
+  ASSERT_NE(heldBytes, iconBytes);
+
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 8; ++i) {
+        const bool useIcon = (t + i) % 2 == 0;
+        const vlm::DecodedImage image = decode(useIcon ? icon : bmp);
+        EXPECT_EQ(bytesOf(image), useIcon ? iconBytes : heldBytes);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(bytesOf(held), heldBytes);
+}
+
 struct HangCase {
   const char* name;
   uint8_t marker;
