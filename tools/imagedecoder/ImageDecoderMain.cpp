@@ -3,6 +3,7 @@
 // pixels back (ImageDecodeServer). It runs apart from the game so that the
 // library's faults on a hostile file (a hang, a crash, a read past its
 // buffers, a leak) end this process and never the game.
+#include <malloc.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -30,6 +31,15 @@ bool IsTheGamesChild() {
   return getppid() != 1;
 }
 
+// The library allocates and frees an image's buffers for every image. Kept
+// in the heap rather than mapped afresh each time, their pages are not made
+// and cleared again for the next image: blocks up to 32 MiB come from the
+// heap, and up to 64 MiB of freed heap stay for the next image.
+void KeepImageBuffersForTheNextImage() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 void LimitMemory() {
   const rlimit limit{kAddressSpace, kAddressSpace};
   if (setrlimit(RLIMIT_AS, &limit) != 0) std::perror("imagedecoder: no limit on its memory");
@@ -43,6 +53,7 @@ int main() {
   close_range(vlm::kImageDecoderSocket + 1, ~0u, 0);
   if (chdir("/") != 0) return 1;
   LimitMemory();
+  KeepImageBuffersForTheNextImage();
   vlm::ImageLibrary::Start();
   return vlm::ImageDecodeServer(vlm::kImageDecoderSocket).Serve();
 }
