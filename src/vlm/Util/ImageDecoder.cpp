@@ -230,14 +230,16 @@ void ReceiveAnswer(Answer& answer) {
 }
 
 // The buffer mapped over the answer's pixels once its sides are what the
-// request allows (no side beyond its limit, 3 or 4 bytes a pixel) and the
-// buffer holds them; it cannot shrink while mapped. A mapping kept from an
-// earlier image serves when it is large enough.
+// request allows (no side beyond its limit, 3 or 4 bytes a pixel, within
+// the memory budget of an image) and the buffer holds them; it cannot shrink
+// while mapped. A mapping kept from an earlier image serves when it is large
+// enough.
 bool MapPixels(const ImageDecodeAnswer& answer, std::uint32_t maxSide, PixelBuffer& buffer) {
   const std::uint32_t largest = std::min(maxSide, ImageHeader::kLargestSide);
   if (answer.width == 0 || answer.height == 0 || answer.width > largest || answer.height > largest) return false;
   if (answer.bytesPerPixel != 3 && answer.bytesPerPixel != 4) return false;
   const size_t bytes = static_cast<size_t>(answer.width) * answer.height * answer.bytesPerPixel;
+  if (bytes > ImageHeader::kMemoryBudget) return false;
   if (buffer.mapping && buffer.mappedBytes >= bytes) return true;
   struct stat status;
   if (fstat(buffer.fd, &status) != 0 || status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) < bytes)

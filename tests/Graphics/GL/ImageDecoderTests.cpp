@@ -244,6 +244,22 @@ TEST_F(ImageDecoderTest, ImagesHeldWhileOthersAreDecodedOnSeveralThreadsKeepThei
   EXPECT_EQ(bytesOf(held), heldBytes);
 }
 
+// Without its program beside the game no image loads, each with the reason,
+// and the game runs on; once the program is there again, images load.
+TEST_F(ImageDecoderTest, WithoutTheDecoderProgramImagesFailWithTheReason) {
+  const std::string bmp = test::WriteTestFile("lone.bmp", FourBitBmp());
+  ImageDecoder::Stop();
+  ImageDecoder::SetProgramFolder(test::TemporaryFolder());
+  EXPECT_EQ(RefusalReason(bmp), "the image decoder program \"imagedecoder\" is not beside the game's program");
+  {
+    LogCapture log;
+    EXPECT_FALSE(ImageDecoder::Start());
+    EXPECT_EQ(log.Matching("No image can be loaded: ").size(), 1u);
+  }
+  ImageDecoder::SetProgramFolder("");
+  ExpectValidImagesToLoad();
+}
+
 struct HangCase {
   const char* name;
   uint8_t marker;
