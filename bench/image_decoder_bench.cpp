@@ -362,21 +362,12 @@ double BenchFixedCost(int repetitions) {
   return extras.empty() ? NAN : Median(extras);
 }
 
-// The image library in this process, set up as the graphics manager sets it
-// up for textures.
-void StartImageLibraryForTextures() {
-  vlm::ImageLibrary::Start();
-  ilEnable(IL_ORIGIN_SET);
-  ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
-  ilEnable(IL_TYPE_SET);
-  ilTypeFunc(IL_UNSIGNED_BYTE);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int repetitions = Repetitions(argc, argv);
-  StartImageLibraryForTextures();
+  // The image library in this process, set up for textures as the decoder sets it up.
+  vlm::ImageLibrary::Start();
   if (!vlm::ImageDecoder::Start()) {
     std::fprintf(stderr, "bench_image_decoder: the %s program did not start\n", vlm::ImageDecoder::sProgramName);
     return 1;

@@ -5,14 +5,16 @@
 
 namespace vlm {
 
-// The image library, started for the whole process with an allocator that
-// holds it to the memory budget of one image (ImageHeader::kMemoryBudget):
-// a request that would take the bytes it holds past the budget fails, so a
-// header field the header check does not model makes a load fail with the
-// library's "out of memory" instead of taking gigabytes. The decoders' own
-// buffers (libjpeg's, libpng's) do not come through it: the header check
-// stays the first line, and every image file is loaded through Load, which
-// runs it.
+// The image library (DevIL with ILU), started for the whole process with an
+// allocator that holds it to the memory budget of one image
+// (ImageHeader::kMemoryBudget): a request that would take the bytes it holds
+// past the budget fails, so a header field the header check does not model
+// makes a load fail with the library's "out of memory" instead of taking
+// gigabytes. The decoders' own buffers (libjpeg's, libpng's) do not come
+// through it: the header check stays the first line, and every image file is
+// loaded through Load, which runs it. The game does not link it: it runs in
+// the image decoder program (tools/imagedecoder), and in the tests and
+// benchmarks that call it directly.
 class ImageLibrary {
  public:
   // Installs the allocator (once, before the library allocates anything) and
