@@ -14,6 +14,7 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core
   libopenal-dev libsndfile1-dev
   xvfb xauth
+  libx11-dev libxfixes-dev  # the cursor tests read back the pointer the display shows
   lua5.4
 )
 
