@@ -176,17 +176,13 @@ const Form kForms[] = {
 // The pixels saved by the image library in the form; false when it cannot.
 bool WriteImage(const std::string& path, const Form& form, std::uint32_t side,
                 const std::vector<std::uint8_t>& pixels) {
-  ILuint image = 0;
-  ilGenImages(1, &image);
-  ilBindImage(image);
+  vlm::ImageLibrary::ScopedImage image;
   ilTexImage(side, side, 1, static_cast<ILubyte>(form.channels), form.channels == 4 ? IL_RGBA : IL_RGB,
              IL_UNSIGNED_BYTE, const_cast<std::uint8_t*>(pixels.data()));
   ilEnable(IL_FILE_OVERWRITE);
   ilSetInteger(IL_JPG_QUALITY, 90);
   if (form.ddsFormat != 0) ilSetInteger(IL_DXTC_FORMAT, form.ddsFormat);
-  const bool saved = ilSaveImage(path.c_str()) == IL_TRUE;
-  ilDeleteImages(1, &image);
-  return saved;
+  return ilSaveImage(path.c_str()) == IL_TRUE;
 }
 
 // What one load gave, to check that both ways give the same image.
@@ -228,9 +224,7 @@ bool LoadThroughDecoder(const std::string& path, PixelSink& sink, Loaded& loaded
 }
 
 bool LoadInProcess(const std::string& path, PixelSink& sink, Loaded& loaded) {
-  ILuint name = 0;
-  ilGenImages(1, &name);
-  ilBindImage(name);
+  vlm::ImageLibrary::ScopedImage bound;
   vlm::ImageLibrary::Converted image;
   std::string reason;
   const bool converted = vlm::ImageLibrary::LoadConverted(path, path, kLargestSide, image, reason);
@@ -240,7 +234,6 @@ bool LoadInProcess(const std::string& path, PixelSink& sink, Loaded& loaded) {
   } else {
     std::fprintf(stderr, "in-process: %s: %s\n", path.c_str(), reason.c_str());
   }
-  vlm::ImageLibrary::DeleteImage(name);
   return converted;
 }
 

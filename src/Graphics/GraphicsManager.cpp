@@ -297,11 +297,12 @@ SettingText ReadSettingText(const vlm::xml::Element& graphics, const char* name)
   return setting;
 }
 
-// The whole text as a finite number; none when it holds anything else.
+// The whole text as a number (infinite or not a number too); none when it
+// holds anything else.
 std::optional<double> SettingNumber(const std::string& text) {
   char* end = nullptr;
   const double number = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !std::isfinite(number)) return std::nullopt;
+  if (text.empty() || *end != '\0') return std::nullopt;
   return number;
 }
 
@@ -339,20 +340,21 @@ void GraphicsManager::LoadSettings() {
 }
 
 void GraphicsManager::LoadGamma(const std::string& path, int row, const std::string& text) {
-  char* end = nullptr;
-  const double gamma = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0') {
+  const std::optional<double> gamma = SettingNumber(text);
+  if (!gamma) {
     MRL_LOG(mrl::LOG_WARNING) << path << ":" << row << ": no number in <Graphics><Gamma>; the gamma stays " << mGamma
                               << ".";
     return;
   }
-  if (!SetGamma(static_cast<float>(gamma)))
+  // SetGamma refuses what is no finite positive number.
+  if (!SetGamma(static_cast<float>(*gamma)))
     MRL_LOG(mrl::LOG_WARNING) << path << ":" << row << ": the gamma read was refused.";
 }
 
 void GraphicsManager::LoadImageTimeLimit(const std::string& path, int row, const std::string& text) {
   const std::optional<double> seconds = SettingNumber(text);
-  if (!seconds || *seconds < kShortestImageTimeLimit || *seconds > kLongestImageTimeLimit) {
+  // Written so that a NaN is out of range too.
+  if (!seconds || !(*seconds >= kShortestImageTimeLimit && *seconds <= kLongestImageTimeLimit)) {
     MRL_LOG(mrl::LOG_WARNING) << path << ":" << row << ": <Graphics><ImageTimeLimit> is no number of seconds from "
                               << kShortestImageTimeLimit << " to " << kLongestImageTimeLimit
                               << "; an image may still take " << ImageTimeLimitText() << " s.";

@@ -146,7 +146,6 @@ void SQVM::pushScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t
 
 void SQVM::tailCall(int32_t calleeReg, int32_t nargs)
 {
-    releaseCallerValues(); // see handOverFrame; the interpreter has done so already
     const SQCallFrame& f = frames.back();
     const int32_t base = f.base;
     SQClosure* c = stack[static_cast<size_t>(base + calleeReg)]._unVal.pClosure;

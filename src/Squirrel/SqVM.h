@@ -167,7 +167,8 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
     // A tail call from the top frame to the closure in its register
     // calleeReg, whose this and arguments are the nargs registers after it,
     // where the interpreter's inline path does not take it: the callee's
-    // frame takes the top frame's place.
+    // frame takes the top frame's place. The interpreter has released what
+    // the frame kept for earlier callers (releaseCallerValues) first.
     void tailCall(int32_t calleeReg, int32_t nargs);
     // pushScriptFrame; with replaceTop the new frame takes the place of the
     // top frame, which handOverFrame has prepared.

@@ -8,37 +8,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "mrl/Descriptor.h"
 #include "mrl/FileInfo.h"
 
 namespace mrl {
 
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : mFd(fd) {}
-  ~Descriptor() { Close(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  void Reset(int fd) {
-    Close();
-    mFd = fd;
-  }
-  int Get() const { return mFd; }
-  bool IsOpen() const { return mFd >= 0; }
-  // The result of close(), which reports delayed write errors.
-  int Close() {
-    if (mFd < 0) return 0;
-    const int result = close(mFd);
-    mFd = -1;
-    return result;
-  }
-
- private:
-  int mFd;
-};
 
 // A name no other writer of this process or of another one picks at the
 // same time; O_EXCL refuses any that exists all the same.

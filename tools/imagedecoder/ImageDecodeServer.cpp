@@ -1,14 +1,11 @@
 #include "ImageDecodeServer.h"
 
 #include <IL/il.h>
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -18,32 +15,6 @@
 #include "vlm/util/PacketSocket.h"
 
 namespace vlm {
-
-namespace {
-
-// One image of the library, bound while it lives and deleted with all it
-// holds after.
-class BoundImage {
- public:
-  BoundImage() {
-    ilGenImages(1, &mName);
-    ilBindImage(mName);
-  }
-  ~BoundImage() { ImageLibrary::DeleteImage(mName); }
-  BoundImage(const BoundImage&) = delete;
-  BoundImage& operator=(const BoundImage&) = delete;
-
- private:
-  ILuint mName = 0;
-};
-
-}  // namespace
-
-ImageDecodeServer::Request::~Request() {
-  for (int descriptor : descriptors) {
-    if (descriptor >= 0) close(descriptor);
-  }
-}
 
 ImageDecodeServer::~ImageDecodeServer() {
   while (!mMappings.empty()) Unmap(mMappings.begin());
@@ -68,7 +39,7 @@ ImageDecodeServer::Received ImageDecodeServer::Receive(Request& request) {
   // Every descriptor that came is the request's to close.
   for (size_t i = 0; i < packet.descriptors.size(); ++i) {
     if (i < kImageDecodeDescriptors) {
-      request.descriptors[i] = packet.descriptors[i];
+      request.descriptors[i].Reset(packet.descriptors[i]);
     } else {
       close(packet.descriptors[i]);
     }
@@ -91,12 +62,12 @@ bool ImageDecodeServer::Answer(const Request& request) {
   ilOriginFunc(upperLeft ? IL_ORIGIN_UPPER_LEFT : IL_ORIGIN_LOWER_LEFT);
   // The file is read through the descriptor the game opened: the name only
   // tells the format, and the reasons stay the game's own.
-  const std::string path = "/proc/self/fd/" + std::to_string(request.descriptors[kImageFile]);
-  const int buffer = request.descriptors[kPixelBuffer];
+  const std::string path = "/proc/self/fd/" + std::to_string(request.descriptors[kImageFile].Get());
+  const int buffer = request.descriptors[kPixelBuffer].Get();
   const auto target = [this, buffer](std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerPixel) {
     return MapPixelBuffer(buffer, static_cast<size_t>(width) * height * bytesPerPixel);
   };
-  BoundImage image;
+  ImageLibrary::ScopedImage image;
   ImageLibrary::Converted converted;
   std::string reason;
   if (!ImageLibrary::LoadConvertedInto(request.name, path, request.header.maxSide, target, converted, reason)) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mrl/Descriptor.h"
 #include "vlm/util/ImageDecodeMessages.h"
 
 namespace vlm {
@@ -30,8 +31,7 @@ class ImageDecodeServer {
   struct Request {
     ImageDecodeRequest header;
     std::string name;
-    int descriptors[kImageDecodeDescriptors] = {-1, -1};
-    ~Request();
+    mrl::Descriptor descriptors[kImageDecodeDescriptors];
   };
   enum class Received { Request, Closed, Unreadable };
 

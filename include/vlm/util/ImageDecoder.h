@@ -30,7 +30,7 @@ class DecodedImage {
   std::uint32_t BytesPerPixel() const { return mBytesPerPixel; }
   // Whether any alpha byte is below 255.
   bool Translucent() const { return mTranslucent; }
-  const unsigned char* Pixels() const { return mPixels; }
+  const unsigned char* Pixels() const { return static_cast<const unsigned char*>(mMapping); }
   std::size_t ByteCount() const { return static_cast<std::size_t>(mWidth) * mHeight * mBytesPerPixel; }
 
  private:
@@ -41,7 +41,6 @@ class DecodedImage {
   std::uint32_t mHeight = 0;
   std::uint32_t mBytesPerPixel = 0;
   bool mTranslucent = false;
-  const unsigned char* mPixels = nullptr;
   // The pixel buffer and its mapping, given back for the next image on release.
   int mBuffer = -1;
   void* mMapping = nullptr;

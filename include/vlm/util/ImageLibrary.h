@@ -55,6 +55,19 @@ class ImageLibrary {
   static bool LoadConvertedInto(const std::string& name, const std::string& path, std::uint32_t maxSide,
                                 const PixelTarget& target, Converted& image, std::string& reason);
 
+  // A new image of the library, bound while it lives and deleted with all
+  // it holds (DeleteImage) after.
+  class ScopedImage {
+   public:
+    ScopedImage();
+    ~ScopedImage();
+    ScopedImage(const ScopedImage&) = delete;
+    ScopedImage& operator=(const ScopedImage&) = delete;
+
+   private:
+    unsigned int mName = 0;
+  };
+
   // Deletes the image (a name from ilGenImages) with all it holds. The
   // library's own delete loses the mipmaps of every cube map face but the
   // last, so each face's levels are released first.

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <vector>
 
+#include "mrl/Descriptor.h"
 #include "mrl/FileSystem.h"
 #include "mrl/LogManager.h"
 #include "vlm/util/ImageDecodeMessages.h"
@@ -32,34 +33,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A descriptor closed when it goes.
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd = -1) : mFd(fd) {}
-  ~OwnedFd() { Reset(); }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  int Get() const { return mFd; }
-  int Release() {
-    const int fd = mFd;
-    mFd = -1;
-    return fd;
-  }
-  void Reset(int fd = -1) {
-    if (mFd >= 0) close(mFd);
-    mFd = fd;
-  }
-
- private:
-  int mFd;
-};
-
 std::mutex sRequestMutex;  // one request at a time; guards the process below
-pid_t sPid = 0;
-OwnedFd sSocket;
+std::atomic<pid_t> sPid{0};  // read without the lock by ProcessId
+mrl::Descriptor sSocket;
 std::string sProgramFolder;
 
-std::atomic<pid_t> sRunningPid{0};
 std::atomic<unsigned> sStarts{0};
 std::atomic<std::int64_t> sTimeLimitMs{ImageDecoder::kDefaultTimeLimit.count()};
 std::atomic<std::uint64_t> sBudget{ImageHeader::kMemoryBudget};
@@ -147,7 +125,6 @@ int EndDecoder() {
     }
   }
   sPid = 0;
-  sRunningPid = 0;
   sSocket.Reset();
   return status;
 }
@@ -164,8 +141,8 @@ bool StartDecoder(std::string& reason) {
     reason = std::string("no socket for the image decoder: ") + strerror(errno);
     return false;
   }
-  OwnedFd ours(pair[0]);
-  OwnedFd theirs(pair[1]);
+  mrl::Descriptor ours(pair[0]);
+  mrl::Descriptor theirs(pair[1]);
   if (theirs.Get() == kImageDecoderSocket) theirs.Reset(fcntl(pair[1], F_DUPFD_CLOEXEC, kImageDecoderSocket + 1));
 
   posix_spawn_file_actions_t actions;
@@ -182,7 +159,6 @@ bool StartDecoder(std::string& reason) {
     return false;
   }
   sPid = pid;
-  sRunningPid = pid;
   sSocket.Reset(ours.Release());
   ++sStarts;
   return true;
@@ -305,7 +281,6 @@ DecodedImage& DecodedImage::operator=(DecodedImage&& other) noexcept {
   mHeight = other.mHeight;
   mBytesPerPixel = other.mBytesPerPixel;
   mTranslucent = other.mTranslucent;
-  mPixels = other.mPixels;
   mBuffer = other.mBuffer;
   mMapping = other.mMapping;
   mMappedBytes = other.mMappedBytes;
@@ -317,7 +292,6 @@ DecodedImage& DecodedImage::operator=(DecodedImage&& other) noexcept {
 
 void DecodedImage::Release() {
   if (mBuffer >= 0) GiveBackBuffer(PixelBuffer{mBuffer, mMapping, mMappedBytes});
-  mPixels = nullptr;
   mBuffer = -1;
   mMapping = nullptr;
   mMappedBytes = 0;
@@ -346,7 +320,7 @@ bool ImageDecoder::Decode(const std::string& path, std::uint32_t maxSide, ImageO
   // Opened here, so that the decoder needs no access to the game's folders;
   // without blocking, so that a pipe in a texture's place cannot stall the
   // game, and refused unless it is a file.
-  OwnedFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  mrl::Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat status;
   if (file.Get() < 0 || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
     reason = "the file cannot be opened";
@@ -384,7 +358,6 @@ bool ImageDecoder::Decode(const std::string& path, std::uint32_t maxSide, ImageO
   image.mHeight = answer.height;
   image.mBytesPerPixel = answer.bytesPerPixel;
   image.mTranslucent = answer.translucent != 0 && answer.bytesPerPixel == 4;
-  image.mPixels = static_cast<const unsigned char*>(buffer.mapping);
   image.mBuffer = buffer.fd;
   image.mMapping = buffer.mapping;
   image.mMappedBytes = buffer.mappedBytes;
@@ -406,7 +379,7 @@ void ImageDecoder::SetProgramFolder(const std::string& folder) {
   sProgramFolder = folder;
 }
 
-pid_t ImageDecoder::ProcessId() { return sRunningPid.load(); }
+pid_t ImageDecoder::ProcessId() { return sPid.load(); }
 
 unsigned ImageDecoder::StartCount() { return sStarts.load(); }
 

@@ -118,25 +118,21 @@ TVK_PIXEL_LOOP bool WriteRgba(const unsigned char* __restrict source, unsigned c
   return (allAlpha >> 24) != 0xffu;  // little-endian: alpha is the fourth byte
 }
 
-// The bound image converted for the renderer by the library: OpenGL and
-// the cursor are given RGB or RGBA bytes, while TGA and BMP come as BGR and
-// grey images with one or two bytes a pixel.
-bool LoadedToConverted(ImageLibrary::Converted& image, std::string& reason) {
-  const bool alpha = HasAlpha();
-  if (ilConvertImage(alpha ? IL_RGBA : IL_RGB, IL_UNSIGNED_BYTE) != IL_TRUE) {
-    reason = ImageLibrary::TakeError();
-    return false;
-  }
+// The bound image converted by the library to what the renderer is given:
+// 8-bit RGB, or RGBA for an image with alpha (TGA and BMP come as BGR, grey
+// images with one or two bytes a pixel, palettes as indexes).
+bool ConvertForRenderer(std::string& reason) {
+  if (ilConvertImage(HasAlpha() ? IL_RGBA : IL_RGB, IL_UNSIGNED_BYTE) == IL_TRUE) return true;
+  reason = ImageLibrary::TakeError();
+  return false;
+}
+
+// The bound image's sides and bytes a pixel once it is in the renderer's
+// layout (IsByteColour).
+void Describe(ILenum format, ImageLibrary::Converted& image) {
   image.width = static_cast<std::uint32_t>(ilGetInteger(IL_IMAGE_WIDTH));
   image.height = static_cast<std::uint32_t>(ilGetInteger(IL_IMAGE_HEIGHT));
-  image.bytesPerPixel = alpha ? 4 : 3;
-  image.pixels = ilGetData();
-  if (!image.pixels || image.width == 0 || image.height == 0) {
-    reason = "the image library gave no pixels";
-    return false;
-  }
-  image.translucent = alpha && AnyTranslucentPixel(image.pixels, static_cast<size_t>(image.width) * image.height);
-  return true;
+  image.bytesPerPixel = format == IL_RGBA || format == IL_BGRA ? 4 : 3;
 }
 
 }  // namespace
@@ -185,30 +181,26 @@ bool ImageLibrary::Load(const std::string& name, const std::string& path, std::u
 
 bool ImageLibrary::LoadConverted(const std::string& name, const std::string& path, std::uint32_t maxSide,
                                  Converted& image, std::string& reason) {
-  return Load(name, path, maxSide, reason) && LoadedToConverted(image, reason);
+  if (!Load(name, path, maxSide, reason) || !ConvertForRenderer(reason)) return false;
+  Describe(static_cast<ILenum>(ilGetInteger(IL_IMAGE_FORMAT)), image);
+  image.pixels = ilGetData();
+  if (!image.pixels) {
+    reason = "the image library gave no pixels";
+    return false;
+  }
+  image.translucent =
+      image.bytesPerPixel == 4 && AnyTranslucentPixel(image.pixels, static_cast<size_t>(image.width) * image.height);
+  return true;
 }
 
 bool ImageLibrary::LoadConvertedInto(const std::string& name, const std::string& path, std::uint32_t maxSide,
                                      const PixelTarget& target, Converted& image, std::string& reason) {
   if (!Load(name, path, maxSide, reason)) return false;
+  // An 8-bit RGB or BGR image goes to the target as it is, its channels
+  // swapped on the way; any other is converted by the library first.
+  if (!IsByteColour(static_cast<ILenum>(ilGetInteger(IL_IMAGE_FORMAT))) && !ConvertForRenderer(reason)) return false;
   const ILenum format = static_cast<ILenum>(ilGetInteger(IL_IMAGE_FORMAT));
-  if (!IsByteColour(format)) {
-    Converted converted;
-    if (!LoadedToConverted(converted, reason)) return false;
-    unsigned char* pixels = target(converted.width, converted.height, converted.bytesPerPixel);
-    if (!pixels) {
-      reason = "no memory for its pixels";
-      return false;
-    }
-    std::memcpy(pixels, converted.pixels, static_cast<size_t>(converted.width) * converted.height * converted.bytesPerPixel);
-    image = converted;
-    image.pixels = pixels;
-    return true;
-  }
-  image.width = static_cast<std::uint32_t>(ilGetInteger(IL_IMAGE_WIDTH));
-  image.height = static_cast<std::uint32_t>(ilGetInteger(IL_IMAGE_HEIGHT));
-  const bool alpha = format == IL_RGBA || format == IL_BGRA;
-  image.bytesPerPixel = alpha ? 4 : 3;
+  Describe(format, image);
   const unsigned char* source = ilGetData();
   unsigned char* pixels = source ? target(image.width, image.height, image.bytesPerPixel) : nullptr;
   if (!pixels) {
@@ -217,7 +209,7 @@ bool ImageLibrary::LoadConvertedInto(const std::string& name, const std::string&
   }
   const size_t count = static_cast<size_t>(image.width) * image.height;
   const bool swap = format == IL_BGR || format == IL_BGRA;
-  if (alpha) {
+  if (image.bytesPerPixel == 4) {
     image.translucent = WriteRgba(source, pixels, count, swap);
   } else {
     WriteRgb(source, pixels, count, swap);
@@ -226,6 +218,13 @@ bool ImageLibrary::LoadConvertedInto(const std::string& name, const std::string&
   image.pixels = pixels;
   return true;
 }
+
+ImageLibrary::ScopedImage::ScopedImage() {
+  ilGenImages(1, &mName);
+  ilBindImage(mName);
+}
+
+ImageLibrary::ScopedImage::~ScopedImage() { DeleteImage(mName); }
 
 void ImageLibrary::DeleteImage(unsigned int image) {
   ilBindImage(image);

@@ -155,14 +155,13 @@ TEST_F(ImageLibraryTest, TheFiguresFollowALoadAndGoBackWhenItsImageIsDeleted) {
 TEST_F(ImageLibraryTest, ACubeMapWithMipmapsGivesBackAllItHeldWhenDeleted) {
   const std::string path = WriteCubeMapWithMipmaps("cube.dds");
   ImageLibrary::ResetPeak();
-  ILuint name = 0;
-  ilGenImages(1, &name);
-  ilBindImage(name);
-  ImageLibrary::Converted image;
-  std::string reason;
-  EXPECT_TRUE(ImageLibrary::LoadConverted(path, path, 1024, image, reason)) << reason;
-  EXPECT_EQ(image.width, 16u);
-  ImageLibrary::DeleteImage(name);
+  {
+    ImageLibrary::ScopedImage bound;
+    ImageLibrary::Converted image;
+    std::string reason;
+    EXPECT_TRUE(ImageLibrary::LoadConverted(path, path, 1024, image, reason)) << reason;
+    EXPECT_EQ(image.width, 16u);
+  }
   EXPECT_GE(ImageLibrary::PeakBytesHeld(), mHeldBefore + 6 * 16 * 16 * 4);
   EXPECT_LE(ImageLibrary::BytesHeld(), mHeldBefore + kNameRecords);
 }
@@ -189,15 +188,14 @@ TEST_F(ImageLibraryTest, AConversionTheAllocatorRefusesIsAFailedLoadOfNoTexture)
     const uint64_t heldBefore = ImageLibrary::BytesHeld();
     LowerBudget lower(heldBefore + tooLittle);
     ImageLibrary::ResetPeak();
-    ILuint name = 0;
-    ilGenImages(1, &name);
-    ilBindImage(name);
-    ImageLibrary::Converted image;
-    std::string reason;
-    EXPECT_FALSE(ImageLibrary::LoadConverted(path, path, 1024, image, reason));
-    EXPECT_EQ(reason, "out of memory");
-    EXPECT_GE(ImageLibrary::PeakBytesHeld(), heldBefore + pixels) << "the image itself did not load";
-    ImageLibrary::DeleteImage(name);
+    {
+      ImageLibrary::ScopedImage bound;
+      ImageLibrary::Converted image;
+      std::string reason;
+      EXPECT_FALSE(ImageLibrary::LoadConverted(path, path, 1024, image, reason));
+      EXPECT_EQ(reason, "out of memory");
+      EXPECT_GE(ImageLibrary::PeakBytesHeld(), heldBefore + pixels) << "the image itself did not load";
+    }
     EXPECT_LE(ImageLibrary::BytesHeld(), heldBefore + kNameRecords);
   }
 
