@@ -230,8 +230,11 @@ private:
         if (p.nParams < 1 || p.paramNames.size() != p.nParams || p.nDefaults >= p.nParams ||
             p.stackSize > kMaxRegisters || fixed > p.stackSize)
             throw StreamError{"invalid closure stream: bad function layout"};
+        // One source line for each instruction.
+        if (p.lines.size() != p.code.size()) throw StreamError{"invalid closure stream: bad line table"};
         for (const SQLocalVarInfo& l : p.locals) {
-            if (l.reg >= p.stackSize) throw StreamError{"invalid closure stream: bad local variable"};
+            if (l.reg >= p.stackSize || l.startPc > l.endPc || l.endPc > p.code.size())
+                throw StreamError{"invalid closure stream: bad local variable"};
         }
     }
 
@@ -240,16 +243,23 @@ private:
     SQUserPointer up_;
 };
 
-// Operand kinds of an instruction field.
+// What an instruction field holds: each opcode's fields are checked against
+// the form the code generator gives them, so that the machine, which trusts
+// its code, never meets an operand it does not expect.
 enum Operand : uint8_t {
-    kNone,     // unused or a plain number
+    kZero,     // unused: 0
+    kNumber,   // a plain number, any value
+    kFlag,     // 0 or 1
+    kCount,    // a count, 0 or more (its range is checked with the opcode)
     kReg,      // a register
     kRegOrNo,  // a register or 0xffff
     kLit,      // a literal index
     kStrLit,   // a literal index naming a string
-    kJump,     // a relative jump
+    kNumLit,   // a literal index naming a number
+    kJump,     // a relative jump to an instruction of the function
     kFunc,     // a nested function index
     kResult,   // a register or -1
+    kSpecial,  // checked by specialOk
 };
 
 struct Shape {
@@ -259,84 +269,129 @@ struct Shape {
 Shape shapeOf(uint8_t op)
 {
     switch (op) {
-    case OP_LOAD: return {kReg, kNone, kLit};
-    case OP_LOADINT: case OP_LOADFLOAT: case OP_LOADBOOL: case OP_VARGC: case OP_LOADROOT: case OP_YIELD:
-    case OP_THROW: case OP_NEWTABLE: case OP_NEWARRAY: case OP_LOADNULLS: case OP_RETURN:
-        return {kReg, kNone, kNone};
-    case OP_MOVE: case OP_NEG: case OP_NOT: case OP_BNOT: case OP_TYPEOF: case OP_CLONE: case OP_GETPARENT:
-    case OP_RESUME: case OP_VARGV: case OP_INC: case OP_ADDI: case OP_APPEND:
-        return {kReg, kReg, kNone};
-    case OP_GETK: case OP_SETK: return {kReg, kNone, kStrLit};
-    case OP_GETKS: return {kReg, kReg, kLit};
+    case OP_LOAD: return {kReg, kZero, kLit};
+    case OP_LOADINT: case OP_LOADFLOAT: return {kReg, kZero, kNumber};
+    case OP_LOADNULLS: return {kReg, kZero, kCount};
+    case OP_LOADBOOL: return {kReg, kZero, kFlag};
+    case OP_MOVE: return {kReg, kReg, kFlag};
+    case OP_GETK: case OP_SETK: return {kReg, kZero, kStrLit};
+    case OP_GETKS: case OP_PREPCALLK: return {kReg, kReg, kLit};
     case OP_SETKS: return {kReg, kLit, kReg};
     case OP_GET: case OP_SET: case OP_NEWSLOT: case OP_DELETE: case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV:
     case OP_MOD: case OP_BAND: case OP_BOR: case OP_BXOR: case OP_SHL: case OP_SHR: case OP_USHR: case OP_EQ:
     case OP_NE: case OP_LT: case OP_LE: case OP_GT: case OP_GE: case OP_INSTANCEOF: case OP_IN: case OP_DELEGATE:
     case OP_PREPCALL:
         return {kReg, kReg, kReg};
-    case OP_NEWMEMBER: return {kReg, kReg, kNone};
+    case OP_NEWMEMBER: return {kReg, kReg, kSpecial};
+    case OP_ADDI: return {kReg, kReg, kNumber};
     case OP_JEQ: case OP_JNE: case OP_JLT: case OP_JLE: case OP_JGT: case OP_JGE: return {kReg, kReg, kJump};
-    case OP_JMP: return {kNone, kNone, kJump};
-    case OP_JZ: case OP_JNZ: case OP_PUSHTRAP: return {kReg, kNone, kJump};
-    case OP_FOREACH: return {kReg, kReg, kJump};
-    case OP_CALL: case OP_THISCALL: return {kReg, kNone, kResult};
-    case OP_TAILCALL: return {kReg, kNone, kNone};
-    case OP_PREPCALLK: return {kReg, kReg, kLit};
-    case OP_CLOSURE: return {kReg, kNone, kFunc};
+    case OP_NEG: case OP_NOT: case OP_BNOT: case OP_TYPEOF: case OP_CLONE: case OP_APPEND: case OP_GETPARENT:
+    case OP_RESUME: case OP_VARGV:
+        return {kReg, kReg, kZero};
+    case OP_JMP: return {kZero, kZero, kJump};
+    case OP_JZ: case OP_JNZ: case OP_PUSHTRAP: return {kReg, kZero, kJump};
+    case OP_CALL: case OP_TAILCALL: return {kReg, kCount, kResult};
+    case OP_THISCALL: return {kReg, kSpecial, kResult};
+    case OP_RETURN: case OP_YIELD: return {kReg, kFlag, kZero};
+    case OP_NEWTABLE: case OP_NEWARRAY: return {kReg, kZero, kCount};
+    case OP_CLOSURE: return {kReg, kNumber, kFunc};
     case OP_CLASS: return {kReg, kRegOrNo, kRegOrNo};
-    case OP_POPTRAP: case OP_LINE: return {kNone, kNone, kNone};
+    case OP_FOREACH: return {kReg, kReg, kJump};
+    case OP_POPTRAP: return {kZero, kZero, kCount};
+    case OP_THROW: case OP_VARGC: case OP_LOADROOT: return {kReg, kZero, kZero};
+    case OP_INC: return {kReg, kReg, kSpecial};
     case OP_ADDK: case OP_SUBK: case OP_MULK: case OP_DIVK: case OP_MODK: case OP_BANDK: case OP_BORK:
     case OP_BXORK: case OP_SHLK: case OP_SHRK: case OP_USHRK:
-        return {kReg, kReg, kLit};
-    case OP_JEQK: case OP_JNEK: case OP_JLTK: case OP_JLEK: case OP_JGTK: case OP_JGEK: return {kReg, kLit, kJump};
-    default: return {kNone, kNone, kNone};
+        return {kReg, kReg, kNumLit};
+    case OP_JEQK: case OP_JNEK: case OP_JLTK: case OP_JLEK: case OP_JGTK: case OP_JGEK: return {kReg, kNumLit, kJump};
+    case OP_LINE: return {kZero, kZero, kNumber};
+    default: return {kSpecial, kSpecial, kSpecial};
     }
+}
+
+bool literalOk(const SQFunctionProto& p, int64_t v, bool (*wanted)(SQObjectType))
+{
+    return v >= 0 && v < static_cast<int64_t>(p.literals.size()) && wanted(p.literals[size_t(v)]._type);
 }
 
 bool operandOk(const SQFunctionProto& p, size_t pc, Operand kind, int64_t v)
 {
     const int64_t regs = p.stackSize;
     switch (kind) {
-    case kNone: return true;
+    case kZero: return v == 0;
+    case kNumber: return true;
+    case kFlag: return v == 0 || v == 1;
+    case kCount: return v >= 0;
     case kReg: return v >= 0 && v < regs;
     case kRegOrNo: return v == 0xffff || (v >= 0 && v < regs);
-    case kLit: return v >= 0 && v < static_cast<int64_t>(p.literals.size());
-    case kStrLit: return v >= 0 && v < static_cast<int64_t>(p.literals.size()) && p.literals[size_t(v)]._type == OT_STRING;
+    case kLit: return literalOk(p, v, [](SQObjectType) { return true; });
+    case kStrLit: return literalOk(p, v, [](SQObjectType t) { return t == OT_STRING; });
+    case kNumLit: return literalOk(p, v, [](SQObjectType t) { return t == OT_INTEGER || t == OT_FLOAT; });
     case kJump: {
         int64_t target = static_cast<int64_t>(pc) + 1 + v;
         return target >= 0 && target < static_cast<int64_t>(p.code.size());
     }
     case kFunc: return v >= 0 && v < static_cast<int64_t>(p.functions.size());
     case kResult: return v == -1 || (v >= 0 && v < regs);
+    case kSpecial: return true;
     }
     return false;
 }
 
-// Register ranges and counts that the operand kinds alone do not cover.
-bool extraOk(const SQFunctionProto& p, const SQInstruction& i)
+// Register ranges, and the registers that must lie apart because the machine
+// reads one of them after writing another.
+bool rangesOk(const SQFunctionProto& p, const SQInstruction& i)
 {
     const int64_t regs = p.stackSize;
     switch (i.op) {
-    case OP_LOADNULLS: return i.c >= 0 && int64_t(i.a) + i.c <= regs;
-    case OP_RETURN: return i.b <= 1;
-    case OP_NEWTABLE: case OP_NEWARRAY: return i.c >= 0 && i.c <= kMaxSizeHint;
+    case OP_LOADNULLS: return int64_t(i.a) + i.c <= regs;
+    case OP_NEWTABLE: case OP_NEWARRAY: return i.c <= kMaxSizeHint;
     case OP_NEWMEMBER: {
         int64_t attr = i.c & 0xffff;
         return (i.c & ~0x1ffff) == 0 && int64_t(i.b) + 1 < regs && (attr == 0xffff || attr < regs);
     }
+    // The callee's frame starts after the function's register.
     case OP_CALL: case OP_TAILCALL: return i.b >= 1 && int64_t(i.a) + i.b < regs;
-    case OP_THISCALL: return (i.b & 0xff) >= 1 && int64_t(i.a) + (i.b & 0xff) < regs && (i.b >> 8) < regs;
+    case OP_THISCALL: {
+        // The called frame borrows the closure from its register, which
+        // must therefore lie below the frame (at a or under it).
+        const int64_t nargs = i.b & 0xff, callee = i.b >> 8;
+        return nargs >= 1 && int64_t(i.a) + nargs < regs && callee <= i.a;
+    }
     case OP_PREPCALL: case OP_PREPCALLK: return int64_t(i.a) + 1 < regs;
-    case OP_FOREACH: return int64_t(i.a) + 3 < regs;
-    case OP_POPTRAP: return i.c >= 0;
+    // The container is a local below the loop's registers or the loop's own
+    // copy in a: the loop writes a+1 .. a+3 while it still reads it (and a
+    // generator stepped by it lives only in that register).
+    case OP_FOREACH: return int64_t(i.a) + 3 < regs && i.b <= i.a;
     case OP_INC: return i.c == 1 || i.c == -1;
     case OP_CLOSURE: {
         const SQFunctionProto& f = *p.functions[size_t(i.c)]._unVal.pFunctionProto;
         int64_t last = int64_t(i.b) + int64_t(f.outerNames.size()) + f.nDefaults;
-        return last <= regs;
+        return i.b <= regs && last <= regs;
     }
     default: return true;
     }
+}
+
+const char* const kOpcodeNames[] = {
+#define SQ_OPCODE_NAME(name) #name,
+    SQ_OPCODES(SQ_OPCODE_NAME)
+#undef SQ_OPCODE_NAME
+};
+
+// Why instruction pc of p is refused, or an empty string.
+std::string instructionFault(const SQFunctionProto& p, size_t pc)
+{
+    const SQInstruction& i = p.code[pc];
+    const std::string where = "instruction " + std::to_string(pc);
+    if (i.op >= OP_COUNT) return where + ": unknown opcode " + std::to_string(i.op);
+    const std::string what = where + " (" + (kOpcodeNames[i.op] + 3) + ")";
+    const Shape s = shapeOf(i.op);
+    if (!operandOk(p, pc, s.a, i.a)) return what + ": bad operand a " + std::to_string(i.a);
+    if (!operandOk(p, pc, s.b, i.b)) return what + ": bad operand b " + std::to_string(i.b);
+    if (!operandOk(p, pc, s.c, i.c)) return what + ": bad operand c " + std::to_string(i.c);
+    if (!rangesOk(p, i)) return what + ": operands out of range";
+    return {};
 }
 
 } // namespace
@@ -354,13 +409,8 @@ bool sqValidateCode(const SQFunctionProto& p, std::string& error)
         return false;
     }
     for (size_t pc = 0; pc < p.code.size(); ++pc) {
-        const SQInstruction& i = p.code[pc];
-        Shape s = shapeOf(i.op);
-        if (i.op >= OP_COUNT || !operandOk(p, pc, s.a, i.a) || !operandOk(p, pc, s.b, i.b) ||
-            !operandOk(p, pc, s.c, i.c) || !extraOk(p, i)) {
-            error = "bad instruction at " + std::to_string(pc);
-            return false;
-        }
+        error = instructionFault(p, pc);
+        if (!error.empty()) return false;
     }
     return true;
 }

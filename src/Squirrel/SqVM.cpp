@@ -1620,8 +1620,12 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                             SAVEIP();
                             raise("resuming active generator");
                         }
+                        // The container lies at or below a (the loader refuses
+                        // any other), so these writes leave g in its register.
                         R[instr->a + 2].setInteger(idx);
+                        RELOAD_IF_HOOK_RAN();
                         R[instr->a + 1].setBool(true);
+                        RELOAD_IF_HOOK_RAN();
                         f->ip = ip - 1;
                         pushGeneratorFrame(g, f->base + instr->a + 3, false);
                         LOADFRAME();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace sqstd {
 
@@ -27,11 +28,27 @@ size_t ByteBuffer::Write(const void* data, size_t size)
         return 0;
     if (m_position > MaxSize || size > MaxSize - m_position)
         return 0;
-    if (m_position + size > m_bytes.size())
+    if (m_position + size > m_bytes.size()) {
+        if (Holds(data)) {
+            // A buffer written into itself: growing may move its bytes, so
+            // the write takes them as they were when it began.
+            const auto* bytes = static_cast<const uint8_t*>(data);
+            const std::vector<uint8_t> before(bytes, bytes + size);
+            return Write(before.data(), size);
+        }
         m_bytes.resize(m_position + size);
-    std::memcpy(m_bytes.data() + m_position, data, size);
+    }
+    // The source may overlap the bytes it overwrites.
+    std::memmove(m_bytes.data() + m_position, data, size);
     m_position += size;
     return size;
+}
+
+bool ByteBuffer::Holds(const void* data) const
+{
+    const auto* at = static_cast<const uint8_t*>(data);
+    const std::less_equal<const uint8_t*> notAfter;
+    return notAfter(m_bytes.data(), at) && !notAfter(m_bytes.data() + m_bytes.capacity(), at);
 }
 
 bool ByteBuffer::Seek(int64_t offset, Origin origin)

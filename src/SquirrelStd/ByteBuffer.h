@@ -39,6 +39,9 @@ public:
     const uint8_t* Data() const { return m_bytes.data(); }
 
 private:
+    // Whether data points into this buffer's storage.
+    bool Holds(const void* data) const;
+
     std::vector<uint8_t> m_bytes;
     size_t m_position = 0;
 };

@@ -1,4 +1,6 @@
 // Native interface of the script machine, exercised from C++.
+#include "ByteStream.h"
+
 #include <Squirrel/squirrel.h>
 
 #include <gtest/gtest.h>
@@ -557,26 +559,6 @@ TEST_F(SquirrelApi, WakeupCanThrowIntoTheSuspendedThread)
 } // namespace
 
 namespace {
-
-struct ByteStream {
-    std::string bytes;
-    size_t readPos = 0;
-};
-
-SQInteger writeBytes(SQUserPointer up, SQUserPointer data, SQInteger size)
-{
-    static_cast<ByteStream*>(up)->bytes.append(static_cast<const char*>(data), static_cast<size_t>(size));
-    return size;
-}
-
-SQInteger readBytes(SQUserPointer up, SQUserPointer data, SQInteger size)
-{
-    auto* s = static_cast<ByteStream*>(up);
-    size_t n = std::min(static_cast<size_t>(size), s->bytes.size() - s->readPos);
-    std::memcpy(data, s->bytes.data() + s->readPos, n);
-    s->readPos += n;
-    return static_cast<SQInteger>(n);
-}
 
 const char* const kSerialisedScript =
     "local k = 3\n"

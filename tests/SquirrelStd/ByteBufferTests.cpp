@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -69,6 +70,31 @@ TEST(SqstdByteBuffer, SwapsReverseWholeUnitsOnly)
     buffer.SwapQuads();
     const uint8_t quads[] = {4, 3, 2, 1, 5, 6, 7};
     EXPECT_EQ(std::memcmp(buffer.Data(), quads, 7), 0);
+}
+
+// A buffer written into itself writes the bytes it held when the write began,
+// whether the write grows it (and so may move its storage) or overlaps them.
+TEST(SqstdByteBuffer, WritingItsOwnBytesCopiesThemAsTheyWere)
+{
+    const struct {
+        size_t position;
+        size_t from, count;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {2, 0, 4, {1, 2, 1, 2, 3, 4}},    // grows, overlapping
+        {4, 0, 4, {1, 2, 3, 4, 1, 2, 3, 4}}, // grows, at the end
+        {0, 1, 3, {2, 3, 4, 4}},          // in place, source after the target
+        {1, 0, 3, {1, 1, 2, 3}},          // in place, source before the target
+    };
+    for (const auto& c : cases) {
+        ByteBuffer buffer(4); // no spare room: growing moves the bytes
+        const uint8_t bytes[] = {1, 2, 3, 4};
+        buffer.Write(bytes, 4);
+        ASSERT_TRUE(buffer.Seek(static_cast<int64_t>(c.position), Origin::Begin));
+        EXPECT_EQ(buffer.Write(buffer.Data() + c.from, c.count), c.count);
+        EXPECT_EQ(std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Size()), c.expected) << c.position;
+        EXPECT_EQ(buffer.Tell(), static_cast<int64_t>(c.position + c.count));
+    }
 }
 
 } // namespace

@@ -159,4 +159,9 @@ tryit("_cloned called by hand", function() { local x = blob(1); x._cloned(blob(2
 tryit("clone of a clone", function() { local x = clone clone blob(3); return x.len() == 3 ? null : x; });
 fails("castf2i of a string", function() { castf2i("1"); });
 fails("swap2 without argument", function() { swap2(); });
+// A blob written into itself writes the bytes it held when the call began.
+local self = blob(4);
+for (local i = 0; i < 4; i++) self[i] = 65 + i;
+self.seek(2); self.writeblob(self); self.writeblob(self);
+print("written into itself: " + self.len() + " " + self[2] + self[3] + self[4] + self[5] + "\n");
 print("done\n");
