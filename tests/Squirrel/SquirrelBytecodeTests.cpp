@@ -95,6 +95,20 @@ TEST_F(SquirrelBytecodeChecks, InstructionsOutsideTheirFunctionAreRefused)
         {"local a = 1", [](SQFunctionProto& p) { p.code.front().op = 0xee; }},
         {"local a = 1", [](SQFunctionProto& p) { p.code.clear(); }},
         {"class A { x = 1 }", [this](SQFunctionProto& p) { first(p, OP_NEWMEMBER).c = 0x20000 | 0xffff; }},
+        // Registers the machine writes while it still reads another.
+        {"foreach (v in [1]) {}", [this](SQFunctionProto& p) { first(p, OP_FOREACH).b = first(p, OP_FOREACH).a + 2; }},
+        {"foreach (v in [1]) {}", [this](SQFunctionProto& p) { first(p, OP_FOREACH).b = first(p, OP_FOREACH).a + 1; }},
+        {"print(1)", [this](SQFunctionProto& p) {
+             SQInstruction& i = first(p, OP_THISCALL);
+             i.b = static_cast<uint16_t>(2 | (i.a + 1) << 8);
+         }},
+        // Operand forms: flags, literal kinds and unused fields.
+        {"local a = 1; local b = a", [this](SQFunctionProto& p) { first(p, OP_MOVE).c = 2; }},
+        {"local a = true", [this](SQFunctionProto& p) { first(p, OP_LOADBOOL).c = 2; }},
+        {"local s = \"x\"; local a = 1; local b = a * 3",
+         [this](SQFunctionProto& p) { first(p, OP_MULK).c = first(p, OP_LOAD).c; }},
+        {"local a = 1", [](SQFunctionProto& p) { p.code.back().c = 1; }},
+        {"local a = 1", [](SQFunctionProto& p) { p.code.back().b = 2; }},
     };
     for (const auto& c : cases) {
         SQFunctionProto* compiled = compile(c.source);

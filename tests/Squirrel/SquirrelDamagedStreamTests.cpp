@@ -276,7 +276,7 @@ protected:
         return "shape " + std::to_string(shape) + " (" + std::string(kShapes[shape]).substr(7, 60) + "...), " + damage;
     }
 
-    static constexpr size_t kMostStreams = 1000;
+    static constexpr size_t kMostStreams = 600;
     HSQUIRRELVM v = nullptr;
     std::vector<std::string> streams;
 };
