@@ -19,7 +19,9 @@ void sqRunReleaseHook(SQRELEASEHOOK hook, SQUserPointer p, SQInteger size)
     hook(p, size);
 }
 
-SQRefCounted::~SQRefCounted()
+SQRefCounted::~SQRefCounted() { SQRefCounted::retire(); }
+
+void SQRefCounted::retire()
 {
     if (weakRef) {
         weakRef->obj._type = OT_NULL;
@@ -32,6 +34,7 @@ SQRefCounted::~SQRefCounted()
 
 void SQRefCounted::scheduleDestroy(SQRefCounted* object)
 {
+    object->retire();
     if (destroying) {
         if (!pendingDestroy) pendingDestroy = new std::vector<SQRefCounted*>();
         pendingDestroy->push_back(object);
@@ -111,12 +114,17 @@ SQUserData* SQUserData::create(SQSharedState* ss, SQInteger size)
 
 SQUserData::~SQUserData()
 {
-    if (hook) {
-        SQRELEASEHOOK h = hook;
-        hook = nullptr;
-        sqRunReleaseHook(h, data(), size);
-    }
+    runReleaseHook();
     setDelegate(nullptr);
+}
+
+bool SQUserData::runReleaseHook()
+{
+    if (!hook) return false;
+    SQRELEASEHOOK h = hook;
+    hook = nullptr;
+    sqRunReleaseHook(h, data(), size);
+    return true;
 }
 
 void SQUserData::destroy()

@@ -24,8 +24,13 @@ struct SQRefCounted {
     uint32_t refCount = 0;
     SQWeakRef* weakRef = nullptr;
     virtual ~SQRefCounted();
-    // Frees the object; strings override it to leave the intern table.
+    // Frees the object.
     virtual void destroy() { delete this; }
+    // Runs as the last reference goes, before the destruction, which may wait
+    // in the queue: from then on no lookup finds the object (its weak
+    // reference reads null; strings override it to leave the intern table),
+    // so that code a release hook runs meanwhile cannot take it up again.
+    virtual void retire();
     SQ_FORCEINLINE void addRef() { ++refCount; }
     SQ_FORCEINLINE void release()
     {
@@ -237,6 +242,9 @@ struct SQCollectable : public SQRefCounted {
     virtual void visitRefs(void (*visit)(SQObject&, void*), void* ctx) = 0;
     // Drops every held reference (used to break garbage cycles).
     virtual void clearRefs() = 0;
+    // Runs the object's release hook now if it has one that has not run (a
+    // hook runs once); whether one ran.
+    virtual bool runReleaseHook() { return false; }
 };
 
 inline uint32_t rawType(SQObjectType t) { return static_cast<uint32_t>(t) & 0x00FFFFFFu; }

@@ -16,9 +16,14 @@ SQHash SQString::computeHash(const SQChar* s, size_t len)
     return h;
 }
 
-void SQString::destroy()
+void SQString::retire()
 {
     ss->strings.remove(this);
+    SQRefCounted::retire();
+}
+
+void SQString::destroy()
+{
     this->~SQString();
     std::free(this);
 }

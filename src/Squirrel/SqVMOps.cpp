@@ -592,9 +592,12 @@ bool SQVM::foreachStep(SQObjectPtr* R, int a, int containerReg)
         SQInteger idx = state._type == OT_INTEGER ? state._unVal.nInteger : 0;
         SQArray* arr = container._unVal.pArray;
         if (idx < 0 || idx >= arr->size()) return false;
+        // The item is read first: a release by the stores below may run a
+        // release hook whose script code changes the array.
+        SQObjectPtr item = deref(arr->values[static_cast<size_t>(idx)]);
         slot(1).setInteger(idx + 1);
         slot(2).setInteger(idx);
-        slot(3) = deref(arr->values[static_cast<size_t>(idx)]);
+        slot(3) = std::move(item);
         return true;
     }
     case OT_TABLE: {
@@ -602,9 +605,9 @@ bool SQVM::foreachStep(SQObjectPtr* R, int a, int containerReg)
         SQTable* t = container._unVal.pTable;
         int32_t n = t->next(pos);
         if (n < 0) return false;
-        slot(1).setInteger(n + 1);
         SQObjectPtr key, val;
         t->entryAt(n, key, val);
+        slot(1).setInteger(n + 1);
         slot(2) = std::move(key);
         slot(3) = deref(val);
         return true;
