@@ -19,22 +19,23 @@ void sqRunReleaseHook(SQRELEASEHOOK hook, SQUserPointer p, SQInteger size)
     hook(p, size);
 }
 
-SQRefCounted::~SQRefCounted() { SQRefCounted::retire(); }
-
-void SQRefCounted::retire()
+SQRefCounted::~SQRefCounted()
 {
-    if (weakRef) {
-        weakRef->obj._type = OT_NULL;
-        weakRef->obj._unVal.pUserPointer = nullptr;
-        SQWeakRef* w = weakRef;
-        weakRef = nullptr;
-        w->release();
-    }
+    if (weakRef) dropWeakRef();
+}
+
+void SQRefCounted::dropWeakRef()
+{
+    weakRef->obj._type = OT_NULL;
+    weakRef->obj._unVal.pUserPointer = nullptr;
+    SQWeakRef* w = weakRef;
+    weakRef = nullptr;
+    w->release();
 }
 
 void SQRefCounted::scheduleDestroy(SQRefCounted* object)
 {
-    object->retire();
+    if (object->weakRef) object->dropWeakRef();
     if (destroying) {
         if (!pendingDestroy) pendingDestroy = new std::vector<SQRefCounted*>();
         pendingDestroy->push_back(object);

@@ -24,13 +24,9 @@ struct SQRefCounted {
     uint32_t refCount = 0;
     SQWeakRef* weakRef = nullptr;
     virtual ~SQRefCounted();
-    // Frees the object.
+    // Frees the object; strings override it to leave the intern table (whose
+    // lookups pass over a string waiting for its destruction).
     virtual void destroy() { delete this; }
-    // Runs as the last reference goes, before the destruction, which may wait
-    // in the queue: from then on no lookup finds the object (its weak
-    // reference reads null; strings override it to leave the intern table),
-    // so that code a release hook runs meanwhile cannot take it up again.
-    virtual void retire();
     SQ_FORCEINLINE void addRef() { ++refCount; }
     SQ_FORCEINLINE void release()
     {
@@ -38,9 +34,15 @@ struct SQRefCounted {
             scheduleDestroy(this);
         }
     }
+    // Clears the weak reference as the last reference goes, before the
+    // destruction, which may wait in the queue: code a release hook runs
+    // meanwhile reads null through it and cannot take the object up again.
     static void scheduleDestroy(SQRefCounted* object);
     // Creates (or returns) the weak reference of this object.
     SQWeakRef* getWeakRef(SQObjectType type);
+
+private:
+    void dropWeakRef();
 };
 
 // Told of every destruction on its thread that ran a release hook: the hook

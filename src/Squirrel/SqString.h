@@ -10,7 +10,6 @@ struct SQString : public SQRefCounted {
     SQInteger len;
     SQChar* chars() { return reinterpret_cast<SQChar*>(this + 1); }
     const SQChar* chars() const { return reinterpret_cast<const SQChar*>(this + 1); }
-    void retire() override;
     void destroy() override;
     static SQHash computeHash(const SQChar* s, size_t len);
 };

@@ -592,12 +592,12 @@ bool SQVM::foreachStep(SQObjectPtr* R, int a, int containerReg)
         SQInteger idx = state._type == OT_INTEGER ? state._unVal.nInteger : 0;
         SQArray* arr = container._unVal.pArray;
         if (idx < 0 || idx >= arr->size()) return false;
-        // The item is read first: a release by the stores below may run a
-        // release hook whose script code changes the array.
-        SQObjectPtr item = deref(arr->values[static_cast<size_t>(idx)]);
         slot(1).setInteger(idx + 1);
         slot(2).setInteger(idx);
-        slot(3) = std::move(item);
+        // A release by the stores above may have run a release hook whose
+        // script code shrank the array.
+        if (idx >= arr->size()) return false;
+        slot(3) = deref(arr->values[static_cast<size_t>(idx)]);
         return true;
     }
     case OT_TABLE: {

@@ -465,13 +465,14 @@ TEST_F(SquirrelReleaseHooks, HookRunningACollectionOrLookingUpDyingValues)
     for (const auto& c : cases) expectPrints(c.script, c.expected);
 }
 
-// A foreach step stores its key after reading the item: the key register may
-// hold what the loop's body left there, and its release runs a hook.
+// The key register of a foreach may hold what the loop's body left there, and
+// the next step's store releases it: the hook then empties the array, which
+// ends the loop, or moves the stack under the generator's step.
 TEST_F(SquirrelReleaseHooks, ForeachStepWhoseKeyReleaseRunsAHook)
 {
     expectPrints("function onRelease() { ::arr.clear() }\n::arr <- [{ v = 1 }, { v = 2 }, { v = 3 }]\nlocal out = 0\n"
                  "foreach (k, t in ::arr) { out += t.v; k = hooked(null) }\nprint(out)",
-                 "3");
+                 "1");
     expectPrints("function grow(n) { local a = n, b = n; return n > 0 ? grow(n - 1) : a + b }\n"
                  "function onRelease() { grow(3000) }\nfunction gen() { yield 1; yield 5 }\nlocal out = 0\n"
                  "foreach (k, v in gen()) { out += v; k = hooked(null) }\nprint(out)",
