@@ -594,9 +594,9 @@ bool SQVM::foreachStep(SQObjectPtr* R, int a, int containerReg)
         if (idx < 0 || idx >= arr->size()) return false;
         slot(1).setInteger(idx + 1);
         slot(2).setInteger(idx);
-        // A release by the stores above may have run a release hook whose
-        // script code shrank the array.
-        if (idx >= arr->size()) return false;
+        // The key's release (of what the loop's body left there) may have run
+        // a release hook whose script code shrank the array.
+        if (registersMayHaveMoved && idx >= arr->size()) [[unlikely]] return false;
         slot(3) = deref(arr->values[static_cast<size_t>(idx)]);
         return true;
     }
@@ -605,9 +605,9 @@ bool SQVM::foreachStep(SQObjectPtr* R, int a, int containerReg)
         SQTable* t = container._unVal.pTable;
         int32_t n = t->next(pos);
         if (n < 0) return false;
+        slot(1).setInteger(n + 1);
         SQObjectPtr key, val;
         t->entryAt(n, key, val);
-        slot(1).setInteger(n + 1);
         slot(2) = std::move(key);
         slot(3) = deref(val);
         return true;
