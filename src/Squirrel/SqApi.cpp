@@ -63,6 +63,11 @@ void sq_close(HSQUIRRELVM v)
 {
     SQSharedState* ss = v->shared;
     if (!v->ownsShared) return;
+    // The hooks run first, while every value and every host reference is
+    // still there: the host's code in them (the binding layer destroys owned
+    // objects there) may call scripts and use or drop its references. What
+    // follows then frees values without running any.
+    ss->runReleaseHooks();
     for (auto& ref : ss->apiRefs) {
         for (uint32_t i = 0; i < ref.second; ++i) ref.first->release();
     }

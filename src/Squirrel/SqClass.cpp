@@ -177,14 +177,21 @@ SQInstance* SQInstance::clone() const
 
 SQInstance::~SQInstance()
 {
-    if (hook && up) {
-        SQRELEASEHOOK h = hook;
-        hook = nullptr;
-        sqRunReleaseHook(h, up, 0);
-    }
+    runReleaseHook();
     SQObjectPtr* v = values();
     for (SQInteger i = 0; i < nValues; ++i) v[i].~SQObjectPtr();
     klass->release();
+}
+
+bool SQInstance::runReleaseHook()
+{
+    if (!hook || !up) return false;
+    SQRELEASEHOOK h = hook;
+    SQUserPointer p = up;
+    hook = nullptr;
+    up = nullptr;
+    sqRunReleaseHook(h, p, 0);
+    return true;
 }
 
 void SQInstance::destroy()

@@ -56,6 +56,9 @@ struct SQInstance : public SQCollectable {
     SQInstance(SQSharedState* state, SQClass* c);
     ~SQInstance() override;
     void destroy() override;
+    // The user pointer goes with the hook: the hook may have freed what it
+    // points to.
+    bool runReleaseHook() override;
     bool get(const SQObject& key, SQObjectPtr& out);
     // Sets a field; fails for unknown keys and for methods.
     bool set(const SQObject& key, const SQObject& val);

@@ -106,6 +106,7 @@ struct SQUserData : public SQCollectable {
     SQUserData(SQSharedState* state) : SQCollectable(state) {}
     ~SQUserData() override;
     void destroy() override;
+    bool runReleaseHook() override;
     SQUserPointer data() { return reinterpret_cast<char*>(this) + ((sizeof(SQUserData) + 15) & ~size_t(15)); }
     static SQUserData* create(SQSharedState* ss, SQInteger size);
     void setDelegate(SQTable* d)

@@ -21,17 +21,21 @@ void sqRunReleaseHook(SQRELEASEHOOK hook, SQUserPointer p, SQInteger size)
 
 SQRefCounted::~SQRefCounted()
 {
-    if (weakRef) {
-        weakRef->obj._type = OT_NULL;
-        weakRef->obj._unVal.pUserPointer = nullptr;
-        SQWeakRef* w = weakRef;
-        weakRef = nullptr;
-        w->release();
-    }
+    if (weakRef) dropWeakRef();
+}
+
+void SQRefCounted::dropWeakRef()
+{
+    weakRef->obj._type = OT_NULL;
+    weakRef->obj._unVal.pUserPointer = nullptr;
+    SQWeakRef* w = weakRef;
+    weakRef = nullptr;
+    w->release();
 }
 
 void SQRefCounted::scheduleDestroy(SQRefCounted* object)
 {
+    if (object->weakRef) object->dropWeakRef();
     if (destroying) {
         if (!pendingDestroy) pendingDestroy = new std::vector<SQRefCounted*>();
         pendingDestroy->push_back(object);
@@ -111,12 +115,17 @@ SQUserData* SQUserData::create(SQSharedState* ss, SQInteger size)
 
 SQUserData::~SQUserData()
 {
-    if (hook) {
-        SQRELEASEHOOK h = hook;
-        hook = nullptr;
-        sqRunReleaseHook(h, data(), size);
-    }
+    runReleaseHook();
     setDelegate(nullptr);
+}
+
+bool SQUserData::runReleaseHook()
+{
+    if (!hook) return false;
+    SQRELEASEHOOK h = hook;
+    hook = nullptr;
+    sqRunReleaseHook(h, data(), size);
+    return true;
 }
 
 void SQUserData::destroy()

@@ -24,7 +24,8 @@ struct SQRefCounted {
     uint32_t refCount = 0;
     SQWeakRef* weakRef = nullptr;
     virtual ~SQRefCounted();
-    // Frees the object; strings override it to leave the intern table.
+    // Frees the object; strings override it to leave the intern table (whose
+    // lookups pass over a string waiting for its destruction).
     virtual void destroy() { delete this; }
     SQ_FORCEINLINE void addRef() { ++refCount; }
     SQ_FORCEINLINE void release()
@@ -33,9 +34,15 @@ struct SQRefCounted {
             scheduleDestroy(this);
         }
     }
+    // Clears the weak reference as the last reference goes, before the
+    // destruction, which may wait in the queue: code a release hook runs
+    // meanwhile reads null through it and cannot take the object up again.
     static void scheduleDestroy(SQRefCounted* object);
     // Creates (or returns) the weak reference of this object.
     SQWeakRef* getWeakRef(SQObjectType type);
+
+private:
+    void dropWeakRef();
 };
 
 // Told of every destruction on its thread that ran a release hook: the hook
@@ -237,6 +244,9 @@ struct SQCollectable : public SQRefCounted {
     virtual void visitRefs(void (*visit)(SQObject&, void*), void* ctx) = 0;
     // Drops every held reference (used to break garbage cycles).
     virtual void clearRefs() = 0;
+    // Runs the object's release hook now if it has one that has not run (a
+    // hook runs once); whether one ran.
+    virtual bool runReleaseHook() { return false; }
 };
 
 inline uint32_t rawType(SQObjectType t) { return static_cast<uint32_t>(t) & 0x00FFFFFFu; }

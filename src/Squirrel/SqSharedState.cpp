@@ -63,7 +63,10 @@ SQInteger SQSharedState::collect()
     }
     std::vector<SQCollectable*> work;
     for (SQCollectable* o = gcList; o; o = o->gcNext) {
-        if (o->gcCount > 0 && !o->gcMarked) {
+        // An object without references is being destroyed, or waits to be: a
+        // collection a release hook runs leaves it, and all it still holds,
+        // to that destruction.
+        if ((o->gcCount > 0 || o->refCount == 0) && !o->gcMarked) {
             o->gcMarked = true;
             work.push_back(o);
         }
@@ -89,6 +92,18 @@ SQInteger SQSharedState::collect()
     for (SQCollectable* o : garbage) o->clearRefs();
     for (SQCollectable* o : garbage) o->release();
     return static_cast<SQInteger>(garbage.size());
+}
+
+void SQSharedState::runReleaseHooks()
+{
+    for (bool ran = true; ran;) {
+        std::vector<SQCollectable*> all;
+        for (SQCollectable* o = gcList; o; o = o->gcNext) all.push_back(o);
+        for (SQCollectable* o : all) o->addRef();
+        ran = false;
+        for (SQCollectable* o : all) ran = o->runReleaseHook() || ran;
+        for (SQCollectable* o : all) o->release();
+    }
 }
 
 void SQSharedState::clearAll()

@@ -65,6 +65,9 @@ struct SQSharedState {
     // Cycle collection: frees every collectable object unreachable from
     // references held outside the collectable graph.
     SQInteger collect();
+    // Runs the release hook of every object that has one (at close, while
+    // the machine is whole), until the hooks leave no object with a hook.
+    void runReleaseHooks();
     // Breaks every remaining reference (at close).
     void clearAll();
 };

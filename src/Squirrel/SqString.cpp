@@ -42,8 +42,13 @@ SQString* SQStringTable::add(const SQChar* s, SQInteger len)
     if (len < 0) len = static_cast<SQInteger>(std::strlen(s));
     SQHash h = SQString::computeHash(s, static_cast<size_t>(len));
     size_t slot = h & (buckets_.size() - 1);
+    // A string without references waits in the destruction queue (every
+    // string found here is referenced at once): code a release hook runs
+    // meanwhile gets a new string, found first from then on.
     for (SQString* p = buckets_[slot]; p; p = p->nextInBucket) {
-        if (p->hash == h && p->len == len && std::memcmp(p->chars(), s, static_cast<size_t>(len)) == 0) return p;
+        if (p->hash == h && p->len == len && p->refCount != 0 &&
+            std::memcmp(p->chars(), s, static_cast<size_t>(len)) == 0)
+            return p;
     }
     void* mem = std::malloc(sizeof(SQString) + static_cast<size_t>(len) + 1);
     if (!mem) throw std::bad_alloc();

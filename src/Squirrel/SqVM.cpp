@@ -102,25 +102,25 @@ SQ_FORCEINLINE void SQVM::setUpScriptFrame(SQClosure* c, int32_t argBase, int32_
     int32_t nVargs = 0;
     int32_t needed = argBase + static_cast<int32_t>(p->stackSize) + kNativeMinStack;
     if (needed > static_cast<int32_t>(stack.size())) ensureStack(needed);
-    SQObjectPtr* args = &stack[static_cast<size_t>(argBase)];
-    if (nargs != nparams) {
-        if (nargs < nparams) {
-            int32_t missing = nparams - nargs;
-            if (missing > static_cast<int32_t>(c->defaults.size())) raise("wrong number of parameters");
-            size_t firstDefault = c->defaults.size() - static_cast<size_t>(missing);
-            for (int32_t i = 0; i < missing; ++i) args[nargs + i] = c->defaults[firstDefault + static_cast<size_t>(i)];
-        } else {
-            if (!p->varParams) raise("wrong number of parameters");
-            nVargs = nargs - nparams;
-            for (int32_t i = 0; i < nVargs; ++i) {
-                vargs.push_back(std::move(args[nparams + i]));
-            }
-        }
+    if (nargs < nparams && nparams - nargs > static_cast<int32_t>(c->defaults.size()))
+        raise("wrong number of parameters");
+    if (nargs > nparams && !p->varParams) raise("wrong number of parameters");
+    // Each store below releases what the register held before, and so may run
+    // a release hook whose script code grows (moves) the stack: registers are
+    // found by index, and that code runs above the new frame's registers.
+    top = std::max(top, argBase + static_cast<int32_t>(p->stackSize));
+    if (nargs < nparams) {
+        int32_t missing = nparams - nargs;
+        size_t firstDefault = c->defaults.size() - static_cast<size_t>(missing);
+        for (int32_t i = 0; i < missing; ++i)
+            stack[static_cast<size_t>(argBase + nargs + i)] = c->defaults[firstDefault + static_cast<size_t>(i)];
+    } else if (nargs > nparams) {
+        nVargs = nargs - nparams;
+        for (int32_t i = 0; i < nVargs; ++i) vargs.push_back(std::move(stack[static_cast<size_t>(argBase + nparams + i)]));
     }
-    if (c->env._type == OT_WEAKREF) {
-        args[0] = c->env._unVal.pWeakRef->obj;
-    }
-    for (size_t k = 0; k < c->outers.size(); ++k) args[nparams + static_cast<int32_t>(k)] = c->outers[k];
+    if (c->env._type == OT_WEAKREF) stack[static_cast<size_t>(argBase)] = c->env._unVal.pWeakRef->obj;
+    for (size_t k = 0; k < c->outers.size(); ++k)
+        stack[static_cast<size_t>(argBase + nparams) + k] = c->outers[k];
     // A replaced frame holds the callee's closure already, and the count of
     // the values it keeps; a pushed one keeps none.
     SQCallFrame& f = replaceTop ? frames.back() : frames.push();
@@ -1297,6 +1297,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     // Base.method() inside a method runs on the current instance.
                     if (thisObj._type == OT_CLASS && R[0]._type == OT_INSTANCE) thisObj = R[0];
                     loadSlot(R[instr->a], fn);
+                    RELOAD_IF_HOOK_RAN();
                     R[instr->a + 1] = std::move(thisObj);
                     NEXT();
                 }
@@ -1470,7 +1471,10 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         tmp = std::move(res);
                         goto doReturn;
                     }
-                    if (instr->c >= 0) R[instr->c] = std::move(res);
+                    if (instr->c >= 0) {
+                        R[instr->c] = std::move(res);
+                        RELOAD_IF_HOOK_RAN();
+                    }
                     if (instr->c != instr->a) R[instr->a].setNull();
                     NEXT();
                 }
@@ -1577,6 +1581,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     SQObjectPtr parent = R[instr->b];
                     SQObjectPtr child = R[instr->c];
                     setDelegate(child, parent);
+                    RELOAD();
                     R[instr->a] = child;
                     NEXT();
                 }
@@ -1621,7 +1626,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                             raise("resuming active generator");
                         }
                         // The container lies at or below a (the loader refuses
-                        // any other), so these writes leave g in its register.
+                        // any other), so these writes leave g in its register;
+                        // the key register may hold what the loop's body stored
+                        // there, and its release may run a release hook.
                         R[instr->a + 2].setInteger(idx);
                         RELOAD_IF_HOOK_RAN();
                         R[instr->a + 1].setBool(true);

@@ -594,6 +594,9 @@ bool SQVM::foreachStep(SQObjectPtr* R, int a, int containerReg)
         if (idx < 0 || idx >= arr->size()) return false;
         slot(1).setInteger(idx + 1);
         slot(2).setInteger(idx);
+        // The key's release (of what the loop's body left there) may have run
+        // a release hook whose script code shrank the array.
+        if (registersMayHaveMoved && idx >= arr->size()) [[unlikely]] return false;
         slot(3) = deref(arr->values[static_cast<size_t>(idx)]);
         return true;
     }

@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -293,18 +294,24 @@ TEST_F(SquirrelApi, ReleaseHooksRunAtTheLastReference)
 }
 
 HSQUIRRELVM hookVm = nullptr;
+// Calls the root table's function of that name with the given arguments on
+// the machine of the release hooks, leaving its stack as it was.
+void callRootFunction(const char* name, std::initializer_list<SQInteger> args)
+{
+    SQInteger top = sq_gettop(hookVm);
+    sq_pushroottable(hookVm);
+    sq_pushstring(hookVm, name, -1);
+    sq_get(hookVm, -2);
+    sq_pushroottable(hookVm);
+    for (SQInteger a : args) sq_pushinteger(hookVm, a);
+    sq_call(hookVm, static_cast<SQInteger>(args.size()) + 1, SQFalse, SQFalse);
+    sq_settop(hookVm, top);
+}
 // A release hook that runs deeply recursive script code on the machine whose
 // instruction released the value, so that its value stack grows and moves.
 SQInteger growStackOnRelease(SQUserPointer, SQInteger)
 {
-    SQInteger top = sq_gettop(hookVm);
-    sq_pushroottable(hookVm);
-    sq_pushstring(hookVm, "grow", -1);
-    sq_get(hookVm, -2);
-    sq_pushroottable(hookVm);
-    sq_pushinteger(hookVm, 3000);
-    sq_call(hookVm, 2, SQFalse, SQFalse);
-    sq_settop(hookVm, top);
+    callRootFunction("grow", {3000});
     return 1;
 }
 
@@ -317,6 +324,7 @@ TEST_F(SquirrelApi, ReleaseHookMovingTheStackLeavesTheRunningCodeIntact)
         "local u = hooked(), x = 5\nu = x + 2\nprint(x + 1)",
         "local u = hooked(), x = 5\nu = null\nprint(x + 1)",
         "local f = function(a) { return a }\nlocal u = hooked(), x = 5\nu = f(x)\nprint(x + 1)",
+        "local u = hooked(), x = 5\nu = getroottable()\nprint(x + 1)",
         // The condition leaves the value in the register the call then uses.
         "local p = print\nif (hooked()) p(6)",
         // Left in a temporary that a call's frame releases as it ends.
@@ -347,6 +355,130 @@ TEST_F(SquirrelApi, ReleaseHookMovingTheStackLeavesTheRunningCodeIntact)
         ASSERT_TRUE(run(script)) << script;
         EXPECT_EQ(printed, "6") << script;
     }
+}
+
+// A host whose userdata and instances run the script function onRelease
+// from their release hooks: hooked(delegate) makes a userdata (the delegate
+// may be null), hookedInstance(class) an instance of a script class.
+class SquirrelReleaseHooks : public SquirrelApi {
+protected:
+    void SetUp() override
+    {
+        SquirrelApi::SetUp();
+        open();
+    }
+    // A machine of its own for each script, so that a hook's recursion grows
+    // the value stack from its first size.
+    void open()
+    {
+        sq_close(v);
+        v = sq_open(1024);
+        sq_setprintfunc(v, capturePrint);
+        hookVm = v;
+        registerFunction(v, "hooked", makeHookedUserData, 2, ".t|o");
+        registerFunction(v, "hookedInstance", makeHookedInstance, 2, ".y");
+        printed.clear();
+    }
+    static SQInteger callOnRelease(SQUserPointer, SQInteger)
+    {
+        callRootFunction("onRelease", {});
+        return 1;
+    }
+    static SQInteger makeHookedUserData(HSQUIRRELVM vm)
+    {
+        sq_newuserdata(vm, 4);
+        if (sq_gettype(vm, 2) == OT_TABLE) {
+            sq_push(vm, 2);
+            sq_setdelegate(vm, -2);
+        }
+        sq_setreleasehook(vm, -1, callOnRelease);
+        return 1;
+    }
+    static SQInteger makeHookedInstance(HSQUIRRELVM vm)
+    {
+        static int payload = 0;
+        if (SQ_FAILED(sq_createinstance(vm, 2))) return SQ_ERROR;
+        sq_setinstanceup(vm, -1, &payload); // an instance's hook needs a user pointer
+        sq_setreleasehook(vm, -1, callOnRelease);
+        return 1;
+    }
+    void expectPrints(const std::string& script, const std::string& expected)
+    {
+        open();
+        EXPECT_TRUE(run(script)) << script << "\n" << lastError();
+        EXPECT_EQ(printed, expected) << script;
+    }
+};
+
+// The bound function's this is the hooked value's last reference: binding
+// the environment releases it, and the hook's recursion moves the value stack
+// while the call writes the callee's default parameter and outer variables.
+TEST_F(SquirrelReleaseHooks, CallOfABoundFunctionWhoseThisGoesWithTheBinding)
+{
+    const std::string prelude =
+        "function grow(n) { local a = n, b = n; return n > 0 ? grow(n - 1) : a + b }\n"
+        "function onRelease() { grow(3000); ::released <- \" released\" }\n"
+        "::released <- \" kept\"\n"
+        "local env = { v = 1 }, n = 2, s = \"!\"\n"
+        "::m <- function(x, y = \"?\") : (n, s) { return x + y + v + n + s + ::released }.bindenv(env)\n"
+        "::dele <- { m = ::m }\n"
+        "class C {}\n"
+        "C.m <- ::m\n";
+    const struct {
+        const char* call;
+        const char* expected;
+    } cases[] = {
+        {"print(hooked(::dele).m(\"x\"))", "x?12! released"},
+        {"print(hooked(::dele).m(\"x\", \"y\"))", "xy12! released"},
+        {"function t() { return hooked(::dele).m(\"x\") }\nprint(t())", "x?12! released"},
+        {"print(hookedInstance(C).m(\"x\"))", "x?12! released"},
+        {"function t() { return hookedInstance(C).m(\"x\", \"y\") }\nprint(t())", "xy12! released"},
+    };
+    for (const auto& c : cases) expectPrints(prelude + c.call, c.expected);
+}
+
+// A collection run by a hook leaves the dying value, the values waiting
+// behind it for their destruction, and whatever they hold, to that
+// destruction; lookups in a hook no longer find them.
+TEST_F(SquirrelReleaseHooks, HookRunningACollectionOrLookingUpDyingValues)
+{
+    const char* collect = "function onRelease() { collectgarbage() }\n";
+    const struct {
+        std::string script;
+        const char* expected;
+    } cases[] = {
+        {std::string(collect) + "local u = hooked(null)\nu = null\nprint(\"done\")", "done"},
+        {std::string(collect) + "local d = { k = 1 }\nlocal a = [hooked(d), hooked({ d = d })]\nd = null\na = null\n"
+                                "print(\"done\")",
+         "done"},
+        {std::string(collect) + "class C { f = {} }\nlocal i = hookedInstance(C)\ni = null\nprint(\"done\")", "done"},
+        // The hook runs inside a collection, on a cycle it frees.
+        {std::string(collect) + "local c = {}\nc.self <- c\nc.u <- hooked({ c = c })\nc = null\n"
+                                "print(collectgarbage() > 0)",
+         "true"},
+        {"function onRelease() { ::seen <- typeof ::w1 + \" \" + typeof ::w2 }\n"
+         "local t1 = {}, t2 = {}\n::w1 <- t1.weakref()\n::w2 <- t2.weakref()\n"
+         "local a = [t1, hooked(null), t2]\nt1 = null\nt2 = null\na = null\nprint(::seen)",
+         "null null"},
+        {"function onRelease() { ::keep <- \"zz\" + 7 }\nlocal n = 7\nlocal a = [\"zz\" + n, hooked(null)]\na = null\n"
+         "print(::keep + \" \" + (::keep == \"zz7\"))",
+         "zz7 true"},
+    };
+    for (const auto& c : cases) expectPrints(c.script, c.expected);
+}
+
+// The key register of a foreach may hold what the loop's body left there, and
+// the next step's store releases it: the hook then empties the array, which
+// ends the loop, or moves the stack under the generator's step.
+TEST_F(SquirrelReleaseHooks, ForeachStepWhoseKeyReleaseRunsAHook)
+{
+    expectPrints("function onRelease() { ::arr.clear() }\n::arr <- [{ v = 1 }, { v = 2 }, { v = 3 }]\nlocal out = 0\n"
+                 "foreach (k, t in ::arr) { out += t.v; k = hooked(null) }\nprint(out)",
+                 "1");
+    expectPrints("function grow(n) { local a = n, b = n; return n > 0 ? grow(n - 1) : a + b }\n"
+                 "function onRelease() { grow(3000) }\nfunction gen() { yield 1; yield 5 }\nlocal out = 0\n"
+                 "foreach (k, v in gen()) { out += v; k = hooked(null) }\nprint(out)",
+                 "6");
 }
 
 TEST_F(SquirrelApi, ClassesInstancesTypeTagsAndUserPointers)
