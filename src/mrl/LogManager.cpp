@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "mrl/LogText.h"
+
 namespace mrl {
 
 LogManager& LogManager::Instance() {
@@ -25,7 +27,18 @@ void LogManager::OutputMessage(const char* file, int line) {
   Write(message);
 }
 
+// Every message passes here, whatever loggers are registered, so this is
+// where its text is made one plain line. Plain text, the common case, is
+// scanned and passed on as it is.
 void LogManager::Write(const LogMessage& message) {
+  if (LogText::IsPlain(message.text) && LogText::IsPlain(message.file)) {
+    WriteToLoggers(message);
+    return;
+  }
+  WriteToLoggers(LogMessage{message.level, LogText::Escape(message.text), LogText::Escape(message.file), message.line});
+}
+
+void LogManager::WriteToLoggers(const LogMessage& message) {
   for (auto& [name, logger] : mLoggers) logger->Write(message);
 }
 
