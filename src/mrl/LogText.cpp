@@ -39,15 +39,14 @@ size_t PlainLength(std::string_view text, size_t at) {
   return length;
 }
 
-// The first byte that must be escaped, or the text's size.
+// The first byte that must be escaped, or the text's size. Printable ASCII
+// is stepped over in a tight loop: it is nearly every byte the log sees.
 size_t FirstEscaped(std::string_view text, size_t from) {
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
   size_t at = from;
   while (at < text.size()) {
-    const auto c = static_cast<unsigned char>(text[at]);
-    if (c >= 0x20 && c < 0x7F) {
-      ++at;
-      continue;
-    }
+    while (at < text.size() && static_cast<unsigned>(bytes[at] - 0x20) < 0x5F) ++at;
+    if (at == text.size()) break;
     const size_t length = PlainLength(text, at);
     if (length == 0) return at;
     at += length;
