@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <string>
 
 #include "mrl/LogText.h"
 
@@ -57,10 +58,13 @@ ILogger* LogManager::GetLogger(const std::string& name) const {
   return nullptr;
 }
 
+// The line is put together first and written at once, so that lines that
+// other threads or processes write to the same file stay apart.
 void ConsoleLogger::Write(const LogMessage& message) {
-  std::cerr << '[' << message.level << "] " << message.text;
-  if (!message.file.empty()) std::cerr << " (" << message.file << ':' << message.line << ')';
-  std::cerr << '\n';
+  std::string line = "[" + std::to_string(message.level) + "] " + message.text;
+  if (!message.file.empty()) line += " (" + message.file + ':' + std::to_string(message.line) + ')';
+  line += '\n';
+  std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 bool MemoryLogger::Contains(const std::string& text, int level) const {
