@@ -31,7 +31,8 @@ void ScriptPrintHandler(HSQUIRRELVM, const SQChar* format, ...) {
   // Scripts and the call-stack printer end their prints with a line feed
   // and set blank lines apart: each printed line is a log line of its own.
   const mrl::LogLevel level = sPrintingError ? mrl::LOG_ERROR : mrl::LOG_INFO;
-  for (const std::string_view line : mrl::LogText::Lines(sPrintBuffer)) mrl::LogLine(level, kSourceFile, __LINE__) << line;
+  for (const std::string_view line : mrl::LogText::Lines(sPrintBuffer))
+    mrl::LogLine(level, kSourceFile, __LINE__) << line;
 }
 
 SQInteger ScriptRuntimeErrorHandler(HSQUIRRELVM vm) {
