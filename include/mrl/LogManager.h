@@ -30,6 +30,11 @@ class ILogger {
 //   LogManager::Instance() << LOG_ERROR << "Bad value " << x;
 //   LogManager::Instance().OutputMessage(__FILE__, __LINE__);
 // MRL_LOG does the same in one statement.
+//
+// Every message reaches the loggers through Write, which makes its text and
+// file name one plain line first (LogText): a line feed, any other control
+// character or a byte that is not UTF-8 reaches no logger raw. Text meant as
+// several lines is logged line by line by its caller (LogText::Lines).
 class LogManager {
  public:
   static LogManager& Instance();
@@ -51,6 +56,7 @@ class LogManager {
 
  private:
   LogManager();
+  void WriteToLoggers(const LogMessage& message);
   int mLevel = LOG_NONE;
   std::ostringstream mStream;
   std::vector<std::pair<std::string, std::unique_ptr<ILogger>>> mLoggers;

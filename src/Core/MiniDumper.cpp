@@ -72,8 +72,9 @@ void CreateFolders(const char* path) {
   }
 }
 
-// The crash's log lines, each with its own source line. Built without the
-// heap, so that the handler can write them itself when there is no helper.
+// The crash's log lines, each with its own source line and no line feed of
+// its own: a log line ends where its message ends. Built without the heap,
+// so that the handler can write them itself when there is no helper.
 struct CrashLine {
   int line = 0;
   FixedText<64> text;
@@ -87,11 +88,11 @@ size_t BuildCrashLines(const CrashNotice& notice, CrashLine (&lines)[kMaxCrashLi
     lines[count++].text.Append("Stack overflow.");
   }
   lines[count].line = __LINE__;
-  lines[count++].text.Append("Exception Code: 0x").AppendHex(static_cast<uint32_t>(notice.signal)).Append("\n");
+  lines[count++].text.Append("Exception Code: 0x").AppendHex(static_cast<uint32_t>(notice.signal));
   lines[count].line = __LINE__;
-  lines[count++].text.Append("RIP: 0x").AppendHex(notice.instructionPointer, 16).Append("\n");
+  lines[count++].text.Append("RIP: 0x").AppendHex(notice.instructionPointer, 16);
   lines[count].line = __LINE__;
-  lines[count++].text.Append("Minidump logged.\n");
+  lines[count++].text.Append("Minidump logged.");
   return count;
 }
 

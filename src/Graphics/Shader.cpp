@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "mrl/LogManager.h"
+#include "mrl/LogText.h"
 #include "vlm/Core/Platform/GLContext.h"
 
 namespace tvk {
@@ -46,7 +47,8 @@ bool Shader::Load(const std::string& path, bool fragment) {
   GLchar infoLog[kInfoLogSize] = {};
   glGetShaderInfoLog(mName, kInfoLogSize, nullptr, infoLog);
   MRL_LOG(mrl::LOG_ERROR) << "Compile errors in: " << path << "!";
-  MRL_LOG(mrl::LOG_ERROR) << infoLog;
+  // The compiler reports one error a line.
+  for (const std::string_view line : mrl::LogText::Lines(infoLog)) MRL_LOG(mrl::LOG_ERROR) << line;
   return false;
 }
 

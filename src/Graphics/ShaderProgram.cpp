@@ -5,6 +5,7 @@
 #include "Graphics/Shader.h"
 #include "mrl/Hash.h"
 #include "mrl/LogManager.h"
+#include "mrl/LogText.h"
 #include "vlm/Core/Platform/GLContext.h"
 
 namespace tvk {
@@ -61,7 +62,8 @@ bool ShaderProgram::Link() {
   MRL_LOG(mrl::LOG_WARNING) << "Link errors in program: " << mName << "!";
   GLchar infoLog[kInfoLogSize] = {};
   glGetProgramInfoLog(mProgram, kInfoLogSize, nullptr, infoLog);
-  MRL_LOG(mrl::LOG_WARNING) << infoLog;
+  // The linker reports one error a line.
+  for (const std::string_view line : mrl::LogText::Lines(infoLog)) MRL_LOG(mrl::LOG_WARNING) << line;
   return false;
 }
 

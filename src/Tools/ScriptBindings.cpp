@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "mrl/LogText.h"
+
 namespace tvk {
 
 namespace {
@@ -26,7 +28,11 @@ void ScriptPrintHandler(HSQUIRRELVM, const SQChar* format, ...) {
   // vsnprintf cuts the text to fit and always ends it with a zero.
   std::vsnprintf(sPrintBuffer, sizeof(sPrintBuffer), format, arguments);
   va_end(arguments);
-  mrl::LogLine(sPrintingError ? mrl::LOG_ERROR : mrl::LOG_INFO, kSourceFile, __LINE__) << sPrintBuffer;
+  // Scripts and the call-stack printer end their prints with a line feed
+  // and set blank lines apart: each printed line is a log line of its own.
+  const mrl::LogLevel level = sPrintingError ? mrl::LOG_ERROR : mrl::LOG_INFO;
+  for (const std::string_view line : mrl::LogText::Lines(sPrintBuffer))
+    mrl::LogLine(level, kSourceFile, __LINE__) << line;
 }
 
 SQInteger ScriptRuntimeErrorHandler(HSQUIRRELVM vm) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <iostream>
+#include <string>
+
+#include "mrl/LogText.h"
 
 namespace mrl {
 
@@ -25,7 +28,18 @@ void LogManager::OutputMessage(const char* file, int line) {
   Write(message);
 }
 
+// Every message passes here, whatever loggers are registered, so this is
+// where its text is made one plain line. Plain text, the common case, is
+// scanned and passed on as it is.
 void LogManager::Write(const LogMessage& message) {
+  if (LogText::IsPlain(message.text) && LogText::IsPlain(message.file)) {
+    WriteToLoggers(message);
+    return;
+  }
+  WriteToLoggers(LogMessage{message.level, LogText::Escape(message.text), LogText::Escape(message.file), message.line});
+}
+
+void LogManager::WriteToLoggers(const LogMessage& message) {
   for (auto& [name, logger] : mLoggers) logger->Write(message);
 }
 
@@ -44,10 +58,13 @@ ILogger* LogManager::GetLogger(const std::string& name) const {
   return nullptr;
 }
 
+// The line is put together first and written at once, so that lines that
+// other threads or processes write to the same file stay apart.
 void ConsoleLogger::Write(const LogMessage& message) {
-  std::cerr << '[' << message.level << "] " << message.text;
-  if (!message.file.empty()) std::cerr << " (" << message.file << ':' << message.line << ')';
-  std::cerr << '\n';
+  std::string line = "[" + std::to_string(message.level) + "] " + message.text;
+  if (!message.file.empty()) line += " (" + message.file + ':' + std::to_string(message.line) + ')';
+  line += '\n';
+  std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 bool MemoryLogger::Contains(const std::string& text, int level) const {

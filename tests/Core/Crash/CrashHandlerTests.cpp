@@ -37,14 +37,12 @@ using namespace crashtest;
 enum class Fault { Segmentation, Bus, IllegalInstruction, FloatingPoint, Abort, UncaughtException, StackOverflow };
 
 // Appends each message to a file at once, one line each: level, source file
-// and the text with its line breaks written as "\n".
+// and the text (the log has made it one line).
 class FileLogger : public mrl::ILogger {
  public:
   explicit FileLogger(const std::string& path) : mFd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600)) {}
   void Write(const mrl::LogMessage& message) override {
-    std::string line = std::to_string(message.level) + "|" + message.file + "|";
-    for (char c : message.text) line += c == '\n' ? std::string("\\n") : std::string(1, c);
-    line += '\n';
+    const std::string line = std::to_string(message.level) + "|" + message.file + "|" + message.text + "\n";
     if (write(mFd, line.data(), line.size()) < 0) perror("log");
   }
 
@@ -345,12 +343,12 @@ uint64_t ExpectDumpOf(const std::string& path, int signal, uint32_t* faultingThr
 
 std::vector<std::string> ExpectedCrashLines(int signal, uint64_t rip, bool stackOverflow) {
   char ripLine[40];
-  snprintf(ripLine, sizeof ripLine, "RIP: 0x%016llx\\n", static_cast<unsigned long long>(rip));
+  snprintf(ripLine, sizeof ripLine, "RIP: 0x%016llx", static_cast<unsigned long long>(rip));
   char codeLine[40];
-  snprintf(codeLine, sizeof codeLine, "Exception Code: 0x%x\\n", signal);
+  snprintf(codeLine, sizeof codeLine, "Exception Code: 0x%x", signal);
   std::vector<std::string> expected;
   if (stackOverflow) expected.push_back("Stack overflow.");
-  expected.insert(expected.end(), {codeLine, ripLine, "Minidump logged.\\n"});
+  expected.insert(expected.end(), {codeLine, ripLine, "Minidump logged."});
   return expected;
 }
 
@@ -443,7 +441,7 @@ TEST_F(CrashHandlerTest, WithoutItsHelperTheHandlerWritesTheLinesToStandardError
         waitpid(helper, nullptr, 0);
         Crash(Fault::Segmentation, mSandbox);
       },
-      ::testing::KilledBySignal(SIGSEGV), "\\[8\\] Exception Code: 0xb\n \\(MiniDumper:[0-9]+\\)\n\\[8\\] RIP: 0x");
+      ::testing::KilledBySignal(SIGSEGV), "\\[8\\] Exception Code: 0xb \\(MiniDumper:[0-9]+\\)\n\\[8\\] RIP: 0x");
   EXPECT_FALSE(OnlyDump().empty());
   EXPECT_TRUE(CrashLines().empty());
 }

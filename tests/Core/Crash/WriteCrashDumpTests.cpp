@@ -129,12 +129,12 @@ TEST_F(WriteCrashDumpTest, DumpThenCancelKeepsTheDumpLogsTheCrashAndSendsNothing
   EXPECT_EQ(sShown[0].icon, tvk::CrashDialog::Icon::Error);
 
   char rip[32];
-  snprintf(rip, sizeof rip, "RIP: 0x%016llx\n", static_cast<unsigned long long>(mContext.uc_mcontext.gregs[REG_RIP]));
+  snprintf(rip, sizeof rip, "RIP: 0x%016llx", static_cast<unsigned long long>(mContext.uc_mcontext.gregs[REG_RIP]));
   const auto lines = CrashLines();
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].text, "Exception Code: 0xb\n");
+  EXPECT_EQ(lines[0].text, "Exception Code: 0xb");
   EXPECT_EQ(lines[1].text, rip);
-  EXPECT_EQ(lines[2].text, "Minidump logged.\n");
+  EXPECT_EQ(lines[2].text, "Minidump logged.");
   for (const auto& line : lines) {
     EXPECT_EQ(line.level, mrl::LOG_ERROR);
     EXPECT_GT(line.line, 0);
@@ -153,7 +153,7 @@ TEST_F(WriteCrashDumpTest, StackOverflowIsSaidFirst) {
   const auto lines = CrashLines();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0].text, "Stack overflow.");
-  EXPECT_EQ(lines[1].text, "Exception Code: 0xb\n");
+  EXPECT_EQ(lines[1].text, "Exception Code: 0xb");
 }
 
 TEST_F(WriteCrashDumpTest, DumpOfTheSameSecondIsReplaced) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "../ScriptTestSupport.h"
 #include "Tools/ScriptBindings.h"
@@ -84,6 +85,17 @@ TEST(ScriptPrintTest, LongPrintIsCutTo1023Characters) {
   const auto lines = log.Matching("qqqq");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text, text.substr(0, 1023));
+}
+
+// A print of several lines is several log lines; blank ones are left out
+// and what else a line holds is the log's to escape.
+TEST(ScriptPrintTest, EachPrintedLineIsALogLineOfItsOwn) {
+  LogCapture log;
+  ASSERT_TRUE(RunScript("print(\"\\nfirst\\r\\nsecond\\n\\nthird\\tend\\n\");"));
+  std::vector<std::string> texts;
+  for (const mrl::LogMessage& message : log.Messages())
+    if (message.file == kHookSource) texts.push_back(message.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"first", "second", "third\\tend"}));
 }
 
 TEST(ScriptErrorTest, SyntaxErrorInTextNamesInlineAndTheLine) {
