@@ -170,6 +170,7 @@ SQFunctionProto* SqCodeGen::compileFunction(const SqFunctionDef& def)
     state.proto = new SQFunctionProto();
     SQObjectPtr protoHolder(OT_FUNCPROTO, state.proto);
     FuncState* parent = fs_;
+    state.scriptMain = parent == nullptr;
     fs_ = &state;
     int savedLine = line_;
     SqSourcePos savedAt = at_;
@@ -285,7 +286,7 @@ void SqCodeGen::statement(const SqNode* n)
             break;
         }
         const SqNode* e = n->kids[0].get();
-        if (e->kind == SqNodeKind::Call && fs_->trapDepth == 0 && !fs_->proto->isGenerator) {
+        if (e->kind == SqNodeKind::Call && fs_->trapDepth == 0 && !fs_->proto->isGenerator && !fs_->scriptMain) {
             int base = fs_->freeReg;
             call(e, base, true);
             break;
