@@ -63,6 +63,33 @@ void SQVM::clearStackRange(int32_t from, int32_t to)
     }
 }
 
+void SQVM::releaseFrameRegisters(int32_t from, int32_t to)
+{
+    // Returns mostly leave plain values behind, apart from 'this': one
+    // pass reads the types, and only a frame holding references releases.
+    SQObjectPtr* slot = stack.data() + from;
+    SQObjectPtr* end = stack.data() + to;
+    if (slot < end && ISREFCOUNTED(slot->_type)) {
+        slot->setNull();
+        slot = stack.data() + from;
+        end = stack.data() + to;
+    }
+    uint32_t kinds = 0;
+    const SQObjectPtr* s = slot;
+    for (; s + 4 <= end; s += 4) kinds |= s[0]._type | s[1]._type | s[2]._type | s[3]._type;
+    for (; s < end; ++s) kinds |= static_cast<uint32_t>(s->_type);
+    if (!ISREFCOUNTED(kinds)) return;
+    for (; slot < end; ++slot) {
+        if (ISREFCOUNTED(slot->_type)) {
+            // A release hook may run script code that moves the stack.
+            size_t at = static_cast<size_t>(slot - stack.data());
+            slot->setNull();
+            slot = stack.data() + at;
+            end = stack.data() + to;
+        }
+    }
+}
+
 // Kept apart from pushScriptFrame so that the interpreter's calls pass every
 // argument in a register: its loop keeps more of its own in registers then.
 SQ_FORCEINLINE void SQVM::setUpScriptFrame(SQClosure* c, int32_t argBase, int32_t nargs, int32_t resultTarget,
@@ -94,21 +121,23 @@ SQ_FORCEINLINE void SQVM::setUpScriptFrame(SQClosure* c, int32_t argBase, int32_
         args[0] = c->env._unVal.pWeakRef->obj;
     }
     for (size_t k = 0; k < c->outers.size(); ++k) args[nparams + static_cast<int32_t>(k)] = c->outers[k];
-    // A replaced frame holds the callee's closure already, and the count of
-    // the values it keeps; a pushed one keeps none.
+    // A replaced frame holds the callee's closure already.
     SQCallFrame& f = replaceTop ? frames.back() : frames.push();
     if (!replaceTop) f.closure.set(OT_CLOSURE, c);
     f.proto = p;
     f.ip = p->code.data();
     f.base = argBase;
-    f.top = argBase + static_cast<int32_t>(p->stackSize);
+    // A tail call's frame keeps the registers its callers used above the
+    // callee's: their values go when the frame ends.
+    const int32_t frameTop = argBase + static_cast<int32_t>(p->stackSize);
+    f.top = replaceTop ? std::max(f.top, frameTop) : frameTop;
     f.resultTarget = resultTarget;
     f.vargsBase = vargsBase;
     f.nVargs = nVargs;
     f.trapsBase = static_cast<int32_t>(traps.size());
     f.stopOnReturn = stopOnReturn;
     f.generator = nullptr;
-    top = argBase + static_cast<int32_t>(p->stackSize);
+    top = f.top;
     if (!p->isGenerator && debugHookActive()) callDebugHook('c', frames.size() - 1, p->lineOf(0));
 }
 
@@ -339,6 +368,22 @@ void SQVM::popFrameCleanup(int32_t fromIndex)
         clearStackRange(base, std::max(frames.back().top, base));
         leaveFrames(static_cast<int32_t>(frames.size()) - 1);
     }
+}
+
+void SQVM::unwindTo(const SQTrap& trap)
+{
+    // The frames the error leaves behave as if they returned: their
+    // registers among the catching frame's keep their values, those above go.
+    int32_t highest = 0;
+    for (size_t i = static_cast<size_t>(trap.frameIndex) + 1; i < frames.size(); ++i)
+        highest = std::max(highest, frames[i].top);
+    leaveFrames(trap.frameIndex + 1);
+    errorNotified = false;
+    SQCallFrame& f = frames.back();
+    f.ip = trap.catchIp;
+    top = f.top;
+    clearStackRange(top, highest);
+    stack[static_cast<size_t>(trap.errorReg)] = lastError;
 }
 
 void SQVM::notifyError()
@@ -1375,8 +1420,8 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     RELOAD_IF_HOOK_RAN();
                     f->proto = p;
                     f->ip = p->code.data();
-                    f->top = newTop;
-                    top = newTop;
+                    if (newTop > f->top) f->top = newTop;
+                    top = f->top;
                     ip = f->ip;
                     K = p->literals.data();
                     sqRelease(callerClosure);
@@ -1433,13 +1478,15 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 CASE(OP_RETURN) {
                     if (!f->stopOnReturn && !f->generator && f->returnsSimply() && !debugHookActive() &&
                         traps.size() == static_cast<size_t>(f->trapsBase)) {
-                        // Return to a script caller: the frame's registers keep
-                        // their values until later frames write over them.
+                        // Return to a script caller: the frame's registers among
+                        // the caller's keep their values until later frames
+                        // write over them; those above the caller's go.
                         // Releasing a closure the frame held may run a release
                         // hook, which may move the stack: the result is found
                         // by its index.
                         const int32_t target = f->resultTarget;
                         const int32_t res = instr->b ? f->base + instr->a : -1;
+                        const int32_t calleeTop = f->top;
                         frames.pop_back();
                         LOADFRAME();
                         top = f->top;
@@ -1447,6 +1494,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                             if (res >= 0) stack[static_cast<size_t>(target)] = stack[static_cast<size_t>(res)];
                             else stack[static_cast<size_t>(target)].setNull();
                         }
+                        if (calleeTop > top) releaseFrameRegisters(top, calleeTop);
                         FAST_NEXT();
                     }
                     if (instr->b) tmp = R[instr->a];
@@ -1462,16 +1510,20 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     SQCallFrame& fr = frames.back();
                     bool stop = fr.stopOnReturn;
                     int32_t target = fr.resultTarget;
+                    const int32_t calleeTop = fr.top;
                     traps.resize(static_cast<size_t>(fr.trapsBase));
-                    leaveFrames(static_cast<int32_t>(frames.size()) - 1);
                     if (stop) {
+                        // Back to native code, which owns the stack above.
+                        popFrameCleanup(static_cast<int32_t>(frames.size()) - 1);
                         result = std::move(tmp);
                         return ExecResult::Returned;
                     }
+                    leaveFrames(static_cast<int32_t>(frames.size()) - 1);
                     LOADFRAME();
                     top = f->top;
                     if (target >= 0) stack[static_cast<size_t>(target)] = std::move(tmp);
                     else tmp.setNull();
+                    clearStackRange(top, calleeTop);
                     NEXT();
                 }
                 CASE(OP_NEWTABLE) R[instr->a] = SQObjectPtr(OT_TABLE, SQTable::create(shared, static_cast<uint32_t>(instr->c))); NEXT();
@@ -1669,8 +1721,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 }
             }
         } catch (SQScriptError&) {
-            // Find a try block of this invocation. The frames the error
-            // leaves keep their registers' values, as a return does.
+            // Find a try block of this invocation.
             notifyError();
             int32_t trapIndex = -1;
             for (int32_t t = static_cast<int32_t>(traps.size()) - 1; t >= 0; --t) {
@@ -1681,18 +1732,13 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 break;
             }
             if (trapIndex < 0) {
-                leaveFrames(entryFrame);
+                popFrameCleanup(entryFrame);
                 throw;
             }
             SQTrap trap = traps[static_cast<size_t>(trapIndex)];
             traps.resize(static_cast<size_t>(trapIndex));
-            leaveFrames(trap.frameIndex + 1);
-            errorNotified = false;
-            f = &frames.back();
-            f->ip = trap.catchIp;
-            top = f->top;
+            unwindTo(trap);
             LOADFRAME();
-            stack[static_cast<size_t>(trap.errorReg)] = lastError;
             continue;
         } catch (std::bad_alloc&) {
             lastError = sqMakeString(this, "out of memory");
@@ -1711,17 +1757,13 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
             int32_t trapIndex = -1;
             if (!traps.empty() && traps.back().frameIndex >= entryFrame) trapIndex = static_cast<int32_t>(traps.size()) - 1;
             if (trapIndex < 0) {
-                leaveFrames(entryFrame);
+                popFrameCleanup(entryFrame);
                 throw;
             }
             SQTrap trap = traps[static_cast<size_t>(trapIndex)];
             traps.resize(static_cast<size_t>(trapIndex));
-            leaveFrames(trap.frameIndex + 1);
-            errorNotified = false;
-            frames.back().ip = trap.catchIp;
+            unwindTo(trap);
             LOADFRAME();
-            top = f->top;
-            stack[static_cast<size_t>(trap.errorReg)] = lastError;
         }
     }
 #undef LOADFRAME

@@ -185,10 +185,14 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
     void checkCallArguments(const SQObjectPtr& fn, int32_t nargs, int32_t base);
     bool callNative(SQNativeClosure* nc, int32_t argBase, int32_t nargs, SQObjectPtr& result);
     // Drops the frames from fromIndex on, releasing their var args; their
-    // registers keep their values until later frames write over them.
+    // registers keep their values.
     void leaveFrames(int32_t fromIndex);
     // leaveFrames, releasing the frames' registers too.
     void popFrameCleanup(int32_t fromIndex);
+    // Leaves the frames above the trap's for its catch block, which gets the error.
+    void unwindTo(const SQTrap& trap);
+    // Releases the references among stack[from, to), leaving plain values.
+    SQ_FORCEINLINE void releaseFrameRegisters(int32_t from, int32_t to);
     void clearStackRange(int32_t from, int32_t to);
     bool foreachStep(SQObjectPtr* R, int a, int containerReg);
     void checkNativeStack();

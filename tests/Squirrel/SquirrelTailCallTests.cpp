@@ -1,8 +1,8 @@
 // Tail calls and the values frames leave on the value stack, seen from inside
 // the machine: a deep tail recursion runs in constant stack and memory, a
 // tail call releases its frame's var args, and whatever a frame leaves in its
-// registers goes when a later frame writes over it, when its thread goes or
-// when the machine closes.
+// registers goes when a later frame writes over it, when the frames return to
+// native code or when the machine closes.
 #include <Squirrel/squirrel.h>
 
 #include <gtest/gtest.h>
@@ -174,23 +174,34 @@ function cycle() { local t = { u = tracked() }; t.self <- t; return 1; }
     }
 }
 
-TEST(SquirrelStackValues, WhatFramesLeaveOnAThreadsStackGoesWithTheThread)
+TEST(SquirrelStackValues, AReturnToNativeCodeReleasesWhatItsFramesLeft)
 {
-    trackedMade = trackedReleased = 0;
-    HSQUIRRELVM v = sq_open(1024);
-    registerNative(v, "tracked", tracked);
-    ASSERT_TRUE(runScript(v, "function returns() { local t = tracked(); return 1; }"));
-    HSQUIRRELVM th = sq_newthread(v, 1024);
-    sq_pushroottable(th);
-    sq_pushstring(th, "returns", -1);
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(th, -2)));
-    sq_pushroottable(th);
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_call(th, 1, SQFalse, SQFalse)));
-    sq_pop(th, 2);
-    EXPECT_EQ(trackedReleased, 0);
-    sq_pop(v, 1); // the thread's last reference
-    EXPECT_EQ(trackedReleased, 1);
-    sq_close(v);
+    // The tail call leaves the caller's table above the callee's registers;
+    // the inner call leaves one among the caller's.
+    const char* script = R"(
+function small() { return 1; }
+function big() { local a1 = 1, a2 = 2, a3 = 3, a4 = 4, a5 = 5, a6 = 6; local t = tracked(); return small(); }
+function returns() { local t = tracked(); return 1; }
+function calls() { returns(); return 1; }
+)";
+    for (const char* entry : {"big", "calls"}) {
+        SCOPED_TRACE(entry);
+        trackedMade = trackedReleased = 0;
+        HSQUIRRELVM v = sq_open(1024);
+        registerNative(v, "tracked", tracked);
+        ASSERT_TRUE(runScript(v, script));
+        HSQUIRRELVM th = sq_newthread(v, 1024);
+        sq_pushroottable(th);
+        sq_pushstring(th, entry, -1);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_get(th, -2)));
+        sq_pushroottable(th);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_call(th, 1, SQFalse, SQFalse)));
+        EXPECT_EQ(trackedMade, 1);
+        EXPECT_EQ(trackedReleased, 1);
+        sq_pop(th, 2);
+        sq_pop(v, 1);
+        sq_close(v);
+    }
 }
 
 TEST(SquirrelStackValues, AValueLeftOnTheStackGoesWhenALaterFrameWritesOverIt)
