@@ -815,14 +815,12 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     SQObjectPtr* end = r + instr->c;
                     for (; r < end; ++r) {
                         if (ISREFCOUNTED(r->_type)) {
+                            // A release hook may run script code that moves the stack.
+                            const int32_t done = static_cast<int32_t>(r - R);
                             r->setNull();
-                            if (registersMayHaveMoved) [[unlikely]] {
-                                // A release hook ran script code, which may have moved the stack.
-                                const int32_t done = static_cast<int32_t>(r - R);
-                                RELOAD();
-                                r = R + done;
-                                end = R + instr->a + instr->c;
-                            }
+                            RELOAD_IF_HOOK_RAN();
+                            r = R + done;
+                            end = R + instr->a + instr->c;
                         } else {
                             r->_type = OT_NULL;
                             r->_unVal.pUserPointer = nullptr;
