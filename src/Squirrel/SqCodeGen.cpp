@@ -170,6 +170,7 @@ SQFunctionProto* SqCodeGen::compileFunction(const SqFunctionDef& def)
     state.proto = new SQFunctionProto();
     SQObjectPtr protoHolder(OT_FUNCPROTO, state.proto);
     FuncState* parent = fs_;
+    state.scriptMain = parent == nullptr;
     fs_ = &state;
     int savedLine = line_;
     SqSourcePos savedAt = at_;
@@ -216,10 +217,10 @@ void SqCodeGen::statementClearingTemporaries(const SqNode* n)
     fs_->statementHigh = fs_->freeReg;
     if (n->kind == SqNodeKind::ExprStmt) exprDiscard(n->kids[0].get());
     else localStatement(n);
-    // A call releases its function, this and argument registers (placed
-    // just above the statement's result, or from a new local's own register
-    // on) when it returns; values that other instructions consumed stay
-    // behind above them.
+    // A call's function, this and argument registers (placed just above
+    // the statement's result, or from a new local's own register on) keep
+    // their values, as the machine leaves them; the values that other
+    // instructions consumed above them are cleared.
     int from = fs_->freeReg;
     bool objects = false;
     for (const SqNodePtr& k : n->kids) {
@@ -285,7 +286,7 @@ void SqCodeGen::statement(const SqNode* n)
             break;
         }
         const SqNode* e = n->kids[0].get();
-        if (e->kind == SqNodeKind::Call && fs_->trapDepth == 0 && !fs_->proto->isGenerator) {
+        if (e->kind == SqNodeKind::Call && fs_->trapDepth == 0 && !fs_->proto->isGenerator && !fs_->scriptMain) {
             int base = fs_->freeReg;
             call(e, base, true);
             break;

@@ -37,6 +37,9 @@ private:
         int statementHigh = 0; // highest register the current statement used
         std::vector<Loop> loops;
         int trapDepth = 0;
+        // A script's top-level function, whose `return f()` is a plain call
+        // and a return, so that f sees it among its callers.
+        bool scriptMain = false;
         int lastLineMark = -1; // line of the last OP_LINE
         std::unordered_map<std::string, int> stringLiterals;
         std::unordered_map<uint64_t, int> numberLiterals;

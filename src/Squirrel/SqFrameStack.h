@@ -23,11 +23,11 @@ struct SQCallFrame {
     int32_t resultTarget; // absolute stack index receiving the result, -1 for none
     int32_t vargsBase;
     int32_t nVargs;
-    // Values of the callers this frame's tail calls replaced, the last ones
-    // of the VM's callerValues: kept alive until the frame's next tail call
-    // or its end. 0 in every slot not in use (each way a frame ends releases
-    // them first), so that the call path need not write it.
-    int32_t nCallerValues = 0;
+    // Tail calls made from this frame while a debug hook listened: the hook
+    // sees one return for each function of the chain. 0 in every slot not
+    // in use (each way a frame ends resets it), so that the call path need
+    // not write it.
+    int32_t hookedTailCalls = 0;
     int32_t trapsBase;
     bool stopOnReturn;
     // The closure reference is not counted: the caller's register of the
@@ -35,17 +35,17 @@ struct SQCallFrame {
     bool borrowedClosure = false;
     SQGenerator* generator;
 
-    // Neither var args nor caller values to release: asked on every return
-    // from a script call, so the two counts are read in one load.
-    SQ_FORCEINLINE bool holdsNoExtraValues() const
+    // Neither var args to release nor tail calls a debug hook saw: asked on
+    // every return from a script call, so the two counts are read in one load.
+    SQ_FORCEINLINE bool returnsSimply() const
     {
         uint64_t both;
         std::memcpy(&both, reinterpret_cast<const char*>(this) + offsetof(SQCallFrame, nVargs), sizeof both);
         return both == 0;
     }
 };
-static_assert(offsetof(SQCallFrame, nCallerValues) == offsetof(SQCallFrame, nVargs) + sizeof(int32_t),
-              "holdsNoExtraValues reads both counts at once");
+static_assert(offsetof(SQCallFrame, hookedTailCalls) == offsetof(SQCallFrame, nVargs) + sizeof(int32_t),
+              "returnsSimply reads both counts at once");
 
 class SQFrameStack {
 public:

@@ -121,21 +121,23 @@ SQ_FORCEINLINE void SQVM::setUpScriptFrame(SQClosure* c, int32_t argBase, int32_
     if (c->env._type == OT_WEAKREF) stack[static_cast<size_t>(argBase)] = c->env._unVal.pWeakRef->obj;
     for (size_t k = 0; k < c->outers.size(); ++k)
         stack[static_cast<size_t>(argBase + nparams) + k] = c->outers[k];
-    // A replaced frame holds the callee's closure already, and the count of
-    // the values it keeps; a pushed one keeps none.
+    // A replaced frame holds the callee's closure already.
     SQCallFrame& f = replaceTop ? frames.back() : frames.push();
     if (!replaceTop) f.closure.set(OT_CLOSURE, c);
     f.proto = p;
     f.ip = p->code.data();
     f.base = argBase;
-    f.top = argBase + static_cast<int32_t>(p->stackSize);
+    // A tail call's frame keeps the registers its callers used above the
+    // callee's: their values go when the frame ends.
+    const int32_t frameTop = argBase + static_cast<int32_t>(p->stackSize);
+    f.top = replaceTop ? std::max(f.top, frameTop) : frameTop;
     f.resultTarget = resultTarget;
     f.vargsBase = vargsBase;
     f.nVargs = nVargs;
     f.trapsBase = static_cast<int32_t>(traps.size());
     f.stopOnReturn = stopOnReturn;
     f.generator = nullptr;
-    top = argBase + static_cast<int32_t>(p->stackSize);
+    top = f.top;
     if (!p->isGenerator && debugHookActive()) callDebugHook('c', frames.size() - 1, p->lineOf(0));
 }
 
@@ -152,7 +154,10 @@ void SQVM::tailCall(int32_t calleeReg, int32_t nargs)
     // The call's errors come while the caller's frame is whole.
     checkCallArguments(stack[static_cast<size_t>(base + calleeReg)], nargs, base + calleeReg + 1);
     ensureStack(base + static_cast<int32_t>(c->proto->stackSize) + kNativeMinStack);
-    handOverFrame(calleeReg, nargs);
+    // The debug hook sees a return for each function of a tail chain.
+    if (debugHookActive()) ++frames.back().hookedTailCalls;
+    SQObjectPtr callerClosure;
+    callerClosure.adopt(handOverFrame(calleeReg, nargs));
     const SQCallFrame& handedOver = frames.back();
     setUpScriptFrame(c, base, nargs, handedOver.resultTarget, handedOver.stopOnReturn, true);
 }
@@ -184,73 +189,54 @@ SQ_FORCEINLINE void SQVM::loadOuters(const SQClosure* c, SQObjectPtr* dst)
     }
 }
 
-// Empties a register or var arg of a frame that a tail call replaces. A value
-// whose last reference this is waits in callerValues (returns 1): the callee
-// may still reach it, as the environment of a bound function or the target of
-// a weak reference. Any other goes at once, which destroys nothing.
-SQ_FORCEINLINE int32_t SQVM::keepIfLastReference(SQObjectPtr& v)
+// Prepares the top frame for the callee of its tail call: the frame's var
+// args go, the callee's closure moves from its register into the frame, and
+// this and the arguments move down to the frame's first registers, replacing
+// the values there. The caller's other registers keep their values until the
+// callee writes them: a function bound to one of them, or a weak reference to
+// one, still reaches it, and a tail recursion runs in constant memory.
+// Each release may run a release hook's script code, which may move the stack
+// and the frames, so the frame is whole before each and found again after.
+// Returns the caller's closure when the frame held a reference to it: the
+// caller releases it once the callee's frame is set up, the caller's code
+// and its function prototype being still in use until then.
+SQ_FORCEINLINE SQObject SQVM::handOverFrame(int32_t calleeReg, int32_t nargs)
 {
-    if (!ISREFCOUNTED(v._type)) return 0;
-    if (v._unVal.pRefCounted->refCount > 1) {
-        --v._unVal.pRefCounted->refCount;
-        v._type = OT_NULL;
-        v._unVal.pUserPointer = nullptr;
-        return 0;
-    }
-    callerValues.push_back(std::move(v));
-    return 1;
-}
-
-// Prepares the top frame for the callee of its tail call: the callee's closure
-// moves from its register into the frame, this and the arguments down to the
-// frame base, and the caller's other values and var args go, those whose
-// last reference the frame holds into callerValues, counted by the frame
-// until its next tail call or its end.
-// "Another reference" must outlast the callee: the values kept for earlier
-// callers are therefore released first (releaseCallerValues), and of two
-// registers holding one value the second one seen finds the count at one and
-// keeps it. Nothing here destroys a value, so no script code runs.
-SQ_FORCEINLINE void SQVM::handOverFrame(int32_t calleeReg, int32_t nargs)
-{
+    traps.resize(static_cast<size_t>(frames.back().trapsBase));
+    if (frames.back().nVargs > 0) releaseVargs();
     SQCallFrame& f = frames.back();
-    SQObjectPtr* r = stack.data() + f.base;
-    traps.resize(static_cast<size_t>(f.trapsBase));
-    int32_t kept = f.borrowedClosure ? 0 : keepIfLastReference(f.closure);
+    const int32_t base = f.base;
+    SQObjectPtr* r = stack.data() + base;
+    SQObject callerClosure = f.closure;
+    if (f.borrowedClosure) callerClosure._type = OT_NULL;
     f.closure._type = OT_CLOSURE;
     f.closure._unVal = r[calleeReg]._unVal;
     f.borrowedClosure = false;
     r[calleeReg]._type = OT_NULL;
     r[calleeReg]._unVal.pUserPointer = nullptr;
+    // Swapped down, the arguments leave the values they replace where they
+    // were, from where those go.
     const int32_t firstArg = calleeReg + 1;
-    const int32_t argsEnd = firstArg + nargs;
-    const int32_t size = f.top - f.base;
-    for (int32_t i = 0; i < calleeReg; ++i) kept += keepIfLastReference(r[i]);
-    for (int32_t i = argsEnd; i < size; ++i) kept += keepIfLastReference(r[i]);
-    if (f.nVargs > 0) {
-        for (int32_t i = 0; i < f.nVargs; ++i) kept += keepIfLastReference(vargs[static_cast<size_t>(f.vargsBase + i)]);
-        vargs.resize(static_cast<size_t>(f.vargsBase));
-        f.nVargs = 0;
-    }
-    f.nCallerValues = kept;
-    // The registers below the arguments are empty now: a move needs no release.
     for (int32_t n = 0; n < nargs; ++n) {
+        const SQObject replaced = r[n];
         r[n]._type = r[firstArg + n]._type;
         r[n]._unVal = r[firstArg + n]._unVal;
+        r[firstArg + n]._type = replaced._type;
+        r[firstArg + n]._unVal = replaced._unVal;
     }
-    for (int32_t n = std::max(nargs, firstArg); n < argsEnd; ++n) {
-        r[n]._type = OT_NULL;
-        r[n]._unVal.pUserPointer = nullptr;
+    for (int32_t n = std::max(nargs, firstArg); n < firstArg + nargs; ++n) {
+        SQObjectPtr& replaced = stack[static_cast<size_t>(base + n)];
+        if (ISREFCOUNTED(replaced._type)) replaced.setNull();
     }
+    return callerClosure;
 }
 
-// Drops what the top frame keeps for the callers it replaced, one value at a
-// time, so that script code run by a release finds the frame consistent.
-void SQVM::releaseCallerValues()
+void SQVM::releaseVargs()
 {
-    while (frames.back().nCallerValues > 0) {
-        SQObjectPtr gone = std::move(callerValues.back());
-        callerValues.pop_back();
-        --frames.back().nCallerValues;
+    while (frames.back().nVargs > 0) {
+        SQObjectPtr gone = std::move(vargs.back());
+        vargs.pop_back();
+        --frames.back().nVargs;
     }
 }
 
@@ -353,26 +339,51 @@ bool SQVM::callNative(SQNativeClosure* nc, int32_t argBase, int32_t nargs, SQObj
     } else {
         result.setNull();
     }
-    clearStackRange(argBase, top);
+    // this and the arguments stay in their registers; what the native
+    // pushed goes.
+    clearStackRange(argBase + nargs, top);
     top = savedTop;
     stackBase = savedBase;
     return !suspended;
 }
 
-void SQVM::popFrameCleanup(int32_t fromIndex)
+void SQVM::leaveFrames(int32_t fromIndex)
 {
-    // Drops frames above fromIndex (exclusive), releasing their registers.
     while (static_cast<int32_t>(frames.size()) > fromIndex) {
-        const int32_t base = frames.back().base;
-        // A release hook may run script code that pushes frames (and so may
-        // move them): the frame is found again after the release.
-        clearStackRange(base, std::max(frames.back().top, base));
-        releaseCallerValues();
         SQCallFrame& f = frames.back();
-        vargs.resize(static_cast<size_t>(f.vargsBase));
+        f.hookedTailCalls = 0;
         if (f.generator) f.generator->state = SQGenerator::Dead;
+        // A release hook may run script code that pushes frames (and so may
+        // move them): the frame is found again after each release.
+        releaseVargs();
+        vargs.resize(static_cast<size_t>(frames.back().vargsBase));
         frames.pop_back();
     }
+}
+
+void SQVM::popFrameCleanup(int32_t fromIndex)
+{
+    while (static_cast<int32_t>(frames.size()) > fromIndex) {
+        const int32_t base = frames.back().base;
+        clearStackRange(base, std::max(frames.back().top, base));
+        leaveFrames(static_cast<int32_t>(frames.size()) - 1);
+    }
+}
+
+void SQVM::unwindTo(const SQTrap& trap)
+{
+    // The frames the error leaves behave as if they returned: their
+    // registers among the catching frame's keep their values, those above go.
+    int32_t highest = 0;
+    for (size_t i = static_cast<size_t>(trap.frameIndex) + 1; i < frames.size(); ++i)
+        highest = std::max(highest, frames[i].top);
+    leaveFrames(trap.frameIndex + 1);
+    errorNotified = false;
+    SQCallFrame& f = frames.back();
+    f.ip = trap.catchIp;
+    top = f.top;
+    clearStackRange(top, highest);
+    stack[static_cast<size_t>(trap.errorReg)] = lastError;
 }
 
 void SQVM::notifyError()
@@ -807,7 +818,7 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                             // A release hook may run script code that moves the stack.
                             const int32_t done = static_cast<int32_t>(r - R);
                             r->setNull();
-                            RELOAD();
+                            RELOAD_IF_HOOK_RAN();
                             r = R + done;
                             end = R + instr->a + instr->c;
                         } else {
@@ -1396,12 +1407,6 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         f->generator != nullptr)
                         goto genericCall;
                     SAVEIP();
-                    if (f->nCallerValues != 0) {
-                        // What the frame kept for earlier callers goes first
-                        // (see handOverFrame); a release may run script code.
-                        releaseCallerValues();
-                        RELOAD();
-                    }
                     callee = R[instr->a]._unVal.pClosure;
                     SQFunctionProto* p = callee->proto;
                     const int32_t newTop = f->base + static_cast<int32_t>(p->stackSize);
@@ -1410,15 +1415,19 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         LOADFRAME();
                         NEXT();
                     }
-                    handOverFrame(instr->a, callArgs);
-                    // The registers after the arguments hold no reference now.
+                    const SQObject callerClosure = handOverFrame(instr->a, callArgs);
+                    RELOAD_IF_HOOK_RAN();
+                    // Script code that a release hook runs while the outer
+                    // variables are stored pushes above the callee's registers.
+                    if (newTop > f->top) f->top = newTop;
+                    top = f->top;
                     loadOuters(callee, R + callArgs);
+                    RELOAD_IF_HOOK_RAN();
                     f->proto = p;
                     f->ip = p->code.data();
-                    f->top = newTop;
-                    top = newTop;
                     ip = f->ip;
                     K = p->literals.data();
+                    sqRelease(callerClosure);
                     FAST_NEXT();
                 }
                 genericCall: {
@@ -1460,52 +1469,35 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         top = savedTop;
                     }
                     RELOAD();
-                    // Release the arguments in place; a release may run script
-                    // code that moves the stack, so R is found again after each.
-                    for (int32_t n = 1; n <= nargs; ++n) {
-                        if (R[instr->a + n]._type == OT_NULL) continue;
-                        R[instr->a + n].setNull();
-                        RELOAD();
-                    }
+                    // The function's, this and the arguments' registers keep
+                    // their values, as a script callee's leaves them.
                     if (instr->op == OP_TAILCALL) {
                         tmp = std::move(res);
                         goto doReturn;
                     }
-                    if (instr->c >= 0) {
-                        R[instr->c] = std::move(res);
-                        RELOAD_IF_HOOK_RAN();
-                    }
-                    if (instr->c != instr->a) R[instr->a].setNull();
+                    if (instr->c >= 0) R[instr->c] = std::move(res);
                     NEXT();
                 }
                 CASE(OP_RETURN) {
-                    if (!f->stopOnReturn && !f->generator && f->holdsNoExtraValues() && !debugHookActive() &&
+                    if (!f->stopOnReturn && !f->generator && f->returnsSimply() && !debugHookActive() &&
                         traps.size() == static_cast<size_t>(f->trapsBase)) {
-                        // Return to a script caller: only registers holding
-                        // references need releasing; plain values may stay.
-                        // The result leaves its register first, its reference
-                        // carried in a plain value: nothing below can throw.
-                        SQObject res;
-                        if (instr->b) {
-                            res = R[instr->a];
-                            R[instr->a]._type = OT_NULL;
-                            R[instr->a]._unVal.pUserPointer = nullptr;
-                        } else {
-                            res._type = OT_NULL;
-                            res._unVal.pUserPointer = nullptr;
-                        }
-                        int32_t target = f->resultTarget;
-                        int32_t from = f->base;
-                        int32_t to = f->top;
-                        releaseFrameRegisters(from, to);
+                        // Return to a script caller: the frame's registers among
+                        // the caller's keep their values until later frames
+                        // write over them; those above the caller's go.
+                        // Releasing a closure the frame held may run a release
+                        // hook, which may move the stack: the result is found
+                        // by its index.
+                        const int32_t target = f->resultTarget;
+                        const int32_t res = instr->b ? f->base + instr->a : -1;
+                        const int32_t calleeTop = f->top;
                         frames.pop_back();
                         LOADFRAME();
                         top = f->top;
-                        // The caller's register of the called function goes
-                        // too, unless the result lands there.
-                        if (target != from - 1) stack[static_cast<size_t>(from - 1)].setNull();
-                        if (target >= 0) stack[static_cast<size_t>(target)].adopt(res);
-                        else sqRelease(res);
+                        if (target >= 0) {
+                            if (res >= 0) stack[static_cast<size_t>(target)] = stack[static_cast<size_t>(res)];
+                            else stack[static_cast<size_t>(target)].setNull();
+                        }
+                        if (calleeTop > top) releaseFrameRegisters(top, calleeTop);
                         FAST_NEXT();
                     }
                     if (instr->b) tmp = R[instr->a];
@@ -1513,27 +1505,28 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 doReturn:
                     if (debugHookActive()) {
                         SAVEIP();
-                        callDebugHook('r', frames.size() - 1, currentLine(frames.back()));
+                        // One return for each function of a tail chain.
+                        for (int32_t n = frames.back().hookedTailCalls; n >= 0; --n)
+                            callDebugHook('r', frames.size() - 1, currentLine(frames.back()));
                         RELOAD();
                     }
                     SQCallFrame& fr = frames.back();
                     bool stop = fr.stopOnReturn;
                     int32_t target = fr.resultTarget;
-                    // A called frame sits above the caller's register of the
-                    // function; a resumed generator's frame does not.
-                    int32_t calleeSlot = fr.generator ? -1 : fr.base - 1;
-                    if (fr.generator) fr.generator->state = SQGenerator::Dead;
+                    const int32_t calleeTop = fr.top;
                     traps.resize(static_cast<size_t>(fr.trapsBase));
-                    popFrameCleanup(static_cast<int32_t>(frames.size()) - 1);
                     if (stop) {
+                        // Back to native code, which owns the stack above.
+                        popFrameCleanup(static_cast<int32_t>(frames.size()) - 1);
                         result = std::move(tmp);
                         return ExecResult::Returned;
                     }
+                    leaveFrames(static_cast<int32_t>(frames.size()) - 1);
                     LOADFRAME();
                     top = f->top;
-                    if (calleeSlot >= 0 && target != calleeSlot) stack[static_cast<size_t>(calleeSlot)].setNull();
                     if (target >= 0) stack[static_cast<size_t>(target)] = std::move(tmp);
                     else tmp.setNull();
+                    clearStackRange(top, calleeTop);
                     NEXT();
                 }
                 CASE(OP_NEWTABLE) R[instr->a] = SQObjectPtr(OT_TABLE, SQTable::create(shared, static_cast<uint32_t>(instr->c))); NEXT();
@@ -1754,13 +1747,8 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
             }
             SQTrap trap = traps[static_cast<size_t>(trapIndex)];
             traps.resize(static_cast<size_t>(trapIndex));
-            popFrameCleanup(trap.frameIndex + 1);
-            errorNotified = false;
-            f = &frames.back();
-            f->ip = trap.catchIp;
-            top = f->top;
+            unwindTo(trap);
             LOADFRAME();
-            stack[static_cast<size_t>(trap.errorReg)] = lastError;
             continue;
         } catch (std::bad_alloc&) {
             lastError = sqMakeString(this, "out of memory");
@@ -1784,12 +1772,8 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
             }
             SQTrap trap = traps[static_cast<size_t>(trapIndex)];
             traps.resize(static_cast<size_t>(trapIndex));
-            popFrameCleanup(trap.frameIndex + 1);
-            errorNotified = false;
-            frames.back().ip = trap.catchIp;
+            unwindTo(trap);
             LOADFRAME();
-            top = f->top;
-            stack[static_cast<size_t>(trap.errorReg)] = lastError;
         }
     }
 #undef LOADFRAME

@@ -34,9 +34,6 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
     SQFrameStack frames;
     std::vector<SQTrap> traps;
     std::vector<SQObjectPtr> vargs;
-    // What frames reused by tail calls keep of the callers they replaced
-    // (SQCallFrame::nCallerValues), in frame order.
-    std::vector<SQObjectPtr> callerValues;
     SQObjectPtr rootTable;
     SQObjectPtr lastError;
     SQUserPointer foreignPtr = nullptr;
@@ -167,8 +164,7 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
     // A tail call from the top frame to the closure in its register
     // calleeReg, whose this and arguments are the nargs registers after it,
     // where the interpreter's inline path does not take it: the callee's
-    // frame takes the top frame's place. The interpreter has released what
-    // the frame kept for earlier callers (releaseCallerValues) first.
+    // frame takes the top frame's place.
     void tailCall(int32_t calleeReg, int32_t nargs);
     // pushScriptFrame; with replaceTop the new frame takes the place of the
     // top frame, which handOverFrame has prepared.
@@ -179,20 +175,25 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
     SQ_FORCEINLINE bool callRunsInline(const SQClosure* c, int32_t nargs, int32_t newTop);
     // Copies c's outer values into the registers from dst on.
     SQ_FORCEINLINE void loadOuters(const SQClosure* c, SQObjectPtr* dst);
-    // A tail call's frame, emptied of what its callee does not take: see SqVM.cpp.
-    SQ_FORCEINLINE void handOverFrame(int32_t calleeReg, int32_t nargs);
-    SQ_FORCEINLINE int32_t keepIfLastReference(SQObjectPtr& v);
-    // Releases what the top frame keeps for the callers it replaced.
-    void releaseCallerValues();
+    // A tail call's frame, handed over to its callee: see SqVM.cpp.
+    SQ_FORCEINLINE SQObject handOverFrame(int32_t calleeReg, int32_t nargs);
+    // Releases the top frame's var args, one at a time.
+    void releaseVargs();
     // The errors of a call that come before its callee runs: a native's
     // parameter checks, a script function's parameter count.
     void checkNativeArguments(const SQNativeClosure* nc, int32_t argBase, int32_t nargs);
     void checkCallArguments(const SQObjectPtr& fn, int32_t nargs, int32_t base);
     bool callNative(SQNativeClosure* nc, int32_t argBase, int32_t nargs, SQObjectPtr& result);
+    // Drops the frames from fromIndex on, releasing their var args; their
+    // registers keep their values.
+    void leaveFrames(int32_t fromIndex);
+    // leaveFrames, releasing the frames' registers too.
     void popFrameCleanup(int32_t fromIndex);
-    void clearStackRange(int32_t from, int32_t to);
+    // Leaves the frames above the trap's for its catch block, which gets the error.
+    void unwindTo(const SQTrap& trap);
     // Releases the references among stack[from, to), leaving plain values.
     SQ_FORCEINLINE void releaseFrameRegisters(int32_t from, int32_t to);
+    void clearStackRange(int32_t from, int32_t to);
     bool foreachStep(SQObjectPtr* R, int a, int containerReg);
     void checkNativeStack();
     // The outermost entry on the native stack fixes how deep it may grow;

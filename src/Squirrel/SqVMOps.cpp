@@ -677,7 +677,6 @@ void SQVM::visitRefs(void (*visit)(SQObject&, void*), void* ctx)
         if (!f.borrowedClosure) visit(f.closure, ctx); // a borrowed one is counted in its register
     }
     for (SQObjectPtr& v : vargs) visit(v, ctx);
-    for (SQObjectPtr& v : callerValues) visit(v, ctx);
     visit(rootTable, ctx);
     visit(lastError, ctx);
     visit(suspendValue, ctx);
@@ -685,14 +684,13 @@ void SQVM::visitRefs(void (*visit)(SQObject&, void*), void* ctx)
 
 void SQVM::clearRefs()
 {
-    // Frame slots not in use keep no count of caller values.
-    for (SQCallFrame& f : frames) f.nCallerValues = 0;
+    // Frame slots not in use count no tail calls.
+    for (SQCallFrame& f : frames) f.hookedTailCalls = 0;
     frames.clear();
     traps.clear();
-    std::vector<SQObjectPtr> a, b, c;
+    std::vector<SQObjectPtr> a, b;
     a.swap(vargs);
     b.swap(stack);
-    c.swap(callerValues);
     stack.resize(16);
     top = 0;
     stackBase = 0;

@@ -1,7 +1,8 @@
-// Tail calls seen from inside the machine: a frame reused by a tail call
-// keeps its caller's values only while the callee runs, so a deep tail
-// recursion runs in constant stack and memory and nothing it kept outlives
-// the frame, however the frame ends.
+// Tail calls and the values frames leave on the value stack, seen from inside
+// the machine: a deep tail recursion runs in constant stack and memory, a
+// tail call releases its frame's var args, and whatever a frame leaves in its
+// registers goes when a later frame writes over it, when the frames return to
+// native code or when the machine closes.
 #include <Squirrel/squirrel.h>
 
 #include <gtest/gtest.h>
@@ -14,12 +15,12 @@
 namespace {
 
 // What the machine holds: every live collectable value (tables, closures,
-// instances...), its value stack, its frames and the callers' values kept.
+// instances...), its value stack, its frames and its var args.
 struct Figures {
     size_t liveObjects = 0;
     size_t stackSlots = 0;
     size_t frames = 0;
-    size_t callerValues = 0;
+    size_t vargs = 0;
     bool operator==(const Figures&) const = default;
 };
 
@@ -29,14 +30,14 @@ Figures figuresOf(HSQUIRRELVM v)
     for (SQCollectable* o = v->shared->gcList; o; o = o->gcNext) ++f.liveObjects;
     f.stackSlots = v->stack.size();
     f.frames = v->frames.size();
-    f.callerValues = v->callerValues.size();
+    f.vargs = v->vargs.size();
     return f;
 }
 
 void PrintTo(const Figures& f, std::ostream* os)
 {
-    *os << "{live " << f.liveObjects << ", stack " << f.stackSlots << ", frames " << f.frames << ", kept "
-        << f.callerValues << "}";
+    *os << "{live " << f.liveObjects << ", stack " << f.stackSlots << ", frames " << f.frames << ", vargs " << f.vargs
+        << "}";
 }
 
 Figures atTheBottom;
@@ -47,28 +48,53 @@ SQInteger probe(HSQUIRRELVM v)
     return 0;
 }
 
+// Userdata whose release hook counts, made by the script function tracked().
+int trackedMade = 0;
+int trackedReleased = 0;
+
+SQInteger countRelease(SQUserPointer, SQInteger)
+{
+    ++trackedReleased;
+    return 0;
+}
+
+SQInteger tracked(HSQUIRRELVM v)
+{
+    sq_newuserdata(v, 4);
+    sq_setreleasehook(v, -1, countRelease);
+    ++trackedMade;
+    return 1;
+}
+
+void registerNative(HSQUIRRELVM v, const char* name, SQFUNCTION fn)
+{
+    sq_pushroottable(v);
+    sq_pushstring(v, name, -1);
+    sq_newclosure(v, fn, 0);
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+}
+
+bool runScript(HSQUIRRELVM v, const std::string& source)
+{
+    if (SQ_FAILED(sq_compilebuffer(v, source.c_str(), static_cast<SQInteger>(source.size()), "test", SQFalse)))
+        return false;
+    sq_pushroottable(v);
+    bool ok = SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQFalse));
+    sq_pop(v, 1);
+    return ok;
+}
+
 class SquirrelTailCall : public ::testing::Test {
 protected:
     void SetUp() override
     {
         v = sq_open(1024);
-        sq_pushroottable(v);
-        sq_pushstring(v, "probe", -1);
-        sq_newclosure(v, probe, 0);
-        sq_newslot(v, -3, SQFalse);
-        sq_pop(v, 1);
+        registerNative(v, "probe", probe);
     }
     void TearDown() override { sq_close(v); }
 
-    bool run(const std::string& source)
-    {
-        if (SQ_FAILED(sq_compilebuffer(v, source.c_str(), static_cast<SQInteger>(source.size()), "test", SQFalse)))
-            return false;
-        sq_pushroottable(v);
-        bool ok = SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQFalse));
-        sq_pop(v, 1);
-        return ok;
-    }
+    bool run(const std::string& source) { return runScript(v, source); }
     HSQUIRRELVM v = nullptr;
 };
 
@@ -82,78 +108,126 @@ TEST_F(SquirrelTailCall, DeepTailRecursionMakingATableAtEveryLevelRunsInConstant
     // levels take seconds under the sanitizers, for the same figures.
     ASSERT_TRUE(run("deep(200000)"));
     EXPECT_EQ(atTheBottom, shallow);
-    EXPECT_EQ(figuresOf(v), before);
+    EXPECT_EQ(figuresOf(v).stackSlots, before.stackSlots);
+    EXPECT_EQ(figuresOf(v).frames, before.frames);
 }
 
-TEST_F(SquirrelTailCall, KeptValuesGoWithTheFrameHoweverItEnds)
+TEST_F(SquirrelTailCall, ATailCallReleasesItsFramesVarArgs)
 {
     ASSERT_TRUE(run(R"(
-function g() { return this.v; }
-function fails(w) { throw "failed"; }
-function waits(w) { suspend(0); return w.ref().v; }
-function inThread(f) { local th = newthread(f); th.call(); return th; }
+function bottom(...) { probe(); return vargc; }
+function passesVarArgs(...) { return bottom(); }
 )"));
-    struct Case {
-        const char* what;
-        const char* script;
-        bool succeeds;
-    };
-    const Case cases[] = {
-        {"return", "(function() { local env = { v = 1 }; return g.bindenv(env)(); })()", true},
-        {"uncaught error", "(function() { local t = { v = 1 }; return fails(t.weakref()); })()", false},
-        {"caught error", "try { (function() { local t = { v = 1 }; return fails(t.weakref()); })() } catch (e) {}",
-         true},
-        {"called from native code", "(function() { local env = { v = 1 }; return g.bindenv(env)(); }).call(this)",
-         true},
-        {"woken thread", "inThread(function() { local t = { v = 1 }; return waits(t.weakref()); }).wakeup()", true},
-        {"dropped suspended thread", "inThread(function() { local t = { v = 1 }; return waits(t.weakref()); })",
-         true},
-        {"debug hook", "setdebughook(function(e, s, l, n) {}); "
-                       "(function() { local env = { v = 1 }; return g.bindenv(env)(); })(); setdebughook(null)",
-         true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Figures before = figuresOf(v);
-        EXPECT_EQ(run(c.script), c.succeeds);
-        EXPECT_EQ(figuresOf(v), before);
-    }
-}
-
-TEST_F(SquirrelTailCall, OnlyValuesWhoseLastReferenceTheCallerHoldsWaitForTheCallee)
-{
-    ASSERT_TRUE(run(R"(
-shared <- { v = 1 };
-function bottom(...) { probe(); return 0; }
-function holdsShared() { local s = ::shared; local me = this; return bottom(); }
-function holdsOwn() { local t = {}; return bottom(); }
-function holdsOwnTwice() { local t = {}; local u = t; return bottom(); }
-function holdsOwnInOwn() { local t = {}; local a = [t]; return bottom(); }
-function passesOwn() { local t = {}; return bottom(t); }
-function passedOwnVarArg(...) { return bottom(); }
-)"));
+    ASSERT_TRUE(run("bottom()"));
+    const Figures alone = atTheBottom;
     struct Case {
         const char* call;
-        size_t kept;
+        size_t vargs;  // at the bottom
+        size_t tables; // alive at the bottom, made for the call
     };
     const Case cases[] = {
-        {"holdsShared()", 0},
-        {"holdsOwn()", 1},
-        // Two registers of the frame hold t: one is kept.
-        {"holdsOwnTwice()", 1},
-        // The array is kept, and t in it.
-        {"holdsOwnInOwn()", 1},
-        {"passesOwn()", 0},
-        {"passedOwnVarArg({})", 1},
-        {"passedOwnVarArg(::shared)", 0},
+        {"passesVarArgs({})", 0, 0},
+        {"passesVarArgs({}, {}, {})", 0, 0},
+        {"bottom({})", 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
-        const Figures before = figuresOf(v);
         ASSERT_TRUE(run(c.call));
-        EXPECT_EQ(atTheBottom.callerValues, c.kept);
-        EXPECT_EQ(figuresOf(v), before);
+        EXPECT_EQ(atTheBottom.vargs, c.vargs);
+        EXPECT_EQ(atTheBottom.liveObjects, alone.liveObjects + c.tables);
     }
+}
+
+TEST(SquirrelStackValues, WhatFramesLeaveOnTheStackGoesWhenTheMachineCloses)
+{
+    const char* prelude = R"(
+function returns() { local t = tracked(); return 1; }
+function fails() { local t = tracked(); throw "failed"; }
+function tails(w) { return w; }
+function waits() { local t = tracked(); suspend(0); return 1; }
+function cycle() { local t = { u = tracked() }; t.self <- t; return 1; }
+)";
+    struct Case {
+        const char* what;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"return", "returns()"},
+        {"caught error", "try { fails(); } catch (e) {}"},
+        {"uncaught error", "fails()"},
+        {"tail call", "(function() { local t = tracked(); return tails(1); })()"},
+        {"a frame reached from native code", "returns.call(this)"},
+        {"a cycle on the stack", "cycle(); collectgarbage()"},
+        {"a finished thread", "newthread(returns).call()"},
+        {"a suspended thread", "::th <- newthread(waits); ::th.call()"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        trackedMade = trackedReleased = 0;
+        HSQUIRRELVM v = sq_open(1024);
+        registerNative(v, "tracked", tracked);
+        ASSERT_TRUE(runScript(v, prelude));
+        runScript(v, c.script);
+        EXPECT_EQ(trackedMade, 1);
+        sq_close(v);
+        EXPECT_EQ(trackedReleased, 1);
+    }
+}
+
+TEST(SquirrelStackValues, AReturnToNativeCodeReleasesWhatItsFramesLeft)
+{
+    // The tail call leaves the caller's table above the callee's registers;
+    // the inner call leaves one among the caller's.
+    const char* script = R"(
+function small() { return 1; }
+function big() { local a1 = 1, a2 = 2, a3 = 3, a4 = 4, a5 = 5, a6 = 6; local t = tracked(); return small(); }
+function returns() { local t = tracked(); return 1; }
+function calls() { returns(); return 1; }
+)";
+    for (const char* entry : {"big", "calls"}) {
+        SCOPED_TRACE(entry);
+        trackedMade = trackedReleased = 0;
+        HSQUIRRELVM v = sq_open(1024);
+        registerNative(v, "tracked", tracked);
+        ASSERT_TRUE(runScript(v, script));
+        HSQUIRRELVM th = sq_newthread(v, 1024);
+        sq_pushroottable(th);
+        sq_pushstring(th, entry, -1);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_get(th, -2)));
+        sq_pushroottable(th);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_call(th, 1, SQFalse, SQFalse)));
+        EXPECT_EQ(trackedMade, 1);
+        EXPECT_EQ(trackedReleased, 1);
+        sq_pop(th, 2);
+        sq_pop(v, 1);
+        sq_close(v);
+    }
+}
+
+TEST(SquirrelStackValues, AValueLeftOnTheStackGoesWhenALaterFrameWritesOverIt)
+{
+    trackedMade = trackedReleased = 0;
+    HSQUIRRELVM v = sq_open(1024);
+    registerNative(v, "tracked", tracked);
+    ASSERT_TRUE(runScript(v, R"(
+function returns() { local t = tracked(); return 1; }
+function overwrites() { local a = 1, b = 2, c = 3; }
+function both() { returns(); local before = ::releasedSoFar(); overwrites(); return before; }
+)"));
+    registerNative(v, "releasedSoFar", [](HSQUIRRELVM vm) -> SQInteger {
+        sq_pushinteger(vm, trackedReleased);
+        return 1;
+    });
+    ASSERT_TRUE(runScript(v, "::before <- both()"));
+    sq_pushroottable(v);
+    sq_pushstring(v, "before", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    SQInteger before = -1;
+    sq_getinteger(v, -1, &before);
+    sq_pop(v, 2);
+    EXPECT_EQ(before, 0);
+    EXPECT_EQ(trackedReleased, 1);
+    sq_close(v);
 }
 
 } // namespace

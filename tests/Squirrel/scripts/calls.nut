@@ -72,12 +72,13 @@ print("recursion: " + selfCall(0) + "\n");
 
 
 // A local initialised by a call: what the arguments left in temporaries is
-// released with the statement.
+// released with the statement, while a called function's registers keep
+// their values until a later call's frame writes over them.
 local pass = function(a, b) { return b; };
 ::weak <- null;
 local made = function() { local t = { x = [2] }; ::weak = t.weakref(); return t; };
 local passed = pass([1], made().x);
-print("temporaries released: " + (::weak == null) + "\n");
+print("the called function's value kept: " + (::weak != null) + "\n");
 
 // One lookup of a name in this, run on tables of different layouts, after
 // the table grew, after the name was deleted and added again.

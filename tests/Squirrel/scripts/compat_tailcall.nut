@@ -1,6 +1,9 @@
-// A tail call (`return f(...)`) reuses its caller's frame, yet the caller's
-// values stay alive until the called function has run: a function bound to
-// a local environment, or a weak reference to a local, still reaches it.
+// A tail call (`return f(...)`) reuses its caller's frame: this and the
+// arguments move down to the frame's first registers and the var args go,
+// while the caller's other registers keep their values until the called
+// function writes them, so a function bound to a local environment, or a
+// weak reference to a local, still reaches it. A register keeps its value
+// after a return and an error too, until a later frame writes over it.
 // Tail calls still run in constant stack and memory.
 function show(name, f) {
     try {
@@ -36,7 +39,7 @@ show("called from native code", function() {
 });
 function gen() { local env = { v = 15 }; yield g.bindenv(env)(); return g.bindenv(env)(); }
 show("in a generator", function() { local s = ""; foreach (x in gen()) s += x; return s; });
-function waits(w) { suspend("waiting"); return w.ref().v; }
+function waits(w) { suspend("waiting"); local r = w.ref(); return r == null ? "null" : r.v; }
 show("across a suspend", function() {
     local th = newthread(function() { local t = { v = 16 }; return waits(t.weakref()); });
     local first = th.call();
@@ -50,7 +53,8 @@ show("with a debug hook", function() {
     return r;
 });
 
-// The caller's values go when the frame returns, also through an error.
+// After a return or an error the frame's values stay until a later frame
+// writes over them: here a native callee's value or nothing does.
 function capture(w) { ::held <- w; return w.ref() != null; }
 show("caller's values released on return", function() {
     local ok = (function() { local t = {}; return capture(t.weakref()); })();
@@ -64,7 +68,7 @@ show("caller's values released by an error", function() {
         return e + " " + (::held == null);
     }
 });
-// Each level's values go no later than when the next tail call reuses the frame.
+// Each level's values go when the next level writes over their registers.
 function chain(n, w1, w2) {
     local t = { n = n };
     if (n == 0) return (w1.ref() != null) + " " + (w2.ref() == null);
@@ -75,9 +79,8 @@ show("the caller's values held, the ones before released", function() {
     return chain(5, t.weakref(), t.weakref());
 });
 
-// A value the frame holds elsewhere too still waits when that other holder
-// goes before the callee is done: another register of the frame, or a value
-// kept for an earlier caller.
+// A value another register of the frame holds too, or the this of a method
+// call an earlier caller made, stays while the callee runs.
 function reads(w) { collectgarbage(); local r = w.ref(); return r == null ? "null" : r.v; }
 show("a local held by two registers", function() { local t = { v = 18 }; local u = t; return reads(u.weakref()); });
 function readsThroughALocal(w) { local x = w.ref(); return reads(x.weakref()); }
@@ -121,3 +124,27 @@ show("a million tail calls", function() { return deep(1000000, 0); });
 function va(...) { return vargv["x"]; }
 show("vargv[\"x\"] with no extra arguments", function() { return va(); });
 show("vargv[\"x\"] with extra arguments", function() { return va(1); });
+
+// A debug hook sees a return for each function of a tail chain.
+function c3(x) { return x; }
+function c2(x) { return c3(x); }
+function c1(x) { return c2(x); }
+show("a debug hook along a tail chain", function() {
+    ::events <- "";
+    setdebughook(function(event, source, line, name) {
+        if (name == "c1" || name == "c2" || name == "c3") ::events += " " + event.tochar() + ":" + name;
+    });
+    c1(1);
+    setdebughook(null);
+    return ::events;
+});
+
+// In a script's top-level function `return f()` is a plain call and a
+// return: f sees the script's function among its callers.
+function whoCalls() {
+    return getstackinfos(1).func + " " + getstackinfos(2).func + " " + getstackinfos(3).func;
+}
+function runsAScript(source) { local r = compilestring(source)(); return r; }
+show("the callers of a function a script's top level returns", function() {
+    return runsAScript("return whoCalls();");
+});

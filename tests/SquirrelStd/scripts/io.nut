@@ -21,10 +21,13 @@ function fails(name, f) {
     }
 }
 
+// The file stays open until a later call writes over the register that holds
+// it, so what it was given is flushed for the reads that follow.
 function writetext(path, text) {
     local f = file(path, "wb");
     foreach (c in text)
         f.writen(c, 'b');
+    f.flush();
 }
 
 local base = "/tmp/sqstd_io_" + time() + "_" + clock();
