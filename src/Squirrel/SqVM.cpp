@@ -1375,6 +1375,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         goto genericCall;
                     }
                     SAVEIP();
+                    // Script code that a release hook runs while the outer
+                    // variables are stored pushes above the callee's registers.
+                    top = newTop;
                     loadOuters(callee, R + instr->a + 1 + callArgs);
                     RELOAD_IF_HOOK_RAN();
                     SQObjectPtr* args = R + instr->a + 1;
@@ -1393,7 +1396,6 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     nf.trapsBase = static_cast<int32_t>(traps.size());
                     nf.stopOnReturn = false;
                     nf.generator = nullptr;
-                    top = newTop;
                     f = &nf;
                     ip = nf.ip;
                     R = args;
