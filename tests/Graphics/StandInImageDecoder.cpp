@@ -3,7 +3,7 @@
 // - "answers-twice": answers each request twice;
 // - "answers-unread": reads the first request, then answers the requests
 //   it expects to come without reading them;
-// - "exits": reads a request and exits with status 3.
+// - "exits": reads a request, says so, and exits with status 3.
 // Its answers are refusals of the header check, which keep a decoder.
 #include <libgen.h>
 #include <unistd.h>
@@ -48,7 +48,12 @@ int main(int, char** argv) {
   std::string path = argv[0];
   const std::string mode = basename(dirname(path.data()));
   std::uint32_t id = 0;
-  if (mode == "exits") return Receive(id) ? 3 : 0;
+  if (mode == "exits") {
+    if (!Receive(id)) return 0;
+    const vlm::ImageDecodeReceipt receipt{vlm::ImageDecodeReceipt::kMagic, id};
+    vlm::SendPacket(vlm::kImageDecoderSocket, &receipt, sizeof receipt, {});
+    return 3;
+  }
   if (mode == "answers-twice") {
     while (Receive(id) && Refuse(id) && Refuse(id)) {
     }

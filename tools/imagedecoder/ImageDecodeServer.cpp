@@ -29,7 +29,8 @@ int ImageDecodeServer::Serve() {
       SendRefusal(request.header.id, "the image decoder could not read the request", false);
       return 1;
     }
-    if (!Answer(request)) return 0;
+    const ImageDecodeReceipt receipt{ImageDecodeReceipt::kMagic, request.header.id};
+    if (!SendPacket(mSocket, &receipt, sizeof receipt, {}) || !Answer(request)) return 0;
   }
 }
 

@@ -28,6 +28,17 @@ struct ImageDecodeRequest {
   std::uint32_t unusedAfterId = 0;
 };
 
+// Sent by the decoder as soon as it has read a request, before its first
+// step on it. A decoder that ends without it never saw the request (a
+// signal can end it after the kernel took the request off the socket for
+// it), so the request can go to a fresh decoder.
+struct ImageDecodeReceipt {
+  static constexpr std::uint32_t kMagic = 0x49445231;  // "IDR1"
+
+  std::uint32_t magic = kMagic;
+  std::uint32_t id = 0;  // the request's
+};
+
 // The descriptors a request passes, in this order.
 enum ImageDecodeDescriptor { kImageFile, kPixelBuffer, kImageDecodeDescriptors };
 

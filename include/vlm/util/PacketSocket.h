@@ -46,7 +46,6 @@ struct ReceivedPacket {
   std::vector<char> bytes;
   std::vector<int> descriptors;
   bool closed = false;     // the peer closed its end
-  bool leftUnread = false;  // ... with datagrams of ours it had not read
   bool truncated = false;  // more bytes or descriptors came than were room for
 };
 
@@ -66,8 +65,7 @@ inline ReceivedPacket ReceivePacket(int socket, size_t largest, size_t largestCo
   do {
     received = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
   } while (received < 0 && errno == EINTR);
-  packet.leftUnread = received < 0 && errno == ECONNRESET;
-  packet.closed = received == 0 || packet.leftUnread;
+  packet.closed = received == 0 || (received < 0 && errno == ECONNRESET);
   for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
     if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
     const size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);

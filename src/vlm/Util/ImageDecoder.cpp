@@ -294,12 +294,13 @@ Sent SendRequest(const ImageDecodeRequest& request, const std::string& name, int
   }
 }
 
+// A message from the decoder: its receipt of a request or its answer.
 struct Answer {
   ImageDecodeAnswer header;
   std::string reason;
-  bool received = false;    // a whole answer came
-  bool closed = false;      // the decoder closed its end: it has ended
-  bool leftUnread = false;  // ... before it read the request
+  bool received = false;  // a whole answer came
+  bool receipt = false;   // a receipt came, for the request header.id
+  bool closed = false;    // the decoder closed its end: it has ended
 };
 
 void ReceiveAnswer(Answer& answer) {
@@ -308,8 +309,15 @@ void ReceiveAnswer(Answer& answer) {
       ReceivePacket(sSocket.Get(), sizeof(ImageDecodeAnswer) + ImageDecodeAnswer::kLongestReason, 4);
   for (int descriptor : packet.descriptors) close(descriptor);
   answer.closed = packet.closed;
-  answer.leftUnread = packet.leftUnread;
-  if (packet.bytes.size() < sizeof(ImageDecodeAnswer) || packet.truncated || !packet.descriptors.empty()) return;
+  if (packet.truncated || !packet.descriptors.empty()) return;
+  ImageDecodeReceipt receipt;
+  if (packet.bytes.size() == sizeof receipt) {
+    std::memcpy(&receipt, packet.bytes.data(), sizeof receipt);
+    answer.receipt = receipt.magic == ImageDecodeReceipt::kMagic;
+    answer.header.id = receipt.id;
+    return;
+  }
+  if (packet.bytes.size() < sizeof(ImageDecodeAnswer)) return;
   std::memcpy(&answer.header, packet.bytes.data(), sizeof answer.header);
   const size_t reasonBytes = packet.bytes.size() - sizeof(ImageDecodeAnswer);
   if (answer.header.magic != ImageDecodeAnswer::kMagic || answer.header.reasonBytes != reasonBytes) return;
@@ -342,8 +350,8 @@ bool MapPixels(const ImageDecodeAnswer& answer, const ImageDecodeRequest& reques
 enum class Asked { Answered, Refused, EndedBeforeReading };
 
 // One request to the running decoder, answered by the deadline. A decoder
-// that ended before it read the request is told apart: the request can go
-// to a fresh one. Any other failure but a refusal of the header check ends
+// that ended before its receipt of the request is told apart: the request
+// can go to a fresh one. Any other failure but a refusal of the header check ends
 // the decoder, so that the next request gets a fresh one.
 Asked Ask(const ImageDecodeRequest& request, const std::string& name, int file, int buffer,
           std::chrono::milliseconds limit, Clock::time_point deadline, ImageDecodeAnswer& decoded,
@@ -363,21 +371,27 @@ Asked Ask(const ImageDecodeRequest& request, const std::string& name, int file, 
     EndDecoder();
     return Asked::Refused;
   }
-  if (!WaitForSocket(POLLIN, deadline)) {
-    EndDecoder();
-    reason = "the image decoder took longer than " + Seconds(limit);
-    return Asked::Refused;
-  }
   Answer answer;
-  ReceiveAnswer(answer);
-  if (answer.closed) {
-    reason = HowItEnded(EndDecoder(true));
-    return answer.leftUnread ? Asked::EndedBeforeReading : Asked::Refused;
+  bool taken = false;  // the decoder sent its receipt
+  for (;;) {
+    if (!WaitForSocket(POLLIN, deadline)) {
+      EndDecoder();
+      reason = "the image decoder took longer than " + Seconds(limit);
+      return Asked::Refused;
+    }
+    answer = Answer();
+    ReceiveAnswer(answer);
+    if (answer.closed) {
+      reason = HowItEnded(EndDecoder(true));
+      return taken ? Asked::Refused : Asked::EndedBeforeReading;
+    }
+    if (taken || !answer.receipt || answer.header.id != request.id) break;
+    taken = true;
   }
   if (!answer.received || answer.header.id != request.id) {
     EndDecoder();
-    reason = answer.received ? "the image decoder answered another request"
-                             : "the image decoder gave an unreadable answer";
+    reason = answer.received || answer.receipt ? "the image decoder answered another request"
+                                               : "the image decoder gave an unreadable answer";
     return Asked::Refused;
   }
   if (!answer.header.decoded) {
