@@ -26,10 +26,11 @@ int ImageDecodeServer::Serve() {
     const Received received = Receive(request);
     if (received == Received::Closed) return 0;
     if (received == Received::Unreadable) {
-      SendRefusal("the image decoder could not read the request");
+      SendRefusal(request.header.id, "the image decoder could not read the request", false);
       return 1;
     }
-    if (!Answer(request)) return 0;
+    const ImageDecodeReceipt receipt{ImageDecodeReceipt::kMagic, request.header.id};
+    if (!SendPacket(mSocket, &receipt, sizeof receipt, {}) || !Answer(request)) return 0;
   }
 }
 
@@ -71,8 +72,9 @@ bool ImageDecodeServer::Answer(const Request& request) {
   ImageLibrary::Converted converted;
   std::string reason;
   if (!ImageLibrary::LoadConvertedInto(request.name, path, request.header.maxSide, target, converted, reason)) {
-    SendRefusal(reason);
-    return false;
+    // A refusal of the header check left nothing behind: this decoder serves on.
+    const bool serving = ImageLibrary::RefusedBeforeLoading();
+    return SendRefusal(request.header.id, reason, serving) && serving;
   }
   ImageDecodeAnswer answer;
   answer.decoded = 1;
@@ -80,6 +82,7 @@ bool ImageDecodeServer::Answer(const Request& request) {
   answer.bytesPerPixel = static_cast<std::uint8_t>(converted.bytesPerPixel);
   answer.width = converted.width;
   answer.height = converted.height;
+  answer.id = request.header.id;
   ForgetMappingsNotKept();
   return Send(answer, {});
 }
@@ -118,8 +121,10 @@ void ImageDecodeServer::ForgetMappingsNotKept() {
   while (mMappings.size() > kPixelBuffersKept) Unmap(mMappings.begin());
 }
 
-bool ImageDecodeServer::SendRefusal(const std::string& reason) {
+bool ImageDecodeServer::SendRefusal(std::uint32_t id, const std::string& reason, bool serving) {
   ImageDecodeAnswer answer;
+  answer.id = id;
+  answer.serving = serving ? 1 : 0;
   return Send(answer, reason.substr(0, ImageDecodeAnswer::kLongestReason));
 }
 

@@ -22,8 +22,9 @@ class ImageDecodeServer {
   ImageDecodeServer& operator=(const ImageDecodeServer&) = delete;
 
   // Serves requests until the game closes its end, a request is unreadable
-  // or a load fails: a failed load may have left the image library with
-  // leaked memory, so the game is given a fresh decoder for the next one.
+  // or a load fails in the image library: a failed load may have left it
+  // with leaked memory, so the game is given a fresh decoder for the next
+  // one. A refusal of the header check ends nothing.
   // The exit status for the process.
   int Serve();
 
@@ -51,9 +52,10 @@ class ImageDecodeServer {
   void ForgetMappingsNotKept();
 
   Received Receive(Request& request);
-  // True when the image was decoded and sent.
+  // True when the answer went and the decoder takes the next request: the
+  // image was decoded, or refused before the image library read it.
   bool Answer(const Request& request);
-  bool SendRefusal(const std::string& reason);
+  bool SendRefusal(std::uint32_t id, const std::string& reason, bool serving);
   bool Send(const ImageDecodeAnswer& answer, const std::string& reason);
 
   int mSocket;

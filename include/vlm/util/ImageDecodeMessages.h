@@ -8,13 +8,14 @@
 // shrinking that the decoder grows when the image needs more.
 // Answer: an ImageDecodeAnswer, then `reasonBytes` bytes of the failure's
 // text; a decoded image's width x height x bytesPerPixel bytes of pixels are
-// at the start of the pixel buffer.
+// at the start of the pixel buffer. An answer carries the id of the request
+// it answers: one with another id is not this request's.
 #include <cstdint>
 
 namespace vlm {
 
 struct ImageDecodeRequest {
-  static constexpr std::uint32_t kMagic = 0x49444531;  // "IDE1"
+  static constexpr std::uint32_t kMagic = 0x49444532;  // "IDE2"
   static constexpr std::uint32_t kLongestName = 4096;
 
   std::uint32_t magic = kMagic;
@@ -23,23 +24,40 @@ struct ImageDecodeRequest {
   std::uint8_t origin = 0;  // an ImageOrigin
   std::uint8_t unused[3] = {};
   std::uint32_t nameBytes = 0;
+  std::uint32_t id = 0;
+  std::uint32_t unusedAfterId = 0;
+};
+
+// Sent by the decoder as soon as it has read a request, before its first
+// step on it. A decoder that ends without it never saw the request (a
+// signal can end it after the kernel took the request off the socket for
+// it), so the request can go to a fresh decoder.
+struct ImageDecodeReceipt {
+  static constexpr std::uint32_t kMagic = 0x49445231;  // "IDR1"
+
+  std::uint32_t magic = kMagic;
+  std::uint32_t id = 0;  // the request's
 };
 
 // The descriptors a request passes, in this order.
 enum ImageDecodeDescriptor { kImageFile, kPixelBuffer, kImageDecodeDescriptors };
 
 struct ImageDecodeAnswer {
-  static constexpr std::uint32_t kMagic = 0x49444141;  // "IDAA"
+  static constexpr std::uint32_t kMagic = 0x49444132;  // "IDA2"
   static constexpr std::uint32_t kLongestReason = 1024;
 
   std::uint32_t magic = kMagic;
   std::uint8_t decoded = 0;
   std::uint8_t translucent = 0;
   std::uint8_t bytesPerPixel = 0;
-  std::uint8_t unused = 0;
+  // A refusal that came before the image library read anything (the header
+  // check's): nothing of it is left in the decoder, which takes the next
+  // request.
+  std::uint8_t serving = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint32_t reasonBytes = 0;
+  std::uint32_t id = 0;  // the request's
 };
 
 // Pixel buffers are kept mapped for the next image on both sides, so that

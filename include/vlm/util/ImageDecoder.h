@@ -54,8 +54,12 @@ class DecodedImage {
 // its pixels come back in a buffer of shared memory the game keeps for the
 // next image once the decoded image is released. One request at a time: a caller on
 // another thread waits its turn. A decoder that crashed, ran past the time
-// limit or failed a load is replaced before the next request, so nothing a
-// failed load left behind outlives it.
+// limit, answered out of turn or failed a load in the image library is
+// replaced before the next request, so nothing a failed load left behind
+// outlives it; a refusal of the header check keeps it. One that ended while
+// idle is replaced by the request that finds it gone. Whichever thread starts
+// it, the decoder lives as long as the game and ends with it, however the
+// game ends.
 class ImageDecoder {
  public:
   static const char* const sProgramName;
@@ -72,8 +76,9 @@ class ImageDecoder {
   // (ImageHeader: a format read there, no side beyond maxSide, data as long
   // as the header's size needs, within the memory budget) and refuses what
   // it refuses. False with the reason when the file cannot be opened, the
-  // header is refused, the image library fails, or the decoder crashed or
-  // took longer than the time limit.
+  // header is refused, the image library fails, or the decoder crashed,
+  // answered something else or did not take the request and answer it
+  // within the time limit.
   static bool Decode(const std::string& path, std::uint32_t maxSide, ImageOrigin origin, DecodedImage& image,
                      std::string& reason);
 

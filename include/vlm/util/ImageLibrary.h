@@ -55,6 +55,10 @@ class ImageLibrary {
   static bool LoadConvertedInto(const std::string& name, const std::string& path, std::uint32_t maxSide,
                                 const PixelTarget& target, Converted& image, std::string& reason);
 
+  // Whether the last Load on this thread was refused by the header check,
+  // before the library read anything: nothing of that file is left in it.
+  static bool RefusedBeforeLoading();
+
   // A new image of the library, bound while it lives and deleted with all
   // it holds (DeleteImage) after.
   class ScopedImage {

@@ -13,10 +13,13 @@
 
 namespace vlm {
 
-// A fixed head and a text after it, with `count` descriptors; true when the
-// whole datagram went. A peer gone makes it false, never a SIGPIPE.
+// A fixed head and a text after it, with `count` descriptors and the
+// sendmsg flags (MSG_DONTWAIT for a send that must not wait); true when the
+// whole datagram went, false with errno set when none of it did (EAGAIN: the
+// peer has not read enough of what it was sent). A peer gone makes it false,
+// never a SIGPIPE.
 inline bool SendPacket(int socket, const void* head, size_t headBytes, std::string_view tail,
-                       const int* descriptors = nullptr, size_t count = 0) {
+                       const int* descriptors = nullptr, size_t count = 0, int flags = 0) {
   iovec parts[2] = {{const_cast<void*>(head), headBytes}, {const_cast<char*>(tail.data()), tail.size()}};
   std::vector<char> control(count > 0 ? CMSG_SPACE(sizeof(int) * count) : 0);
   msghdr message{};
@@ -33,7 +36,7 @@ inline bool SendPacket(int socket, const void* head, size_t headBytes, std::stri
   }
   ssize_t sent;
   do {
-    sent = sendmsg(socket, &message, MSG_NOSIGNAL);
+    sent = sendmsg(socket, &message, MSG_NOSIGNAL | flags);
   } while (sent < 0 && errno == EINTR);
   return sent == static_cast<ssize_t>(headBytes + tail.size());
 }

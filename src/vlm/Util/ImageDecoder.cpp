@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "mrl/LogManager.h"
 #include "vlm/util/ImageDecodeMessages.h"
 #include "vlm/util/ImageHeader.h"
+#include "vlm/util/LauncherThread.h"
 #include "vlm/util/PacketSocket.h"
 
 namespace vlm {
@@ -33,9 +36,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long an ended decoder may take to be reaped before the game goes on.
+constexpr std::chrono::milliseconds kReapWait{500};
+
 std::mutex sRequestMutex;  // one request at a time; guards the process below
 std::atomic<pid_t> sPid{0};  // read without the lock by ProcessId
+std::atomic<pid_t> sStartedBy{0};  // the process whose decoder sPid is
 mrl::Descriptor sSocket;
+mrl::Descriptor sProcess;  // sPid's process descriptor: ready once it has ended
+std::uint32_t sLastRequestId = 0;
 std::string sProgramFolder;
 
 std::atomic<unsigned> sStarts{0};
@@ -51,6 +60,7 @@ struct PixelBuffer {
 };
 std::mutex sBufferMutex;
 std::vector<PixelBuffer> sFreeBuffers;
+pid_t sBuffersOwner = 0;  // a process made by fork shares its parent's buffers: it does not reuse them
 
 void CloseBuffer(PixelBuffer& buffer) {
   if (buffer.mapping) munmap(buffer.mapping, buffer.mappedBytes);
@@ -64,6 +74,11 @@ void CloseBuffer(PixelBuffer& buffer) {
 PixelBuffer TakeBuffer() {
   {
     std::lock_guard<std::mutex> lock(sBufferMutex);
+    if (sBuffersOwner != getpid()) {
+      for (PixelBuffer& inherited : sFreeBuffers) CloseBuffer(inherited);
+      sFreeBuffers.clear();
+      sBuffersOwner = getpid();
+    }
     if (!sFreeBuffers.empty()) {
       const PixelBuffer buffer = sFreeBuffers.back();
       sFreeBuffers.pop_back();
@@ -104,36 +119,105 @@ std::string Seconds(std::chrono::milliseconds limit) {
   return text.str();
 }
 
-std::string HowItEnded(int status) {
-  if (WIFSIGNALED(status)) {
-    const int signal = WTERMSIG(status);
+std::string HowItEnded(std::optional<int> status) {
+  if (status && WIFSIGNALED(*status)) {
+    const int signal = WTERMSIG(*status);
     const char* name = sigabbrev_np(signal);
     return "the image decoder ended on signal " + std::to_string(signal) +
            (name ? " (SIG" + std::string(name) + ")" : std::string());
   }
-  if (WIFEXITED(status)) return "the image decoder ended with exit status " + std::to_string(WEXITSTATUS(status));
+  if (status && WIFEXITED(*status))
+    return "the image decoder ended with exit status " + std::to_string(WEXITSTATUS(*status));
   return "the image decoder ended";
 }
 
-// Ends the decoder (whatever state it is in) and reaps it; its status, or
-// -1 when there was none to reap.
-int EndDecoder() {
-  int status = -1;
-  if (sPid > 0) {
-    kill(sPid, SIGKILL);  // a decoder that already ended keeps the status it ended with
-    while (waitpid(sPid, &status, 0) < 0 && errno == EINTR) {
+// Decoders ended that had not ended in time to be reaped (one stuck in an
+// uninterruptible wait, say): reaped when they have, never waited for.
+std::vector<pid_t> sUnreaped;
+
+void ReapEndedDecoders() {
+  std::erase_if(sUnreaped, [](pid_t pid) {
+    int status = 0;
+    const pid_t reaped = waitpid(pid, &status, WNOHANG);
+    return reaped == pid || (reaped < 0 && errno == ECHILD);
+  });
+}
+
+// Reaps the running decoder once it has ended, waiting until `deadline`
+// at the most; its status, none when it has not ended (or was not ours to
+// reap: a child of the process this one was forked from).
+std::optional<int> ReapBy(Clock::time_point deadline, bool& ended) {
+  for (;;) {
+    int status = 0;
+    const pid_t reaped = waitpid(sPid, &status, WNOHANG);
+    if (reaped == sPid) {
+      ended = true;
+      return status;
     }
+    if (reaped < 0 && errno != EINTR) {
+      ended = true;
+      return std::nullopt;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    // The process descriptor reads as ready once the process has ended.
+    pollfd watched{sProcess.Get(), POLLIN, 0};
+    poll(&watched, 1, static_cast<int>(std::min<std::int64_t>(left.count(), sProcess.IsOpen() ? 60000 : 5)));
   }
+}
+
+void ForgetDecoder() {
   sPid = 0;
   sSocket.Reset();
+  sProcess.Reset();
+}
+
+// Ends the decoder (whatever state it is in) and reaps it: its status, none
+// when there was none or it could not be reaped within kReapWait, in which
+// case it is reaped later and the game goes on. One that closed its socket
+// is ending by itself: it is given kReapWait to end before it is killed, so
+// that its own status is the one reported, not the kill's.
+std::optional<int> EndDecoder(bool closedItsSocket = false) {
+  if (sPid <= 0) {
+    ForgetDecoder();
+    return std::nullopt;
+  }
+  bool ended = false;
+  std::optional<int> status;
+  if (closedItsSocket) status = ReapBy(Clock::now() + kReapWait, ended);
+  if (!ended) {
+    kill(sPid, SIGKILL);  // a decoder that already ended keeps the status it ended with
+    status = ReapBy(Clock::now() + kReapWait, ended);
+  }
+  if (!ended) sUnreaped.push_back(sPid);
+  ForgetDecoder();
   return status;
+}
+
+// A decoder started by the process this one was forked from is that
+// process's: this one leaves it alone and starts its own.
+void ForgetADecoderOfTheParent() {
+  if (sStartedBy == getpid()) return;
+  ForgetDecoder();
+  sUnreaped.clear();
+  sStartedBy = getpid();
+}
+
+// Whether the decoder still runs: one that ended while idle is reaped.
+bool DecoderRuns() {
+  if (sPid <= 0) return false;
+  int status = 0;
+  if (waitpid(sPid, &status, WNOHANG) == 0) return true;
+  ForgetDecoder();
+  return false;
 }
 
 bool StartDecoder(std::string& reason) {
   const std::string program = mrl::FileSystem::Instance().FindProgram(sProgramFolder, ImageDecoder::sProgramName);
   if (program.empty()) {
-    reason = std::string("the image decoder program \"") + ImageDecoder::sProgramName +
-             "\" is not beside the game's program";
+    reason = "the image decoder program \"";
+    reason += ImageDecoder::sProgramName;
+    reason += "\" is not beside the game's program";
     return false;
   }
   int pair[2];
@@ -149,45 +233,73 @@ bool StartDecoder(std::string& reason) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, theirs.Get(), kImageDecoderSocket);
+  // The launcher thread blocks every signal; the decoder starts with none blocked.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   char* noEnvironment[] = {nullptr};  // the decoder needs none, and is handed none of the game's
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, noEnvironment);
+  int error = 0;
+  // The decoder's parent-death signal fires when the thread that started it
+  // ends: started from the launcher, it lives as long as the game.
+  LauncherThread::Run(
+      [&] { error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, noEnvironment); });
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
     reason = "the image decoder \"" + program + "\" cannot be started: " + strerror(error);
     return false;
   }
   sPid = pid;
+  sProcess.Reset(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
   sSocket.Reset(ours.Release());
   ++sStarts;
   return true;
 }
 
-bool SendRequest(const ImageDecodeRequest& request, const std::string& name, int file, int buffer) {
-  int descriptors[kImageDecodeDescriptors];
-  descriptors[kImageFile] = file;
-  descriptors[kPixelBuffer] = buffer;
-  return SendPacket(sSocket.Get(), &request, sizeof request, name, descriptors, kImageDecodeDescriptors);
-}
-
-// Waits for the socket to have a message until the deadline; false when
-// the time ran out.
-bool WaitForAnswer(Clock::time_point deadline) {
+// Waits until the socket is ready for `events` or the deadline passes;
+// false when the time ran out. A closed or failed socket counts as ready:
+// the next send or receive reports it.
+bool WaitForSocket(short events, Clock::time_point deadline) {
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
-    pollfd watched{sSocket.Get(), POLLIN, 0};
-    const int ready = poll(&watched, 1, static_cast<int>(std::min<std::int64_t>(left.count() + 1, 60000)));
+    pollfd watched{sSocket.Get(), events, 0};
+    const int ready = poll(&watched, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60000)));
     if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return true;  // the receive reports what is wrong
+    if (ready < 0 && errno != EINTR) return true;
   }
 }
 
+enum class Sent { Yes, TimedOut, PeerGone, Failed };
+
+// A decoder that stops reading requests cannot hold the game past the
+// deadline: the send never blocks, and waits for room until then at most.
+Sent SendRequest(const ImageDecodeRequest& request, const std::string& name, int file, int buffer,
+                 Clock::time_point deadline) {
+  int descriptors[kImageDecodeDescriptors];
+  descriptors[kImageFile] = file;
+  descriptors[kPixelBuffer] = buffer;
+  for (;;) {
+    if (SendPacket(sSocket.Get(), &request, sizeof request, name, descriptors, kImageDecodeDescriptors,
+                   MSG_DONTWAIT))
+      return Sent::Yes;
+    if (errno == EPIPE || errno == ECONNRESET) return Sent::PeerGone;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return Sent::Failed;
+    if (!WaitForSocket(POLLOUT, deadline)) return Sent::TimedOut;
+  }
+}
+
+// A message from the decoder: its receipt of a request or its answer.
 struct Answer {
   ImageDecodeAnswer header;
   std::string reason;
   bool received = false;  // a whole answer came
+  bool receipt = false;   // a receipt came, for the request header.id
   bool closed = false;    // the decoder closed its end: it has ended
 };
 
@@ -197,7 +309,15 @@ void ReceiveAnswer(Answer& answer) {
       ReceivePacket(sSocket.Get(), sizeof(ImageDecodeAnswer) + ImageDecodeAnswer::kLongestReason, 4);
   for (int descriptor : packet.descriptors) close(descriptor);
   answer.closed = packet.closed;
-  if (packet.bytes.size() < sizeof(ImageDecodeAnswer) || packet.truncated || !packet.descriptors.empty()) return;
+  if (packet.truncated || !packet.descriptors.empty()) return;
+  ImageDecodeReceipt receipt;
+  if (packet.bytes.size() == sizeof receipt) {
+    std::memcpy(&receipt, packet.bytes.data(), sizeof receipt);
+    answer.receipt = receipt.magic == ImageDecodeReceipt::kMagic;
+    answer.header.id = receipt.id;
+    return;
+  }
+  if (packet.bytes.size() < sizeof(ImageDecodeAnswer)) return;
   std::memcpy(&answer.header, packet.bytes.data(), sizeof answer.header);
   const size_t reasonBytes = packet.bytes.size() - sizeof(ImageDecodeAnswer);
   if (answer.header.magic != ImageDecodeAnswer::kMagic || answer.header.reasonBytes != reasonBytes) return;
@@ -207,15 +327,15 @@ void ReceiveAnswer(Answer& answer) {
 
 // The buffer mapped over the answer's pixels once its sides are what the
 // request allows (no side beyond its limit, 3 or 4 bytes a pixel, within
-// the memory budget of an image) and the buffer holds them; it cannot shrink
-// while mapped. A mapping kept from an earlier image serves when it is large
+// its memory budget) and the buffer holds them; it cannot shrink while
+// mapped. A mapping kept from an earlier image serves when it is large
 // enough.
-bool MapPixels(const ImageDecodeAnswer& answer, std::uint32_t maxSide, PixelBuffer& buffer) {
-  const std::uint32_t largest = std::min(maxSide, ImageHeader::kLargestSide);
+bool MapPixels(const ImageDecodeAnswer& answer, const ImageDecodeRequest& request, PixelBuffer& buffer) {
+  const std::uint32_t largest = request.maxSide;
   if (answer.width == 0 || answer.height == 0 || answer.width > largest || answer.height > largest) return false;
   if (answer.bytesPerPixel != 3 && answer.bytesPerPixel != 4) return false;
   const size_t bytes = static_cast<size_t>(answer.width) * answer.height * answer.bytesPerPixel;
-  if (bytes > ImageHeader::kMemoryBudget) return false;
+  if (bytes > request.budget) return false;
   if (buffer.mapping && buffer.mappedBytes >= bytes) return true;
   struct stat status;
   if (fstat(buffer.fd, &status) != 0 || status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) < bytes)
@@ -227,45 +347,82 @@ bool MapPixels(const ImageDecodeAnswer& answer, std::uint32_t maxSide, PixelBuff
   return buffer.mapping != nullptr;
 }
 
-// Hands the request to the decoder (started when none runs) and takes its
-// answer within the time limit. False with the reason when the image was
-// refused or the decoder failed; the decoder is then ended, so that the next
-// request gets a fresh one.
-bool Exchange(const ImageDecodeRequest& request, const std::string& name, int file, int buffer,
-              ImageDecodeAnswer& decoded, std::string& reason) {
-  // A decoder that ended while idle is replaced once.
-  bool sent = false;
-  for (int attempt = 0; attempt < 2 && !sent; ++attempt) {
-    if (sPid <= 0 && !StartDecoder(reason)) return false;
-    sent = SendRequest(request, name, file, buffer);
-    if (!sent) EndDecoder();
-  }
-  if (!sent) {
-    reason = "the image decoder took no request";
-    return false;
-  }
-  const std::chrono::milliseconds limit(sTimeLimitMs.load());
-  if (!WaitForAnswer(Clock::now() + limit)) {
+enum class Asked { Answered, Refused, EndedBeforeReading };
+
+// One request to the running decoder, answered by the deadline. A decoder
+// that ended before its receipt of the request is told apart: the request
+// can go to a fresh one. Any other failure but a refusal of the header check ends
+// the decoder, so that the next request gets a fresh one.
+Asked Ask(const ImageDecodeRequest& request, const std::string& name, int file, int buffer,
+          std::chrono::milliseconds limit, Clock::time_point deadline, ImageDecodeAnswer& decoded,
+          std::string& reason) {
+  const Sent sent = SendRequest(request, name, file, buffer, deadline);
+  if (sent == Sent::TimedOut) {
     EndDecoder();
-    reason = "the image decoder took longer than " + Seconds(limit);
-    return false;
+    reason = "the image decoder took no request within " + Seconds(limit);
+    return Asked::Refused;
+  }
+  if (sent == Sent::PeerGone) {
+    reason = HowItEnded(EndDecoder(true));
+    return Asked::EndedBeforeReading;
+  }
+  if (sent == Sent::Failed) {
+    reason = std::string("the image decoder took no request: ") + strerror(errno);
+    EndDecoder();
+    return Asked::Refused;
   }
   Answer answer;
-  ReceiveAnswer(answer);
-  if (!answer.received) {
-    const int ended = EndDecoder();
-    reason = answer.closed && ended >= 0 ? HowItEnded(ended) : "the image decoder gave an unreadable answer";
-    return false;
+  bool taken = false;  // the decoder sent its receipt
+  for (;;) {
+    if (!WaitForSocket(POLLIN, deadline)) {
+      EndDecoder();
+      reason = "the image decoder took longer than " + Seconds(limit);
+      return Asked::Refused;
+    }
+    answer = Answer();
+    ReceiveAnswer(answer);
+    if (answer.closed) {
+      reason = HowItEnded(EndDecoder(true));
+      return taken ? Asked::Refused : Asked::EndedBeforeReading;
+    }
+    if (taken || !answer.receipt || answer.header.id != request.id) break;
+    taken = true;
+  }
+  if (!answer.received || answer.header.id != request.id) {
+    EndDecoder();
+    reason = answer.received || answer.receipt ? "the image decoder answered another request"
+                                               : "the image decoder gave an unreadable answer";
+    return Asked::Refused;
   }
   if (!answer.header.decoded) {
     // Whatever the failed load left in the decoder (the image library leaks
     // on some failures) goes with it.
-    EndDecoder();
+    if (!answer.header.serving) EndDecoder();
     reason = answer.reason.empty() ? "the image decoder gave no reason" : answer.reason;
-    return false;
+    return Asked::Refused;
   }
   decoded = answer.header;
-  return true;
+  return Asked::Answered;
+}
+
+// Hands the request to the decoder (started when none runs) and takes its
+// answer within the time limit, which covers the whole exchange. A decoder
+// that ended while idle, before or after the request went, is replaced
+// once. False with the reason when the image was refused or the decoder
+// failed.
+bool Exchange(ImageDecodeRequest& request, const std::string& name, int file, int buffer,
+              ImageDecodeAnswer& decoded, std::string& reason) {
+  ForgetADecoderOfTheParent();
+  ReapEndedDecoders();
+  const std::chrono::milliseconds limit(sTimeLimitMs.load());
+  const Clock::time_point deadline = Clock::now() + limit;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!DecoderRuns() && !StartDecoder(reason)) return false;
+    request.id = ++sLastRequestId;
+    const Asked asked = Ask(request, name, file, buffer, limit, deadline, decoded, reason);
+    if (asked != Asked::EndedBeforeReading) return asked == Asked::Answered;
+  }
+  return false;
 }
 
 }  // namespace
@@ -301,7 +458,8 @@ void DecodedImage::Release() {
 
 bool ImageDecoder::Start() {
   std::lock_guard<std::mutex> lock(sRequestMutex);
-  if (sPid > 0) return true;
+  ForgetADecoderOfTheParent();
+  if (DecoderRuns()) return true;
   std::string reason;
   if (StartDecoder(reason)) return true;
   MRL_LOG(mrl::LOG_ERROR) << "No image can be loaded: " << reason << ".";
@@ -310,7 +468,9 @@ bool ImageDecoder::Start() {
 
 void ImageDecoder::Stop() {
   std::lock_guard<std::mutex> lock(sRequestMutex);
+  ForgetADecoderOfTheParent();
   EndDecoder();
+  ReapEndedDecoders();
   DropFreeBuffers();
 }
 
@@ -348,7 +508,7 @@ bool ImageDecoder::Decode(const std::string& path, std::uint32_t maxSide, ImageO
     GiveBackBuffer(buffer);
     return false;
   }
-  if (!MapPixels(answer, request.maxSide, buffer)) {
+  if (!MapPixels(answer, request, buffer)) {
     EndDecoder();
     GiveBackBuffer(buffer);
     reason = "the image decoder gave an unreadable answer";
@@ -379,7 +539,7 @@ void ImageDecoder::SetProgramFolder(const std::string& folder) {
   sProgramFolder = folder;
 }
 
-pid_t ImageDecoder::ProcessId() { return sPid.load(); }
+pid_t ImageDecoder::ProcessId() { return sStartedBy.load() == getpid() ? sPid.load() : 0; }
 
 unsigned ImageDecoder::StartCount() { return sStarts.load(); }
 

@@ -19,6 +19,7 @@ namespace {
 std::atomic<std::uint64_t> sHeld{0};
 std::atomic<std::uint64_t> sPeak{0};
 std::atomic<std::uint64_t> sBudget{ImageHeader::kMemoryBudget};
+thread_local bool sRefusedBeforeLoading = false;
 
 // Each block starts with its size, so a release knows what it gives back;
 // the prefix keeps the library's data as aligned as malloc's own.
@@ -162,6 +163,7 @@ bool ImageLibrary::Load(const std::string& path, std::uint32_t maxSide, std::str
 bool ImageLibrary::Load(const std::string& name, const std::string& path, std::uint32_t maxSide,
                         std::string& reason) {
   const std::optional<ImageHeader> header = ImageHeader::Read(name, path, maxSide, reason);
+  sRefusedBeforeLoading = !header;
   if (!header) return false;
   TakeError();  // a failure left by an earlier call is not this file's
   if (ilLoad(ilTypeFromExt(name.c_str()), path.c_str()) != IL_TRUE) {
@@ -243,6 +245,8 @@ std::string ImageLibrary::TakeError() {
   for (ILenum next = first; next != IL_NO_ERROR;) next = ilGetError();
   return first != IL_NO_ERROR ? iluErrorString(first) : "the image library gave no reason";
 }
+
+bool ImageLibrary::RefusedBeforeLoading() { return sRefusedBeforeLoading; }
 
 std::uint64_t ImageLibrary::Budget() { return sBudget.load(std::memory_order_relaxed); }
 void ImageLibrary::SetBudget(std::uint64_t bytes) { sBudget.store(bytes, std::memory_order_relaxed); }

@@ -4,7 +4,13 @@
 // file written here, loaded through the texture loader; after each, the
 // loader still loads valid images with the right pixels, and the decoder
 // has been replaced after a failure and kept after a success.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -19,6 +25,8 @@
 #include "../ImageBytes.h"
 #include "Graphics/Texture.h"
 #include "Graphics/TextureLoader.h"
+#include "mrl/Descriptor.h"
+#include "vlm/util/ImageDecodeMessages.h"
 #include "vlm/util/ImageDecoder.h"
 #include "vlm/util/ImageHeader.h"
 
@@ -47,6 +55,25 @@ class ScopedBudget {
   ~ScopedBudget() { ImageDecoder::SetBudget(vlm::ImageHeader::kMemoryBudget); }
   ScopedBudget(const ScopedBudget&) = delete;
   ScopedBudget& operator=(const ScopedBudget&) = delete;
+};
+
+// The stand-in decoder that misbehaves as `mode` says (see
+// StandInImageDecoder.cpp) in place of the decoder while it lives.
+class ScopedStandIn {
+ public:
+  explicit ScopedStandIn(const std::string& mode) {
+    const std::string folder = test::TemporaryFolder() + mode;
+    mkdir(folder.c_str(), 0700);
+    symlink(TVK_STAND_IN_IMAGE_DECODER, (folder + "/" + ImageDecoder::sProgramName).c_str());
+    ImageDecoder::Stop();
+    ImageDecoder::SetProgramFolder(folder);
+  }
+  ~ScopedStandIn() {
+    ImageDecoder::Stop();
+    ImageDecoder::SetProgramFolder("");
+  }
+  ScopedStandIn(const ScopedStandIn&) = delete;
+  ScopedStandIn& operator=(const ScopedStandIn&) = delete;
 };
 
 using Rgba = std::vector<uint8_t>;
@@ -388,6 +415,149 @@ INSTANTIATE_TEST_SUITE_P(
         LeakCase{"PngOfDamagedImageData", "damaged.png", Png(1, kTallPng, 2, {}, {1, 2, 3}, true),
                  Png(1, kTallPng, 2, {}, {1, 2, 3}), 1, kTallPng, kMiB, kTallPng * sizeof(void*)}),
     test::CaseName());
+
+// The reason Decode gives for the file, which must fail, and how long it took.
+struct Failure {
+  std::string reason;
+  std::chrono::steady_clock::duration took;
+};
+
+Failure DecodeFailure(const std::string& path) {
+  vlm::DecodedImage image;
+  Failure failure;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(ImageDecoder::Decode(path, 1024, vlm::ImageOrigin::LowerLeft, image, failure.reason)) << path;
+  failure.took = std::chrono::steady_clock::now() - start;
+  return failure;
+}
+
+void ExpectToDecode(const std::string& path) {
+  vlm::DecodedImage image;
+  std::string reason;
+  EXPECT_TRUE(ImageDecoder::Decode(path, 1024, vlm::ImageOrigin::LowerLeft, image, reason)) << reason;
+  EXPECT_EQ(image.Width(), 4u);
+}
+
+// A thread's children get their parent-death signal when the thread ends;
+// the decoder is no child of the thread that asked for it.
+TEST_F(ImageDecoderTest, ADecoderStartedFromAThreadThatEndedServesOn) {
+  const std::string bmp = test::WriteTestFile("thread.bmp", FourBitBmp());
+  ImageDecoder::Stop();
+  std::thread([] { EXPECT_TRUE(ImageDecoder::Start()); }).join();
+  const pid_t decoder = ImageDecoder::ProcessId();
+  const unsigned started = ImageDecoder::StartCount();
+  for (int load = 0; load < 5; ++load) {
+    std::this_thread::sleep_for(20ms);
+    ExpectToDecode(bmp);
+  }
+  EXPECT_EQ(ImageDecoder::ProcessId(), decoder);
+  EXPECT_EQ(ImageDecoder::StartCount(), started);
+}
+
+// Killed while idle (by the out-of-memory killer, say) just before the
+// request, or just after it went but before it was read.
+TEST_F(ImageDecoderTest, ADecoderKilledWhileIdleCostsNoImage) {
+  const std::string bmp = test::WriteTestFile("idle.bmp", FourBitBmp());
+  ExpectToDecode(bmp);
+  for (int kill = 0; kill < 20; ++kill) {
+    SCOPED_TRACE(kill);
+    ASSERT_EQ(::kill(ImageDecoder::ProcessId(), SIGKILL), 0);
+    ExpectToDecode(bmp);
+  }
+}
+
+// A game killed outright runs no code of its own to end its decoder; the
+// decoder, busy in a load that never ends, reads no socket that could tell it.
+TEST_F(ImageDecoderTest, AGameKilledOutrightTakesItsBusyDecoderWithIt) {
+  const std::string hang = test::WriteTestFile("busy.jpg", JpegEndingInALongSegment(0xfe));
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  mrl::Descriptor reading(ends[0]);
+  mrl::Descriptor writing(ends[1]);
+  const pid_t game = fork();
+  ASSERT_GE(game, 0);
+  if (game == 0) {
+    std::thread([] { ImageDecoder::Start(); }).join();
+    const pid_t decoder = ImageDecoder::ProcessId();
+    if (write(writing.Get(), &decoder, sizeof decoder) != sizeof decoder) _exit(1);
+    vlm::DecodedImage image;
+    std::string reason;
+    ImageDecoder::Decode(hang, 1024, vlm::ImageOrigin::LowerLeft, image, reason);
+    _exit(1);
+  }
+  writing.Reset();
+  pid_t decoder = 0;
+  ASSERT_EQ(read(reading.Get(), &decoder, sizeof decoder), static_cast<ssize_t>(sizeof decoder));
+  ASSERT_GT(decoder, 0);
+  const mrl::Descriptor process(static_cast<int>(syscall(SYS_pidfd_open, decoder, 0)));
+  ASSERT_TRUE(process.IsOpen());
+  pollfd ended{process.Get(), POLLIN, 0};
+  EXPECT_EQ(poll(&ended, 1, 300), 0) << "the decoder ended before the game";
+  kill(game, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(game, &status, 0), game);
+  if (poll(&ended, 1, 5000) != 1) {
+    ADD_FAILURE() << "the decoder outlived the game";
+    kill(decoder, SIGKILL);
+  }
+}
+
+TEST_F(ImageDecoderTest, ARefusalOfTheHeaderCheckKeepsTheDecoder) {
+  // A header of 8 x 8 pixels of 24 bits, with none of them.
+  const std::string tga = test::WriteTestFile("header.tga", test::TgaHeader(2, 24, 8, 8));
+  ExpectValidImagesToLoad();
+  const pid_t decoder = ImageDecoder::ProcessId();
+  const unsigned started = ImageDecoder::StartCount();
+  for (int load = 0; load < 37; ++load) EXPECT_FALSE(RefusalReason(tga).empty());
+  ExpectValidImagesToLoad();
+  EXPECT_EQ(ImageDecoder::ProcessId(), decoder);
+  EXPECT_EQ(ImageDecoder::StartCount(), started);
+}
+
+// Whatever the decoder does with the socket, each request ends within the
+// time limit with a reason, the decoder is replaced, and the next image loads.
+TEST_F(ImageDecoderTest, ADecoderThatAnswersTwiceIsNotTakenAtItsSecondAnswer) {
+  const std::string bmp = test::WriteTestFile("twice.bmp", FourBitBmp());
+  {
+    ScopedStandIn standIn("answers-twice");
+    EXPECT_EQ(DecodeFailure(bmp).reason, "the stand-in refuses it");
+    const unsigned started = ImageDecoder::StartCount();
+    EXPECT_EQ(DecodeFailure(bmp).reason, "the image decoder answered another request");
+    EXPECT_EQ(DecodeFailure(bmp).reason, "the stand-in refuses it");
+    EXPECT_EQ(ImageDecoder::StartCount(), started + 1);
+  }
+  ExpectValidImagesToLoad();
+}
+
+TEST_F(ImageDecoderTest, ADecoderThatExitsIsReportedWithItsExitStatus) {
+  const std::string bmp = test::WriteTestFile("exits.bmp", FourBitBmp());
+  {
+    ScopedStandIn standIn("exits");
+    EXPECT_EQ(DecodeFailure(bmp).reason, "the image decoder ended with exit status 3");
+  }
+  ExpectValidImagesToLoad();
+}
+
+// The decoder answers ahead and reads no more requests: they fill the
+// socket until a send can go no further.
+TEST_F(ImageDecoderTest, ADecoderThatStopsReadingHoldsNoRequestPastTheTimeLimit) {
+  // A long name fills the socket's buffer in fewer requests.
+  std::string bmp = test::WriteTestFile("unread.bmp", FourBitBmp());
+  const size_t slash = bmp.rfind('/');
+  std::string padding;
+  while (bmp.size() + padding.size() + 2 < vlm::ImageDecodeRequest::kLongestName) padding += "./";
+  bmp.insert(slash + 1, padding);
+  {
+    ScopedStandIn standIn("answers-unread");
+    ScopedTimeLimit limit(1s);
+    Failure failure = DecodeFailure(bmp);
+    for (int request = 1; request < 1000 && failure.reason == "the stand-in refuses it"; ++request)
+      failure = DecodeFailure(bmp);
+    EXPECT_EQ(failure.reason, "the image decoder took no request within 1 s");
+    EXPECT_LT(failure.took, 3s);
+  }
+  ExpectValidImagesToLoad();
+}
 
 }  // namespace
 }  // namespace tvk
