@@ -22,7 +22,6 @@
 #include "mrl/FileSystem.h"
 #include "mrl/LogManager.h"
 #include "vlm/util/ImageDecodeMessages.h"
-#include "vlm/util/ImageHeader.h"
 #include "vlm/util/PacketSocket.h"
 
 namespace vlm {
@@ -40,7 +39,7 @@ std::string sProgramFolder;
 
 std::atomic<unsigned> sStarts{0};
 std::atomic<std::int64_t> sTimeLimitMs{ImageDecoder::kDefaultTimeLimit.count()};
-std::atomic<std::uint64_t> sBudget{ImageHeader::kMemoryBudget};
+std::atomic<std::uint64_t> sBudget{kImageMemoryBudget};
 
 // The pixel buffers: memory files the decoder writes pixels into and the
 // game maps. A buffer given back is kept, mapped, for the next image.
@@ -211,11 +210,11 @@ void ReceiveAnswer(Answer& answer) {
 // while mapped. A mapping kept from an earlier image serves when it is large
 // enough.
 bool MapPixels(const ImageDecodeAnswer& answer, std::uint32_t maxSide, PixelBuffer& buffer) {
-  const std::uint32_t largest = std::min(maxSide, ImageHeader::kLargestSide);
+  const std::uint32_t largest = std::min(maxSide, kLargestImageSide);
   if (answer.width == 0 || answer.height == 0 || answer.width > largest || answer.height > largest) return false;
   if (answer.bytesPerPixel != 3 && answer.bytesPerPixel != 4) return false;
   const size_t bytes = static_cast<size_t>(answer.width) * answer.height * answer.bytesPerPixel;
-  if (bytes > ImageHeader::kMemoryBudget) return false;
+  if (bytes > kImageMemoryBudget) return false;
   if (buffer.mapping && buffer.mappedBytes >= bytes) return true;
   struct stat status;
   if (fstat(buffer.fd, &status) != 0 || status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) < bytes)
@@ -331,7 +330,7 @@ bool ImageDecoder::Decode(const std::string& path, std::uint32_t maxSide, ImageO
     return false;
   }
   ImageDecodeRequest request;
-  request.maxSide = std::min(maxSide, ImageHeader::kLargestSide);
+  request.maxSide = std::min(maxSide, kLargestImageSide);
   request.budget = sBudget.load();
   request.origin = static_cast<std::uint8_t>(origin);
   request.nameBytes = static_cast<std::uint32_t>(path.size());
@@ -370,7 +369,7 @@ void ImageDecoder::SetTimeLimit(std::chrono::milliseconds limit) {
 
 std::chrono::milliseconds ImageDecoder::TimeLimit() { return std::chrono::milliseconds(sTimeLimitMs.load()); }
 
-void ImageDecoder::SetBudget(std::uint64_t bytes) { sBudget = std::min(bytes, ImageHeader::kMemoryBudget); }
+void ImageDecoder::SetBudget(std::uint64_t bytes) { sBudget = std::min(bytes, kImageMemoryBudget); }
 
 std::uint64_t ImageDecoder::Budget() { return sBudget.load(); }
 
