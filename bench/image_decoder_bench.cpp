@@ -43,8 +43,8 @@
 #include <vector>
 
 #include "../tests/Core/Crash/TempFolder.h"  // a folder of its own under /tmp, removed at the end
+#include "ImageLibrary.h"
 #include "vlm/util/ImageDecoder.h"
-#include "vlm/util/ImageLibrary.h"
 
 namespace {
 
@@ -227,7 +227,7 @@ bool LoadInProcess(const std::string& path, PixelSink& sink, Loaded& loaded) {
   vlm::ImageLibrary::ScopedImage bound;
   vlm::ImageLibrary::Converted image;
   std::string reason;
-  const bool converted = vlm::ImageLibrary::LoadConverted(path, path, kLargestSide, image, reason);
+  const bool converted = vlm::ImageLibrary::LoadConverted(path, kLargestSide, image, reason);
   if (converted) {
     sink.Take(image.pixels, static_cast<size_t>(image.width) * image.height * image.bytesPerPixel);
     loaded = {image.width, image.height, image.bytesPerPixel, image.translucent};

@@ -10,6 +10,7 @@ PACKAGES=(
   libsdl2-dev
   libtinyxml-dev
   libdevil-dev
+  libseccomp-dev        # the image decoder's system-call filter
   libglew-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri
   libfreetype-dev fonts-dejavu-core
   libopenal-dev libsndfile1-dev

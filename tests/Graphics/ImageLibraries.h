@@ -5,7 +5,7 @@
 #include <IL/il.h>
 
 #include "Graphics/GraphicsManager.h"
-#include "vlm/util/ImageLibrary.h"
+#include "ImageLibrary.h"
 
 namespace tvk::test {
 

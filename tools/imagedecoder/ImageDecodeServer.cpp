@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "ImageHeader.h"
+#include "ImageLibrary.h"
 #include "vlm/util/ImageDecoder.h"
-#include "vlm/util/ImageHeader.h"
-#include "vlm/util/ImageLibrary.h"
 #include "vlm/util/PacketSocket.h"
 
 namespace vlm {
@@ -61,9 +61,6 @@ bool ImageDecodeServer::Answer(const Request& request) {
   ImageLibrary::SetBudget(std::min(request.header.budget, ImageHeader::kMemoryBudget));
   const bool upperLeft = request.header.origin == static_cast<std::uint8_t>(ImageOrigin::UpperLeft);
   ilOriginFunc(upperLeft ? IL_ORIGIN_UPPER_LEFT : IL_ORIGIN_LOWER_LEFT);
-  // The file is read through the descriptor the game opened: the name only
-  // tells the format, and the reasons stay the game's own.
-  const std::string path = "/proc/self/fd/" + std::to_string(request.descriptors[kImageFile].Get());
   const int buffer = request.descriptors[kPixelBuffer].Get();
   const auto target = [this, buffer](std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerPixel) {
     return MapPixelBuffer(buffer, static_cast<size_t>(width) * height * bytesPerPixel);
@@ -71,7 +68,10 @@ bool ImageDecodeServer::Answer(const Request& request) {
   ImageLibrary::ScopedImage image;
   ImageLibrary::Converted converted;
   std::string reason;
-  if (!ImageLibrary::LoadConvertedInto(request.name, path, request.header.maxSide, target, converted, reason)) {
+  // The file is read through the descriptor the game opened, never reopened
+  // by a name: the name only tells the format.
+  const int file = request.descriptors[kImageFile].Get();
+  if (!ImageLibrary::LoadConvertedInto(request.name, file, request.header.maxSide, target, converted, reason)) {
     // A refusal of the header check left nothing behind: this decoder serves on.
     const bool serving = ImageLibrary::RefusedBeforeLoading();
     return SendRefusal(request.header.id, reason, serving) && serving;

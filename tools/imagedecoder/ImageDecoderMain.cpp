@@ -11,11 +11,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
+#include "ImageDecodeSandbox.h"
 #include "ImageDecodeServer.h"
+#include "ImageHeader.h"
+#include "ImageLibrary.h"
 #include "vlm/util/ImageDecodeMessages.h"
-#include "vlm/util/ImageHeader.h"
-#include "vlm/util/ImageLibrary.h"
 
 namespace {
 
@@ -55,5 +57,11 @@ int main() {
   LimitMemory();
   KeepImageBuffersForTheNextImage();
   vlm::ImageLibrary::Start();
+  // From here on it can do what its loop does and nothing more.
+  std::string problem;
+  if (!vlm::ImageDecodeSandbox::Enter(vlm::kImageDecoderSocket, problem)) {
+    std::fprintf(stderr, "imagedecoder: no sandbox, so no image is decoded: %s\n", problem.c_str());
+    return 1;
+  }
   return vlm::ImageDecodeServer(vlm::kImageDecoderSocket).Serve();
 }

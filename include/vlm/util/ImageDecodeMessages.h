@@ -39,6 +39,13 @@ struct ImageDecodeReceipt {
   std::uint32_t id = 0;  // the request's
 };
 
+// No format the decoder reads has sides beyond this; larger limits are cut
+// to it.
+constexpr std::uint32_t kLargestImageSide = 65535;
+// The most memory the image library may hold at once for one image: the
+// largest budget a request can set.
+constexpr std::uint64_t kImageMemoryBudget = std::uint64_t{1} << 30;
+
 // The descriptors a request passes, in this order.
 enum ImageDecodeDescriptor { kImageFile, kPixelBuffer, kImageDecodeDescriptors };
 

@@ -87,7 +87,7 @@ class ImageDecoder {
   static std::chrono::milliseconds TimeLimit();
 
   // The most memory the image library may hold for one image in the
-  // decoder: ImageHeader::kMemoryBudget unless set. Tests lower it.
+  // decoder: kImageMemoryBudget unless set. Tests lower it.
   static void SetBudget(std::uint64_t bytes);
   static std::uint64_t Budget();
 

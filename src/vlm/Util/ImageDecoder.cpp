@@ -24,7 +24,6 @@
 #include "mrl/FileSystem.h"
 #include "mrl/LogManager.h"
 #include "vlm/util/ImageDecodeMessages.h"
-#include "vlm/util/ImageHeader.h"
 #include "vlm/util/LauncherThread.h"
 #include "vlm/util/PacketSocket.h"
 
@@ -49,7 +48,7 @@ std::string sProgramFolder;
 
 std::atomic<unsigned> sStarts{0};
 std::atomic<std::int64_t> sTimeLimitMs{ImageDecoder::kDefaultTimeLimit.count()};
-std::atomic<std::uint64_t> sBudget{ImageHeader::kMemoryBudget};
+std::atomic<std::uint64_t> sBudget{kImageMemoryBudget};
 
 // The pixel buffers: memory files the decoder writes pixels into and the
 // game maps. A buffer given back is kept, mapped, for the next image.
@@ -491,7 +490,7 @@ bool ImageDecoder::Decode(const std::string& path, std::uint32_t maxSide, ImageO
     return false;
   }
   ImageDecodeRequest request;
-  request.maxSide = std::min(maxSide, ImageHeader::kLargestSide);
+  request.maxSide = std::min(maxSide, kLargestImageSide);
   request.budget = sBudget.load();
   request.origin = static_cast<std::uint8_t>(origin);
   request.nameBytes = static_cast<std::uint32_t>(path.size());
@@ -530,7 +529,7 @@ void ImageDecoder::SetTimeLimit(std::chrono::milliseconds limit) {
 
 std::chrono::milliseconds ImageDecoder::TimeLimit() { return std::chrono::milliseconds(sTimeLimitMs.load()); }
 
-void ImageDecoder::SetBudget(std::uint64_t bytes) { sBudget = std::min(bytes, ImageHeader::kMemoryBudget); }
+void ImageDecoder::SetBudget(std::uint64_t bytes) { sBudget = std::min(bytes, kImageMemoryBudget); }
 
 std::uint64_t ImageDecoder::Budget() { return sBudget.load(); }
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,7 +29,7 @@
 #include "mrl/Descriptor.h"
 #include "vlm/util/ImageDecodeMessages.h"
 #include "vlm/util/ImageDecoder.h"
-#include "vlm/util/ImageHeader.h"
+#include "vlm/util/ImageDecodeMessages.h"
 
 namespace tvk {
 namespace {
@@ -52,7 +53,7 @@ class ScopedTimeLimit {
 class ScopedBudget {
  public:
   explicit ScopedBudget(uint64_t bytes) { ImageDecoder::SetBudget(bytes); }
-  ~ScopedBudget() { ImageDecoder::SetBudget(vlm::ImageHeader::kMemoryBudget); }
+  ~ScopedBudget() { ImageDecoder::SetBudget(vlm::kImageMemoryBudget); }
   ScopedBudget(const ScopedBudget&) = delete;
   ScopedBudget& operator=(const ScopedBudget&) = delete;
 };
@@ -312,6 +313,21 @@ TEST_P(ImageDecoderHangTest, AJpegThatHangsTheLibraryIsRefusedAtTheTimeLimit) {
 
 INSTANTIATE_TEST_SUITE_P(Segments, ImageDecoderHangTest,
                          ::testing::Values(HangCase{"Comment", 0xfe}, HangCase{"App1", 0xe1}), test::CaseName());
+
+// Before its first request the decoder has given up gaining privileges and
+// entered its system-call filter (ImageDecoderSandboxTests): whatever a
+// hostile file makes the library do, it does there.
+TEST_F(ImageDecoderTest, TheRunningDecoderIsInItsSandbox) {
+  ExpectValidImagesToLoad();
+  const pid_t decoder = ImageDecoder::ProcessId();
+  ASSERT_NE(decoder, 0);
+  std::ifstream status("/proc/" + std::to_string(decoder) + "/status");
+  std::vector<std::string> restrictions;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("NoNewPrivs:", 0) == 0 || line.rfind("Seccomp:", 0) == 0) restrictions.push_back(line);
+  }
+  EXPECT_EQ(restrictions, (std::vector<std::string>{"NoNewPrivs:\t1", "Seccomp:\t2"}));
+}
 
 TEST_F(ImageDecoderTest, ADecoderKilledInTheMiddleOfALoadFailsThatLoadOnly) {
   ExpectValidImagesToLoad();

@@ -28,8 +28,8 @@
 #include "../GraphicsTestFiles.h"
 #include "../ImageBytes.h"
 #include "Graphics/GraphicsManager.h"
-#include "vlm/util/ImageHeader.h"
-#include "vlm/util/ImageLibrary.h"
+#include "ImageHeader.h"
+#include "ImageLibrary.h"
 
 namespace tvk {
 namespace {

@@ -3,6 +3,8 @@
 // fails as the library's own "out of memory", and the figures it keeps
 // account for every byte the library holds.
 #include <IL/il.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -15,9 +17,9 @@
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/Texture.h"
 #include "Graphics/TextureLoader.h"
-#include "vlm/util/ImageHeader.h"
+#include "ImageHeader.h"
+#include "ImageLibrary.h"
 #include "vlm/util/ImageDecoder.h"
-#include "vlm/util/ImageLibrary.h"
 
 namespace tvk {
 namespace {
@@ -119,6 +121,41 @@ TEST_F(ImageLibraryTest, AnImageBeyondTheBudgetFailsAsOutOfMemoryAndTheNextLoadW
 }
 
 // The library frees an image's old pixels before it allocates the new ones.
+// The decoder loads the descriptor the game handed it: from the file's
+// start wherever its offset stands, the format told by the name alone, and
+// the descriptor still open for the caller after.
+TEST_F(ImageLibraryTest, AnOpenFileLoadsFromItsStartInTheFormatItsNameGives) {
+  const std::string path = WriteGreyTga("unnamed", 16, 8, 70);
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(lseek(file, 5, SEEK_SET), 5);
+  std::vector<uint8_t> pixels;
+  const auto target = [&pixels](uint32_t width, uint32_t height, uint32_t bytesPerPixel) {
+    pixels.resize(size_t{width} * height * bytesPerPixel);
+    return pixels.data();
+  };
+  {
+    BoundImage image;
+    ImageLibrary::Converted converted;
+    std::string reason;
+    ASSERT_TRUE(ImageLibrary::LoadConvertedInto("grey.tga", file, 1024, target, converted, reason)) << reason;
+    EXPECT_EQ(converted.width, 16u);
+    EXPECT_EQ(converted.height, 8u);
+    EXPECT_EQ(pixels, std::vector<uint8_t>(16 * 8 * 3, 70));
+  }
+  {
+    BoundImage image;
+    std::string reason;
+    EXPECT_FALSE(ImageLibrary::Load("grey.gif", file, 1024, reason));
+    EXPECT_EQ(reason, "\".gif\" is not an image format read here (TGA, PNG, BMP, JPEG, DDS, icons and cursors)");
+  }
+  EXPECT_EQ(close(file), 0) << "the load closed the caller's descriptor";
+  BoundImage image;
+  std::string reason;
+  EXPECT_FALSE(ImageLibrary::Load("grey.tga", file, 1024, reason));
+  EXPECT_EQ(reason, "the file cannot be opened");
+}
+
 TEST_F(ImageLibraryTest, ARequestThatReachesTheBudgetFitsAndOneByteMoreFails) {
   BoundImage image;
   ASSERT_EQ(ilTexImage(1, 1, 1, 1, IL_LUMINANCE, IL_UNSIGNED_BYTE, nullptr), IL_TRUE);
@@ -159,7 +196,7 @@ TEST_F(ImageLibraryTest, ACubeMapWithMipmapsGivesBackAllItHeldWhenDeleted) {
     ImageLibrary::ScopedImage bound;
     ImageLibrary::Converted image;
     std::string reason;
-    EXPECT_TRUE(ImageLibrary::LoadConverted(path, path, 1024, image, reason)) << reason;
+    EXPECT_TRUE(ImageLibrary::LoadConverted(path, 1024, image, reason)) << reason;
     EXPECT_EQ(image.width, 16u);
   }
   EXPECT_GE(ImageLibrary::PeakBytesHeld(), mHeldBefore + 6 * 16 * 16 * 4);
@@ -192,7 +229,7 @@ TEST_F(ImageLibraryTest, AConversionTheAllocatorRefusesIsAFailedLoadOfNoTexture)
       ImageLibrary::ScopedImage bound;
       ImageLibrary::Converted image;
       std::string reason;
-      EXPECT_FALSE(ImageLibrary::LoadConverted(path, path, 1024, image, reason));
+      EXPECT_FALSE(ImageLibrary::LoadConverted(path, 1024, image, reason));
       EXPECT_EQ(reason, "out of memory");
       EXPECT_GE(ImageLibrary::PeakBytesHeld(), heldBefore + pixels) << "the image itself did not load";
     }

@@ -13,7 +13,7 @@
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/Texture.h"
 #include "Graphics/TextureLoader.h"
-#include "vlm/util/ImageLibrary.h"
+#include "ImageLibrary.h"
 #include "mrl/Game.h"
 #include "mrl/Services.h"
 

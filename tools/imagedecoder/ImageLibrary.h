@@ -24,11 +24,13 @@ class ImageLibrary {
 
   // Reads the file's header (ImageHeader) and, when it declares an image
   // with no side beyond maxSide that the library can hold within the budget,
-  // loads the file into the bound image. False, with the reason, when the header is refused or the library
-  // fails to load it.
+  // loads the file into the bound image. False, with the reason, when the
+  // header is refused or the library fails to load it.
   static bool Load(const std::string& path, std::uint32_t maxSide, std::string& reason);
-  // The same for the file at `path` in the format `name`'s extension gives.
-  static bool Load(const std::string& name, const std::string& path, std::uint32_t maxSide, std::string& reason);
+  // The same for the open file `file`, from its start, in the format
+  // `name`'s extension gives: the image decoder loads the descriptor the
+  // game handed it and opens no file itself. The descriptor stays open.
+  static bool Load(const std::string& name, int file, std::uint32_t maxSide, std::string& reason);
 
   // The pixels of an image converted for the renderer: 8-bit rows, RGB or,
   // for an image with alpha, RGBA, held by the bound image.
@@ -41,19 +43,18 @@ class ImageLibrary {
   };
   // Loads as Load does and converts the bound image to 8-bit RGB or RGBA;
   // the pixels stay valid while the bound image lives unchanged.
-  static bool LoadConverted(const std::string& name, const std::string& path, std::uint32_t maxSide,
-                            Converted& image, std::string& reason);
+  static bool LoadConverted(const std::string& path, std::uint32_t maxSide, Converted& image, std::string& reason);
 
   // Where converted pixels go: memory for width x height x bytesPerPixel
   // bytes, or null when there is none for them.
   using PixelTarget =
       std::function<unsigned char*(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerPixel)>;
-  // Loads as Load does and writes the pixels, converted as LoadConverted
-  // converts them, to the memory the target gives; `image.pixels` points
-  // there. An 8-bit RGB or BGR image, with alpha or without, is converted
+  // Loads the open file as Load does and writes the pixels, converted as
+  // LoadConverted converts them, to the memory the target gives;
+  // `image.pixels` points there. An 8-bit RGB or BGR image, with alpha or without, is converted
   // on its way there in one pass, with no copy of its own in the library.
-  static bool LoadConvertedInto(const std::string& name, const std::string& path, std::uint32_t maxSide,
-                                const PixelTarget& target, Converted& image, std::string& reason);
+  static bool LoadConvertedInto(const std::string& name, int file, std::uint32_t maxSide, const PixelTarget& target,
+                                Converted& image, std::string& reason);
 
   // Whether the last Load on this thread was refused by the header check,
   // before the library read anything: nothing of that file is left in it.

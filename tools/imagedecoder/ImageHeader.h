@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "vlm/util/ImageDecodeMessages.h"
+
 namespace vlm {
 
 // The size an image file declares, read from its header before the image
@@ -56,11 +58,11 @@ namespace vlm {
 // given are the first image's, the one the library shows.
 struct ImageHeader {
   // No format here has sides beyond this; larger limits are cut to it.
-  static constexpr std::uint32_t kLargestSide = 65535;
+  static constexpr std::uint32_t kLargestSide = kLargestImageSide;
   // The most memory the image library may hold at once for one image: the
   // header check refuses an image that would take more, and the library's
   // allocator (ImageLibrary) refuses any request past it.
-  static constexpr std::uint64_t kMemoryBudget = std::uint64_t{1} << 30;
+  static constexpr std::uint64_t kMemoryBudget = kImageMemoryBudget;
 
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -70,10 +72,11 @@ struct ImageHeader {
   // every side at most maxSide and enough data for its size; otherwise none,
   // with the reason in `problem`.
   static std::optional<ImageHeader> Read(const std::string& path, std::uint32_t maxSide, std::string& problem);
-  // The same for the file at `path`, in the format that `name`'s extension
-  // gives (the image decoder reads a descriptor it was handed, as
-  // "/proc/self/fd/N", for a file named by the game).
-  static std::optional<ImageHeader> Read(const std::string& name, const std::string& path, std::uint32_t maxSide,
+  // The same for the open file `descriptor`, in the format that `name`'s
+  // extension gives: the image decoder reads the descriptor the game handed
+  // it, for a file the game named, and opens no file itself. The file's
+  // offset is left where it was.
+  static std::optional<ImageHeader> Read(const std::string& name, int descriptor, std::uint32_t maxSide,
                                          std::string& problem);
 };
 

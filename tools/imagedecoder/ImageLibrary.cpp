@@ -1,16 +1,20 @@
-#include "vlm/util/ImageLibrary.h"
+#include "ImageLibrary.h"
 
 #include <IL/il.h>
 #include <IL/ilu.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
-#include "vlm/util/ImageHeader.h"
+#include "ImageHeader.h"
+#include "mrl/Descriptor.h"
 
 namespace vlm {
 
@@ -136,6 +140,25 @@ void Describe(ILenum format, ImageLibrary::Converted& image) {
   image.bytesPerPixel = format == IL_RGBA || format == IL_BGRA ? 4 : 3;
 }
 
+int OpenToRead(const std::string& path) { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+
+// Loads the open file from its start into the bound image, as the library
+// loads a file it opens by name, through a stream over a copy of the
+// descriptor: the caller's descriptor stays open.
+bool LoadFromStart(ILenum type, int file, std::string& reason) {
+  const int copy = dup(file);
+  FILE* stream = copy >= 0 ? fdopen(copy, "rb") : nullptr;
+  if (!stream) {
+    if (copy >= 0) close(copy);
+    reason = "the file cannot be read";
+    return false;
+  }
+  const bool loaded = std::fseek(stream, 0, SEEK_SET) == 0 && ilLoadF(type, stream) == IL_TRUE;
+  std::fclose(stream);
+  if (!loaded) reason = ImageLibrary::TakeError();
+  return loaded;
+}
+
 }  // namespace
 
 void ImageLibrary::Start() {
@@ -157,19 +180,16 @@ void ImageLibrary::Start() {
 }
 
 bool ImageLibrary::Load(const std::string& path, std::uint32_t maxSide, std::string& reason) {
-  return Load(path, path, maxSide, reason);
+  const mrl::Descriptor file(OpenToRead(path));
+  return Load(path, file.Get(), maxSide, reason);
 }
 
-bool ImageLibrary::Load(const std::string& name, const std::string& path, std::uint32_t maxSide,
-                        std::string& reason) {
-  const std::optional<ImageHeader> header = ImageHeader::Read(name, path, maxSide, reason);
+bool ImageLibrary::Load(const std::string& name, int file, std::uint32_t maxSide, std::string& reason) {
+  const std::optional<ImageHeader> header = ImageHeader::Read(name, file, maxSide, reason);
   sRefusedBeforeLoading = !header;
   if (!header) return false;
   TakeError();  // a failure left by an earlier call is not this file's
-  if (ilLoad(ilTypeFromExt(name.c_str()), path.c_str()) != IL_TRUE) {
-    reason = TakeError();
-    return false;
-  }
+  if (!LoadFromStart(ilTypeFromExt(name.c_str()), file, reason)) return false;
   // The sides the header check weighed are the ones loaded, or the check
   // did not read this file as the library did.
   const auto width = static_cast<std::uint32_t>(ilGetInteger(IL_IMAGE_WIDTH));
@@ -181,9 +201,9 @@ bool ImageLibrary::Load(const std::string& name, const std::string& path, std::u
   return false;
 }
 
-bool ImageLibrary::LoadConverted(const std::string& name, const std::string& path, std::uint32_t maxSide,
-                                 Converted& image, std::string& reason) {
-  if (!Load(name, path, maxSide, reason) || !ConvertForRenderer(reason)) return false;
+bool ImageLibrary::LoadConverted(const std::string& path, std::uint32_t maxSide, Converted& image,
+                                 std::string& reason) {
+  if (!Load(path, maxSide, reason) || !ConvertForRenderer(reason)) return false;
   Describe(static_cast<ILenum>(ilGetInteger(IL_IMAGE_FORMAT)), image);
   image.pixels = ilGetData();
   if (!image.pixels) {
@@ -195,9 +215,9 @@ bool ImageLibrary::LoadConverted(const std::string& name, const std::string& pat
   return true;
 }
 
-bool ImageLibrary::LoadConvertedInto(const std::string& name, const std::string& path, std::uint32_t maxSide,
+bool ImageLibrary::LoadConvertedInto(const std::string& name, int file, std::uint32_t maxSide,
                                      const PixelTarget& target, Converted& image, std::string& reason) {
-  if (!Load(name, path, maxSide, reason)) return false;
+  if (!Load(name, file, maxSide, reason)) return false;
   // An 8-bit RGB or BGR image goes to the target as it is, its channels
   // swapped on the way; any other is converted by the library first.
   if (!IsByteColour(static_cast<ILenum>(ilGetInteger(IL_IMAGE_FORMAT))) && !ConvertForRenderer(reason)) return false;

@@ -1,33 +1,45 @@
-#include "vlm/util/ImageHeader.h"
+#include "ImageHeader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
 #include <string_view>
 
 #include "mrl/CountFits.h"
+#include "mrl/Descriptor.h"
 
 namespace vlm {
 
 namespace {
 
-// Reads bytes of a file at given offsets; every read checks the file's size.
+// Reads bytes of an open file at given offsets, never moving its offset (the
+// image library reads the same descriptor after); every read checks the
+// file's size.
 class FileBytes {
  public:
-  explicit FileBytes(const std::string& path) : mFile(path, std::ios::binary) {
-    if (!mFile) return;
-    mFile.seekg(0, std::ios::end);
-    const std::streamoff end = mFile.tellg();
-    mSize = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+  explicit FileBytes(int file) : mFile(file) {
+    struct stat status;
+    mOpen = file >= 0 && fstat(file, &status) == 0;
+    if (mOpen && status.st_size > 0) mSize = static_cast<std::uint64_t>(status.st_size);
   }
-  bool IsOpen() const { return static_cast<bool>(mFile); }
+  bool IsOpen() const { return mOpen; }
   std::uint64_t Size() const { return mSize; }
   bool ReadAt(std::uint64_t offset, unsigned char* target, size_t count) {
     if (offset > mSize || count > mSize - offset) return false;
-    mFile.clear();
-    mFile.seekg(static_cast<std::streamoff>(offset));
-    return static_cast<bool>(mFile.read(reinterpret_cast<char*>(target), static_cast<std::streamsize>(count)));
+    while (count > 0) {
+      const ssize_t read = pread(mFile, target, count, static_cast<off_t>(offset));
+      if (read < 0 && errno == EINTR) continue;
+      if (read <= 0) return false;
+      target += read;
+      offset += static_cast<std::uint64_t>(read);
+      count -= static_cast<size_t>(read);
+    }
+    return true;
   }
   // The byte at offset, or -1 past the end: for walks through a whole file
   // a byte at a time, which read it a block at a time.
@@ -45,7 +57,8 @@ class FileBytes {
   }
 
  private:
-  std::ifstream mFile;
+  int mFile;
+  bool mOpen = false;
   std::uint64_t mSize = 0;
   std::array<unsigned char, 4096> mBlock{};
   std::uint64_t mBlockStart = 0;
@@ -677,12 +690,13 @@ std::string LowerExtension(const std::string& path) {
 }  // namespace
 
 std::optional<ImageHeader> ImageHeader::Read(const std::string& path, std::uint32_t maxSide, std::string& problem) {
-  return Read(path, path, maxSide, problem);
+  const mrl::Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  return Read(path, file.Get(), maxSide, problem);
 }
 
-std::optional<ImageHeader> ImageHeader::Read(const std::string& name, const std::string& path, std::uint32_t maxSide,
+std::optional<ImageHeader> ImageHeader::Read(const std::string& name, int descriptor, std::uint32_t maxSide,
                                              std::string& problem) {
-  FileBytes file(path);
+  FileBytes file(descriptor);
   if (!file.IsOpen()) {
     problem = "the file cannot be opened";
     return std::nullopt;
