@@ -682,6 +682,7 @@ void SQVM::visitRefs(void (*visit)(SQObject&, void*), void* ctx)
 
 void SQVM::clearRefs()
 {
+    endGeneratorsRunning();
     // Frame slots not in use keep no count of caller values.
     for (SQCallFrame& f : frames) f.nCallerValues = 0;
     frames.clear();
