@@ -659,6 +659,7 @@ bool SQVM::wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError
     apiEntryFrame = 0;
     apiRaiseError = raiseError;
     errorNotified = false;
+    const int32_t callBase = frames.empty() ? 0 : frames[0].base;
     bool ok = true;
     try {
         SuspendableEntry entry(this, 0);
@@ -668,8 +669,9 @@ bool SQVM::wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError
         notifyError();
         popFrameCleanup(0);
         traps.clear();
-        clearStackRange(0, top);
-        top = 0;
+        // What lies below the call keeps its place: a thread's function.
+        clearStackRange(callBase, top);
+        top = callBase;
         stackBase = 0;
         vmState = SQ_VMSTATE_IDLE;
         ok = false;

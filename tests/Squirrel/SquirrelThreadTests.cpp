@@ -207,7 +207,7 @@ TEST_F(SquirrelThread, AHostCallThatIsNoScriptCallCannotSuspendTheMachine)
 {
     // sq_call of a native or a class whose constructor suspends: refused, and
     // the machine goes on idle.
-    ASSERT_TRUE(run("class Built { constructor = suspend; }"));
+    ASSERT_TRUE(run("class Built {} Built.constructor <- suspend;"));
     const char* callees[] = {"suspend", "hostSuspendUnasked", "Built"};
     for (const char* callee : callees) {
         SCOPED_TRACE(callee);
