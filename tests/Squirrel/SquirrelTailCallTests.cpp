@@ -10,6 +10,7 @@
 
 #include "SqSharedState.h"
 #include "SqVM.h"
+#include "SquirrelTestScripts.h"
 
 namespace {
 
@@ -60,15 +61,7 @@ protected:
     }
     void TearDown() override { sq_close(v); }
 
-    bool run(const std::string& source)
-    {
-        if (SQ_FAILED(sq_compilebuffer(v, source.c_str(), static_cast<SQInteger>(source.size()), "test", SQFalse)))
-            return false;
-        sq_pushroottable(v);
-        bool ok = SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQFalse));
-        sq_pop(v, 1);
-        return ok;
-    }
+    bool run(const std::string& source) { return sqTestRun(v, source); }
     HSQUIRRELVM v = nullptr;
 };
 

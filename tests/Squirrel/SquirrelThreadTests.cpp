@@ -9,6 +9,7 @@
 
 #include "SqSharedState.h"
 #include "SqVM.h"
+#include "SquirrelTestScripts.h"
 
 namespace {
 
@@ -72,37 +73,15 @@ function finishes(x) { return x; }
         sq_newclosure(v, f, 0);
         sq_newslot(v, -3, SQFalse);
     }
-    bool run(const std::string& source)
-    {
-        if (SQ_FAILED(sq_compilebuffer(v, source.c_str(), static_cast<SQInteger>(source.size()), "test", SQFalse)))
-            return false;
-        sq_pushroottable(v);
-        bool ok = SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQFalse));
-        sq_pop(v, 1);
-        return ok;
-    }
-    std::string lastError()
-    {
-        sq_getlasterror(v);
-        const SQChar* s = "";
-        sq_getstring(v, -1, &s);
-        std::string r = s;
-        sq_pop(v, 1);
-        return r;
-    }
+    bool run(const std::string& source) { return sqTestRun(v, source); }
+    std::string lastError() { return sqTestLastError(v); }
     // Runs source, which sets ::out; returns it as text.
     std::string outOf(const std::string& source)
     {
         if (!run(source)) return "error: " + lastError();
-        if (!run("::out = ::out + \"\"")) return "not a text";
-        sq_pushroottable(v);
-        sq_pushstring(v, "out", -1);
-        sq_get(v, -2);
-        const SQChar* s = "";
-        sq_getstring(v, -1, &s);
-        std::string r = s;
-        sq_pop(v, 2);
-        return r;
+        // Thrown, the value comes back through the last error.
+        if (run("throw ::out")) return "nothing thrown";
+        return lastError();
     }
     HSQUIRRELVM v = nullptr;
 };
