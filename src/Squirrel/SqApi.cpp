@@ -95,6 +95,7 @@ void sq_setprintfunc(HSQUIRRELVM v, SQPRINTFUNCTION printfunc) { v->shared->prin
 SQPRINTFUNCTION sq_getprintfunc(HSQUIRRELVM v) { return v->shared->printFunc; }
 SQRESULT sq_suspendvm(HSQUIRRELVM v)
 {
+    if (v->vmState == SQ_VMSTATE_SUSPENDED) return sq_throwerror(v, "cannot suspend an already suspended vm");
     if (v->suspendableFrame != static_cast<int32_t>(v->frames.size()) - 1) return sq_throwerror(v, kSqCannotSuspend);
     return SQ_SUSPEND_FLAG;
 }

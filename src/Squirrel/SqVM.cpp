@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 constexpr size_t kMaxFrames = 20000;
@@ -691,6 +692,7 @@ SQ_FORCEINLINE static void loadSlot(SQObjectPtr& dest, const SQObjectPtr& v)
 
 SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
 {
+    bool returnWakeupValue = std::exchange(returnOnResume, false);
     NativeLevel level(this);
     WatchingDestruction watching(this);
     if (shared->nativeDepth > kMaxExecuteDepth) {
@@ -787,9 +789,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 if (lastError.isNull()) lastError = sqMakeString(this, "unknown error");
                 throw SQScriptError();
             }
-            if (returnOnResume) {
+            if (returnWakeupValue) {
                 // Woken from a suspend in a tail call: return the wakeup value.
-                returnOnResume = false;
+                returnWakeupValue = false;
                 instr = ip - 1;
                 tmp = std::move(R[instr->a]);
                 goto doReturn;
