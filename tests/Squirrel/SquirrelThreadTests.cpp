@@ -200,8 +200,11 @@ TEST_F(SquirrelThread, AHostCallThatIsNoScriptCallCannotSuspendTheMachine)
         sq_settop(v, 0);
         EXPECT_EQ(v->frames.size(), 0u);
     }
-    // A script function the host calls still suspends the machine.
+    // A script function the host calls still suspends the machine, once.
     EXPECT_TRUE(run("::inner(3)"));
+    EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_SUSPENDED);
+    EXPECT_FALSE(run("::inner(4)"));
+    EXPECT_EQ(lastError(), "cannot suspend an already suspended vm");
     EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_SUSPENDED);
     EXPECT_TRUE(SQ_SUCCEEDED(sq_wakeupvm(v, SQFalse, SQFalse, SQFalse, SQFalse)));
     EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_IDLE);
