@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <utility>
 
 namespace {
 constexpr size_t kMaxFrames = 20000;
@@ -667,6 +666,8 @@ bool SQVM::wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError
         ExecResult r = execute(0, result);
         if (r == ExecResult::Returned) vmState = SQ_VMSTATE_IDLE;
     } catch (SQScriptError&) {
+        // An error before the loop started leaves no return pending.
+        returnOnResume = false;
         notifyError();
         popFrameCleanup(0);
         traps.clear();
@@ -692,7 +693,6 @@ SQ_FORCEINLINE static void loadSlot(SQObjectPtr& dest, const SQObjectPtr& v)
 
 SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
 {
-    bool returnWakeupValue = std::exchange(returnOnResume, false);
     NativeLevel level(this);
     WatchingDestruction watching(this);
     if (shared->nativeDepth > kMaxExecuteDepth) {
@@ -789,9 +789,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 if (lastError.isNull()) lastError = sqMakeString(this, "unknown error");
                 throw SQScriptError();
             }
-            if (returnWakeupValue) {
+            if (returnOnResume) [[unlikely]] {
                 // Woken from a suspend in a tail call: return the wakeup value.
-                returnWakeupValue = false;
+                returnOnResume = false;
                 instr = ip - 1;
                 tmp = std::move(R[instr->a]);
                 goto doReturn;
