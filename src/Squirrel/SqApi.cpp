@@ -98,7 +98,12 @@ void sq_setforeignptr(HSQUIRRELVM v, SQUserPointer p) { v->foreignPtr = p; }
 SQUserPointer sq_getforeignptr(HSQUIRRELVM v) { return v->foreignPtr; }
 void sq_setprintfunc(HSQUIRRELVM v, SQPRINTFUNCTION printfunc) { v->shared->printFunc = printfunc; }
 SQPRINTFUNCTION sq_getprintfunc(HSQUIRRELVM v) { return v->shared->printFunc; }
-SQRESULT sq_suspendvm(HSQUIRRELVM) { return SQ_SUSPEND_FLAG; }
+SQRESULT sq_suspendvm(HSQUIRRELVM v)
+{
+    if (v->vmState == SQ_VMSTATE_SUSPENDED) return sq_throwerror(v, "cannot suspend an already suspended vm");
+    if (v->suspendableFrame != static_cast<int32_t>(v->frames.size()) - 1) return sq_throwerror(v, kSqCannotSuspend);
+    return SQ_SUSPEND_FLAG;
+}
 SQInteger sq_getvmstate(HSQUIRRELVM v) { return v->vmState; }
 
 SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool resumedret, SQBool retval, SQBool raiseerror, SQBool throwerror)

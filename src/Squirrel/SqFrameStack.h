@@ -55,6 +55,11 @@ public:
         data_ = slots_.data();
         capacity_ = slots_.size();
     }
+    // The frames in use give up their closures first: a borrowed one is
+    // not theirs to release.
+    ~SQFrameStack() { clear(); }
+    SQFrameStack(const SQFrameStack&) = delete;
+    SQFrameStack& operator=(const SQFrameStack&) = delete;
     size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     SQCallFrame& back() { return data_[count_ - 1]; }

@@ -17,7 +17,16 @@ SQVM::SQVM(SQSharedState* ss, bool owns) : SQCollectable(owns ? nullptr : ss), s
     stack.resize(64);
 }
 
-SQVM::~SQVM() = default;
+SQVM::~SQVM() { endGeneratorsRunning(); }
+
+void SQVM::endGeneratorsRunning()
+{
+    // A thread dropped while suspended never returns to the generators its
+    // frames run: they end, as an error would end them.
+    for (SQCallFrame& f : frames) {
+        if (f.generator) f.generator->state = SQGenerator::Dead;
+    }
+}
 
 void SQVM::ensureStack(int32_t size)
 {
@@ -287,7 +296,7 @@ void SQVM::checkCallArguments(const SQObjectPtr& fn, int32_t nargs, int32_t base
     }
 }
 
-bool SQVM::callNative(SQNativeClosure* nc, int32_t argBase, int32_t nargs, SQObjectPtr& result)
+bool SQVM::callNative(SQNativeClosure* nc, int32_t argBase, int32_t nargs, SQObjectPtr& result, bool maySuspend)
 {
     checkNativeArguments(nc, argBase, nargs);
     if (frames.size() >= kMaxFrames) raise("stack overflow");
@@ -313,17 +322,23 @@ bool SQVM::callNative(SQNativeClosure* nc, int32_t argBase, int32_t nargs, SQObj
     f.generator = nullptr;
     frames.push() = std::move(f);
     size_t frameIndex = frames.size() - 1;
+    const int32_t outerSuspendable = suspendableFrame;
+    suspendableFrame = maySuspend ? static_cast<int32_t>(frameIndex) : -1;
     SQInteger ret;
     try {
         ret = nc->function(this);
     } catch (...) {
+        suspendableFrame = outerSuspendable;
         frames.resize(frameIndex);
         clearStackRange(argBase, top);
         top = savedTop;
         stackBase = savedBase;
         throw;
     }
+    suspendableFrame = outerSuspendable;
     frames.resize(frameIndex);
+    // A native that suspends without asking sq_suspendvm is refused as it would be.
+    if (ret == SQ_SUSPEND_FLAG && !maySuspend) ret = sq_throwerror(this, kSqCannotSuspend);
     bool suspended = false;
     if (ret == SQ_SUSPEND_FLAG) {
         suspended = true;
@@ -485,17 +500,9 @@ bool SQVM::callValue(const SQObjectPtr& fnIn, int32_t nargs, int32_t base, SQObj
     }
     case OT_NATIVECLOSURE: {
         checkNativeStack();
-        bool ok;
-        {
-            NativeLevel level(this);
-            ok = callNative(fn._unVal.pNativeClosure, base, nargs, result);
-        }
-        if (!ok) {
-            // A native asked to suspend the VM from outside the interpreter loop.
-            suspendValue = result;
-            vmState = SQ_VMSTATE_SUSPENDED;
-            return false;
-        }
+        // Only the interpreter's own calls may suspend, so this one returns.
+        NativeLevel level(this);
+        callNative(fn._unVal.pNativeClosure, base, nargs, result);
         return true;
     }
     case OT_CLASS: {
@@ -549,6 +556,10 @@ bool SQVM::apiCall(const SQObjectPtr& fn, int32_t nargs, int32_t base, SQObjectP
     size_t savedTraps = traps.size();
     bool ok = true;
     try {
+        // A script function called from outside the thread runs the loop
+        // that may suspend it; nothing called from within the thread does.
+        const bool outermost = executeDepth == 0 && fn._type == OT_CLOSURE;
+        SuspendableEntry entry(this, outermost ? static_cast<int32_t>(savedFrames) : -1);
         bool done = callValue(fn, nargs, base, result);
         if (suspended) *suspended = !done;
     } catch (SQScriptError&) {
@@ -648,6 +659,9 @@ bool SQVM::wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError
     }
     if (throwError) throwOnResume = true;
     else if (suspendTarget >= 0) stack[static_cast<size_t>(suspendTarget)] = value;
+    // Only a script frame's call suspends a thread: the call is the
+    // instruction before the frame's saved ip.
+    returnOnResume = !throwError && !frames.empty() && frames.back().proto && frames.back().ip[-1].op == OP_TAILCALL;
     suspendTarget = -1;
     vmState = SQ_VMSTATE_RUNNING;
     int32_t savedEntry = apiEntryFrame;
@@ -656,16 +670,21 @@ bool SQVM::wakeup(const SQObjectPtr& value, SQObjectPtr& result, bool raiseError
     apiEntryFrame = 0;
     apiRaiseError = raiseError;
     errorNotified = false;
+    const int32_t callBase = frames.empty() ? 0 : frames[0].base;
     bool ok = true;
     try {
+        SuspendableEntry entry(this, 0);
         ExecResult r = execute(0, result);
         if (r == ExecResult::Returned) vmState = SQ_VMSTATE_IDLE;
     } catch (SQScriptError&) {
+        // An error before the loop started leaves no return pending.
+        returnOnResume = false;
         notifyError();
         popFrameCleanup(0);
         traps.clear();
-        clearStackRange(0, top);
-        top = 0;
+        // What lies below the call keeps its place: a thread's function.
+        clearStackRange(callBase, top);
+        top = callBase;
         stackBase = 0;
         vmState = SQ_VMSTATE_IDLE;
         ok = false;
@@ -780,6 +799,13 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                 throwOnResume = false;
                 if (lastError.isNull()) lastError = sqMakeString(this, "unknown error");
                 throw SQScriptError();
+            }
+            if (returnOnResume) [[unlikely]] {
+                // Woken from a suspend in a tail call: return the wakeup value.
+                returnOnResume = false;
+                instr = ip - 1;
+                tmp = std::move(R[instr->a]);
+                goto doReturn;
             }
             while (true) {
                 // A pointer, not a copy: fields are read where they are used, which
@@ -1453,12 +1479,16 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         if (!a->canGrow()) raise(kSqArrayTooBig);
                         a->values.push_back(R[instr->a + 2]);
                     } else if (callee._type == OT_NATIVECLOSURE) {
-                        if (!callNative(callee._unVal.pNativeClosure, argBase, nargs, res)) {
-                            // suspend() from this thread's top-level loop
+                        // Only this thread's outermost loop may suspend it.
+                        const bool maySuspend = entryFrame == suspendableEntry && executeDepth == 1;
+                        if (!callNative(callee._unVal.pNativeClosure, argBase, nargs, res, maySuspend)) {
                             RELOAD();
-                            if (executeDepth != 1 || frames.size() == 0) raise("cannot suspend through native calls");
                             if (instr->c != instr->a) R[instr->a].setNull();
-                            suspendTarget = instr->c >= 0 ? f->base + instr->c : -1;
+                            // A tail call's wakeup value is the frame's
+                            // result: it waits in the called function's
+                            // register for the return (see returnOnResume).
+                            if (instr->op == OP_TAILCALL) suspendTarget = f->base + instr->a;
+                            else suspendTarget = instr->c >= 0 ? f->base + instr->c : -1;
                             suspendValue = res;
                             vmState = SQ_VMSTATE_SUSPENDED;
                             result = res;

@@ -14,6 +14,10 @@
 #include <stdexcept>
 #include <string>
 
+// Why suspend is refused anywhere but in a script call of the thread's
+// outermost interpreter loop.
+constexpr const char* kSqCannotSuspend = "cannot suspend through native calls/metamethods";
+
 // Thrown inside the machine when a script error occurs; the error value is
 // in SQVM::lastError. Never crosses the public interface.
 struct SQScriptError {};
@@ -43,6 +47,14 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
     int32_t executeDepth = 0;
     int32_t suspendTarget = -1;
     SQObjectPtr suspendValue;
+    // Where a suspend may stop the thread: the entry frame of its outermost
+    // interpreter loop, one a call from outside the thread or a wakeup
+    // started (-1: none), and the native frame that loop called itself
+    // (sq_suspendvm; -1 while none may).
+    int32_t suspendableEntry = -1;
+    int32_t suspendableFrame = -1;
+    // wakeup resumes a suspend in a tail call, which returns the wakeup value.
+    bool returnOnResume = false;
     // Error-handler bookkeeping of the innermost API call.
     int32_t apiEntryFrame = 0;
     bool apiRaiseError = false;
@@ -183,7 +195,10 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
     // parameter checks, a script function's parameter count.
     void checkNativeArguments(const SQNativeClosure* nc, int32_t argBase, int32_t nargs);
     void checkCallArguments(const SQObjectPtr& fn, int32_t nargs, int32_t base);
-    bool callNative(SQNativeClosure* nc, int32_t argBase, int32_t nargs, SQObjectPtr& result);
+    // Returns false when the native suspended the thread, which only a
+    // call with maySuspend can.
+    bool callNative(SQNativeClosure* nc, int32_t argBase, int32_t nargs, SQObjectPtr& result,
+                    bool maySuspend = false);
     // Drops the frames from fromIndex on, releasing their var args; their
     // registers keep their values.
     void leaveFrames(int32_t fromIndex);
@@ -191,6 +206,8 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
     void popFrameCleanup(int32_t fromIndex);
     // Leaves the frames above the trap's for its catch block, which gets the error.
     void unwindTo(const SQTrap& trap);
+    // Marks dead the generators the frames run, for a thread that stops for good.
+    void endGeneratorsRunning();
     // Releases the references among stack[from, to), leaving plain values.
     SQ_FORCEINLINE void releaseFrameRegisters(int32_t from, int32_t to);
     void clearStackRange(int32_t from, int32_t to);
@@ -214,6 +231,17 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
         }
         NativeLevel(const NativeLevel&) = delete;
         NativeLevel& operator=(const NativeLevel&) = delete;
+    };
+
+    // Makes entry the loop that may suspend the thread (-1: none) while a
+    // call runs.
+    struct SuspendableEntry {
+        SQVM* vm;
+        int32_t outer;
+        SuspendableEntry(SQVM* v, int32_t entry) : vm(v), outer(v->suspendableEntry) { vm->suspendableEntry = entry; }
+        ~SuspendableEntry() { vm->suspendableEntry = outer; }
+        SuspendableEntry(const SuspendableEntry&) = delete;
+        SuspendableEntry& operator=(const SuspendableEntry&) = delete;
     };
 
     // ---- debug info

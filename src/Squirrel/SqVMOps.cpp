@@ -684,6 +684,7 @@ void SQVM::visitRefs(void (*visit)(SQObject&, void*), void* ctx)
 
 void SQVM::clearRefs()
 {
+    endGeneratorsRunning();
     // Frame slots not in use count no tail calls.
     for (SQCallFrame& f : frames) f.hookedTailCalls = 0;
     frames.clear();

@@ -13,6 +13,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "SquirrelTestScripts.h"
+
 namespace {
 
 std::string printed;
@@ -37,26 +39,8 @@ protected:
     }
     void TearDown() override { sq_close(v); }
 
-    // Compiles and runs source with the root table as this.
-    bool run(const std::string& source, bool raiseError = false)
-    {
-        if (SQ_FAILED(sq_compilebuffer(v, source.c_str(), static_cast<SQInteger>(source.size()), "test", SQFalse)))
-            return false;
-        sq_pushroottable(v);
-        bool ok = SQ_SUCCEEDED(sq_call(v, 1, SQFalse, raiseError ? SQTrue : SQFalse));
-        sq_pop(v, 1);
-        return ok;
-    }
-    std::string lastError()
-    {
-        sq_getlasterror(v);
-        sq_tostring(v, -1);
-        const SQChar* s = "";
-        sq_getstring(v, -1, &s);
-        std::string r = s;
-        sq_pop(v, 2);
-        return r;
-    }
+    bool run(const std::string& source, bool raiseError = false) { return sqTestRun(v, source, raiseError); }
+    std::string lastError() { return sqTestLastError(v); }
     HSQUIRRELVM v = nullptr;
 };
 

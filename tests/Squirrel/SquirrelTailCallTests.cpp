@@ -11,6 +11,7 @@
 
 #include "SqSharedState.h"
 #include "SqVM.h"
+#include "SquirrelTestScripts.h"
 
 namespace {
 
@@ -75,16 +76,6 @@ void registerNative(HSQUIRRELVM v, const char* name, SQFUNCTION fn)
     sq_pop(v, 1);
 }
 
-bool runScript(HSQUIRRELVM v, const std::string& source)
-{
-    if (SQ_FAILED(sq_compilebuffer(v, source.c_str(), static_cast<SQInteger>(source.size()), "test", SQFalse)))
-        return false;
-    sq_pushroottable(v);
-    bool ok = SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQFalse));
-    sq_pop(v, 1);
-    return ok;
-}
-
 class SquirrelTailCall : public ::testing::Test {
 protected:
     void SetUp() override
@@ -94,7 +85,7 @@ protected:
     }
     void TearDown() override { sq_close(v); }
 
-    bool run(const std::string& source) { return runScript(v, source); }
+    bool run(const std::string& source) { return sqTestRun(v, source); }
     HSQUIRRELVM v = nullptr;
 };
 
@@ -166,8 +157,8 @@ function cycle() { local t = { u = tracked() }; t.self <- t; return 1; }
         trackedMade = trackedReleased = 0;
         HSQUIRRELVM v = sq_open(1024);
         registerNative(v, "tracked", tracked);
-        ASSERT_TRUE(runScript(v, prelude));
-        runScript(v, c.script);
+        ASSERT_TRUE(sqTestRun(v, prelude));
+        sqTestRun(v, c.script);
         EXPECT_EQ(trackedMade, 1);
         sq_close(v);
         EXPECT_EQ(trackedReleased, 1);
@@ -189,7 +180,7 @@ function calls() { returns(); return 1; }
         trackedMade = trackedReleased = 0;
         HSQUIRRELVM v = sq_open(1024);
         registerNative(v, "tracked", tracked);
-        ASSERT_TRUE(runScript(v, script));
+        ASSERT_TRUE(sqTestRun(v, script));
         HSQUIRRELVM th = sq_newthread(v, 1024);
         sq_pushroottable(th);
         sq_pushstring(th, entry, -1);
@@ -209,7 +200,7 @@ TEST(SquirrelStackValues, AValueLeftOnTheStackGoesWhenALaterFrameWritesOverIt)
     trackedMade = trackedReleased = 0;
     HSQUIRRELVM v = sq_open(1024);
     registerNative(v, "tracked", tracked);
-    ASSERT_TRUE(runScript(v, R"(
+    ASSERT_TRUE(sqTestRun(v, R"(
 function returns() { local t = tracked(); return 1; }
 function overwrites() { local a = 1, b = 2, c = 3; }
 function both() { returns(); local before = ::releasedSoFar(); overwrites(); return before; }
@@ -218,7 +209,7 @@ function both() { returns(); local before = ::releasedSoFar(); overwrites(); ret
         sq_pushinteger(vm, trackedReleased);
         return 1;
     });
-    ASSERT_TRUE(runScript(v, "::before <- both()"));
+    ASSERT_TRUE(sqTestRun(v, "::before <- both()"));
     sq_pushroottable(v);
     sq_pushstring(v, "before", -1);
     ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
