@@ -1483,7 +1483,6 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                         const bool maySuspend = entryFrame == suspendableEntry && executeDepth == 1;
                         if (!callNative(callee._unVal.pNativeClosure, argBase, nargs, res, maySuspend)) {
                             RELOAD();
-                            if (instr->c != instr->a) R[instr->a].setNull();
                             // A tail call's wakeup value is the frame's
                             // result: it waits in the called function's
                             // register for the return (see returnOnResume).

@@ -110,14 +110,18 @@ const ThreadState kStates[] = {
 // many before and after a collection.
 std::string threadScript(const ThreadState& state, bool cycle)
 {
-    std::string s = "local before = liveObjects();\n"
+    // A register keeps its value until a later frame writes over it: this
+    // function's locals, declared without a value, write null over what the
+    // calls before it left.
+    std::string s = "function overwriteStaleRegisters() { local a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p; }\n"
+                    "local before = liveObjects();\n"
                     "local box = { t = {} };\n"
                     "local th = newthread(function(x):(box) { local r = ";
     s += state.function;
     s += "(x); return r; });\n";
     s += state.steps;
     if (cycle) s += "\nbox.th <- th;";
-    s += "\nth = null; box = null;\n"
+    s += "\nth = null; box = null; overwriteStaleRegisters();\n"
          "::out <- liveObjects() - before;\n";
     if (cycle) s += "collectgarbage(); ::out += \" \" + (liveObjects() - before);\n";
     return s;

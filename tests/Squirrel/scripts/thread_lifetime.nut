@@ -58,6 +58,13 @@ function stillWorks() {
     return typeof ::inner + " " + a + " " + b + " " + t2.wakeup("back");
 }
 
+// A register keeps its value until a later frame writes over it, as
+// makeThread's locals stay in the registers of this loop's calls: these
+// locals, declared without a value, write null over them.
+function overwriteStaleRegisters() {
+    local a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, s, t, u, v, w, x;
+}
+
 ::kept <- [];
 foreach (state in states) {
     print(state[0] + "\n");
@@ -66,6 +73,7 @@ foreach (state in states) {
     local th = makeThread(state, box, true);
     local w = th.weakref();
     th = null;
+    overwriteStaleRegisters();
     local dropped = w.ref() == null;
     local generator = ::lastGenerator == null ? "" : ", generator " + ::lastGenerator.getstatus();
 
@@ -75,6 +83,7 @@ foreach (state in states) {
     w = th.weakref();
     th = null;
     box = null;
+    overwriteStaleRegisters();
     local inCycle = w.ref() != null;
     collectgarbage();
     local collected = w.ref() == null;
