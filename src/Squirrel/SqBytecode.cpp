@@ -379,18 +379,21 @@ const char* const kOpcodeNames[] = {
 #undef SQ_OPCODE_NAME
 };
 
-// Why instruction pc of p is refused, or an empty string.
+// Why instruction pc of p is refused, or an empty string. The text is made
+// only for a refused instruction: a valid stream is read without it.
 std::string instructionFault(const SQFunctionProto& p, size_t pc)
 {
     const SQInstruction& i = p.code[pc];
-    const std::string where = "instruction " + std::to_string(pc);
-    if (i.op >= OP_COUNT) return where + ": unknown opcode " + std::to_string(i.op);
-    const std::string what = where + " (" + (kOpcodeNames[i.op] + 3) + ")";
+    const auto where = [pc] { return "instruction " + std::to_string(pc); };
+    if (i.op >= OP_COUNT) return where() + ": unknown opcode " + std::to_string(i.op);
+    const auto fault = [&](const std::string& why) {
+        return where() + " (" + (kOpcodeNames[i.op] + 3) + "): " + why;
+    };
     const Shape s = shapeOf(i.op);
-    if (!operandOk(p, pc, s.a, i.a)) return what + ": bad operand a " + std::to_string(i.a);
-    if (!operandOk(p, pc, s.b, i.b)) return what + ": bad operand b " + std::to_string(i.b);
-    if (!operandOk(p, pc, s.c, i.c)) return what + ": bad operand c " + std::to_string(i.c);
-    if (!rangesOk(p, i)) return what + ": operands out of range";
+    if (!operandOk(p, pc, s.a, i.a)) return fault("bad operand a " + std::to_string(i.a));
+    if (!operandOk(p, pc, s.b, i.b)) return fault("bad operand b " + std::to_string(i.b));
+    if (!operandOk(p, pc, s.c, i.c)) return fault("bad operand c " + std::to_string(i.c));
+    if (!rangesOk(p, i)) return fault("operands out of range");
     return {};
 }
 
