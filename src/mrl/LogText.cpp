@@ -1,6 +1,8 @@
 #include "mrl/LogText.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace mrl {
 
@@ -39,12 +41,29 @@ size_t PlainLength(std::string_view text, size_t at) {
   return length;
 }
 
+// Whether each of the eight bytes of `word` is printable ASCII (0x20 to
+// 0x7E): one test for all of them, with no branch a byte. A byte below 0x20
+// sets its high bit in the first term (borrows from other bytes come only
+// after such a byte), a byte of 0x7F or more in the second.
+bool AllPrintable(std::uint64_t word) {
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  const std::uint64_t belowSpace = (word - kEveryByte * 0x20) & ~word & kHighBits;
+  const std::uint64_t fromDelete = ((word + kEveryByte) | word) & kHighBits;
+  return (belowSpace | fromDelete) == 0;
+}
+
 // The first byte that must be escaped, or the text's size. Printable ASCII
-// is stepped over in a tight loop: it is nearly every byte the log sees.
+// is stepped over eight bytes at a time: it is nearly every byte the log
+// sees.
 size_t FirstEscaped(std::string_view text, size_t from) {
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
   size_t at = from;
   while (at < text.size()) {
+    for (std::uint64_t word; text.size() - at >= sizeof word; at += sizeof word) {
+      std::memcpy(&word, bytes + at, sizeof word);
+      if (!AllPrintable(word)) break;
+    }
     while (at < text.size() && static_cast<unsigned>(bytes[at] - 0x20) < 0x5F) ++at;
     if (at == text.size()) break;
     const size_t length = PlainLength(text, at);

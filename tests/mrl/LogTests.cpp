@@ -139,6 +139,30 @@ TEST(LogTextTest, LinesSplitAtLineFeedsAndLeaveOutEmptyOnes) {
   EXPECT_TRUE(mrl::LogText::Lines("\n\r\n").empty());
 }
 
+// Plain text is scanned eight bytes at a time: a byte to escape is found at
+// every place in a word, and the printable bytes at the range's two ends
+// pass, whatever stands beside them.
+TEST(LogTextTest, EveryByteToEscapeIsFoundAtEveryPlaceOfALongText) {
+  const std::string plain = "abcdefghijklmnopqrstuvwx";
+  for (const unsigned char byte : {0x00, 0x01, 0x1f, 0x7f, 0x80, 0xbf, 0xc0, 0xff}) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+    for (size_t at = 0; at < plain.size(); ++at) {
+      std::string text = plain;
+      text[at] = static_cast<char>(byte);
+      SCOPED_TRACE(std::string(escaped) + " at " + std::to_string(at));
+      EXPECT_FALSE(mrl::LogText::IsPlain(text));
+      const std::string shown = byte == 0x00 ? "\\0" : escaped;
+      EXPECT_EQ(mrl::LogText::Escape(text), plain.substr(0, at) + shown + plain.substr(at + 1));
+    }
+  }
+  for (const char edge : {' ', '~'}) {
+    const std::string text = std::string(9, edge) + "\x01" + std::string(16, edge == ' ' ? '~' : ' ');
+    EXPECT_TRUE(mrl::LogText::IsPlain(std::string(text).erase(9, 1))) << edge;
+    EXPECT_FALSE(mrl::LogText::IsPlain(text)) << edge;
+  }
+}
+
 // Standard error sent to a file, as the game's log is, for a test's length.
 class StandardErrorFile {
  public:
