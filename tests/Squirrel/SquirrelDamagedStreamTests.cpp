@@ -7,6 +7,7 @@
 #include "SqClosure.h"
 #include "SqFunctionProto.h"
 #include "SqVM.h"
+#include "SquirrelTestScripts.h"
 
 #include <gtest/gtest.h>
 
@@ -103,11 +104,7 @@ public:
     {
         ByteStream in{bytes, 0};
         if (SQ_FAILED(sq_readclosure(machine_, readBytes, &in))) {
-            sq_getlasterror(machine_);
-            const SQChar* error = "";
-            sq_getstring(machine_, -1, &error);
-            const std::string text = error;
-            sq_pop(machine_, 1);
+            const std::string text = sqTestLastError(machine_);
             const bool clear = text.find("closure stream") != std::string::npos || text == "out of memory";
             return clear ? Outcome::Refused : Outcome::UnclearRefusal;
         }
@@ -412,11 +409,7 @@ TEST_F(SquirrelDamagedStreams, ForeachWithItsContainerAmongItsOwnRegistersIsRefu
         bytes[107] = overlapping;
         ByteStream in{bytes, 0};
         EXPECT_TRUE(SQ_FAILED(sq_readclosure(v, readBytes, &in)));
-        sq_getlasterror(v);
-        const SQChar* error = "";
-        sq_getstring(v, -1, &error);
-        EXPECT_STREQ(error, "invalid closure stream: instruction 4 (FOREACH): operands out of range");
-        sq_pop(v, 1);
+        EXPECT_EQ(sqTestLastError(v), "invalid closure stream: instruction 4 (FOREACH): operands out of range");
     }
 }
 

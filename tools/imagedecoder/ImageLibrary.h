@@ -51,8 +51,9 @@ class ImageLibrary {
       std::function<unsigned char*(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerPixel)>;
   // Loads the open file as Load does and writes the pixels, converted as
   // LoadConverted converts them, to the memory the target gives;
-  // `image.pixels` points there. An 8-bit RGB or BGR image, with alpha or without, is converted
-  // on its way there in one pass, with no copy of its own in the library.
+  // `image.pixels` points there. An 8-bit RGB or BGR image, with alpha or
+  // without, is converted on its way there in one pass, with no copy of its
+  // own in the library.
   static bool LoadConvertedInto(const std::string& name, int file, std::uint32_t maxSide, const PixelTarget& target,
                                 Converted& image, std::string& reason);
 
