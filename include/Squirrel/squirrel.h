@@ -294,7 +294,17 @@ SQUIRREL_API SQRESULT sq_getweakrefval(HSQUIRRELVM v, SQInteger idx);
 SQUIRREL_API SQRESULT sq_clear(HSQUIRRELVM v, SQInteger idx);
 
 /* calls */
+/* sq_call: a call that always returns. A suspend() reached in it is a script
+   error raised where it is called ("cannot suspend through native
+   calls/metamethods"), so the call never leaves frames on the machine.
+   sq_callsuspendable: the same call, but a suspend() of the called script
+   function (not through a native call or metamethod) suspends the machine
+   and the call returns SQ_OK with the machine's state SQ_VMSTATE_SUSPENDED,
+   the closure and the arguments still on the stack, until sq_wakeupvm. Only
+   a caller that goes on to wake the machine should use it (an interpreter's
+   top level, a host-driven thread). */
 SQUIRREL_API SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror);
+SQUIRREL_API SQRESULT sq_callsuspendable(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror);
 SQUIRREL_API SQRESULT sq_resume(HSQUIRRELVM v, SQBool retval, SQBool raiseerror);
 SQUIRREL_API const SQChar* sq_getlocal(HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInteger nseq);
 SQUIRREL_API const SQChar* sq_getfreevariable(HSQUIRRELVM v, SQInteger idx, SQInteger nval);

@@ -886,21 +886,37 @@ SQRESULT sq_clear(HSQUIRRELVM v, SQInteger idx)
     return SQ_OK;
 }
 
-SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror)
+namespace {
+
+// sq_call and sq_callsuspendable: only a caller that passes `suspended` lets
+// the call suspend the machine.
+SQRESULT callOnStack(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror, bool* suspended)
 {
     if (params < 1 || v->top - v->stackBase < params + 1) return fail(v, "not enough parameters in the stack");
     int32_t base = v->top - params;
     SQObjectPtr fn = v->stack[static_cast<size_t>(base - 1)];
     SQObjectPtr result;
-    bool suspended = false;
-    if (!v->apiCall(fn, params, base, result, raiseerror != 0, &suspended)) {
-        v->pop(params);
+    if (!v->apiCall(fn, static_cast<int32_t>(params), base, result, raiseerror != 0, suspended)) {
+        v->pop(static_cast<int32_t>(params));
         return SQ_ERROR;
     }
-    if (suspended) return SQ_OK;
-    v->pop(params);
+    if (suspended && *suspended) return SQ_OK;
+    v->pop(static_cast<int32_t>(params));
     if (retval) v->push(result);
     return SQ_OK;
+}
+
+} // namespace
+
+SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror)
+{
+    return callOnStack(v, params, retval, raiseerror, nullptr);
+}
+
+SQRESULT sq_callsuspendable(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror)
+{
+    bool suspended = false;
+    return callOnStack(v, params, retval, raiseerror, &suspended);
 }
 
 SQRESULT sq_resume(HSQUIRRELVM v, SQBool retval, SQBool raiseerror)

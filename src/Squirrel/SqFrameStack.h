@@ -33,6 +33,10 @@ struct SQCallFrame {
     // The closure reference is not counted: the caller's register of the
     // called function holds it for as long as the frame lives.
     bool borrowedClosure = false;
+    // The generator this frame runs (null for any other frame), counted: the
+    // frame holds one reference until it ends or yields, so the generator
+    // outlives it whatever drops the resumer's copy. Every way a frame ends
+    // takes it out before the slot is popped.
     SQGenerator* generator;
 
     // Neither var args to release nor tail calls a debug hook saw: asked on

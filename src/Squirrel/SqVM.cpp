@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 constexpr size_t kMaxFrames = 20000;
@@ -22,9 +23,16 @@ SQVM::~SQVM() { endGeneratorsRunning(); }
 void SQVM::endGeneratorsRunning()
 {
     // A thread dropped while suspended never returns to the generators its
-    // frames run: they end, as an error would end them.
+    // frames run: they end, as an error would end them, and the frames give
+    // up their references (a release may run a hook, which may push frames,
+    // so the frames are read first).
+    std::vector<SQGenerator*> running;
     for (SQCallFrame& f : frames) {
-        if (f.generator) f.generator->state = SQGenerator::Dead;
+        if (f.generator) running.push_back(std::exchange(f.generator, nullptr));
+    }
+    for (SQGenerator* g : running) {
+        g->state = SQGenerator::Dead;
+        g->release();
     }
 }
 
@@ -367,12 +375,14 @@ void SQVM::leaveFrames(int32_t fromIndex)
     while (static_cast<int32_t>(frames.size()) > fromIndex) {
         SQCallFrame& f = frames.back();
         f.hookedTailCalls = 0;
-        if (f.generator) f.generator->state = SQGenerator::Dead;
+        SQGenerator* g = std::exchange(f.generator, nullptr);
+        if (g) g->state = SQGenerator::Dead;
         // A release hook may run script code that pushes frames (and so may
         // move them): the frame is found again after each release.
         releaseVargs();
         vargs.resize(static_cast<size_t>(frames.back().vargsBase));
         frames.pop_back();
+        if (g) g->release();
     }
 }
 
@@ -556,9 +566,10 @@ bool SQVM::apiCall(const SQObjectPtr& fn, int32_t nargs, int32_t base, SQObjectP
     size_t savedTraps = traps.size();
     bool ok = true;
     try {
-        // A script function called from outside the thread runs the loop
-        // that may suspend it; nothing called from within the thread does.
-        const bool outermost = executeDepth == 0 && fn._type == OT_CLOSURE;
+        // A script function called from outside the thread by a caller that
+        // takes a suspension runs the loop that may suspend it; nothing
+        // called from within the thread does.
+        const bool outermost = suspended != nullptr && executeDepth == 0 && fn._type == OT_CLOSURE;
         SuspendableEntry entry(this, outermost ? static_cast<int32_t>(savedFrames) : -1);
         bool done = callValue(fn, nargs, base, result);
         if (suspended) *suspended = !done;
@@ -629,6 +640,7 @@ void SQVM::pushGeneratorFrame(SQGenerator* g, int32_t resultTarget, bool stopOnR
     f.nVargs = static_cast<int32_t>(g->vargs.size());
     f.trapsBase = static_cast<int32_t>(traps.size());
     f.stopOnReturn = stopOnReturn;
+    g->addRef();
     f.generator = g;
     int32_t frameIndex = static_cast<int32_t>(frames.size());
     for (const SQGenerator::Trap& t : g->traps) {
@@ -1693,6 +1705,9 @@ SQVM::ExecResult SQVM::execute(int32_t entryFrame, SQObjectPtr& result)
                     int32_t target = fr.resultTarget;
                     popFrameCleanup(static_cast<int32_t>(frames.size()) - 1);
                     g->state = SQGenerator::Suspended;
+                    // The frame's reference (the resumer's register holds
+                    // another, unless a release hook dropped it).
+                    g->release();
                     if (stop) {
                         result = std::move(tmp);
                         return ExecResult::Returned;

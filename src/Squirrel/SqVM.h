@@ -108,6 +108,11 @@ struct SQVM : public SQCollectable, public SQDestroyWatcher {
     // Throws SQScriptError. Returns false when the callee suspended the VM.
     bool callValue(const SQObjectPtr& fn, int32_t nargs, int32_t base, SQObjectPtr& result);
     // Public-interface call: catches errors, runs the error handler as requested.
+    // Only a call given `suspended` may suspend the thread (and then tells
+    // there whether it did): a call from outside the thread that asks for it
+    // (sq_callsuspendable, a thread's call). In any other a suspend() is
+    // refused where it is called, as one through a native call is, so the
+    // call never returns with frames left on the thread.
     bool apiCall(const SQObjectPtr& fn, int32_t nargs, int32_t base, SQObjectPtr& result, bool raiseError,
                  bool* suspended = nullptr);
     bool resumeGenerator(SQGenerator* g, SQObjectPtr& result);

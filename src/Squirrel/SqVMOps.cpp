@@ -675,6 +675,12 @@ void SQVM::visitRefs(void (*visit)(SQObject&, void*), void* ctx)
     for (SQObjectPtr& v : stack) visit(v, ctx);
     for (SQCallFrame& f : frames) {
         if (!f.borrowedClosure) visit(f.closure, ctx); // a borrowed one is counted in its register
+        if (f.generator) {
+            SQObject g;
+            g._type = OT_GENERATOR;
+            g._unVal.pGenerator = f.generator;
+            visit(g, ctx);
+        }
     }
     for (SQObjectPtr& v : vargs) visit(v, ctx);
     visit(rootTable, ctx);

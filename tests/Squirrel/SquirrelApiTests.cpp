@@ -651,7 +651,7 @@ TEST_F(SquirrelApi, WakeupCanThrowIntoTheSuspendedThread)
     sq_pushstring(t, "body", -1);
     ASSERT_TRUE(SQ_SUCCEEDED(sq_get(t, -2)));
     sq_pushroottable(t);
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_call(t, 1, SQTrue, SQFalse)));
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_callsuspendable(t, 1, SQTrue, SQFalse)));
     ASSERT_EQ(sq_getvmstate(t), SQ_VMSTATE_SUSPENDED);
     sq_throwerror(t, "stop");
     ASSERT_TRUE(SQ_SUCCEEDED(sq_wakeupvm(t, SQFalse, SQTrue, SQFalse, SQTrue)));

@@ -118,7 +118,7 @@ public:
         sq_move(thread_, machine_, -1);
         sq_pop(machine_, 1);
         sq_pushroottable(thread_);
-        bool ok = SQ_SUCCEEDED(sq_call(thread_, 1, SQTrue, SQFalse));
+        bool ok = SQ_SUCCEEDED(sq_callsuspendable(thread_, 1, SQTrue, SQFalse));
         for (int n = 0; ok && n < 4 && sq_getvmstate(thread_) == SQ_VMSTATE_SUSPENDED; ++n) {
             sq_pushinteger(thread_, n + 7);
             ok = SQ_SUCCEEDED(sq_wakeupvm(thread_, SQTrue, SQTrue, SQFalse, SQFalse));

@@ -204,14 +204,194 @@ TEST_F(SquirrelThread, AHostCallThatIsNoScriptCallCannotSuspendTheMachine)
         sq_settop(v, 0);
         EXPECT_EQ(v->frames.size(), 0u);
     }
-    // A script function the host calls still suspends the machine, once.
-    EXPECT_TRUE(run("::inner(3)"));
+    // A script function the host calls through sq_callsuspendable still
+    // suspends the machine, once.
+    sq_pushroottable(v);
+    sq_pushstring(v, "inner", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    sq_pushroottable(v);
+    sq_pushinteger(v, 3);
+    EXPECT_TRUE(SQ_SUCCEEDED(sq_callsuspendable(v, 2, SQFalse, SQFalse)));
     EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_SUSPENDED);
     EXPECT_FALSE(run("::inner(4)"));
     EXPECT_EQ(lastError(), "cannot suspend an already suspended vm");
     EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_SUSPENDED);
     EXPECT_TRUE(SQ_SUCCEEDED(sq_wakeupvm(v, SQFalse, SQFalse, SQFalse, SQFalse)));
     EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_IDLE);
+}
+
+// Script functions a host calls, each suspending in its own way; the lines
+// of the suspends are named in the table below.
+const char* const kHostCallees = R"(function direct(x) {
+    suspend(x);
+    return "after";
+}
+function callsDirect(x) {
+    local r = direct(x);
+    return r;
+}
+function gen() {
+    yield 1;
+    suspend("in a generator");
+    yield 2;
+}
+function resumes(x) {
+    local g = gen();
+    resume g;
+    return resume g;
+}
+function walks(x) {
+    local s = 0;
+    foreach (v in gen()) s += v;
+    return s;
+}
+function catches(x) {
+    try { suspend(x); } catch (e) { return "caught: " + e; }
+    return "not caught";
+}
+)";
+
+// What the error handler saw last: the error and the place of the innermost
+// script frame, as a host's handler logs them.
+std::string gHandledError;
+
+SQInteger recordErrorAndPlace(HSQUIRRELVM v)
+{
+    const SQChar* text = "?";
+    sq_getstring(v, 2, &text);
+    gHandledError = text;
+    SQStackInfos info;
+    for (SQInteger level = 1; SQ_SUCCEEDED(sq_stackinfos(v, level, &info)); ++level) {
+        if (info.line > 0) {
+            gHandledError += std::string(" at ") + (info.source ? info.source : "?") + ":" + std::to_string(info.line);
+            break;
+        }
+    }
+    return 0;
+}
+
+// A machine with the callees and the recording error handler.
+HSQUIRRELVM openWithCallees()
+{
+    HSQUIRRELVM v = sq_open(1024);
+    sq_newclosure(v, recordErrorAndPlace, 0);
+    sq_seterrorhandler(v);
+    const std::string source = kHostCallees;
+    EXPECT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, source.c_str(), static_cast<SQInteger>(source.size()), "callees.nut",
+                                              SQTrue)));
+    sq_pushroottable(v);
+    EXPECT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQTrue)));
+    sq_pop(v, 1);
+    return v;
+}
+
+// Pushes the root function and its this and argument, ready for a call of 2.
+void pushCall(HSQUIRRELVM v, const char* function)
+{
+    sq_pushroottable(v);
+    sq_pushstring(v, function, -1);
+    EXPECT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    sq_remove(v, -2);
+    sq_pushroottable(v);
+    sq_pushstring(v, "from the host", -1);
+}
+
+// The text a thread made by the script gives when it suspends and wakes.
+std::string threadRoundTrip(HSQUIRRELVM v)
+{
+    if (!sqTestRun(v, "local th = newthread(direct); ::out <- th.call(7) + \" \" + th.wakeup(8) + \" \" + "
+                      "th.getstatus();"))
+        return "error: " + sqTestLastError(v);
+    sq_pushroottable(v);
+    sq_pushstring(v, "out", -1);
+    sq_get(v, -2);
+    const SQChar* text = "?";
+    sq_getstring(v, -1, &text);
+    std::string out = text;
+    sq_pop(v, 2);
+    return out;
+}
+
+struct HostSuspendCase {
+    const char* how;
+    const char* callee;
+    const char* handled; // what the error handler saw; empty: no error
+    const char* result;  // the call's result when it returns
+};
+const HostSuspendCase kHostSuspends[] = {
+    {"in the called function", "direct",
+     "cannot suspend through native calls/metamethods at callees.nut:2", nullptr},
+    {"in a script function it calls", "callsDirect",
+     "cannot suspend through native calls/metamethods at callees.nut:2", nullptr},
+    {"in a generator it resumes", "resumes",
+     "cannot suspend through native calls/metamethods at callees.nut:11", nullptr},
+    {"in a generator it walks with foreach", "walks",
+     "cannot suspend through native calls/metamethods at callees.nut:11", nullptr},
+    {"inside a try block", "catches", "", "caught: cannot suspend through native calls/metamethods"},
+};
+
+TEST(SquirrelHostCall, ASuspendInAHostCallIsAScriptErrorWhereItIsCalled)
+{
+    for (const HostSuspendCase& c : kHostSuspends) {
+        SCOPED_TRACE(c.how);
+        HSQUIRRELVM v = openWithCallees();
+        const SQInteger top = sq_gettop(v);
+        for (int call = 0; call < 2; ++call) {
+            // The second call meets the same refusal, not a suspended machine.
+            gHandledError.clear();
+            pushCall(v, c.callee);
+            const bool ok = SQ_SUCCEEDED(sq_call(v, 2, SQTrue, SQTrue));
+            EXPECT_EQ(gHandledError, c.handled);
+            EXPECT_EQ(ok, c.result != nullptr);
+            if (ok) {
+                const SQChar* result = "?";
+                sq_getstring(v, -1, &result);
+                EXPECT_STREQ(result, c.result);
+                sq_pop(v, 1);
+            } else {
+                EXPECT_EQ(sqTestLastError(v), "cannot suspend through native calls/metamethods");
+            }
+            sq_pop(v, 1); // the function
+            EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_IDLE);
+            EXPECT_EQ(v->frames.size(), 0u);
+            EXPECT_EQ(sq_gettop(v), top);
+        }
+        // Threads the script makes still suspend and wake.
+        EXPECT_EQ(threadRoundTrip(v), "7 after idle");
+        sq_close(v);
+    }
+}
+
+// What the host does with a machine a call left suspended.
+enum class AfterSuspend { WakeUp, Close, LowerTopAndClose };
+
+TEST(SquirrelHostCall, ACallThatMaySuspendStopsTheMachineAndClosesCleanWhereverItStopped)
+{
+    const AfterSuspend afters[] = {AfterSuspend::WakeUp, AfterSuspend::Close, AfterSuspend::LowerTopAndClose};
+    for (const HostSuspendCase& c : kHostSuspends) {
+        if (c.result) continue; // caught inside: nothing suspends
+        for (AfterSuspend after : afters) {
+            SCOPED_TRACE(std::string(c.how) + ", then " + std::to_string(static_cast<int>(after)));
+            HSQUIRRELVM v = openWithCallees();
+            const SQInteger top = sq_gettop(v);
+            pushCall(v, c.callee);
+            ASSERT_TRUE(SQ_SUCCEEDED(sq_callsuspendable(v, 2, SQTrue, SQTrue)));
+            EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_SUSPENDED);
+            EXPECT_NE(v->frames.size(), 0u);
+            if (after == AfterSuspend::WakeUp) {
+                // Each callee finishes at its next suspend or return.
+                while (sq_getvmstate(v) == SQ_VMSTATE_SUSPENDED)
+                    ASSERT_TRUE(SQ_SUCCEEDED(sq_wakeupvm(v, SQFalse, SQFalse, SQTrue, SQFalse)));
+                EXPECT_EQ(v->frames.size(), 0u);
+                sq_settop(v, top);
+                EXPECT_EQ(threadRoundTrip(v), "7 after idle");
+            } else if (after == AfterSuspend::LowerTopAndClose) {
+                // A frame's generator outlives the registers that held it.
+                sq_settop(v, top);
+            }
+            sq_close(v);
+        }
+    }
 }
 
 } // namespace

@@ -70,7 +70,8 @@ int main(int argc, char** argv)
     int status = 0;
     if (SQ_SUCCEEDED(sq_compilebuffer(v, source.data(), static_cast<SQInteger>(source.size()), argv[1], SQTrue))) {
         sq_pushroottable(v);
-        if (SQ_FAILED(sq_call(v, 1, SQFalse, SQTrue))) {
+        // The top level may suspend the machine: the run then ends there.
+        if (SQ_FAILED(sq_callsuspendable(v, 1, SQFalse, SQTrue))) {
             printLastError(v);
             status = 1;
         }
