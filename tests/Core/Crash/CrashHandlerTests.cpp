@@ -29,6 +29,7 @@
 #include "ReporterTestSupport.h"
 #include "TempFolder.h"
 #include "mrl/LogManager.h"
+#include "vlm/util/LauncherThread.h"
 
 namespace {
 
@@ -159,16 +160,39 @@ void CrashWhileAnotherThreadHoldsTheLogLocks(const std::string& sandbox) {
   Crash(Fault::Segmentation, sandbox);
 }
 
-// A second thread faults while the main thread goes on with its work.
-void CrashOnASecondThread(const std::string& sandbox) {
+// Gives the calling thread an alternate signal stack of the size, as a
+// library or another crash reporter does for its threads.
+void InstallOwnSignalStack(size_t size) {
+  void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) _exit(91);
+  stack_t stack{};
+  stack.ss_sp = memory;
+  stack.ss_size = size;
+  if (sigaltstack(&stack, nullptr) != 0) _exit(92);
+}
+
+// A second thread faults while the main thread goes on with its work; with
+// a size given, the thread first installs an alternate signal stack of that
+// size itself.
+void CrashOnASecondThread(const std::string& sandbox, size_t ownSignalStack) {
   PrepareChild(sandbox);
   std::thread faulting([&] {
+    if (ownSignalStack > 0) InstallOwnSignalStack(ownSignalStack);
     WriteNumber(sandbox + "/thread_id", syscall(SYS_gettid));
     Crash(Fault::Segmentation, sandbox);
   });
   faulting.detach();
   volatile unsigned long long work = 0;
   for (;;) work = work + 1;
+}
+
+// The stack of the game's launcher thread overflows.
+void OverflowTheLauncherThreadsStack(const std::string& sandbox) {
+  PrepareChild(sandbox);
+  vlm::LauncherThread::Run([&] {
+    WriteNumber(sandbox + "/thread_id", syscall(SYS_gettid));
+    Crash(Fault::StackOverflow, sandbox);
+  });
 }
 
 int SignalOf(Fault fault) {
@@ -250,7 +274,7 @@ class CrashHandlerTest : public ::testing::Test {
   }
   void ClearChildTraces() const {
     std::filesystem::remove_all(DumpFolder());
-    for (const char* name : {"/log.txt", "/fault_address", "/helper_pid", "/arguments.txt"})
+    for (const char* name : {"/log.txt", "/fault_address", "/helper_pid", "/arguments.txt", "/thread_id", "/game_state"})
       std::filesystem::remove(mSandbox + name);
   }
 
@@ -406,18 +430,43 @@ TEST_F(CrashHandlerTest, FaultOnASecondThreadEndsTheWholeProcessWithADumpNamingT
       0, "state=$(sed 's/.*) //' /proc/$(cat '" + mSandbox + "/game_pid')/stat 2>/dev/null | cut -d' ' -f1)\n"
          "case \"$state\" in ''|Z|X) echo gone ;; *) echo running ;; esac > '" + mSandbox + "/game_state'");
 
-  EXPECT_EXIT(CrashOnASecondThread(mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
+  // The thread as it was started (a sanitizer gives it an alternate stack),
+  // and one with the small alternate stack a library may give its threads:
+  // far too small for the dump itself.
+  const size_t ownSignalStacks[] = {0, 16 * 1024};
+  for (size_t ownSignalStack : ownSignalStacks) {
+    SCOPED_TRACE("alternate signal stack of its own: " + std::to_string(ownSignalStack) + " bytes");
+    ClearChildTraces();
+    EXPECT_EXIT(CrashOnASecondThread(mSandbox, ownSignalStack), ::testing::KilledBySignal(SIGSEGV), "");
+    WaitForTheHelper();
+
+    // No assertion that returns here: the child process runs this loop too,
+    // up to its own case.
+    const std::string path = OnlyDump();
+    if (path.empty()) continue;
+    uint32_t faultingThread = 0;
+    const uint64_t rip = ExpectDumpOf(path, SIGSEGV, &faultingThread);
+    const long long secondThread = ReadNumber(mSandbox + "/thread_id");
+    EXPECT_NE(secondThread, ReadNumber(mSandbox + "/game_pid"));
+    EXPECT_EQ(faultingThread, secondThread);
+    EXPECT_EQ(CrashLines(), ExpectedCrashLines(SIGSEGV, rip, false));
+    EXPECT_EQ(ReadLines(RecordFile()), ExpectedArguments(path));
+    EXPECT_EQ(TempFolder::ReadFile(mSandbox + "/game_state"), "gone\n");
+  }
+}
+
+TEST_F(CrashHandlerTest, StackOverflowOnAThreadTheGameStartedLeavesADumpSayingSo) {
+  EXPECT_EXIT(OverflowTheLauncherThreadsStack(mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
   WaitForTheHelper();
 
   const std::string path = OnlyDump();
   ASSERT_FALSE(path.empty());
   uint32_t faultingThread = 0;
   const uint64_t rip = ExpectDumpOf(path, SIGSEGV, &faultingThread);
-  const long long secondThread = ReadNumber(mSandbox + "/thread_id");
-  EXPECT_NE(secondThread, ReadNumber(mSandbox + "/game_pid"));
-  EXPECT_EQ(faultingThread, secondThread);
-  EXPECT_EQ(CrashLines(), ExpectedCrashLines(SIGSEGV, rip, false));
-  EXPECT_EQ(TempFolder::ReadFile(mSandbox + "/game_state"), "gone\n");
+  const long long launcherThread = ReadNumber(mSandbox + "/thread_id");
+  EXPECT_NE(launcherThread, ReadNumber(mSandbox + "/game_pid"));
+  EXPECT_EQ(faultingThread, launcherThread);
+  EXPECT_EQ(CrashLines(), ExpectedCrashLines(SIGSEGV, rip, true));
 }
 
 TEST_F(CrashHandlerTest, HelperEndsQuietlyWithAGameThatDidNotCrash) {
