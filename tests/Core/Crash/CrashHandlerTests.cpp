@@ -14,7 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -184,6 +186,41 @@ void CrashOnASecondThread(const std::string& sandbox, size_t ownSignalStack) {
   faulting.detach();
   volatile unsigned long long work = 0;
   for (;;) work = work + 1;
+}
+
+// The faulting thread's alternate signal stack is a file filled with a
+// pattern, so that the parent can see how much of it the handler used.
+constexpr size_t kMeasuredStackSize = 64 * 1024;
+constexpr unsigned char kUntouched = 0xa5;
+volatile uintptr_t sSignalFrame = 0;
+
+// A handler that only notes where the kernel's signal frame ends: the
+// context lies at the frame's bottom.
+void NoteSignalFrame(int, siginfo_t*, void* context) { sSignalFrame = reinterpret_cast<uintptr_t>(context); }
+
+void CrashOnAThreadWithAMeasuredSignalStack(const std::string& sandbox) {
+  PrepareChild(sandbox);
+  std::thread faulting([&] {
+    const int fd = open((sandbox + "/signal_stack").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || ftruncate(fd, kMeasuredStackSize) != 0) _exit(93);
+    void* memory = mmap(nullptr, kMeasuredStackSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) _exit(94);
+    stack_t stack{};
+    stack.ss_sp = memory;
+    stack.ss_size = kMeasuredStackSize;
+    if (sigaltstack(&stack, nullptr) != 0) _exit(92);
+    struct sigaction action {};
+    action.sa_sigaction = NoteSignalFrame;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigaction(SIGUSR2, &action, nullptr);
+    syscall(SYS_tgkill, getpid(), syscall(SYS_gettid), SIGUSR2);
+    WriteNumber(sandbox + "/frame_offset", static_cast<long long>(sSignalFrame - reinterpret_cast<uintptr_t>(memory)));
+    memset(memory, kUntouched, kMeasuredStackSize);
+    WriteNumber(sandbox + "/thread_id", syscall(SYS_gettid));
+    Crash(Fault::Segmentation, sandbox);
+  });
+  faulting.detach();
+  for (;;) pause();
 }
 
 // The stack of the game's launcher thread overflows.
@@ -453,6 +490,32 @@ TEST_F(CrashHandlerTest, FaultOnASecondThreadEndsTheWholeProcessWithADumpNamingT
     EXPECT_EQ(ReadLines(RecordFile()), ExpectedArguments(path));
     EXPECT_EQ(TempFolder::ReadFile(mSandbox + "/game_state"), "gone\n");
   }
+}
+
+TEST_F(CrashHandlerTest, TheHandlerUsesOnlyAFewKilobytesOfTheFaultingThreadsStack) {
+  EXPECT_EXIT(CrashOnAThreadWithAMeasuredSignalStack(mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
+  WaitForTheHelper();
+  const std::string path = OnlyDump();
+  ASSERT_FALSE(path.empty());
+  uint32_t faultingThread = 0;
+  ExpectDumpOf(path, SIGSEGV, &faultingThread);
+  EXPECT_EQ(faultingThread, ReadNumber(mSandbox + "/thread_id"));
+
+  const std::string stack = TempFolder::ReadFile(mSandbox + "/signal_stack");
+  ASSERT_EQ(stack.size(), kMeasuredStackSize);
+  size_t lowestTouched = 0;
+  while (lowestTouched < stack.size() && static_cast<unsigned char>(stack[lowestTouched]) == kUntouched)
+    ++lowestTouched;
+  // The kernel's frame (its size follows the processor's registers) starts
+  // one return address below the context; the handler's own use lies below.
+  const long long frameBottom = ReadNumber(mSandbox + "/frame_offset") - 8;
+  ASSERT_GT(frameBottom, 0);
+  const long long handlerBytes = frameBottom - static_cast<long long>(lowestTouched);
+  const long long totalBytes = static_cast<long long>(stack.size() - lowestTouched);
+  std::cout << "The crash handler used " << handlerBytes << " bytes of the faulting thread's stack below the "
+            << totalBytes - handlerBytes << " bytes of the kernel's signal frame.\n";
+  RecordProperty("handler_stack_bytes", std::to_string(handlerBytes));
+  EXPECT_LT(handlerBytes, 8 * 1024);
 }
 
 TEST_F(CrashHandlerTest, StackOverflowOnAThreadTheGameStartedLeavesADumpSayingSo) {
