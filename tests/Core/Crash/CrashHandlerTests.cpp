@@ -515,6 +515,8 @@ TEST_F(CrashHandlerTest, TheHandlerUsesOnlyAFewKilobytesOfTheFaultingThreadsStac
   std::cout << "The crash handler used " << handlerBytes << " bytes of the faulting thread's stack below the "
             << totalBytes - handlerBytes << " bytes of the kernel's signal frame.\n";
   RecordProperty("handler_stack_bytes", std::to_string(handlerBytes));
+  // About 3.5 KB; the first call of a library function also saves the
+  // processor's registers on the stack while the dynamic linker binds it.
   EXPECT_LT(handlerBytes, 8 * 1024);
 }
 
