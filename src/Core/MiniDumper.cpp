@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -17,6 +16,7 @@
 #include <exception>
 
 #include "Core/CrashDialog.h"
+#include "Core/CrashDumpThread.h"
 #include "Core/CrashHelper.h"
 #include "Core/CrashReporter.h"
 #include "Core/FixedText.h"
@@ -25,6 +25,7 @@
 #include "mrl/FileSystem.h"
 #include "mrl/LogManager.h"
 #include "mrl/Random.h"
+#include "mrl/SignalStack.h"
 
 namespace tvk {
 
@@ -35,6 +36,8 @@ const mrl::FileInfo CheckpointFolder(UserFolder.GetPath() + "checkpoints/");
 namespace {
 
 const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+// The installing thread's alternate signal stack: also its stack overflow
+// is caught.
 constexpr size_t kSignalStackSize = 512 * 1024;
 // A fault this close to the stack pointer, or this close below the lowest
 // address the stack may grow to, is the stack running out.
@@ -44,10 +47,11 @@ constexpr uint64_t kStackGuardReach = 1024 * 1024;
 // Everything the signal handler reads is prepared here beforehand: it must
 // not allocate.
 char sDumpFolder[PATH_MAX];
-uint64_t sStackLowest = 0;
-void* sSignalStack = nullptr;
+mrl::SignalStack* sSignalStack = nullptr;
 std::atomic<pid_t> sHandlingThread{0};
 bool sTerminateHandlerSet = false;
+// The crash being handled, filled by the faulting thread for the dump thread.
+CrashContext sCrash;
 CrashNotice sNotice;
 
 pid_t CurrentThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
@@ -142,13 +146,22 @@ void StartWatchdog() {
   alarm(CrashWatchdogSeconds);
 }
 
-bool IsStackOverflow(int signal, const siginfo_t& info, uint64_t stackPointer) {
+// A fault near the stack pointer, or near the lowest address the thread's
+// stack may grow to (known for the threads with a signal stack of ours).
+bool IsStackOverflow(int signal, const siginfo_t& info, uint64_t stackPointer, pid_t thread) {
   if (signal != SIGSEGV || info.si_code <= 0) return false;
   const auto address = reinterpret_cast<uint64_t>(info.si_addr);
   const uint64_t distance = address > stackPointer ? address - stackPointer : stackPointer - address;
   if (distance <= kStackOverflowReach) return true;
-  return sStackLowest != 0 && address < sStackLowest + kStackOverflowReach &&
-         address + kStackGuardReach >= sStackLowest;
+  const uint64_t lowest = mrl::SignalStack::StackLimitOf(thread);
+  return lowest != 0 && address < lowest + kStackOverflowReach && address + kStackGuardReach >= lowest;
+}
+
+// The heavy part of the handling, done on the dump thread (or, in a process
+// without one, on the faulting thread): the dump, then the notice to the
+// helper, or the crash lines on standard error when there is no helper.
+void DumpPendingCrash() {
+  if (WriteCrashDump(sCrash, sNotice) && !CrashHelper::HandOver(sNotice)) WriteCrashLinesToStandardError(sNotice);
 }
 
 // Gives the signal back to the system: with the default action restored, a
@@ -165,7 +178,9 @@ void ResendWithDefaultAction(int signal, const siginfo_t& info) {
 
 // The signal handler. Only calls that are safe in a signal handler: the
 // dump, the notice to the helper, the signal sent on. Whatever the fault, the
-// whole process ends here; the watchdog sees to it if anything stalls.
+// whole process ends here; the watchdog sees to it if anything stalls. The
+// faulting thread only describes the crash and waits while the dump thread
+// writes the dump, so that a small alternate signal stack is enough.
 void CrashFilter(int signal, siginfo_t* info, void* context) {
   const pid_t self = CurrentThreadId();
   pid_t expected = 0;
@@ -179,15 +194,15 @@ void CrashFilter(int signal, siginfo_t* info, void* context) {
   }
   StartWatchdog();
 
-  CrashContext crash;
-  crash.signal = signal;
-  crash.code = info->si_code;
-  crash.threadId = self;
-  crash.context = static_cast<const ucontext_t*>(context);
-  crash.faultAddress = info->si_code > 0 && signal != SIGABRT ? reinterpret_cast<uint64_t>(info->si_addr)
-                                                              : crash.InstructionPointer();
-  crash.stackOverflow = IsStackOverflow(signal, *info, crash.StackPointer());
-  if (WriteCrashDump(crash, sNotice) && !CrashHelper::HandOver(sNotice)) WriteCrashLinesToStandardError(sNotice);
+  // The context stays valid on this thread's stack while it waits.
+  sCrash.signal = signal;
+  sCrash.code = info->si_code;
+  sCrash.threadId = self;
+  sCrash.context = static_cast<const ucontext_t*>(context);
+  sCrash.faultAddress = info->si_code > 0 && signal != SIGABRT ? reinterpret_cast<uint64_t>(info->si_addr)
+                                                               : sCrash.InstructionPointer();
+  sCrash.stackOverflow = IsStackOverflow(signal, *info, sCrash.StackPointer(), self);
+  if (!CrashDumpThread::RunJob()) DumpPendingCrash();
   ResendWithDefaultAction(signal, *info);
 }
 
@@ -206,27 +221,11 @@ void CrashFilter(int signal, siginfo_t* info, void* context) {
   std::abort();
 }
 
-// The lowest address the installing thread's stack may grow down to.
-void RecordStackLimit() {
-  pthread_attr_t attributes;
-  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
-  void* lowest = nullptr;
-  size_t size = 0;
-  if (pthread_attr_getstack(&attributes, &lowest, &size) == 0) sStackLowest = reinterpret_cast<uint64_t>(lowest);
-  pthread_attr_destroy(&attributes);
-}
-
+// The installing thread's signal stack, made once and kept for the
+// process's life (its exit work may still crash).
 bool InstallSignalStack() {
-  if (!sSignalStack) {
-    void* memory = mmap(nullptr, kSignalStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return false;
-    sSignalStack = memory;
-  }
-  stack_t stack;
-  memset(&stack, 0, sizeof stack);
-  stack.ss_sp = sSignalStack;
-  stack.ss_size = kSignalStackSize;
-  return sigaltstack(&stack, nullptr) == 0;
+  if (!sSignalStack) sSignalStack = new mrl::SignalStack(kSignalStackSize);
+  return sSignalStack->IsInstalled();
 }
 
 }  // namespace
@@ -241,7 +240,8 @@ void InstallCrashHandler() {
   if (sDumpFolder[0] == '\0') SetCrashDumpFolder(CrashDumpFolder.GetPath());
   MinidumpWriter::Prepare();
   CrashHelper::Start(AnswerCrash);
-  RecordStackLimit();
+  // After the helper: the helper is forked while the game has one thread.
+  CrashDumpThread::Start(DumpPendingCrash);
   if (!InstallSignalStack())
     MRL_LOG(mrl::LOG_WARNING) << "No separate stack for the crash handler: a stack overflow will not be reported.";
 

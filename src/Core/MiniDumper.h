@@ -19,16 +19,19 @@ extern const mrl::FileInfo CheckpointFolder;
 constexpr unsigned CrashWatchdogSeconds = 10;
 
 // Catches the fatal signals (segmentation fault, bus error, illegal
-// instruction, floating-point error, abort) of every thread, on a stack of
-// their own for the installing thread, so that its stack overflow is caught
-// too, and turns an uncaught C++ exception into an abort. Starts the crash
-// helper (see CrashHelper), so call it while the process has one thread.
-// A caught fault writes a minidump into the crash-dump folder and hands it to
-// the helper, which asks whether to send it, sends it and logs once the game
-// has ended; the fault itself takes its ordinary course at once and ends the
-// whole process. Install after any other library that handles these signals
-// (a sanitizer, a window layer). Calling it again installs the handlers
-// again.
+// instruction, floating-point error, abort) of every thread, and turns an
+// uncaught C++ exception into an abort. The installing thread gets an
+// alternate signal stack of 512 KB, so that its stack overflow is caught
+// too; the game's other threads make a smaller one (mrl::SignalStack).
+// Starts the crash helper (see CrashHelper), so call it while the process
+// has one thread, and then the dump thread (see CrashDumpThread).
+// A caught fault has the dump thread write a minidump into the crash-dump
+// folder and hand it to the helper, while the faulting thread waits with a
+// few kilobytes of its stack used; the helper asks whether to send the dump,
+// sends it and logs once the game has ended. The fault itself takes its
+// ordinary course at once and ends the whole process. Install after any
+// other library that handles these signals (a sanitizer, a window layer).
+// Calling it again installs the handlers again.
 void InstallCrashHandler();
 
 // The game's guarded run: seeds the random generator from the clock,

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "mrl/SignalStack.h"
+
 namespace vlm {
 
 namespace {
@@ -25,6 +27,8 @@ struct Launcher {
 };
 
 void Serve(Launcher* launcher) {
+  // A fault here, a stack overflow included, reaches the crash handler.
+  const mrl::SignalStack signalStack;
   std::unique_lock<std::mutex> lock(launcher->mutex);
   for (;;) {
     launcher->posted.wait(lock, [launcher] { return launcher->task != nullptr; });
@@ -37,7 +41,7 @@ void Serve(Launcher* launcher) {
 
 // The process's launcher, started at the first call in this process. Its
 // thread takes no signal meant for the process: a handler of the game's
-// never runs there.
+// runs there only for a fault of the thread itself.
 Launcher& TheLauncher() {
   static std::mutex creation;
   static Launcher* launcher = nullptr;

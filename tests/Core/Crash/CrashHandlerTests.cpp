@@ -14,7 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -29,6 +31,7 @@
 #include "ReporterTestSupport.h"
 #include "TempFolder.h"
 #include "mrl/LogManager.h"
+#include "vlm/util/LauncherThread.h"
 
 namespace {
 
@@ -159,16 +162,74 @@ void CrashWhileAnotherThreadHoldsTheLogLocks(const std::string& sandbox) {
   Crash(Fault::Segmentation, sandbox);
 }
 
-// A second thread faults while the main thread goes on with its work.
-void CrashOnASecondThread(const std::string& sandbox) {
+// Gives the calling thread an alternate signal stack of the size, as a
+// library or another crash reporter does for its threads.
+void InstallOwnSignalStack(size_t size) {
+  void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) _exit(91);
+  stack_t stack{};
+  stack.ss_sp = memory;
+  stack.ss_size = size;
+  if (sigaltstack(&stack, nullptr) != 0) _exit(92);
+}
+
+// A second thread faults while the main thread goes on with its work; with
+// a size given, the thread first installs an alternate signal stack of that
+// size itself.
+void CrashOnASecondThread(const std::string& sandbox, size_t ownSignalStack) {
   PrepareChild(sandbox);
   std::thread faulting([&] {
+    if (ownSignalStack > 0) InstallOwnSignalStack(ownSignalStack);
     WriteNumber(sandbox + "/thread_id", syscall(SYS_gettid));
     Crash(Fault::Segmentation, sandbox);
   });
   faulting.detach();
   volatile unsigned long long work = 0;
   for (;;) work = work + 1;
+}
+
+// The faulting thread's alternate signal stack is a file filled with a
+// pattern, so that the parent can see how much of it the handler used.
+constexpr size_t kMeasuredStackSize = 64 * 1024;
+constexpr unsigned char kUntouched = 0xa5;
+volatile uintptr_t sSignalFrame = 0;
+
+// A handler that only notes where the kernel's signal frame ends: the
+// context lies at the frame's bottom.
+void NoteSignalFrame(int, siginfo_t*, void* context) { sSignalFrame = reinterpret_cast<uintptr_t>(context); }
+
+void CrashOnAThreadWithAMeasuredSignalStack(const std::string& sandbox) {
+  PrepareChild(sandbox);
+  std::thread faulting([&] {
+    const int fd = open((sandbox + "/signal_stack").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || ftruncate(fd, kMeasuredStackSize) != 0) _exit(93);
+    void* memory = mmap(nullptr, kMeasuredStackSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) _exit(94);
+    stack_t stack{};
+    stack.ss_sp = memory;
+    stack.ss_size = kMeasuredStackSize;
+    if (sigaltstack(&stack, nullptr) != 0) _exit(92);
+    struct sigaction action {};
+    action.sa_sigaction = NoteSignalFrame;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigaction(SIGUSR2, &action, nullptr);
+    syscall(SYS_tgkill, getpid(), syscall(SYS_gettid), SIGUSR2);
+    WriteNumber(sandbox + "/frame_offset", static_cast<long long>(sSignalFrame - reinterpret_cast<uintptr_t>(memory)));
+    memset(memory, kUntouched, kMeasuredStackSize);
+    WriteNumber(sandbox + "/thread_id", syscall(SYS_gettid));
+    Crash(Fault::Segmentation, sandbox);
+  });
+  faulting.detach();
+  for (;;) pause();
+}
+
+// The stack of the game's launcher thread overflows.
+void OverflowTheLauncherThreadsStack(const std::string& sandbox) {
+  PrepareChild(sandbox);
+  vlm::LauncherThread::Run([&] {
+    WriteNumber(sandbox + "/thread_id", syscall(SYS_gettid));
+    Crash(Fault::StackOverflow, sandbox);
+  });
 }
 
 int SignalOf(Fault fault) {
@@ -250,7 +311,7 @@ class CrashHandlerTest : public ::testing::Test {
   }
   void ClearChildTraces() const {
     std::filesystem::remove_all(DumpFolder());
-    for (const char* name : {"/log.txt", "/fault_address", "/helper_pid", "/arguments.txt"})
+    for (const char* name : {"/log.txt", "/fault_address", "/helper_pid", "/arguments.txt", "/thread_id", "/game_state"})
       std::filesystem::remove(mSandbox + name);
   }
 
@@ -406,18 +467,71 @@ TEST_F(CrashHandlerTest, FaultOnASecondThreadEndsTheWholeProcessWithADumpNamingT
       0, "state=$(sed 's/.*) //' /proc/$(cat '" + mSandbox + "/game_pid')/stat 2>/dev/null | cut -d' ' -f1)\n"
          "case \"$state\" in ''|Z|X) echo gone ;; *) echo running ;; esac > '" + mSandbox + "/game_state'");
 
-  EXPECT_EXIT(CrashOnASecondThread(mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
+  // The thread as it was started (a sanitizer gives it an alternate stack),
+  // and one with the small alternate stack a library may give its threads:
+  // far too small for the dump itself.
+  const size_t ownSignalStacks[] = {0, 16 * 1024};
+  for (size_t ownSignalStack : ownSignalStacks) {
+    SCOPED_TRACE("alternate signal stack of its own: " + std::to_string(ownSignalStack) + " bytes");
+    ClearChildTraces();
+    EXPECT_EXIT(CrashOnASecondThread(mSandbox, ownSignalStack), ::testing::KilledBySignal(SIGSEGV), "");
+    WaitForTheHelper();
+
+    // No assertion that returns here: the child process runs this loop too,
+    // up to its own case.
+    const std::string path = OnlyDump();
+    if (path.empty()) continue;
+    uint32_t faultingThread = 0;
+    const uint64_t rip = ExpectDumpOf(path, SIGSEGV, &faultingThread);
+    const long long secondThread = ReadNumber(mSandbox + "/thread_id");
+    EXPECT_NE(secondThread, ReadNumber(mSandbox + "/game_pid"));
+    EXPECT_EQ(faultingThread, secondThread);
+    EXPECT_EQ(CrashLines(), ExpectedCrashLines(SIGSEGV, rip, false));
+    EXPECT_EQ(ReadLines(RecordFile()), ExpectedArguments(path));
+    EXPECT_EQ(TempFolder::ReadFile(mSandbox + "/game_state"), "gone\n");
+  }
+}
+
+TEST_F(CrashHandlerTest, TheHandlerUsesOnlyAFewKilobytesOfTheFaultingThreadsStack) {
+  EXPECT_EXIT(CrashOnAThreadWithAMeasuredSignalStack(mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
+  WaitForTheHelper();
+  const std::string path = OnlyDump();
+  ASSERT_FALSE(path.empty());
+  uint32_t faultingThread = 0;
+  ExpectDumpOf(path, SIGSEGV, &faultingThread);
+  EXPECT_EQ(faultingThread, ReadNumber(mSandbox + "/thread_id"));
+
+  const std::string stack = TempFolder::ReadFile(mSandbox + "/signal_stack");
+  ASSERT_EQ(stack.size(), kMeasuredStackSize);
+  size_t lowestTouched = 0;
+  while (lowestTouched < stack.size() && static_cast<unsigned char>(stack[lowestTouched]) == kUntouched)
+    ++lowestTouched;
+  // The kernel's frame (its size follows the processor's registers) starts
+  // one return address below the context; the handler's own use lies below.
+  const long long frameBottom = ReadNumber(mSandbox + "/frame_offset") - 8;
+  ASSERT_GT(frameBottom, 0);
+  const long long handlerBytes = frameBottom - static_cast<long long>(lowestTouched);
+  const long long totalBytes = static_cast<long long>(stack.size() - lowestTouched);
+  std::cout << "The crash handler used " << handlerBytes << " bytes of the faulting thread's stack below the "
+            << totalBytes - handlerBytes << " bytes of the kernel's signal frame.\n";
+  RecordProperty("handler_stack_bytes", std::to_string(handlerBytes));
+  // About 3.5 KB; the first call of a library function also saves the
+  // processor's registers on the stack while the dynamic linker binds it.
+  EXPECT_LT(handlerBytes, 8 * 1024);
+}
+
+TEST_F(CrashHandlerTest, StackOverflowOnAThreadTheGameStartedLeavesADumpSayingSo) {
+  EXPECT_EXIT(OverflowTheLauncherThreadsStack(mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
   WaitForTheHelper();
 
   const std::string path = OnlyDump();
   ASSERT_FALSE(path.empty());
   uint32_t faultingThread = 0;
   const uint64_t rip = ExpectDumpOf(path, SIGSEGV, &faultingThread);
-  const long long secondThread = ReadNumber(mSandbox + "/thread_id");
-  EXPECT_NE(secondThread, ReadNumber(mSandbox + "/game_pid"));
-  EXPECT_EQ(faultingThread, secondThread);
-  EXPECT_EQ(CrashLines(), ExpectedCrashLines(SIGSEGV, rip, false));
-  EXPECT_EQ(TempFolder::ReadFile(mSandbox + "/game_state"), "gone\n");
+  const long long launcherThread = ReadNumber(mSandbox + "/thread_id");
+  EXPECT_NE(launcherThread, ReadNumber(mSandbox + "/game_pid"));
+  EXPECT_EQ(faultingThread, launcherThread);
+  EXPECT_EQ(CrashLines(), ExpectedCrashLines(SIGSEGV, rip, true));
 }
 
 TEST_F(CrashHandlerTest, HelperEndsQuietlyWithAGameThatDidNotCrash) {
