@@ -511,6 +511,7 @@ TEST_F(ImageDecoderTest, ADecoderStoppedWhileIdleCostsNoImage) {
     SCOPED_TRACE(stop);
     const pid_t stopped = ImageDecoder::ProcessId();
     const unsigned started = ImageDecoder::StartCount();
+    ASSERT_GT(stopped, 0);  // kill(0) would stop the test's whole process group
     ASSERT_EQ(::kill(stopped, SIGSTOP), 0);
     ExpectToDecode(bmp);
     EXPECT_EQ(ImageDecoder::StartCount(), started + 1);
