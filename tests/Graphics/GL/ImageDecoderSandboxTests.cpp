@@ -35,11 +35,7 @@ constexpr int kOtherAt = 7;
 
 constexpr char kOtherFileText[] = "a line of the game's log\n";
 
-// The test's other file: its text, as the probe must leave it.
-std::string OtherFile() {
-  static const std::string path = test::WriteTestFile("sandbox-other.txt", std::string(kOtherFileText));
-  return path;
-}
+std::string OtherFile() { return test::TemporaryFolder() + "sandbox-other.txt"; }
 
 // The descriptor moved above the numbers the probe is given its descriptors
 // at, so that placing one there cannot close another before it is placed.
@@ -59,6 +55,8 @@ int ProbeStatus(const std::string& call) {
     return -1;
   }
   const mrl::Descriptor pixels(AboveTheProbes(memfd_create("probe pixels", MFD_CLOEXEC)));
+  // The test's other file, written afresh with its text, as the probe must leave it.
+  test::WriteTestFile("sandbox-other.txt", std::string(kOtherFileText));
   const mrl::Descriptor other(AboveTheProbes(open(OtherFile().c_str(), O_RDWR | O_CLOEXEC)));
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) ends[0] = ends[1] = -1;
