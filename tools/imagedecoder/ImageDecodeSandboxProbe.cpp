@@ -1,7 +1,7 @@
 // A program for the tests: enters the image decoder's sandbox
 // (ImageDecodeSandbox) and then makes the one call its argument names, so
 // that a test sees which calls the sandbox lets through and which end the
-// process with SIGSYS. The test starts it with a socket at the decoder's
+// process with SIGSYS. The test starts it with a pipe's end at the decoder's
 // socket's number, an image file at the image's number and a memory file at
 // the pixel buffer's, as a request leaves them in the decoder, and a file of
 // its own at kOtherAt, as a descriptor of the game's would be; the probe

@@ -422,8 +422,8 @@ Asked Ask(const ImageDecodeRequest& request, const std::string& name, int file, 
 // Hands the request to the decoder (started when none runs) and takes its
 // answer within the time limit, which covers the whole exchange. A decoder
 // that ended or stopped serving while idle, before or after the request
-// went, is replaced once. False with the reason when the image was refused or the decoder
-// failed.
+// went, is replaced once. False with the reason when the image was refused
+// or the decoder failed.
 bool Exchange(ImageDecodeRequest& request, const std::string& name, int file, int buffer,
               ImageDecodeAnswer& decoded, std::string& reason) {
   ForgetADecoderOfTheParent();
