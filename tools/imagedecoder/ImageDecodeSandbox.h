@@ -1,26 +1,44 @@
 #pragma once
 #include <string>
 
+#include "vlm/util/ImageDecodeMessages.h"
+
 namespace vlm {
 
 // What the decoder may still do once it has started, so that code a hostile
 // file gets to run in the image library can do no more than the decoder's
-// own loop does: receive a request and send the answer on its socket; read,
-// seek and fstat the descriptors it was given, grow the pixel buffer and
-// copy or close them; map, unmap and protect memory that is never
-// executable, and grow the heap; exit. It gains no new privileges (a
-// set-user-id program would not raise them) and any other system call, or a
-// call from another architecture's table, ends the process at once with
-// SIGSYS, as a crash ends it: the game reports the signal and starts a fresh
-// decoder for the next image. Nothing can be opened, started, written or
-// sent elsewhere; the C library's own messages on standard error are refused
-// too, so a failed assertion or heap check ends with SIGSYS, not SIGABRT.
+// own loop does, on the decoder's own descriptors alone: receive a request
+// and send the answer on its socket; read and seek the image and fstat it,
+// grow, fstat and map the pixel buffer, copy the image for the library's
+// stream and close them; map, unmap and protect memory that is never
+// executable, and grow the heap; exit. No call it may make takes a path:
+// it can neither change nor read a file of the game's, nor learn whether
+// one exists. It gains no new privileges (a set-user-id program would not
+// raise them) and any other system call, or a call from another
+// architecture's table, ends the process at once with SIGSYS, as a crash
+// ends it: the game reports the signal and starts a fresh decoder for the
+// next image. The C library's own messages on standard error go nowhere
+// (standard error is /dev/null, and writing is refused), so a failed
+// assertion or heap check ends with SIGSYS, not SIGABRT.
 class ImageDecodeSandbox {
  public:
-  // Enters the sandbox for good, for this process and any it would start;
-  // `socket` is the one descriptor the decoder sends and receives on. False,
-  // with the reason, when the kernel refuses it: the decoder must not serve.
-  static bool Enter(int socket, std::string& problem);
+  // The descriptors the decoder holds in the sandbox, each at a number of
+  // its own so that the filter can tell them apart; 0, 1 and 2 are
+  // /dev/null, and no call may name them. A request's two descriptors are
+  // the lowest free numbers when it is received, as nothing else is open:
+  // the image, then the pixel buffer.
+  static constexpr int kSocketAt = kImageDecoderSocket;
+  static constexpr int kImageAt = kImageDecoderSocket + 1;
+  static constexpr int kPixelBufferAt = kImageDecoderSocket + 2;
+  // The image library reads the image through a stream over a copy of its
+  // descriptor, the lowest free number while the request is held.
+  static constexpr int kImageCopyAt = kImageDecoderSocket + 3;
+
+  // Enters the sandbox for good, for this process and any it would start:
+  // standard input, output and error become /dev/null, and the filter is
+  // installed. False, with the reason, when that cannot be done (standard
+  // error is then the one the process had): the decoder must not serve.
+  static bool Enter(std::string& problem);
 };
 
 }  // namespace vlm

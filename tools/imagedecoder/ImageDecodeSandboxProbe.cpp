@@ -1,75 +1,138 @@
 // A program for the tests: enters the image decoder's sandbox
 // (ImageDecodeSandbox) and then makes the one call its argument names, so
 // that a test sees which calls the sandbox lets through and which end the
-// process with SIGSYS. Exit status 0 when the call returned, whatever it
-// returned; 2 when the sandbox could not be entered or the call is unknown.
-// "loop" makes the calls the decoder's loop makes on standard input, a file
-// the test opened, and on a heap of its own.
+// process with SIGSYS. The test starts it with a pipe's end at the decoder's
+// socket's number, an image file at the image's number and a memory file at
+// the pixel buffer's, as a request leaves them in the decoder, and a file of
+// its own at kOtherAt, as a descriptor of the game's would be; the probe
+// closes whatever else it was handed. Exit status 0 when the call returned, whatever it returned; 2 when
+// the sandbox could not be entered or the call is unknown; 3 when a call of
+// the decoder's loop failed.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "ImageDecodeSandbox.h"
 
 namespace {
 
-constexpr int kSocket = 3;  // as the decoder's; the probe has none there
+using Sandbox = vlm::ImageDecodeSandbox;
 
-void ReadAsTheLoopDoes() {
+constexpr int kOtherAt = Sandbox::kImageCopyAt + 1;
+
+// The calls the decoder makes on a request's descriptors, each checked.
+bool CallAsTheLoopDoes() {
   struct stat status;
-  fstat(STDIN_FILENO, &status);
+  if (fstat(Sandbox::kImageAt, &status) != 0 || status.st_size < 16) return false;
   char bytes[16];
-  pread(STDIN_FILENO, bytes, sizeof bytes, 0);
-  FILE* stream = fdopen(dup(STDIN_FILENO), "rb");
-  if (stream) {
-    std::fseek(stream, 0, SEEK_SET);
-    std::fread(bytes, 1, sizeof bytes, stream);
-    std::fclose(stream);
-  }
-  void* mapped = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, STDIN_FILENO, 0);
-  if (mapped != MAP_FAILED) munmap(mapped, 4096);
+  if (pread(Sandbox::kImageAt, bytes, sizeof bytes, 0) != sizeof bytes) return false;
+  FILE* stream = fdopen(dup(Sandbox::kImageAt), "rb");
+  if (!stream) return false;
+  const bool streamed = std::fseek(stream, 0, SEEK_END) == 0 && std::ftell(stream) == status.st_size &&
+                        std::fseek(stream, 0, SEEK_SET) == 0 && std::fread(bytes, 1, sizeof bytes, stream) == sizeof bytes;
+  std::fclose(stream);
+  if (!streamed) return false;
+  if (ftruncate(Sandbox::kPixelBufferAt, 8192) != 0 || fstat(Sandbox::kPixelBufferAt, &status) != 0 ||
+      status.st_size != 8192)
+    return false;
+  void* pixels = mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_SHARED, Sandbox::kPixelBufferAt, 0);
+  if (pixels == MAP_FAILED) return false;
+  std::memset(pixels, 1, 8192);
+  munmap(pixels, 8192);
   void* large = std::malloc(std::size_t{64} << 20);  // mapped, not from the heap
+  if (!large) return false;
   std::memset(large, 1, 4096);
   std::free(large);
   void* small = std::malloc(1024);
   std::free(small);
+  return close(Sandbox::kImageAt) == 0 && close(Sandbox::kPixelBufferAt) == 0;
 }
 
-bool Try(const std::string& call) {
-  if (call == "loop") {
-    ReadAsTheLoopDoes();
-  } else if (call == "open") {
-    open("/proc/self/fd/0", O_RDWR);
-  } else if (call == "start-a-program") {
-    char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
-    execv(argv[0], argv);
-  } else if (call == "make-a-socket") {
-    socket(AF_INET, SOCK_STREAM, 0);
-  } else if (call == "map-executable-memory") {
-    mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  } else if (call == "write-to-standard-error") {
-    write(STDERR_FILENO, "x", 1);
-  } else {
-    return false;
-  }
-  return true;
+const std::map<std::string, std::function<void()>>& Calls() {
+  static const std::map<std::string, std::function<void()>> calls = {
+      {"open", [] { open("/proc/self/fd/4", O_RDWR); }},
+      {"start-a-program",
+       [] {
+         char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
+         execv(argv[0], argv);
+       }},
+      {"make-a-socket", [] { socket(AF_INET, SOCK_STREAM, 0); }},
+      {"map-executable-memory",
+       [] { mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); }},
+      {"write-to-standard-error", [] { write(STDERR_FILENO, "x", 1); }},
+      // Descriptors not the decoder's own, or not the one a call is made on.
+      {"truncate-standard-output", [] { ftruncate(STDOUT_FILENO, 0); }},
+      {"seek-standard-error", [] { lseek(STDERR_FILENO, 0, SEEK_SET); }},
+      {"read-standard-input", [] { char byte; read(STDIN_FILENO, &byte, 1); }},
+      {"truncate-another", [] { ftruncate(kOtherAt, 0); }},
+      {"seek-another", [] { lseek(kOtherAt, 0, SEEK_SET); }},
+      {"read-another", [] { char byte; read(kOtherAt, &byte, 1); }},
+      {"fstat-another", [] { struct stat status; fstat(kOtherAt, &status); }},
+      {"map-another",
+       [] { mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, kOtherAt, 0); }},
+      {"copy-another", [] { dup(kOtherAt); }},
+      {"truncate-the-image", [] { ftruncate(Sandbox::kImageAt, 0); }},
+      {"map-the-image-shared",
+       [] { mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, Sandbox::kImageAt, 0); }},
+      {"send-on-the-image",
+       [] {
+         msghdr message{};
+         sendmsg(Sandbox::kImageAt, &message, 0);
+       }},
+      // A descriptor's number with bits above its 32, which the kernel would cut off.
+      {"truncate-the-pixel-buffer-by-a-wide-number",
+       [] { syscall(SYS_ftruncate, (1L << 32) | Sandbox::kPixelBufferAt, 0); }},
+      // Files looked up by name.
+      {"fstatat-by-name-with-empty-path-flag",
+       [] { struct stat status; fstatat(AT_FDCWD, "/etc/passwd", &status, AT_EMPTY_PATH); }},
+      {"fstatat-by-name-from-the-image",
+       [] { struct stat status; fstatat(Sandbox::kImageAt, "x", &status, AT_EMPTY_PATH); }},
+      {"stat", [] { struct stat status; stat("/etc/passwd", &status); }},
+      {"lstat", [] { struct stat status; lstat("/etc/passwd", &status); }},
+      {"statx",
+       [] { struct statx status; statx(AT_FDCWD, "/etc/passwd", 0, STATX_SIZE, &status); }},
+      {"openat", [] { openat(AT_FDCWD, "/etc/passwd", O_RDONLY); }},
+      {"access", [] { access("/etc/passwd", F_OK); }},
+      {"readlink",
+       [] {
+         char target[64];
+         readlink("/proc/self/exe", target, sizeof target);
+       }},
+  };
+  return calls;
+}
+
+// What a request leaves the decoder holding, and the test's other file; any
+// other descriptor the probe was handed goes.
+void KeepOnlyTheTestsDescriptors() {
+  close(Sandbox::kImageCopyAt);
+  close_range(kOtherAt + 1, ~0u, 0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
+  KeepOnlyTheTestsDescriptors();
+  const std::string call = argv[1];
+  const auto named = Calls().find(call);
+  if (call != "loop" && named == Calls().end()) return 2;
   std::string problem;
-  if (!vlm::ImageDecodeSandbox::Enter(kSocket, problem)) {
+  if (!Sandbox::Enter(problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return 2;
   }
-  return Try(argv[1]) ? 0 : 2;
+  if (call == "loop") return CallAsTheLoopDoes() ? 0 : 3;
+  named->second();
+  return 0;
 }

@@ -3,6 +3,7 @@
 #include <IL/il.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,8 +89,10 @@ bool ImageDecodeServer::Answer(const Request& request) {
 }
 
 unsigned char* ImageDecodeServer::MapPixelBuffer(int buffer, size_t bytes) {
+  // The fstat call itself: the C library's fstat goes by an empty path,
+  // which the sandbox answers only through a signal handler.
   struct stat status;
-  if (fstat(buffer, &status) != 0) return nullptr;
+  if (syscall(SYS_fstat, buffer, &status) != 0) return nullptr;
   for (auto mapping = mMappings.begin(); mapping != mMappings.end(); ++mapping) {
     if (mapping->device != status.st_dev || mapping->inode != status.st_ino) continue;
     if (mapping->size < bytes) {

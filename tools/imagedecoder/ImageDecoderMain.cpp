@@ -51,7 +51,9 @@ void LimitMemory() {
 
 int main() {
   if (!IsTheGamesChild()) return 1;
-  // Nothing of the game's but the socket and the standard streams.
+  // Nothing of the game's but the socket and the standard streams, which
+  // become /dev/null as it enters the sandbox: until then, its reasons for
+  // not serving reach the game's standard error.
   close_range(vlm::kImageDecoderSocket + 1, ~0u, 0);
   if (chdir("/") != 0) return 1;
   LimitMemory();
@@ -59,9 +61,9 @@ int main() {
   vlm::ImageLibrary::Start();
   // From here on it can do what its loop does and nothing more.
   std::string problem;
-  if (!vlm::ImageDecodeSandbox::Enter(vlm::kImageDecoderSocket, problem)) {
+  if (!vlm::ImageDecodeSandbox::Enter(problem)) {
     std::fprintf(stderr, "imagedecoder: no sandbox, so no image is decoded: %s\n", problem.c_str());
     return 1;
   }
-  return vlm::ImageDecodeServer(vlm::kImageDecoderSocket).Serve();
+  return vlm::ImageDecodeServer(vlm::ImageDecodeSandbox::kSocketAt).Serve();
 }

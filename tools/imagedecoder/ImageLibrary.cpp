@@ -144,7 +144,10 @@ int OpenToRead(const std::string& path) { return open(path.c_str(), O_RDONLY | O
 
 // Loads the open file from its start into the bound image, as the library
 // loads a file it opens by name, through a stream over a copy of the
-// descriptor: the caller's descriptor stays open.
+// descriptor: the caller's descriptor stays open. The stream is given its
+// buffer, so that it does not ask the file's status to size one (the C
+// library's fstat goes by an empty path, which the decoder's sandbox
+// answers only through a signal handler).
 bool LoadFromStart(ILenum type, int file, std::string& reason) {
   const int copy = dup(file);
   FILE* stream = copy >= 0 ? fdopen(copy, "rb") : nullptr;
@@ -153,6 +156,8 @@ bool LoadFromStart(ILenum type, int file, std::string& reason) {
     reason = "the file cannot be read";
     return false;
   }
+  char buffer[BUFSIZ];
+  setvbuf(stream, buffer, _IOFBF, sizeof buffer);
   const bool loaded = std::fseek(stream, 0, SEEK_SET) == 0 && ilLoadF(type, stream) == IL_TRUE;
   std::fclose(stream);
   if (!loaded) reason = ImageLibrary::TakeError();

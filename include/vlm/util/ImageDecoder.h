@@ -57,7 +57,9 @@ class DecodedImage {
 // limit, answered out of turn or failed a load in the image library is
 // replaced before the next request, so nothing a failed load left behind
 // outlives it; a refusal of the header check keeps it. One that ended while
-// idle is replaced by the request that finds it gone. Whichever thread starts
+// idle is replaced by the request that finds it gone, and one that stopped
+// serving (it takes no request within a fraction of a second) by the
+// request it did not take. Whichever thread starts
 // it, the decoder lives as long as the game and ends with it, however the
 // game ends.
 class ImageDecoder {

@@ -37,6 +37,10 @@ using Clock = std::chrono::steady_clock;
 
 // How long an ended decoder may take to be reaped before the game goes on.
 constexpr std::chrono::milliseconds kReapWait{500};
+// How long a decoder that has served before may take to send its receipt of
+// a request: an idle decoder reads a request at once, so one that has not
+// by then is not serving (stopped, say), and the request goes to a fresh one.
+constexpr std::chrono::milliseconds kReceiptWait{250};
 
 std::mutex sRequestMutex;  // one request at a time; guards the process below
 std::atomic<pid_t> sPid{0};  // read without the lock by ProcessId
@@ -44,6 +48,7 @@ std::atomic<pid_t> sStartedBy{0};  // the process whose decoder sPid is
 mrl::Descriptor sSocket;
 mrl::Descriptor sProcess;  // sPid's process descriptor: ready once it has ended
 std::uint32_t sLastRequestId = 0;
+bool sHasServed = false;  // the running decoder has sent a receipt: it is past its start
 std::string sProgramFolder;
 
 std::atomic<unsigned> sStarts{0};
@@ -167,6 +172,7 @@ std::optional<int> ReapBy(Clock::time_point deadline, bool& ended) {
 
 void ForgetDecoder() {
   sPid = 0;
+  sHasServed = false;
   sSocket.Reset();
   sProcess.Reset();
 }
@@ -346,12 +352,15 @@ bool MapPixels(const ImageDecodeAnswer& answer, const ImageDecodeRequest& reques
   return buffer.mapping != nullptr;
 }
 
-enum class Asked { Answered, Refused, EndedBeforeReading };
+enum class Asked { Answered, Refused, NotTaken };
 
 // One request to the running decoder, answered by the deadline. A decoder
-// that ended before its receipt of the request is told apart: the request
-// can go to a fresh one. Any other failure but a refusal of the header check ends
-// the decoder, so that the next request gets a fresh one.
+// that ended before its receipt of the request, or that has served before
+// and sent no receipt within kReceiptWait, is told apart: it is ended, and
+// the request can go to a fresh one. A fresh decoder may take until the
+// deadline to start and send its receipt. Any other failure but a refusal of
+// the header check ends the decoder, so that the next request gets a fresh
+// one.
 Asked Ask(const ImageDecodeRequest& request, const std::string& name, int file, int buffer,
           std::chrono::milliseconds limit, Clock::time_point deadline, ImageDecodeAnswer& decoded,
           std::string& reason) {
@@ -363,18 +372,23 @@ Asked Ask(const ImageDecodeRequest& request, const std::string& name, int file, 
   }
   if (sent == Sent::PeerGone) {
     reason = HowItEnded(EndDecoder(true));
-    return Asked::EndedBeforeReading;
+    return Asked::NotTaken;
   }
   if (sent == Sent::Failed) {
     reason = std::string("the image decoder took no request: ") + strerror(errno);
     EndDecoder();
     return Asked::Refused;
   }
+  const Clock::time_point receiptBy = sHasServed ? std::min(deadline, Clock::now() + kReceiptWait) : deadline;
   Answer answer;
   bool taken = false;  // the decoder sent its receipt
   for (;;) {
-    if (!WaitForSocket(POLLIN, deadline)) {
+    if (!WaitForSocket(POLLIN, taken ? deadline : receiptBy)) {
       EndDecoder();
+      if (!taken && receiptBy < deadline) {
+        reason = "the image decoder took no request within " + Seconds(kReceiptWait);
+        return Asked::NotTaken;
+      }
       reason = "the image decoder took longer than " + Seconds(limit);
       return Asked::Refused;
     }
@@ -382,10 +396,11 @@ Asked Ask(const ImageDecodeRequest& request, const std::string& name, int file, 
     ReceiveAnswer(answer);
     if (answer.closed) {
       reason = HowItEnded(EndDecoder(true));
-      return taken ? Asked::Refused : Asked::EndedBeforeReading;
+      return taken ? Asked::Refused : Asked::NotTaken;
     }
     if (taken || !answer.receipt || answer.header.id != request.id) break;
     taken = true;
+    sHasServed = true;
   }
   if (!answer.received || answer.header.id != request.id) {
     EndDecoder();
@@ -406,9 +421,9 @@ Asked Ask(const ImageDecodeRequest& request, const std::string& name, int file, 
 
 // Hands the request to the decoder (started when none runs) and takes its
 // answer within the time limit, which covers the whole exchange. A decoder
-// that ended while idle, before or after the request went, is replaced
-// once. False with the reason when the image was refused or the decoder
-// failed.
+// that ended or stopped serving while idle, before or after the request
+// went, is replaced once. False with the reason when the image was refused
+// or the decoder failed.
 bool Exchange(ImageDecodeRequest& request, const std::string& name, int file, int buffer,
               ImageDecodeAnswer& decoded, std::string& reason) {
   ForgetADecoderOfTheParent();
@@ -419,7 +434,7 @@ bool Exchange(ImageDecodeRequest& request, const std::string& name, int file, in
     if (!DecoderRuns() && !StartDecoder(reason)) return false;
     request.id = ++sLastRequestId;
     const Asked asked = Ask(request, name, file, buffer, limit, deadline, decoded, reason);
-    if (asked != Asked::EndedBeforeReading) return asked == Asked::Answered;
+    if (asked != Asked::NotTaken) return asked == Asked::Answered;
   }
   return false;
 }

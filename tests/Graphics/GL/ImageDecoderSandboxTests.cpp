@@ -1,11 +1,15 @@
 // The image decoder's sandbox (tools/imagedecoder/ImageDecodeSandbox.h):
-// once started, the decoder may make the calls its loop makes and no other.
-// The probe program beside the tests enters the same sandbox and makes the
-// one call it is asked for; whatever code a hostile file might run would
-// want to open a file, start a program or reach the network, and each of
-// those ends the probe with SIGSYS, as a crash ends it.
+// once started, the decoder may make the calls its loop makes, on its own
+// descriptors, and no other. The probe program beside the tests enters the
+// same sandbox and makes the one call it is asked for; whatever code a
+// hostile file might run would want to open a file, start a program, reach
+// the network, change or read a descriptor of the game's or look a file up
+// by its name, and each of those ends the probe with SIGSYS, as a crash
+// ends it.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,22 +18,60 @@
 #include <string>
 
 #include "../GLTestSupport.h"
+#include "../GraphicsTestFiles.h"
+#include "mrl/Descriptor.h"
 #include "mrl/FileSystem.h"
 
 namespace tvk {
 namespace {
 
-// The wait status of the probe after `call`, its standard input the probe's
-// own file: a file of several pages, open for reading, as an image is.
+// The numbers the probe finds its descriptors at (ImageDecodeSandbox): the
+// socket's (a pipe's end: the probe sends nothing), the image, the pixel
+// buffer, and a file of the test's in the place of one of the game's.
+constexpr int kSocketAt = 3;
+constexpr int kImageAt = 4;
+constexpr int kPixelBufferAt = 5;
+constexpr int kOtherAt = 7;
+
+constexpr char kOtherFileText[] = "a line of the game's log\n";
+
+std::string OtherFile() { return test::TemporaryFolder() + "sandbox-other.txt"; }
+
+// The descriptor moved above the numbers the probe is given its descriptors
+// at, so that placing one there cannot close another before it is placed.
+int AboveTheProbes(int descriptor) {
+  const int moved = descriptor < 0 ? -1 : fcntl(descriptor, F_DUPFD_CLOEXEC, 64);
+  if (descriptor >= 0) close(descriptor);
+  return moved;
+}
+
+// The wait status of the probe after `call`, given a pipe, an image (the
+// probe's own file: several pages, open for reading, as an image is), a
+// pixel buffer and the other file open for reading and writing.
 int ProbeStatus(const std::string& call) {
   const std::string probe = mrl::FileSystem::Instance().FindProgram("", "imagedecoder_sandbox_probe");
   if (probe.empty()) {
     ADD_FAILURE() << "no imagedecoder_sandbox_probe beside the tests";
     return -1;
   }
+  const mrl::Descriptor pixels(AboveTheProbes(memfd_create("probe pixels", MFD_CLOEXEC)));
+  // The test's other file, written afresh with its text, as the probe must leave it.
+  test::WriteTestFile("sandbox-other.txt", std::string(kOtherFileText));
+  const mrl::Descriptor other(AboveTheProbes(open(OtherFile().c_str(), O_RDWR | O_CLOEXEC)));
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) ends[0] = ends[1] = -1;
+  const mrl::Descriptor ours(ends[1]);
+  const mrl::Descriptor theirs(AboveTheProbes(ends[0]));
+  if (!pixels.IsOpen() || !other.IsOpen() || !theirs.IsOpen()) {
+    ADD_FAILURE() << "no pipe, pixel buffer or other file for the probe";
+    return -1;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, probe.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, theirs.Get(), kSocketAt);
+  posix_spawn_file_actions_addopen(&actions, kImageAt, probe.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pixels.Get(), kPixelBufferAt);
+  posix_spawn_file_actions_adddup2(&actions, other.Get(), kOtherAt);
   char* const argv[] = {const_cast<char*>(probe.c_str()), const_cast<char*>(call.c_str()), nullptr};
   char* const noEnvironment[] = {nullptr};
   pid_t pid = 0;
@@ -45,12 +87,14 @@ int ProbeStatus(const std::string& call) {
   return status;
 }
 
-// Reading the file it was given as the decoder reads an image, through a
-// stream and a mapping, and using its heap, small blocks and large.
+// Reading the image as the decoder reads it, by the header check's reads
+// at an offset and through the library's stream (whose fstat, by an empty
+// path, is answered with the image's size); growing, mapping and closing
+// the pixel buffer; and using its heap, small blocks and large.
 TEST(ImageDecoderSandboxTest, TheCallsOfTheDecodersLoopAreAllowed) {
   const int status = ProbeStatus("loop");
   ASSERT_TRUE(WIFEXITED(status)) << "ended on signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a call of the loop failed";
 }
 
 struct RefusedCall {
@@ -64,15 +108,36 @@ TEST_P(ImageDecoderSandboxRefusalTest, EndsTheProcessWithSIGSYS) {
   const int status = ProbeStatus(GetParam().call);
   ASSERT_TRUE(WIFSIGNALED(status)) << "exited with status " << WEXITSTATUS(status);
   EXPECT_EQ(WTERMSIG(status), SIGSYS);
+  struct stat other;
+  ASSERT_EQ(stat(OtherFile().c_str(), &other), 0);
+  EXPECT_EQ(other.st_size, static_cast<off_t>(sizeof kOtherFileText - 1)) << "the other file was changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, ImageDecoderSandboxRefusalTest,
-    ::testing::Values(RefusedCall{"OpeningAFile", "open"},  // the image again, for writing, by /proc/self/fd
-                      RefusedCall{"StartingAProgram", "start-a-program"},
-                      RefusedCall{"MakingASocket", "make-a-socket"},
-                      RefusedCall{"MappingExecutableMemory", "map-executable-memory"},
-                      RefusedCall{"WritingToStandardError", "write-to-standard-error"}),
+    ::testing::Values(
+        RefusedCall{"OpeningAFile", "open"},  // the image again, for writing, by /proc/self/fd
+        RefusedCall{"StartingAProgram", "start-a-program"}, RefusedCall{"MakingASocket", "make-a-socket"},
+        RefusedCall{"MappingExecutableMemory", "map-executable-memory"},
+        RefusedCall{"WritingToStandardError", "write-to-standard-error"},
+        // The standard streams, the game's log or terminal before the sandbox.
+        RefusedCall{"TruncatingStandardOutput", "truncate-standard-output"},
+        RefusedCall{"SeekingStandardError", "seek-standard-error"},
+        RefusedCall{"ReadingStandardInput", "read-standard-input"},
+        // A descriptor that is not the decoder's.
+        RefusedCall{"TruncatingAnother", "truncate-another"}, RefusedCall{"SeekingAnother", "seek-another"},
+        RefusedCall{"ReadingAnother", "read-another"}, RefusedCall{"FstatOfAnother", "fstat-another"},
+        RefusedCall{"MappingAnother", "map-another"}, RefusedCall{"CopyingAnother", "copy-another"},
+        // A call on one of its own descriptors that is not meant for it.
+        RefusedCall{"TruncatingTheImage", "truncate-the-image"},
+        RefusedCall{"MappingTheImageShared", "map-the-image-shared"},
+        RefusedCall{"SendingOnTheImage", "send-on-the-image"},
+        RefusedCall{"TruncatingThePixelBufferByAWideNumber", "truncate-the-pixel-buffer-by-a-wide-number"},
+        // Looking a file up by name, which tells whether it exists.
+        RefusedCall{"FstatatByNameWithTheEmptyPathFlag", "fstatat-by-name-with-empty-path-flag"},
+        RefusedCall{"FstatatByNameFromTheImage", "fstatat-by-name-from-the-image"},
+        RefusedCall{"Stat", "stat"}, RefusedCall{"Lstat", "lstat"}, RefusedCall{"Statx", "statx"},
+        RefusedCall{"Openat", "openat"}, RefusedCall{"Access", "access"}, RefusedCall{"Readlink", "readlink"}),
     test::CaseName());
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -329,6 +330,23 @@ TEST_F(ImageDecoderTest, TheRunningDecoderIsInItsSandbox) {
   EXPECT_EQ(restrictions, (std::vector<std::string>{"NoNewPrivs:\t1", "Seccomp:\t2"}));
 }
 
+// An idle decoder holds its socket and /dev/null as its standard streams,
+// nothing of the game's: no request's image or pixel buffer stays open.
+TEST_F(ImageDecoderTest, TheIdleDecoderHoldsOnlyItsOwnDescriptors) {
+  ExpectValidImagesToLoad();
+  const pid_t decoder = ImageDecoder::ProcessId();
+  ASSERT_NE(decoder, 0);
+  const std::string folder = "/proc/" + std::to_string(decoder) + "/fd";
+  std::vector<std::string> held;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string target = std::filesystem::read_symlink(entry.path()).string();
+    if (target.rfind("socket:", 0) == 0) target = "socket";
+    held.push_back(entry.path().filename().string() + " " + target);
+  }
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(held, (std::vector<std::string>{"0 /dev/null", "1 /dev/null", "2 /dev/null", "3 socket"}));
+}
+
 TEST_F(ImageDecoderTest, ADecoderKilledInTheMiddleOfALoadFailsThatLoadOnly) {
   ExpectValidImagesToLoad();
   const pid_t decoder = ImageDecoder::ProcessId();
@@ -479,6 +497,26 @@ TEST_F(ImageDecoderTest, ADecoderKilledWhileIdleCostsNoImage) {
     SCOPED_TRACE(kill);
     ASSERT_EQ(::kill(ImageDecoder::ProcessId(), SIGKILL), 0);
     ExpectToDecode(bmp);
+  }
+}
+
+// Stopped while idle (by a debugger, say, or a terminal's stop): it takes
+// no request, and the request goes to a fresh decoder within its time
+// limit, one well below the default and far above the wait for a receipt.
+TEST_F(ImageDecoderTest, ADecoderStoppedWhileIdleCostsNoImage) {
+  const std::string bmp = test::WriteTestFile("stopped.bmp", FourBitBmp());
+  ExpectToDecode(bmp);
+  ScopedTimeLimit limit(3s);
+  for (int stop = 0; stop < 3; ++stop) {
+    SCOPED_TRACE(stop);
+    const pid_t stopped = ImageDecoder::ProcessId();
+    const unsigned started = ImageDecoder::StartCount();
+    ASSERT_GT(stopped, 0);  // kill(0) would stop the test's whole process group
+    ASSERT_EQ(::kill(stopped, SIGSTOP), 0);
+    ExpectToDecode(bmp);
+    EXPECT_EQ(ImageDecoder::StartCount(), started + 1);
+    EXPECT_NE(ImageDecoder::ProcessId(), stopped);
+    EXPECT_EQ(::kill(stopped, 0), -1) << "the stopped decoder was not ended and reaped";
   }
 }
 
