@@ -44,19 +44,30 @@ class FileBytes {
   // The byte at offset, or -1 past the end: for walks through a whole file
   // a byte at a time, which read it a block at a time.
   int ByteAt(std::uint64_t offset) {
-    if (offset >= mSize) return -1;
-    if (offset < mBlockStart || offset - mBlockStart >= mBlockBytes) {
-      mBlockBytes = static_cast<size_t>(std::min<std::uint64_t>(mBlock.size(), mSize - offset));
-      mBlockStart = offset;
-      if (!ReadAt(offset, mBlock.data(), mBlockBytes)) {
-        mBlockBytes = 0;
-        return -1;
-      }
-    }
+    if (!HoldBlockAt(offset)) return -1;
     return mBlock[offset - mBlockStart];
+  }
+  // The bytes from offset on that the block read holds, up to `most` of
+  // them (none past the end): for scans of many bytes at once.
+  std::string_view BytesAt(std::uint64_t offset, std::uint64_t most) {
+    if (!HoldBlockAt(offset)) return {};
+    const size_t from = static_cast<size_t>(offset - mBlockStart);
+    const auto bytes = reinterpret_cast<const char*>(mBlock.data()) + from;
+    return {bytes, static_cast<size_t>(std::min<std::uint64_t>(mBlockBytes - from, most))};
   }
 
  private:
+  // Whether the block read holds the byte at offset, read when it does not.
+  bool HoldBlockAt(std::uint64_t offset) {
+    if (offset >= mSize) return false;
+    if (offset >= mBlockStart && offset - mBlockStart < mBlockBytes) return true;
+    mBlockBytes = static_cast<size_t>(std::min<std::uint64_t>(mBlock.size(), mSize - offset));
+    mBlockStart = offset;
+    if (ReadAt(offset, mBlock.data(), mBlockBytes)) return true;
+    mBlockBytes = 0;
+    return false;
+  }
+
   int mFile;
   bool mOpen = false;
   std::uint64_t mSize = 0;
@@ -300,10 +311,19 @@ std::optional<ImageHeader> Reading::TgaPackets(std::uint64_t at, std::uint64_t p
   return header;
 }
 
-// Whether any of `count` bytes from `offset` on is `atLeast` or more.
+// Whether any of `count` bytes from `offset` on (as far as the file holds
+// them) is `atLeast` or more.
 bool Reading::AnyByteFrom(std::uint64_t offset, std::uint64_t count, unsigned atLeast) {
-  for (std::uint64_t i = 0; i < count; ++i)
-    if (file.ByteAt(offset + i) >= static_cast<int>(atLeast)) return true;
+  while (count > 0) {
+    const std::string_view bytes = file.BytesAt(offset, count);
+    if (bytes.empty()) return false;
+    // The largest of them, with no branch a byte (it vectorises).
+    unsigned char largest = 0;
+    for (const char byte : bytes) largest = std::max(largest, static_cast<unsigned char>(byte));
+    if (largest >= atLeast) return true;
+    offset += bytes.size();
+    count -= bytes.size();
+  }
   return false;
 }
 

@@ -404,7 +404,7 @@ std::vector<uint8_t> JpegWithADecoyFrame(uint8_t markerOfNoLength, uint32_t widt
                kJpegEnd});
 }
 
-constexpr size_t kDamagedImageCount = 44;
+constexpr size_t kDamagedImageCount = 45;
 
 std::vector<DamagedImage> DamagedImages() {
   const auto largest = static_cast<uint32_t>(test::Integer(GL_MAX_TEXTURE_SIZE));
@@ -435,6 +435,13 @@ std::vector<DamagedImage> DamagedImages() {
        "run-length data ends before its last pixel"},
       // Nor does it check a run-length packet's indexes against the map.
       {"RunLengthTgaIndexingPastItsMap", "rle-index.tga", WithTgaByte(ColourMappedTga(24, 2, 1, 2, 9), 26, 2),
+       "index colours beyond its map of 2"},
+      {"TgaIndexingPastItsMapAtItsLastPixel", "last-index.tga",
+       [] {
+         std::vector<uint8_t> tga = ColourMappedTga(24, 100, 100, 2);
+         tga.back() = 2;
+         return tga;
+       }(),
        "index colours beyond its map of 2"},
       // It reads index 0 as the map's first entry, whatever entry that is.
       {"TgaColourMapStartingAtEntryOne", "first.tga", WithTgaByte(ColourMappedTga(24), 3, 1),
