@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "../GLTestSupport.h"
+#include "../GraphicsTestFiles.h"
 #include "../ImageBytes.h"
 #include "../ImageLibraries.h"
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/Texture.h"
 #include "Graphics/TextureLoader.h"
-#include "../GraphicsTestFiles.h"
 #include "ImageHeader.h"
 #include "ImageLibrary.h"
 #include "mrl/Game.h"
