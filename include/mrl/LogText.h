@@ -8,8 +8,8 @@ namespace mrl {
 // What a log line may hold. The log manager passes every message's text and
 // file name through it before any logger sees them, so that whatever a file,
 // a script or another process puts into a message stays one line of plain
-// text: it can neither start a line of its own nor send a terminal an escape
-// sequence.
+// text: it can neither start a line of its own, nor send a terminal an escape
+// sequence, nor have an editor or log viewer show it reordered or split.
 //
 // Kept as it is: printable ASCII (the backslash included) and valid UTF-8
 // (accents, CJK, emoji). Shown escaped:
@@ -17,6 +17,11 @@ namespace mrl {
 //   NUL                                  \0
 //   other C0 controls and DEL            \xNN (ESC is \x1b)
 //   C1 controls U+0080..U+009F           their two bytes, \xc2\xNN
+//   bidirectional controls and marks,    their bytes, \xe2\x80\xae for
+//     line and paragraph separators        U+202E
+//     (U+202A..U+202E, U+2066..U+2069,
+//     U+200E LRM, U+200F RLM, U+061C ALM,
+//     U+2028, U+2029)
 //   a byte that starts no valid UTF-8    \xNN, one for each such byte:
 //     invalid lead bytes, stray continuation bytes, overlong forms,
 //     surrogates, code points above U+10FFFF, cut-off sequences

@@ -10,9 +10,22 @@ namespace {
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+// Whether a valid UTF-8 character is one that makes a viewer reorder or
+// split the line: the bidirectional embeddings, overrides and isolates
+// (U+202A..U+202E, U+2066..U+2069), the bidirectional marks (U+200E LRM,
+// U+200F RLM, U+061C ALM) and the line and paragraph separators (U+2028,
+// U+2029). A file could lay its own line out as something else with them.
+bool ReordersTheLine(unsigned char lead, unsigned char second, unsigned char third) {
+  if (lead == 0xD8) return second == 0x9C;
+  if (lead != 0xE2) return false;
+  if (second == 0x80) return third == 0x8E || third == 0x8F || (third >= 0xA8 && third <= 0xAE);
+  return second == 0x81 && third >= 0xA6 && third <= 0xA9;
+}
+
 // The length of the plain character at `at`: 1 to 4 bytes, or 0 when the
 // byte there must be escaped. The ranges of the second byte shut out
-// overlong forms, surrogates and code points above U+10FFFF.
+// overlong forms, surrogates and code points above U+10FFFF; the characters
+// that reorder or split a line are escaped too.
 size_t PlainLength(std::string_view text, size_t at) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
   const unsigned char lead = byte(0);
@@ -38,6 +51,7 @@ size_t PlainLength(std::string_view text, size_t at) {
   if (text.size() - at < length || byte(1) < low || byte(1) > high) return 0;
   for (size_t i = 2; i < length; ++i)
     if (!IsContinuation(byte(i))) return 0;
+  if (length <= 3 && ReordersTheLine(lead, byte(1), length == 3 ? byte(2) : 0)) return 0;
   return length;
 }
 
@@ -99,8 +113,8 @@ std::string LogText::Escape(std::string_view text) {
     const size_t escaped = FirstEscaped(text, at);
     out.append(text.substr(at, escaped - at));
     if (escaped == text.size()) break;
-    // A C1 control's second byte is a stray continuation byte on its own,
-    // so it is shown too.
+    // The bytes after a C1 control's or a line-reordering character's lead
+    // are stray continuation bytes on their own, so they are shown too.
     AppendEscaped(out, static_cast<unsigned char>(text[escaped]));
     at = escaped + 1;
   }

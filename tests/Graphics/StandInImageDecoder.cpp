@@ -3,7 +3,9 @@
 // - "answers-twice": answers each request twice;
 // - "answers-unread": reads the first request, then answers the requests
 //   it expects to come without reading them;
-// - "exits": reads a request, says so, and exits with status 3.
+// - "exits": reads a request, says so, and exits with status 3;
+// - "hangs": says it read each request, and answers none, until the game
+//   closes its end: a decoder busy in a load that never ends.
 // Its answers are refusals of the header check, which keep a decoder.
 #include <libgen.h>
 #include <unistd.h>
@@ -34,6 +36,12 @@ bool Receive(std::uint32_t& id) {
   return true;
 }
 
+// The receipt the decoder sends for each request it read.
+bool SayReceived(std::uint32_t id) {
+  const vlm::ImageDecodeReceipt receipt{vlm::ImageDecodeReceipt::kMagic, id};
+  return vlm::SendPacket(vlm::kImageDecoderSocket, &receipt, sizeof receipt, {});
+}
+
 bool Refuse(std::uint32_t id) {
   ImageDecodeAnswer answer;
   answer.id = id;
@@ -50,9 +58,13 @@ int main(int, char** argv) {
   std::uint32_t id = 0;
   if (mode == "exits") {
     if (!Receive(id)) return 0;
-    const vlm::ImageDecodeReceipt receipt{vlm::ImageDecodeReceipt::kMagic, id};
-    vlm::SendPacket(vlm::kImageDecoderSocket, &receipt, sizeof receipt, {});
+    SayReceived(id);
     return 3;
+  }
+  if (mode == "hangs") {
+    while (Receive(id) && SayReceived(id)) {
+    }
+    return 0;
   }
   if (mode == "answers-twice") {
     while (Receive(id) && Refuse(id) && Refuse(id)) {

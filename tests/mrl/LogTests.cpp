@@ -82,6 +82,20 @@ const std::vector<HostileText>& HostileTexts() {
       {"surrogates", "\xed\xa0\x80\xed\xbf\xbf", "\\xed\\xa0\\x80\\xed\\xbf\\xbf"},
       {"above U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
       {"cut-off sequences", "\xe2\x82x\xf0\x9f\x98\n\xe2", "\\xe2\\x82x\\xf0\\x9f\\x98\\n\\xe2"},
+      // Characters that make a viewer show the line reordered or split.
+      {"bidirectional embeddings and overrides", "a\xe2\x80\xaa" "b\xe2\x80\xab" "c\xe2\x80\xac" "d\xe2\x80\xad" "e\xe2\x80\xae" "f",
+       "a\\xe2\\x80\\xaab\\xe2\\x80\\xabc\\xe2\\x80\\xacd\\xe2\\x80\\xade\\xe2\\x80\\xaef"},
+      {"bidirectional isolates", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+       "\\xe2\\x81\\xa6\\xe2\\x81\\xa7\\xe2\\x81\\xa8\\xe2\\x81\\xa9"},
+      {"bidirectional marks", "\xe2\x80\x8e \xe2\x80\x8f \xd8\x9c", "\\xe2\\x80\\x8e \\xe2\\x80\\x8f \\xd8\\x9c"},
+      {"line and paragraph separators", "one\xe2\x80\xa8two\xe2\x80\xa9three",
+       "one\\xe2\\x80\\xa8two\\xe2\\x80\\xa9three"},
+      {"DDS FourCC of a right-to-left override", "DDS compression \"\xe2\x80\xae" "A\" is not read",
+       "DDS compression \"\\xe2\\x80\\xaeA\" is not read"},
+      // Their neighbours in the code charts, and the joiners emoji need, stay.
+      {"neighbours of the bidirectional controls",
+       "\xd8\x9b\xd8\x9d \xe2\x80\x8d\xe2\x80\x90 \xe2\x80\xa7\xe2\x80\xaf \xe2\x81\xa5\xe2\x81\xaa \xe2\x82\xac",
+       "\xd8\x9b\xd8\x9d \xe2\x80\x8d\xe2\x80\x90 \xe2\x80\xa7\xe2\x80\xaf \xe2\x81\xa5\xe2\x81\xaa \xe2\x82\xac"},
   };
   return texts;
 }
@@ -160,6 +174,37 @@ TEST(LogTextTest, EveryByteToEscapeIsFoundAtEveryPlaceOfALongText) {
     const std::string text = std::string(9, edge) + "\x01" + std::string(16, edge == ' ' ? '~' : ' ');
     EXPECT_TRUE(mrl::LogText::IsPlain(std::string(text).erase(9, 1))) << edge;
     EXPECT_FALSE(mrl::LogText::IsPlain(text)) << edge;
+  }
+}
+
+// Each character that reorders or splits a line is found wherever it stands
+// in a long text, across the eight-byte steps over plain text, and is shown
+// as its escaped bytes; its neighbours in the code charts are kept.
+TEST(LogTextTest, EveryLineReorderingCharacterIsFoundAtEveryPlaceOfALongText) {
+  const std::string plain = "abcdefghijklmnopqrstuvwx";
+  const auto escaped = [](std::string_view bytes) {
+    std::string shown;
+    for (const char byte : bytes) {
+      char digits[8];
+      std::snprintf(digits, sizeof digits, "\\x%02x", static_cast<unsigned char>(byte));
+      shown += digits;
+    }
+    return shown;
+  };
+  const std::vector<std::string> reordering = {
+      "\xd8\x9c",     "\xe2\x80\x8e", "\xe2\x80\x8f", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaa", "\xe2\x80\xab",
+      "\xe2\x80\xac", "\xe2\x80\xad", "\xe2\x80\xae", "\xe2\x81\xa6", "\xe2\x81\xa7", "\xe2\x81\xa8", "\xe2\x81\xa9"};
+  const std::vector<std::string> kept = {"\xd8\x9b", "\xd8\x9d", "\xe2\x80\x8d", "\xe2\x80\x90", "\xe2\x80\xa7",
+                                         "\xe2\x80\xaf", "\xe2\x81\xa5", "\xe2\x81\xaa", "\xe1\x80\xae"};
+  for (size_t at = 0; at <= plain.size(); ++at) {
+    for (const std::string& character : reordering) {
+      const std::string text = plain.substr(0, at) + character + plain.substr(at);
+      SCOPED_TRACE(escaped(character) + " at " + std::to_string(at));
+      EXPECT_FALSE(mrl::LogText::IsPlain(text));
+      EXPECT_EQ(mrl::LogText::Escape(text), plain.substr(0, at) + escaped(character) + plain.substr(at));
+    }
+    for (const std::string& character : kept)
+      EXPECT_TRUE(mrl::LogText::IsPlain(plain.substr(0, at) + character + plain.substr(at))) << escaped(character);
   }
 }
 

@@ -44,19 +44,30 @@ class FileBytes {
   // The byte at offset, or -1 past the end: for walks through a whole file
   // a byte at a time, which read it a block at a time.
   int ByteAt(std::uint64_t offset) {
-    if (offset >= mSize) return -1;
-    if (offset < mBlockStart || offset - mBlockStart >= mBlockBytes) {
-      mBlockBytes = static_cast<size_t>(std::min<std::uint64_t>(mBlock.size(), mSize - offset));
-      mBlockStart = offset;
-      if (!ReadAt(offset, mBlock.data(), mBlockBytes)) {
-        mBlockBytes = 0;
-        return -1;
-      }
-    }
+    if (!HoldBlockAt(offset)) return -1;
     return mBlock[offset - mBlockStart];
+  }
+  // The bytes from offset on that the block read holds, up to `most` of
+  // them (none past the end): for scans of many bytes at once.
+  std::string_view BytesAt(std::uint64_t offset, std::uint64_t most) {
+    if (!HoldBlockAt(offset)) return {};
+    const size_t from = static_cast<size_t>(offset - mBlockStart);
+    const auto bytes = reinterpret_cast<const char*>(mBlock.data()) + from;
+    return {bytes, static_cast<size_t>(std::min<std::uint64_t>(mBlockBytes - from, most))};
   }
 
  private:
+  // Whether the block read holds the byte at offset, read when it does not.
+  bool HoldBlockAt(std::uint64_t offset) {
+    if (offset >= mSize) return false;
+    if (offset >= mBlockStart && offset - mBlockStart < mBlockBytes) return true;
+    mBlockBytes = static_cast<size_t>(std::min<std::uint64_t>(mBlock.size(), mSize - offset));
+    mBlockStart = offset;
+    if (ReadAt(offset, mBlock.data(), mBlockBytes)) return true;
+    mBlockBytes = 0;
+    return false;
+  }
+
   int mFile;
   bool mOpen = false;
   std::uint64_t mSize = 0;
@@ -211,6 +222,8 @@ struct Reading {
   std::optional<dds::Format> DdsFormat(const unsigned char* h);
   bool AnyByteFrom(std::uint64_t offset, std::uint64_t count, unsigned atLeast);
   bool IndexesWithin(std::uint32_t colours, std::uint64_t dataStart, std::uint64_t rowBytes);
+  std::optional<ImageHeader> TgaPackets(std::uint64_t at, std::uint64_t pixels, std::uint64_t pixelBytes,
+                                        std::uint32_t colours);
 
   std::optional<ImageHeader> Tga();
   std::optional<ImageHeader> Png();
@@ -221,6 +234,14 @@ struct Reading {
   std::optional<ImageHeader> IconImage(std::uint32_t index, std::uint64_t offset, Footprint& footprint);
 };
 
+// The library reads a TGA's colour map only in a colour-mapped image, and
+// only of 24-bit (BGR) or 32-bit (BGRA) entries: any other entry size leaves
+// the map unread (or, for 16 bits, misread), and its pixels are looked up in
+// no map at all, or a wrong one, at uninitialised memory. It takes a pixel's
+// index as the entry's place in the map, whatever the first entry's index,
+// and checks no index against the map's length. In an image of no colour
+// indexes it reads its pixels from just after the header and the image id,
+// over a colour map the file holds there.
 std::optional<ImageHeader> Reading::Tga() {
   unsigned char h[18];
   if (!file.ReadAt(0, h, sizeof h)) return Refuse("the file is shorter than a TGA header");
@@ -232,37 +253,77 @@ std::optional<ImageHeader> Reading::Tga() {
     return Refuse("TGA image type " + std::to_string(type) + " is not read");
   if (mapType > 1 || (colourMapped && mapType != 1) || (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32))
     return Refuse("its TGA header is damaged");
+  const std::uint32_t firstEntry = Little16(h + 3);
+  const std::uint32_t mapLength = Little16(h + 5);
+  const unsigned entryBits = h[7];
+  const std::uint64_t mapBytes = mapType == 1 ? std::uint64_t{mapLength} * ((entryBits + 7u) / 8) : 0;
+  if (colourMapped) {
+    if (bits != 8) return Refuse("its TGA colour indexes are not of 8 bits");
+    if (entryBits != 24 && entryBits != 32)
+      return Refuse("its TGA colour map entries of " + std::to_string(entryBits) +
+                    " bits are not read (the image library reads entries of 24 and 32 bits)");
+    if (firstEntry != 0)
+      return Refuse("its TGA colour map starting at entry " + std::to_string(firstEntry) +
+                    " is misread by the image library, which starts every map at entry 0");
+  } else if (mapBytes != 0) {
+    return Refuse("its TGA colour map, in an image of no colour indexes, is misread by the image library");
+  }
   header.width = Little16(h + 12);
   header.height = Little16(h + 14);
   if (!SidesFit()) return std::nullopt;
-  const std::uint64_t mapBytes = mapType == 1 ? std::uint64_t{Little16(h + 5)} * ((h[7] + 7u) / 8) : 0;
   const std::uint64_t dataStart = 18 + h[0] + mapBytes;
   const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
   const std::uint64_t pixelBytes = (bits + 7) / 8;
   // The library holds up to 4 bytes a pixel (BGRA).
   if (!Affordable({pixels * 4, 0, pixels * 4, pixels})) return std::nullopt;
-  // A run-length packet is a byte and at least one pixel, for up to 128.
-  const bool runLength = type >= 9;
-  if (!(runLength ? Holds(dataStart, (pixels + 127) / 128, 1 + pixelBytes) : Holds(dataStart, pixels, pixelBytes)))
-    return std::nullopt;
-  // The library looks a pixel's colour up in the map as long as the header
-  // says, without checking the index against it: a byte a pixel, each below
-  // the map's length. Run-length packets are not followed: an index past a
-  // short map there is read past it in the image decoder's process, which
-  // the game's memory is out of reach of, and a valid image loads.
-  if (colourMapped) {
-    const std::uint32_t mapLength = Little16(h + 5);
-    if (bits != 8) return Refuse("its TGA colour indexes are not of 8 bits");
-    if (mapLength < 256 && !runLength && AnyByteFrom(dataStart, pixels, mapLength))
-      return Refuse("its TGA pixels index colours beyond its map of " + std::to_string(mapLength));
+  // Every pixel's index must lie within the map: a byte a pixel, each below
+  // the map's length, for a map short of the 256 colours an index can name.
+  const std::uint32_t colours = colourMapped && mapLength < 256 ? mapLength : 256;
+  if (type >= 9) return TgaPackets(dataStart, pixels, pixelBytes, colours);
+  if (!Holds(dataStart, pixels, pixelBytes)) return std::nullopt;
+  if (colours < 256 && AnyByteFrom(dataStart, pixels, colours))
+    return Refuse("its TGA pixels index colours beyond its map of " + std::to_string(colours));
+  return header;
+}
+
+// A run-length TGA's packets, followed to the last pixel: each a count byte
+// and, when its top bit is set, one pixel repeated that count (of 1 to 128)
+// times, otherwise that count of pixels. The library reads the pixels of a
+// file that ends early from memory the file never filled, so the packets
+// must cover every pixel; of a colour-mapped image, every index the pixels
+// take must be below `colours`.
+std::optional<ImageHeader> Reading::TgaPackets(std::uint64_t at, std::uint64_t pixels, std::uint64_t pixelBytes,
+                                               std::uint32_t colours) {
+  for (std::uint64_t done = 0; done < pixels;) {
+    const int count = file.ByteAt(at++);
+    if (count < 0) return Refuse("its TGA run-length data ends before its last pixel");
+    const std::uint64_t length = (static_cast<unsigned>(count) & 0x7f) + 1u;
+    const bool run = count >= 0x80;
+    // A run's one pixel, or as many of a packet's pixels as the image takes.
+    const std::uint64_t given = run ? 1 : std::min(length, pixels - done);
+    if (!mrl::CountFits(given, pixelBytes, BytesFrom(at)))
+      return Refuse("its TGA run-length data ends before its last pixel");
+    if (colours < 256 && AnyByteFrom(at, given, colours))
+      return Refuse("its TGA pixels index colours beyond its map of " + std::to_string(colours));
+    at += (run ? 1 : length) * pixelBytes;
+    done += length;
   }
   return header;
 }
 
-// Whether any of `count` bytes from `offset` on is `atLeast` or more.
+// Whether any of `count` bytes from `offset` on (as far as the file holds
+// them) is `atLeast` or more.
 bool Reading::AnyByteFrom(std::uint64_t offset, std::uint64_t count, unsigned atLeast) {
-  for (std::uint64_t i = 0; i < count; ++i)
-    if (file.ByteAt(offset + i) >= static_cast<int>(atLeast)) return true;
+  while (count > 0) {
+    const std::string_view bytes = file.BytesAt(offset, count);
+    if (bytes.empty()) return false;
+    // The largest of them, with no branch a byte (it vectorises).
+    unsigned char largest = 0;
+    for (const char byte : bytes) largest = std::max(largest, static_cast<unsigned char>(byte));
+    if (largest >= atLeast) return true;
+    offset += bytes.size();
+    count -= bytes.size();
+  }
   return false;
 }
 
@@ -432,9 +493,14 @@ Footprint JpegFootprint(const ImageHeader& header, const JpegFrame& frame, bool 
 // The markers are walked as a decoder walks them, to the end of the image,
 // and every frame header met is checked: a decoder that goes on past a
 // second one must not meet sides the check has not seen. The first frame
-// gives the sides; there is no lower bound on the data. Up to the first scan
-// every segment must lie within the file: the library's reader, asked to
-// skip past the end while reading the headers, never returns.
+// gives the sides; there is no lower bound on the data. Every segment, before
+// the first scan, between scans and after the last, must lie within the
+// file: the library's reader, asked to skip a segment past the end, keeps
+// reading at the end of the file and, for one that ends there, never
+// returns. The walk ends at the end of the image (the reader stops there)
+// or of the file; a file cut off in a scan's data or before a segment's
+// length, once a scan began, is left to the reader, which meets the end of
+// the file and stops.
 std::optional<ImageHeader> Reading::Jpeg() {
   constexpr unsigned kStartOfScan = 0xda;
   constexpr unsigned kEndOfImage = 0xd9;
@@ -454,7 +520,7 @@ std::optional<ImageHeader> Reading::Jpeg() {
     }
     const std::uint32_t length = Big16(segment);
     if (length < 2) return Refuse(where + " is damaged");
-    if (!scanned && length > BytesFrom(at)) return Refuse(where + " runs past the end of the file");
+    if (length > BytesFrom(at)) return Refuse(where + " runs past the end of the file");
     if (JpegMarkerDeclaresSides(static_cast<unsigned>(code))) {
       if (length < sizeof segment) return Refuse("its JPEG frame header is missing or damaged");
       if (!file.ReadAt(at, segment, sizeof segment)) break;

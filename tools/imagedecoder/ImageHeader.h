@@ -17,29 +17,35 @@ namespace vlm {
 // image is refused when a side (width, height, or a volume's depth) is 0
 // or above the largest side allowed, or when the file holds fewer bytes
 // after the header than the header's size needs: every pixel for
-// uncompressed TGA, BMP and DDS (the first level), one byte of each 128
-// pixels (plus a pixel's bytes) for run-length TGA, and for PNG image data of
-// at least 1/1032 of the rows it unpacks to (deflate's largest ratio). Run-
-// length BMP and JPEG have no such lower bound: only their sides count.
+// uncompressed TGA, BMP and DDS (the first level), packets that reach the
+// last pixel for run-length TGA, and for PNG image data of at least 1/1032 of
+// the rows it unpacks to (deflate's largest ratio). Run-length BMP and JPEG
+// have no such lower bound: only their sides count.
 //
 // Every other field the image library takes a size, count or offset from
 // is checked as the library reads it, where that differs from the format's
 // own rules: a BMP's colour table (at most 2^bits colours up to 8 bits a
 // pixel, within the file, and every pixel of an uncompressed 8-bit image
-// indexing it), a TGA's colour map (8-bit indexes, and every pixel of an
-// uncompressed image indexing it) and a BMP's OS/2 header (sides read
+// indexing it), a TGA's colour map (8-bit indexes, and every pixel indexing
+// it, run-length packets followed) and a BMP's OS/2 header (sides read
 // unsigned); a DDS's linear size (the first level's size
 // exactly), its pitch (RGBBitCount, when the library reads by it, giving
 // every level what it decompresses), its mipmap count (no more levels than
 // the sides have), a volume's depth (whatever the flags say) and a cube
 // map's (none); a JPEG's markers, walked as a decoder walks them, every
-// frame header met counting, and every segment up to the first scan lying
-// within the file. A DDS cube map short of faces is refused: it takes the
-// library down; so is a DDS of 8-bit luminance and alpha (A4L4), whose alpha
-// the library misreads. Two forms are not refused although the library may
-// read past a file's data in them: DDS pixels of 8, 16 or 24 bits, read 4
-// bytes at a time past a valid level's end, and run-length BMPs and TGAs of
-// a colour table short of 256, whose runs the check does not follow to
+// frame header met counting, and every segment of the file (before, between
+// and after the scans) lying within it.
+//
+// Forms the library misreads or cannot read are refused, although the
+// format allows them: a DDS cube map short of faces (it takes the library
+// down); a DDS of 8-bit luminance and alpha (A4L4), whose alpha the library
+// misreads; a colour-mapped TGA whose map entries are of other than 24 or 32
+// bits (15- and 16-bit entries among them), or whose map starts at an entry
+// other than 0; and a TGA of no colour indexes that holds a colour map,
+// which the library reads as pixels. Two forms are not refused although the
+// library may read past a file's data in them: DDS pixels of 8, 16 or 24
+// bits, read 4 bytes at a time past a valid level's end, and run-length BMPs
+// of a colour table short of 256, whose runs the check does not follow to
 // their indexes. The library reads them in the image decoder's process
 // (ImageDecoder.h), out of the game's reach, and valid ones load.
 //

@@ -125,6 +125,7 @@ std::vector<uint8_t> IconOfHeaderSizeZero(uint32_t side) {
 
 // A baseline 8 x 8 grey JPEG whose scan has no coded data, then a segment of
 // the marker whose length, 0xFFFF, runs past the end of the file: 98 bytes.
+// The image library's skip of the segment would never return.
 std::vector<uint8_t> JpegEndingInALongSegment(uint8_t marker) {
   std::vector<uint8_t> quantisation = {0xff, 0xdb, 0, 67, 0};
   quantisation.resize(69, 1);
@@ -296,20 +297,17 @@ struct HangCase {
 
 class ImageDecoderHangTest : public ImageDecoderTest, public ::testing::WithParamInterface<HangCase> {};
 
-// The library's skip of the segment never returns.
-TEST_P(ImageDecoderHangTest, AJpegThatHangsTheLibraryIsRefusedAtTheTimeLimit) {
+// The header check refuses the segment before the library would skip it:
+// the decoder is kept, and the next image loads at once.
+TEST_P(ImageDecoderHangTest, AJpegThatWouldHangTheLibraryIsRefusedFromItsHeader) {
   const std::vector<uint8_t> jpeg = JpegEndingInALongSegment(GetParam().marker);
   ASSERT_EQ(jpeg.size(), 98u);
   const std::string path = test::WriteTestFile("hang.jpg", jpeg);
-  const unsigned started = ImageDecoder::StartCount();
-  {
-    ScopedTimeLimit limit(1s);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(RefusalReason(path), "the image decoder took longer than 1 s");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, ImageDecoder::kDefaultTimeLimit);
-  }
   ExpectValidImagesToLoad();
-  EXPECT_GT(ImageDecoder::StartCount(), started) << "the decoder that hung was not replaced";
+  const unsigned started = ImageDecoder::StartCount();
+  EXPECT_EQ(RefusalReason(path), "its JPEG segment at byte 94 runs past the end of the file");
+  ExpectValidImagesToLoad();
+  EXPECT_EQ(ImageDecoder::StartCount(), started) << "the decoder was replaced";
 }
 
 INSTANTIATE_TEST_SUITE_P(Segments, ImageDecoderHangTest,
@@ -347,22 +345,23 @@ TEST_F(ImageDecoderTest, TheIdleDecoderHoldsOnlyItsOwnDescriptors) {
   EXPECT_EQ(held, (std::vector<std::string>{"0 /dev/null", "1 /dev/null", "2 /dev/null", "3 socket"}));
 }
 
+// A stand-in that never answers is a decoder busy in a load that never ends.
 TEST_F(ImageDecoderTest, ADecoderKilledInTheMiddleOfALoadFailsThatLoadOnly) {
+  const std::string path = test::WriteTestFile("killed.bmp", FourBitBmp());
+  {
+    ScopedStandIn standIn("hangs");
+    ASSERT_TRUE(ImageDecoder::Start());
+    const pid_t decoder = ImageDecoder::ProcessId();
+    ASSERT_NE(decoder, 0);
+    // The load waits until the decoder is killed.
+    std::thread killer([decoder] {
+      std::this_thread::sleep_for(500ms);
+      kill(decoder, SIGKILL);
+    });
+    EXPECT_EQ(RefusalReason(path), "the image decoder ended on signal 9 (SIGKILL)");
+    killer.join();
+  }
   ExpectValidImagesToLoad();
-  const pid_t decoder = ImageDecoder::ProcessId();
-  ASSERT_NE(decoder, 0);
-  const unsigned started = ImageDecoder::StartCount();
-  const std::string path = test::WriteTestFile("killed.jpg", JpegEndingInALongSegment(0xfe));
-  // The load hangs until the decoder is killed.
-  std::thread killer([decoder] {
-    std::this_thread::sleep_for(500ms);
-    kill(decoder, SIGKILL);
-  });
-  EXPECT_EQ(RefusalReason(path), "the image decoder ended on signal 9 (SIGKILL)");
-  killer.join();
-  ExpectValidImagesToLoad();
-  EXPECT_EQ(ImageDecoder::StartCount(), started + 1);
-  EXPECT_NE(ImageDecoder::ProcessId(), decoder);
 }
 
 // The library looks each index up in the palette unchecked.
@@ -521,9 +520,10 @@ TEST_F(ImageDecoderTest, ADecoderStoppedWhileIdleCostsNoImage) {
 }
 
 // A game killed outright runs no code of its own to end its decoder; the
-// decoder, busy in a load that never ends, reads no socket that could tell it.
+// decoder, stopped here (once it served an image) as a busy one would be in
+// a load that never ends, reads no socket that could tell it.
 TEST_F(ImageDecoderTest, AGameKilledOutrightTakesItsBusyDecoderWithIt) {
-  const std::string hang = test::WriteTestFile("busy.jpg", JpegEndingInALongSegment(0xfe));
+  const std::string bmp = test::WriteTestFile("served.bmp", FourBitBmp());
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
   mrl::Descriptor reading(ends[0]);
@@ -532,12 +532,12 @@ TEST_F(ImageDecoderTest, AGameKilledOutrightTakesItsBusyDecoderWithIt) {
   ASSERT_GE(game, 0);
   if (game == 0) {
     std::thread([] { ImageDecoder::Start(); }).join();
-    const pid_t decoder = ImageDecoder::ProcessId();
-    if (write(writing.Get(), &decoder, sizeof decoder) != sizeof decoder) _exit(1);
     vlm::DecodedImage image;
     std::string reason;
-    ImageDecoder::Decode(hang, 1024, vlm::ImageOrigin::LowerLeft, image, reason);
-    _exit(1);
+    if (!ImageDecoder::Decode(bmp, 1024, vlm::ImageOrigin::LowerLeft, image, reason)) _exit(1);
+    const pid_t decoder = ImageDecoder::ProcessId();
+    if (write(writing.Get(), &decoder, sizeof decoder) != sizeof decoder) _exit(1);
+    for (;;) pause();
   }
   writing.Reset();
   pid_t decoder = 0;
@@ -545,6 +545,7 @@ TEST_F(ImageDecoderTest, AGameKilledOutrightTakesItsBusyDecoderWithIt) {
   ASSERT_GT(decoder, 0);
   const mrl::Descriptor process(static_cast<int>(syscall(SYS_pidfd_open, decoder, 0)));
   ASSERT_TRUE(process.IsOpen());
+  ASSERT_EQ(kill(decoder, SIGSTOP), 0);
   pollfd ended{process.Get(), POLLIN, 0};
   EXPECT_EQ(poll(&ended, 1, 300), 0) << "the decoder ended before the game";
   kill(game, SIGKILL);
@@ -579,6 +580,23 @@ TEST_F(ImageDecoderTest, ADecoderThatAnswersTwiceIsNotTakenAtItsSecondAnswer) {
     EXPECT_EQ(DecodeFailure(bmp).reason, "the image decoder answered another request");
     EXPECT_EQ(DecodeFailure(bmp).reason, "the stand-in refuses it");
     EXPECT_EQ(ImageDecoder::StartCount(), started + 1);
+  }
+  ExpectValidImagesToLoad();
+}
+
+// A decoder that took the request and never answers is given up at the time
+// limit and replaced.
+TEST_F(ImageDecoderTest, ADecoderThatNeverAnswersIsRefusedAtTheTimeLimitAndReplaced) {
+  const std::string bmp = test::WriteTestFile("hangs.bmp", FourBitBmp());
+  {
+    ScopedStandIn standIn("hangs");
+    ScopedTimeLimit limit(1s);
+    const Failure first = DecodeFailure(bmp);
+    EXPECT_EQ(first.reason, "the image decoder took longer than 1 s");
+    EXPECT_LT(first.took, ImageDecoder::kDefaultTimeLimit);
+    const unsigned started = ImageDecoder::StartCount();
+    EXPECT_EQ(DecodeFailure(bmp).reason, "the image decoder took longer than 1 s");
+    EXPECT_EQ(ImageDecoder::StartCount(), started + 1) << "the decoder that hung was not replaced";
   }
   ExpectValidImagesToLoad();
 }

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "../GLTestSupport.h"
+#include "../GraphicsTestFiles.h"
 #include "../ImageBytes.h"
 #include "../ImageLibraries.h"
 #include "Graphics/GraphicsManager.h"
 #include "Graphics/Texture.h"
 #include "Graphics/TextureLoader.h"
+#include "ImageHeader.h"
 #include "ImageLibrary.h"
 #include "mrl/Game.h"
 #include "mrl/Services.h"
@@ -240,6 +242,47 @@ std::vector<uint8_t> Tga(uint8_t type, uint8_t bits, uint32_t width, uint32_t he
   return bytes;
 }
 
+// A colour-mapped TGA, rows top first, whose pixels index the entries of
+// its map in turn, and whose map's entries, of `entryBits` bits, are red and
+// blue in turn: 15 and 16 bits as X1R5G5B5 and A1R5G5B5 (opaque), 24 as BGR,
+// 32 as BGRA (opaque), any other size as that many bits rounded up to whole
+// bytes, all ones. Run-length coded (`type` 9), the pixels are raw packets
+// of up to 128 pixels.
+std::vector<uint8_t> ColourMappedTga(uint8_t entryBits, uint16_t width = 2, uint16_t height = 1,
+                                     uint16_t entries = 2, uint8_t type = 1) {
+  const uint8_t alphaBits = entryBits == 32 ? 8 : entryBits == 16 ? 1 : 0;
+  std::vector<uint8_t> bytes = test::TgaHeader(type, 8, width, height, 0x20 | alphaBits);
+  bytes[1] = 1;
+  Put16(bytes, 5, entries);
+  bytes[7] = entryBits;
+  for (uint32_t i = 0; i < entries; ++i) {
+    const bool red = i % 2 == 0;
+    if (entryBits == 15 || entryBits == 16) {
+      const uint16_t entry = red ? 0xfc00 : 0x801f;  // the top bit, then 5 bits each of red, green and blue
+      bytes.insert(bytes.end(), {static_cast<uint8_t>(entry), static_cast<uint8_t>(entry >> 8)});
+    } else if (entryBits == 24 || entryBits == 32) {
+      bytes.insert(bytes.end(), {red ? uint8_t{0} : uint8_t{255}, 0, red ? uint8_t{255} : uint8_t{0}});
+      if (entryBits == 32) bytes.push_back(255);
+    } else {
+      bytes.insert(bytes.end(), (entryBits + 7u) / 8, 0xff);
+    }
+  }
+  const uint32_t pixels = uint32_t{width} * height;
+  for (uint32_t done = 0; done < pixels; ++done) {
+    if (type == 9 && done % 128 == 0) bytes.push_back(static_cast<uint8_t>(std::min(pixels - done, 128u) - 1));
+    bytes.push_back(static_cast<uint8_t>(done % entries));
+  }
+  return bytes;
+}
+
+// The TGA with its header's byte at `at` set to `value`, and `extra` bytes
+// after its pixels.
+std::vector<uint8_t> WithTgaByte(std::vector<uint8_t> tga, size_t at, uint8_t value, size_t extra = 0) {
+  tga[at] = value;
+  tga.resize(tga.size() + extra, 0);
+  return tga;
+}
+
 // A PNG signature, an RGBA header and one image-data chunk of `data` bytes.
 std::vector<uint8_t> Png(uint32_t width, uint32_t height, uint32_t data) {
   std::vector<uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -305,30 +348,48 @@ std::vector<uint8_t> Jpeg(uint32_t width, uint32_t height) {
   return Join({kJpegStart, JpegFrame(width, height), kJpegEnd});
 }
 
-// A grey 16 x 8 JPEG a decoder reads: an Exif segment holding a frame header
-// of its own (as a thumbnail would), the tables, the frame, fill bytes, and
-// a scan of two blocks of mid grey with a restart marker between them;
-// `beforeTheEnd` comes after the scan.
-std::vector<uint8_t> JpegWithRestarts(const std::vector<uint8_t>& beforeTheEnd = {}) {
+// A JPEG's quantisation table of ones and its two code tables, each of one
+// code, "0": for a DC difference of 0, and for the end of a block (of a
+// band, in a progressive scan).
+std::vector<uint8_t> JpegTables() {
   std::vector<uint8_t> quantisation = {0xff, 0xdb, 0, 67, 0};
   quantisation.resize(69, 1);
-  // One code, "0", in each table: for a DC difference of 0 and for the end of a block.
   std::vector<uint8_t> dcCodes = {0xff, 0xc4, 0, 20, 0x00, 1};
   dcCodes.resize(23, 0);
   std::vector<uint8_t> acCodes = dcCodes;
   acCodes[4] = 0x10;
+  return Join({quantisation, dcCodes, acCodes});
+}
+
+// A grey 16 x 8 JPEG a decoder reads: an Exif segment holding a frame header
+// of its own (as a thumbnail would), the tables, the frame, fill bytes, and
+// a scan of two blocks of mid grey with a restart marker between them;
+// `afterTheScan` comes after the scan, and the end of the image after it
+// when `ended`.
+std::vector<uint8_t> JpegWithRestarts(const std::vector<uint8_t>& afterTheScan = {}, bool ended = true) {
   return Join({kJpegStart,
                {0xff, 0xe1, 0, 21, 'E', 'x', 'i', 'f', 0, 0},
                JpegFrame(65535, 65535),
-               quantisation,
+               JpegTables(),
                JpegFrame(16, 8),
-               dcCodes,
-               acCodes,
                {0xff, 0xdd, 0, 4, 0, 1},  // a restart after every block
                {0xff, 0xff, 0xff, 0xda, 0, 8, 1, 1, 0x00, 0, 63, 0},
                {0x3f, 0xff, 0xd0, 0x3f},  // each block "00", padded with ones
-               beforeTheEnd,
-               kJpegEnd});
+               afterTheScan,
+               ended ? kJpegEnd : std::vector<uint8_t>{}});
+}
+
+// A grey 16 x 8 progressive JPEG a decoder reads: a scan of the two blocks'
+// DC coefficients, `betweenTheScans`, then a scan of their AC coefficients
+// (every band ended at once) and the end of the image; or, unless
+// `secondScan`, nothing after `betweenTheScans`.
+std::vector<uint8_t> ProgressiveJpeg(const std::vector<uint8_t>& betweenTheScans, bool secondScan = true) {
+  std::vector<uint8_t> frame = JpegFrame(16, 8);
+  frame[1] = 0xc2;
+  const std::vector<uint8_t> dcScan = {0xff, 0xda, 0, 8, 1, 1, 0x00, 0, 0, 0, 0x3f};
+  const std::vector<uint8_t> acScan = {0xff, 0xda, 0, 8, 1, 1, 0x00, 1, 63, 0, 0x3f};
+  if (!secondScan) return Join({kJpegStart, JpegTables(), frame, dcScan, betweenTheScans});
+  return Join({kJpegStart, JpegTables(), frame, dcScan, betweenTheScans, acScan, kJpegEnd});
 }
 
 // A frame header of 16 x 16 inside an Exif segment, after a marker of no
@@ -343,7 +404,7 @@ std::vector<uint8_t> JpegWithADecoyFrame(uint8_t markerOfNoLength, uint32_t widt
                kJpegEnd});
 }
 
-constexpr size_t kDamagedImageCount = 37;
+constexpr size_t kDamagedImageCount = 45;
 
 std::vector<DamagedImage> DamagedImages() {
   const auto largest = static_cast<uint32_t>(test::Integer(GL_MAX_TEXTURE_SIZE));
@@ -363,7 +424,31 @@ std::vector<DamagedImage> DamagedImages() {
       // Every pixel there, one column wider than the context allows.
       {"TgaOneColumnTooWide", "wide.tga", Tga(3, 8, largest + 1, 1, largest + 1), kBeyond},
       {"TgaShortOfItsPixels", "short.tga", Tga(2, 24, 64, 64, 64 * 64 * 3 - 1), kShort},
-      {"RunLengthTgaShortOfItsPackets", "rle.tga", Tga(10, 32, 4096, 4096, 10), kShort},
+      {"RunLengthTgaShortOfItsPackets", "rle.tga", Tga(10, 32, 4096, 4096, 10), "ends before its last pixel"},
+      // The library reads a cut-off run-length TGA's last pixels from memory the file never filled.
+      {"RunLengthColourMappedTgaCutOff", "cut.tga",
+       [] {
+         std::vector<uint8_t> tga = ColourMappedTga(24, 4, 1, 4, 9);
+         tga.pop_back();
+         return tga;
+       }(),
+       "run-length data ends before its last pixel"},
+      // Nor does it check a run-length packet's indexes against the map.
+      {"RunLengthTgaIndexingPastItsMap", "rle-index.tga", WithTgaByte(ColourMappedTga(24, 2, 1, 2, 9), 26, 2),
+       "index colours beyond its map of 2"},
+      {"TgaIndexingPastItsMapAtItsLastPixel", "last-index.tga",
+       [] {
+         std::vector<uint8_t> tga = ColourMappedTga(24, 100, 100, 2);
+         tga.back() = 2;
+         return tga;
+       }(),
+       "index colours beyond its map of 2"},
+      // It reads index 0 as the map's first entry, whatever entry that is.
+      {"TgaColourMapStartingAtEntryOne", "first.tga", WithTgaByte(ColourMappedTga(24), 3, 1),
+       "colour map starting at entry 1"},
+      // It reads the pixels of a true-colour TGA from where its colour map is.
+      {"TrueColourTgaWithAColourMap", "map.tga", WithTgaByte(WithTgaByte(WithTgaByte(Tga(2, 24, 2, 1, 6), 1, 1), 7, 24), 5, 2, 6),
+       "colour map, in an image of no colour indexes"},
       {"TgaOfNoWidth", "empty.tga", Tga(2, 24, 0, 16, 0), "a side of 0"},
       {"TgaOfAnUnknownType", "odd.tga", Tga(32, 24, 4, 4, 48), "TGA image type 32 is not read"},
       {"PngWithTenBytesOfData", "short.png", Png(4000, 4000, 10), kShort},
@@ -424,6 +509,14 @@ std::vector<DamagedImage> DamagedImages() {
       // 19 bytes: the library's reader, skipping the comment, never returns.
       {"JpegCommentPastTheEnd", "comment.jpg", Join({kJpegStart, JpegFrame(8, 8), {0xff, 0xfe, 0x10, 0}}),
        "runs past the end of the file"},
+      // So it does after a scan, and between scans.
+      {"JpegCommentPastTheEndAfterItsScan", "scan-comment.jpg", JpegWithRestarts({0xff, 0xfe, 0x10, 0}, false),
+       "runs past the end of the file"},
+      {"ProgressiveJpegApp1PastTheEndBetweenScans", "scans-app1.jpg", ProgressiveJpeg({0xff, 0xe1, 0x10, 0}, false),
+       "runs past the end of the file"},
+      // The reason is logged with the right-to-left override escaped.
+      {"DdsFourCCOfARightToLeftOverride", "rlo.dds", Dds("\xe2\x80\xae" "A", 4, 4, 8),
+       "DDS compression \"\\xe2\\x80\\xaeA\" is not read"},
   };
 }
 
@@ -489,12 +582,58 @@ INSTANTIATE_TEST_SUITE_P(
         SoundImage{"FourBitBmpOfAFullTable", "sixteen.bmp", Bmp(4, 4, 2, 16, 16, 8), 4, 2},
         SoundImage{"Bmp24WithAPaletteHint", "hint.bmp", Bmp(24, 4, 2, 2, 2, 24), 4, 2},
         SoundImage{"JpegWithExifAndRestarts", "restarts.jpg", JpegWithRestarts(), 16, 8},
+        SoundImage{"JpegWithACommentAfterItsScan", "comment.jpg", JpegWithRestarts({0xff, 0xfe, 0, 4, 'o', 'k'}), 16,
+                   8},
+        SoundImage{"JpegWithALineCountAfterItsScan", "dnl.jpg", JpegWithRestarts({0xff, 0xdc, 0, 4, 0, 8}), 16, 8},
+        SoundImage{"ProgressiveJpegWithAnApp1BetweenScans", "progressive.jpg",
+                   ProgressiveJpeg({0xff, 0xe1, 0, 6, 'E', 'x', 'i', 'f'}), 16, 8},
         SoundImage{"Dxt1WithItsLinearSize", "dxt1.dds", Dds("DXT1", 4, 4, 8, {kDdsLinearSize, 8}), 4, 4},
         SoundImage{"Dxt1CubeMap", "cube.dds", Dds("DXT1", 4, 4, 6 * 8, {0x1007, 0, 0, kDdsEveryFace}), 4, 4},
         SoundImage{"Dxt1Volume", "volume.dds", Dds("DXT1", 4, 4, 2 * 8, {kDdsDepth, 0, 2, kDdsVolume}), 4, 4},
         // 16-bit RGBA (A4R4G4B4): the library reads each pixel's 4 bytes, past the level's end, in the decoder.
         SoundImage{"Dds16BitRgba", "a4r4g4b4.dds", Dds("\0\0\0", 4, 4, 32, {kDdsPitch, 8, 0, 0, 16, 0, 0x41}), 4, 4}),
     test::CaseName());
+
+// Colour-mapped TGAs of a red pixel and a blue one that differ only in the
+// size of their map's entries. The image library reads maps of 24 and 32
+// bits: those load in the map's colours. It misreads 16-bit entries, and
+// leaves a map of any other size unread, so that the pixels are looked up in
+// memory the file never filled: those are refused by the header check, and
+// so is a 16-bit map of 256 entries.
+TEST_F(TextureLoaderFileTest, AColourMappedTgaLoadsWithMapEntriesOf24Or32BitsAndIsRefusedWithOthers) {
+  const std::vector<uint8_t> redAndBlue = {255, 0, 0, 255, 0, 0, 255, 255};
+  struct MapCase {
+    uint8_t entryBits;
+    uint16_t width, height, entries;
+  };
+  const std::vector<MapCase> cases = {{0, 2, 1, 2},  {1, 2, 1, 2},  {8, 2, 1, 2},  {15, 2, 1, 2},
+                                      {16, 2, 1, 2}, {16, 37, 23, 256}, {17, 2, 1, 2}, {23, 2, 1, 2},
+                                      {24, 2, 1, 2}, {25, 2, 1, 2}, {31, 2, 1, 2},  {32, 2, 1, 2},
+                                      {33, 2, 1, 2}, {255, 2, 1, 2}};
+  for (const MapCase& map : cases) {
+    const bool read = map.entryBits == 24 || map.entryBits == 32;
+    const std::string name = "map" + std::to_string(map.entryBits) + "-" + std::to_string(map.entries) + ".tga";
+    SCOPED_TRACE(name);
+    const std::string path =
+        test::WriteTestFile(name, ColourMappedTga(map.entryBits, map.width, map.height, map.entries));
+    std::string problem;
+    EXPECT_EQ(vlm::ImageHeader::Read(path, 1024, problem).has_value(), read) << problem;
+    LogCapture log;
+    TextureDesc desc;
+    std::unique_ptr<Texture> texture(TextureLoader::Load(path, desc));
+    if (read) {
+      ASSERT_NE(texture, nullptr);
+      EXPECT_EQ(test::TextureImage(texture->mName, 2, 1), redAndBlue);
+    } else {
+      EXPECT_EQ(texture, nullptr);
+      const std::string reason =
+          "its TGA colour map entries of " + std::to_string(map.entryBits) + " bits are not read";
+      EXPECT_NE(problem.find(reason), std::string::npos) << problem;
+      EXPECT_TRUE(log.Contains("Failed to load " + path + ". Error: " + problem, mrl::LOG_ERROR));
+    }
+    std::filesystem::remove(path);
+  }
+}
 
 }  // namespace
 }  // namespace tvk
