@@ -402,6 +402,17 @@ uint64_t ExpectDumpOf(const std::string& path, int signal, uint32_t* faultingThr
   return rip;
 }
 
+// The dump's checks (ExpectDumpOf), and that it names the thread other than
+// the game's main one that the child recorded as faulting. Returns the RIP.
+uint64_t ExpectDumpOfTheRecordedThread(const std::string& sandbox, const std::string& path) {
+  uint32_t faultingThread = 0;
+  const uint64_t rip = ExpectDumpOf(path, SIGSEGV, &faultingThread);
+  const long long recordedThread = ReadNumber(sandbox + "/thread_id");
+  EXPECT_NE(recordedThread, ReadNumber(sandbox + "/game_pid"));
+  EXPECT_EQ(faultingThread, recordedThread);
+  return rip;
+}
+
 std::vector<std::string> ExpectedCrashLines(int signal, uint64_t rip, bool stackOverflow) {
   char ripLine[40];
   snprintf(ripLine, sizeof ripLine, "RIP: 0x%016llx", static_cast<unsigned long long>(rip));
@@ -481,11 +492,7 @@ TEST_F(CrashHandlerTest, FaultOnASecondThreadEndsTheWholeProcessWithADumpNamingT
     // up to its own case.
     const std::string path = OnlyDump();
     if (path.empty()) continue;
-    uint32_t faultingThread = 0;
-    const uint64_t rip = ExpectDumpOf(path, SIGSEGV, &faultingThread);
-    const long long secondThread = ReadNumber(mSandbox + "/thread_id");
-    EXPECT_NE(secondThread, ReadNumber(mSandbox + "/game_pid"));
-    EXPECT_EQ(faultingThread, secondThread);
+    const uint64_t rip = ExpectDumpOfTheRecordedThread(mSandbox, path);
     EXPECT_EQ(CrashLines(), ExpectedCrashLines(SIGSEGV, rip, false));
     EXPECT_EQ(ReadLines(RecordFile()), ExpectedArguments(path));
     EXPECT_EQ(TempFolder::ReadFile(mSandbox + "/game_state"), "gone\n");
@@ -497,9 +504,7 @@ TEST_F(CrashHandlerTest, TheHandlerUsesOnlyAFewKilobytesOfTheFaultingThreadsStac
   WaitForTheHelper();
   const std::string path = OnlyDump();
   ASSERT_FALSE(path.empty());
-  uint32_t faultingThread = 0;
-  ExpectDumpOf(path, SIGSEGV, &faultingThread);
-  EXPECT_EQ(faultingThread, ReadNumber(mSandbox + "/thread_id"));
+  ExpectDumpOfTheRecordedThread(mSandbox, path);
 
   const std::string stack = TempFolder::ReadFile(mSandbox + "/signal_stack");
   ASSERT_EQ(stack.size(), kMeasuredStackSize);
@@ -526,11 +531,7 @@ TEST_F(CrashHandlerTest, StackOverflowOnAThreadTheGameStartedLeavesADumpSayingSo
 
   const std::string path = OnlyDump();
   ASSERT_FALSE(path.empty());
-  uint32_t faultingThread = 0;
-  const uint64_t rip = ExpectDumpOf(path, SIGSEGV, &faultingThread);
-  const long long launcherThread = ReadNumber(mSandbox + "/thread_id");
-  EXPECT_NE(launcherThread, ReadNumber(mSandbox + "/game_pid"));
-  EXPECT_EQ(faultingThread, launcherThread);
+  const uint64_t rip = ExpectDumpOfTheRecordedThread(mSandbox, path);
   EXPECT_EQ(CrashLines(), ExpectedCrashLines(SIGSEGV, rip, true));
 }
 
