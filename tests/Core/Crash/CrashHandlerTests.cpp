@@ -500,6 +500,10 @@ TEST_F(CrashHandlerTest, FaultOnASecondThreadEndsTheWholeProcessWithADumpNamingT
 }
 
 TEST_F(CrashHandlerTest, TheHandlerUsesOnlyAFewKilobytesOfTheFaultingThreadsStack) {
+  // Functions are bound as the child starts: the dynamic linker, binding one
+  // at its first call, saves as many registers on the stack as the processor
+  // has, which would make the figure the processor's.
+  SetVariable("LD_BIND_NOW", "1");
   EXPECT_EXIT(CrashOnAThreadWithAMeasuredSignalStack(mSandbox), ::testing::KilledBySignal(SIGSEGV), "");
   WaitForTheHelper();
   const std::string path = OnlyDump();
@@ -520,8 +524,8 @@ TEST_F(CrashHandlerTest, TheHandlerUsesOnlyAFewKilobytesOfTheFaultingThreadsStac
   std::cout << "The crash handler used " << handlerBytes << " bytes of the faulting thread's stack below the "
             << totalBytes - handlerBytes << " bytes of the kernel's signal frame.\n";
   RecordProperty("handler_stack_bytes", std::to_string(handlerBytes));
-  // About 3.5 KB; the first call of a library function also saves the
-  // processor's registers on the stack while the dynamic linker binds it.
+  // About 2.8 KB in the sanitizer build (in the game, whose functions are
+  // bound at their first call, about 1 KB more: see the README).
   EXPECT_LT(handlerBytes, 8 * 1024);
 }
 
