@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -188,11 +189,17 @@ TEST_F(WriteCrashDumpTest, DumpsNeverReplaceAnotherFileAndTwoOfOneSecondAreBothK
     fresh.push_back(path);
   }
   EXPECT_EQ(fresh.size(), 2u);
-  for (const tvk::CrashNotice* notice : {&first, &second}) {
-    const std::string path = notice->dumpPath;
+  // Each at the first name its second had free: "-3", then "-4" for the
+  // second dump when both fell in one second.
+  std::smatch firstName, secondName;
+  const std::regex pattern(".*/dump_([0-9]+)-([0-9]+)\\.dmp");
+  const std::string firstPath = first.dumpPath, secondPath = second.dumpPath;
+  ASSERT_TRUE(std::regex_match(firstPath, firstName, pattern)) << firstPath;
+  ASSERT_TRUE(std::regex_match(secondPath, secondName, pattern)) << secondPath;
+  EXPECT_EQ(firstName[2], "3");
+  EXPECT_EQ(secondName[2], firstName[1] == secondName[1] ? "4" : "3");
+  for (const std::string& path : {firstPath, secondPath})
     EXPECT_NE(std::find(fresh.begin(), fresh.end(), path), fresh.end()) << path;
-    EXPECT_NE(path.find("-3.dmp"), std::string::npos) << path;
-  }
   // 5 old dumps, 5 links, 2 new dumps.
   EXPECT_EQ(DumpFiles(mDumpFolder).size(), 12u);
   EXPECT_EQ(TempFolder::ReadFile(victim), "keep me");

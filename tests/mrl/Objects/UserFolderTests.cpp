@@ -84,7 +84,7 @@ TEST_F(UserFolderTest, NoWriteOrFolderBelowThePerUserFolderGoesThroughALink) {
     fs::remove_all(Path("user/checkpoints"));
     fs::remove_all(Path("elsewhere"));
     fs::create_directories(Path("elsewhere/episode"));
-    fs::create_directories(Path("user/checkpoints"));
+    fs::create_directories(fs::path(Path(test.link)).parent_path());
     Link("elsewhere", test.link);
     mLog->Clear();
 
