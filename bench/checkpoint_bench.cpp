@@ -1,9 +1,12 @@
 // Checkpoints at scale: a level of 2,000 checkpointable objects is saved to
 // a checkpoint slot and restored from it through the checkpoint system,
 // against the time the XML library alone needs to write and to parse the
-// same document.
+// same document. The checkpoints folder lies below the per-user folder, as
+// in the game, so each write opens its folder one level at a time without
+// following a link; "outside" leaves it outside, where the folder is opened
+// by its path, to compare.
 //
-//   build-rel/bin/bench_checkpoint [objects]
+//   build-rel/bin/bench_checkpoint [objects] [outside]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,7 @@
 #include "Core/CheckpointSystem.h"
 #include "Core/LevelManager.h"
 #include "Core/ProjectGame.h"
+#include "mrl/FileSystem.h"
 #include "mrl/GameTime.h"
 #include "mrl/ObjectManager.h"
 #include "mrl/Services.h"
@@ -32,6 +36,7 @@ const mrl::GameTime kFrame(0.0, 1.0 / 60.0);
 
 int main(int argc, char** argv) {
   const int objectCount = argc > 1 ? std::atoi(argv[1]) : 2000;
+  const bool belowUserFolder = !(argc > 2 && std::string(argv[2]) == "outside");
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tvk_checkpoint_bench";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder / "levels");
@@ -39,6 +44,8 @@ int main(int argc, char** argv) {
   bench::WriteGeneratedLevel("levels/generated.xml", objectCount, "Type_Checkpointable");
 
   tvk::ProjectGame game;
+  if (game.FoundUserFolderInUse()) return 1;
+  mrl::FileSystem::Instance().SetUserFolder(belowUserFolder ? folder.string() : std::string());
   auto* levels = mrl::Services::Get<tvk::LevelManager>();
   auto* checkpoints = mrl::Services::Get<tvk::CheckpointSystem>();
   checkpoints->SetFolder((folder / "checkpoints").string());
@@ -89,9 +96,9 @@ int main(int argc, char** argv) {
   }
 
   std::printf(
-      "objects %d: save %.4f s vs XML write %.4f s (%.2fx; %.4f s, %.2fx, when it too is flushed and renamed); "
+      "objects %d, %s: save %.4f s vs XML write %.4f s (%.2fx; %.4f s, %.2fx, when it too is flushed and renamed); "
       "restore %.4f s over %d frames vs XML parse %.4f s (%.2fx)\n",
-      objectCount, saveSeconds, writeSeconds, saveSeconds / writeSeconds, durableSeconds, saveSeconds / durableSeconds,
+      objectCount, belowUserFolder ? "below the per-user folder" : "outside it", saveSeconds, writeSeconds, saveSeconds / writeSeconds, durableSeconds, saveSeconds / durableSeconds,
       loadSeconds, frames, parseSeconds, loadSeconds / parseSeconds);
   checkpoints->Shutdown();
   levels->Unload();

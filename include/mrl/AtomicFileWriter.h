@@ -13,7 +13,8 @@ namespace mrl {
 // disk, and the temporary file is then renamed over the target. A rename
 // replaces a link at the target itself, not the file the link points to.
 // On any failure the temporary file is removed and the old file is left as
-// it was.
+// it was. The target's folder is opened through FolderWalk: below the
+// per-user folder no link on its path is followed.
 class AtomicFileWriter {
  public:
   static constexpr mode_t sDefaultMode = 0600;
@@ -27,6 +28,16 @@ class AtomicFileWriter {
   // The last failure, naming the file and the system's reason; empty after
   // a successful write.
   const std::string& GetError() const { return mError; }
+
+  // Removes the temporary files (".NAME.tmp-PID-N-A") that writes of
+  // processes no longer running left behind when they were killed before
+  // their rename, in the folder and the folders below it (links are never
+  // entered, and only regular files are removed). Everything else stays: a
+  // running process's temporary file, a name that only looks alike. Returns
+  // how many were removed.
+  static size_t RemoveStaleTemporaries(std::string_view folder);
+  // How many folders deep the search goes below the folder.
+  static constexpr unsigned sStaleSearchDepth = 8;
 
  private:
   bool Fail(const std::string& what, int error);

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "mrl/Descriptor.h"
 #include "mrl/FileInfo.h"
 #include "mrl/Hash.h"
 
@@ -49,8 +50,20 @@ class FileSystem {
   bool FolderCreate(std::string_view path) const;
   // The same for folders of the per-user data: missing folders are created
   // 0700 (only the owner may enter them) and the folder itself is narrowed
-  // to 0700 when it already exists. A link in its place is refused.
+  // to 0700 when it already exists. A link in its place is refused, and so
+  // is a link anywhere below the per-user folder: nothing is created
+  // through it.
   bool PrivateFolderCreate(std::string_view path) const;
+
+  // The per-user folder, below which no write follows a link (FolderWalk).
+  // Set once by the game at start; empty when none is set.
+  void SetUserFolder(std::string_view folder) const;
+  std::string GetUserFolder() const;
+  // The folder a file is to be written into, opened without following a
+  // link below the per-user folder; not open (errno set) when it cannot be,
+  // and FolderWalk::Reason(errno) says why. Every per-user write opens its
+  // folder here (or through FolderWalk where it may not allocate).
+  Descriptor OpenWritableFolder(std::string_view folder) const;
 
   // Replaces the file whole with the content through AtomicFileWriter (a
   // temporary file renamed over it, no link followed, mode 0600). False,
@@ -79,6 +92,7 @@ class FileSystem {
 
  private:
   FileSystem() = default;
+  bool PrivateFolderCreateInUserFolder(const std::string& folder) const;
   void ListFolder(const std::string& folder, const std::string& prefix, bool wantFiles, bool recursive,
                   std::vector<std::string>& out) const;
 

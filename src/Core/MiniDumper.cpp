@@ -23,6 +23,7 @@
 #include "Core/MinidumpWriter.h"
 #include "Core/ReporterSettings.h"
 #include "mrl/FileSystem.h"
+#include "mrl/FolderWalk.h"
 #include "mrl/LogManager.h"
 #include "mrl/Random.h"
 #include "mrl/SignalStack.h"
@@ -43,6 +44,8 @@ constexpr size_t kSignalStackSize = 512 * 1024;
 // address the stack may grow to, is the stack running out.
 constexpr uint64_t kStackOverflowReach = 64 * 1024;
 constexpr uint64_t kStackGuardReach = 1024 * 1024;
+// The names tried for the dumps of one second.
+constexpr unsigned kDumpNamesASecond = 1000;
 
 // Everything the signal handler reads is prepared here beforehand: it must
 // not allocate.
@@ -63,17 +66,20 @@ void CopyText(char* target, size_t capacity, const char* text) {
   target[length] = '\0';
 }
 
-// Creates each missing folder of the path (up to its last "/").
-void CreateFolders(const char* path) {
-  char partial[PATH_MAX];
-  const size_t length = strlen(path);
-  if (length >= sizeof partial) return;
-  for (size_t i = 1; i < length; ++i) {
-    if (path[i] != '/') continue;
-    memcpy(partial, path, i);
-    partial[i] = '\0';
-    mkdir(partial, 0700);
+// Creates the dump file under the first free name of the second:
+// "dump_<seconds>.dmp", then "dump_<seconds>-2.dmp" and on. Created
+// exclusively, so a dump never replaces another file nor writes through a
+// link at its name. The name is left in name; -1 when none could be made.
+int CreateDumpFile(int folder, int64_t seconds, FixedText<NAME_MAX + 1>& name) {
+  for (unsigned number = 1; number <= kDumpNamesASecond; ++number) {
+    name.Clear();
+    name.Append("dump_").AppendSignedDecimal(seconds);
+    if (number > 1) name.Append("-").AppendDecimal(number);
+    name.Append(".dmp");
+    const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
+  return -1;
 }
 
 // The crash's log lines, each with its own source line and no line feed of
@@ -96,7 +102,10 @@ size_t BuildCrashLines(const CrashNotice& notice, CrashLine (&lines)[kMaxCrashLi
   lines[count].line = __LINE__;
   lines[count++].text.Append("RIP: 0x").AppendHex(notice.instructionPointer, 16);
   lines[count].line = __LINE__;
-  lines[count++].text.Append("Minidump logged.");
+  if (notice.dumpPath[0] != '\0')
+    lines[count++].text.Append("Minidump logged.");
+  else
+    lines[count++].text.Append("No minidump: the crash-dump folder could not be written.");
   return count;
 }
 
@@ -161,7 +170,9 @@ bool IsStackOverflow(int signal, const siginfo_t& info, uint64_t stackPointer, p
 // without one, on the faulting thread): the dump, then the notice to the
 // helper, or the crash lines on standard error when there is no helper.
 void DumpPendingCrash() {
-  if (WriteCrashDump(sCrash, sNotice) && !CrashHelper::HandOver(sNotice)) WriteCrashLinesToStandardError(sNotice);
+  // Without a dump the crash is still told.
+  WriteCrashDump(sCrash, sNotice);
+  if (!CrashHelper::HandOver(sNotice)) WriteCrashLinesToStandardError(sNotice);
 }
 
 // Gives the signal back to the system: with the default action restored, a
@@ -260,46 +271,48 @@ void InstallCrashHandler() {
   }
 }
 
-int RunGuarded(void (*run)()) {
+int RunGuarded(int (*run)()) {
   const auto seed = static_cast<uint32_t>(static_cast<int64_t>(time(nullptr)));
   srand(seed);
   mrl::Random::Seed(seed);
   InstallCrashHandler();
-  run();
-  return 0;
+  return run();
 }
 
 bool WriteCrashDump(const CrashContext& crash, CrashNotice& notice) {
   if (sDumpFolder[0] == '\0') SetCrashDumpFolder(CrashDumpFolder.GetPath());
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  FixedText<PATH_MAX> path;
-  path.Append(sDumpFolder).Append("dump_").AppendSignedDecimal(static_cast<int64_t>(now.tv_sec)).Append(".dmp");
-  if (!path.Fits()) return false;
-
-  CreateFolders(path.c_str());
-  // A dump of an earlier crash in the same second is replaced; whatever
-  // stands at the name (even a link) is removed rather than written through.
-  unlink(path.c_str());
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool written = MinidumpWriter::Write(fd, crash);
-  if (close(fd) != 0) written = false;
-  if (!written) {
-    unlink(path.c_str());  // a cut-off dump helps no one
-    return false;
-  }
-
-  CopyText(notice.dumpPath, sizeof notice.dumpPath, path.c_str());
+  notice.dumpPath[0] = '\0';
   notice.signal = crash.signal;
   notice.instructionPointer = crash.InstructionPointer();
   notice.threadId = crash.threadId;
   notice.stackOverflow = crash.stackOverflow;
-  return true;
+
+  // The folder is entered without following a link below the per-user
+  // folder: a linked crashdumps folder gets no dump.
+  const int folder = mrl::FolderWalk::Open(sDumpFolder, 0700);
+  if (folder < 0) return false;
+  FixedText<NAME_MAX + 1> name;
+  const int fd = CreateDumpFile(folder, static_cast<int64_t>(now.tv_sec), name);
+  if (fd < 0) {
+    close(folder);
+    return false;
+  }
+  bool written = MinidumpWriter::Write(fd, crash);
+  if (close(fd) != 0) written = false;
+  if (!written) unlinkat(folder, name.c_str(), 0);  // a cut-off dump helps no one
+  close(folder);
+  if (!written) return false;
+
+  FixedText<PATH_MAX> path;
+  path.Append(sDumpFolder).Append(name.c_str());
+  if (path.Fits()) CopyText(notice.dumpPath, sizeof notice.dumpPath, path.c_str());
+  return path.Fits();
 }
 
 void AnswerCrash(const CrashNotice& notice) {
-  OfferReport(notice.dumpPath);
+  if (notice.dumpPath[0] != '\0') OfferReport(notice.dumpPath);
   LogCrash(notice);
 }
 

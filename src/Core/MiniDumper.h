@@ -35,16 +35,22 @@ constexpr unsigned CrashWatchdogSeconds = 10;
 void InstallCrashHandler();
 
 // The game's guarded run: seeds the random generator from the clock,
-// installs the crash handler and calls run. Returns 0.
-int RunGuarded(void (*run)());
+// installs the crash handler and calls run. Returns what run returns.
+int RunGuarded(int (*run)());
 
 // Writes "dump_<seconds since 1970>.dmp" into the crash-dump folder for the
-// crash (replacing a file of that name) and fills the notice for the helper.
-// Safe inside a signal handler. False when the dump cannot be written.
+// crash and fills the notice for the helper. A dump never replaces another
+// file: when the name is taken (an earlier crash of the same second, of
+// this game or another), the next free one of "dump_<seconds>-2.dmp",
+// "-3", ... is used. The folder is entered through mrl::FolderWalk, so no
+// link below the per-user folder is followed. Safe inside a signal handler.
+// False when the dump cannot be written; the notice then holds the crash
+// with an empty dump path.
 bool WriteCrashDump(const CrashContext& crash, CrashNotice& notice);
 
-// The helper's part after a crash: asks whether to send the dump, sends it
-// if asked, and logs the crash at level 8 from the file "MiniDumper".
+// The helper's part after a crash: asks whether to send the dump (when
+// there is one), sends it if asked, and logs the crash at level 8 from the
+// file "MiniDumper".
 void AnswerCrash(const CrashNotice& notice);
 
 // Starts the crash reporter on the dump and waits for it. The reporter reads

@@ -27,10 +27,12 @@
 #include "Tools/ScriptManager.h"
 #include "UI/FontManager.h"
 #include "UI/UIManager.h"
+#include "mrl/AtomicFileWriter.h"
 #include "mrl/FileSystem.h"
 #include "mrl/LogManager.h"
 #include "mrl/Services.h"
 #include "mrl/TypeName.h"
+#include "vlm/Core/Platform/MessageBox.h"
 #include "vlm/Core/XMLResourceLoader.h"
 #include "vlm/Input/InputFilter.h"
 
@@ -44,11 +46,14 @@ ProjectGame::ProjectGame() : vlm::Game(sGameName) {
   vlm::GameWindow::sMinimumResolutionY = 768;
 
   // A folder that cannot be made is logged by the file system; the game
-  // runs on without it.
+  // runs on without it. No write below the per-user folder follows a link.
   const mrl::FileSystem& files = mrl::FileSystem::Instance();
+  files.SetUserFolder(UserFolder.GetPath());
   files.PrivateFolderCreate(UserFolder.GetPath());
+  if (!TakeUserFolder()) return;
   files.PrivateFolderCreate(CrashDumpFolder.GetPath());
   files.PrivateFolderCreate(CheckpointFolder.GetPath());
+  RemoveStaleTemporaries();
 
   vlm::XMLResourceLoader::LoadFromDefinitionFile("resources_def.xml");
 
@@ -108,7 +113,45 @@ ProjectGame::~ProjectGame() {
   DestroyService<FormationManager>();
 }
 
+int ProjectGame::Play() {
+  if (mUserFolderInUse) return sFolderInUseStatus;
+  Run();
+  return 0;
+}
+
+bool ProjectGame::TakeUserFolder() {
+  switch (mUserFolderLock.Take(UserFolder.GetPath())) {
+    case mrl::FolderLock::Result::Taken: return true;
+    case mrl::FolderLock::Result::Failed:
+      // Nothing can be written there either; each write will say so.
+      MRL_LOG(mrl::LOG_WARNING) << mUserFolderLock.GetError() << "; a second game on the folder would go unnoticed.";
+      return true;
+    case mrl::FolderLock::Result::InUse: break;
+  }
+  mUserFolderInUse = true;
+  const std::string text = "Another game is running on the per-user folder " + UserFolder.GetPath() +
+                           ": this one ends without writing there.";
+  MRL_LOG(mrl::LOG_ERROR) << text;
+  // Where no box can be shown, the box would only log the same text again.
+  if (vlm::platform::CanShowDialogs())
+    vlm::platform::ShowMessageBox(sGameName, text, vlm::platform::MessageBoxButtons::Ok,
+                                  vlm::platform::MessageBoxIcon::Error, vlm::platform::MessageBoxAnswer::Ok);
+  return false;
+}
+
+void ProjectGame::RemoveStaleTemporaries() {
+  const size_t removed = mrl::AtomicFileWriter::RemoveStaleTemporaries(UserFolder.GetPath());
+  if (removed > 0)
+    MRL_LOG(mrl::LOG_INFO) << "Removed " << removed << " temporary files of interrupted writes from "
+                           << UserFolder.GetPath() << ".";
+}
+
 void ProjectGame::Initialise() {
+  // A game refused the per-user folder has no services to start.
+  if (mUserFolderInUse) {
+    Exit();
+    return;
+  }
   GetKeyboardManager().GetFilter().Resize(vlm::kFilterLayerCount);
   GetMouseManager().GetFilter().Resize(vlm::kFilterLayerCount);
   GetWindow().SetTitle(sGameName);

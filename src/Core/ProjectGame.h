@@ -1,4 +1,5 @@
 #pragma once
+#include "mrl/FolderLock.h"
 #include "mrl/Types.h"
 #include "vlm/Core/Game.h"
 #include "vlm/Input/KeyCodes.h"
@@ -10,11 +11,24 @@ namespace tvk {
 // under its class name; its Initialise runs the start-up scripts and hooks
 // the window's close and the Ctrl+R key; its destructor removes and deletes
 // the services in a fixed order. The services live on the heap and are
-// found again through the service registry, so the game keeps no members.
+// found again through the service registry; the game itself keeps only the
+// lock of the per-user folder.
+//
+// One game at a time on a per-user folder: the game takes the folder's lock
+// before it writes anything there. A game that finds it held by another
+// says so (a log line naming the folder, and a message box where one can be
+// shown), creates no service and writes nothing; Play then ends at once
+// with a non-zero status.
 class ProjectGame : public vlm::Game {
  public:
   ProjectGame();
   ~ProjectGame() override;
+
+  // Runs the game; the program's exit status: 0, or sFolderInUseStatus when
+  // another game holds the per-user folder.
+  int Play();
+  // Whether another game held the per-user folder when this one was made.
+  bool FoundUserFolderInUse() const { return mUserFolderInUse; }
 
   void Initialise() override;
   // Unhooks the key and close handlers, shuts every component down and
@@ -26,9 +40,14 @@ class ProjectGame : public vlm::Game {
   void OnKeyClick(vlm::Key::Code code, mrl::Uint16 modifiers);
 
   static const char* const sGameName;  // "Tavik"
+  static constexpr int sFolderInUseStatus = 3;
 
  private:
   void OnWindowClose();
+  // Takes the per-user folder's lock; false when another game holds it.
+  bool TakeUserFolder();
+  // Removes the file writer's temporary files that killed games left.
+  static void RemoveStaleTemporaries();
 
   // Loads the script resource, runs it once and unloads it; a script that
   // does not load is skipped.
@@ -39,6 +58,9 @@ class ProjectGame : public vlm::Game {
   template <typename T>
   void DestroyService();
   void DestroyPauseSystem();
+
+  mrl::FolderLock mUserFolderLock;
+  bool mUserFolderInUse = false;
 };
 
 }  // namespace tvk

@@ -3,13 +3,14 @@
 
 namespace {
 
-void RunGame() {
+int RunGame() {
   tvk::ProjectGame game;
-  game.Run();
+  return game.Play();
 }
 
 }  // namespace
 
 // The program takes no arguments. The guarded run seeds the random
-// generator and catches a crash anywhere in the game.
+// generator and catches a crash anywhere in the game. The status is not 0
+// when another game holds the per-user folder.
 int main() { return tvk::RunGuarded(RunGame); }

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "mrl/AtomicFileWriter.h"
+#include "mrl/FolderWalk.h"
 #include "mrl/LogManager.h"
 
 namespace mrl {
@@ -96,6 +97,7 @@ bool FileSystem::FolderCreate(std::string_view path) const {
 bool FileSystem::PrivateFolderCreate(std::string_view path) const {
   const std::string normalised = WithoutTrailingSeparators(FileInfo::NormalisePath(path));
   if (normalised.empty()) return false;
+  if (FolderWalk::IsInUserFolder(normalised.c_str())) return PrivateFolderCreateInUserFolder(normalised);
   // Each missing component is made 0700 in turn, so no parent made here is
   // ever open to others, whatever the umask.
   for (size_t end = normalised.find('/', 1);; end = normalised.find('/', end + 1)) {
@@ -115,6 +117,37 @@ bool FileSystem::PrivateFolderCreate(std::string_view path) const {
     MRL_LOG(LOG_WARNING) << "Folder " << normalised << " is open to other users: " << std::strerror(errno);
   }
   return true;
+}
+
+// Below the per-user folder each folder is made and entered through the one
+// above it, so a link on the way is refused rather than created through.
+bool FileSystem::PrivateFolderCreateInUserFolder(const std::string& folder) const {
+  const Descriptor opened(FolderWalk::Open(folder.c_str(), 0700));
+  if (!opened.IsOpen()) {
+    const int error = errno;
+    MRL_LOG(LOG_ERROR) << "Unable to create folder " << folder << ": "
+                       << (error == ENOTDIR ? "something else has its name, or a link stands on its path"
+                                            : FolderWalk::Reason(error));
+    return false;
+  }
+  struct stat info {};
+  if (fstat(opened.Get(), &info) == 0 && (info.st_mode & 07777) != 0700 && fchmod(opened.Get(), 0700) != 0) {
+    MRL_LOG(LOG_WARNING) << "Folder " << folder << " is open to other users: " << std::strerror(errno);
+  }
+  return true;
+}
+
+void FileSystem::SetUserFolder(std::string_view folder) const {
+  const std::string normalised = FileInfo::NormalisePath(folder);
+  if (!FolderWalk::SetUserFolder(normalised))
+    MRL_LOG(LOG_ERROR) << "The per-user folder " << normalised << " is too long to guard.";
+}
+
+std::string FileSystem::GetUserFolder() const { return FolderWalk::GetUserFolder(); }
+
+Descriptor FileSystem::OpenWritableFolder(std::string_view folder) const {
+  const std::string normalised = FileInfo::NormalisePath(folder);
+  return Descriptor(FolderWalk::Open(normalised.c_str()));
 }
 
 bool FileSystem::WriteFileAtomically(std::string_view path, std::string_view content) const {

@@ -3,7 +3,9 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,9 @@ class WriteCrashDumpTest : public ::testing::Test {
   void SetUp() override {
     sShown.clear();
     tvk::CrashDialog::SetShowFunction(CancelEverything);
+    // The dump folder lies below the per-user folder, as in the game.
+    mSavedUserFolder = mrl::FileSystem::Instance().GetUserFolder();
+    mrl::FileSystem::Instance().SetUserFolder(mFolder / "user");
     tvk::SetCrashDumpFolder(mDumpFolder);
     auto logger = std::make_unique<mrl::MemoryLogger>();
     mLog = logger.get();
@@ -62,6 +67,7 @@ class WriteCrashDumpTest : public ::testing::Test {
   void TearDown() override {
     tvk::CrashDialog::SetShowFunction(nullptr);
     tvk::SetCrashDumpFolder(tvk::CrashDumpFolder.GetPath());
+    mrl::FileSystem::Instance().SetUserFolder(mSavedUserFolder);
     mrl::LogManager::Instance().RemoveLogger("Test");
   }
 
@@ -73,6 +79,7 @@ class WriteCrashDumpTest : public ::testing::Test {
   }
 
   TempFolder mFolder;
+  std::string mSavedUserFolder;
   std::string mDumpFolder = mFolder / "user/crashdumps/";
   ucontext_t mContext;
   tvk::CrashContext mCrash;
@@ -156,32 +163,85 @@ TEST_F(WriteCrashDumpTest, StackOverflowIsSaidFirst) {
   EXPECT_EQ(lines[1].text, "Exception Code: 0xb");
 }
 
-TEST_F(WriteCrashDumpTest, DumpOfTheSameSecondIsReplaced) {
-  // Old files under every name the next seconds may give; one of them is
-  // overwritten, whatever stood there (a link to another file too).
-  const time_t now = time(nullptr);
+TEST_F(WriteCrashDumpTest, DumpsNeverReplaceAnotherFileAndTwoOfOneSecondAreBothKept) {
+  // Under every name the next seconds may give: an old dump at the plain
+  // name and a link to another file at the "-2" name. Both stay as they were.
+  const time_t now = RealtimeSeconds();
   const std::string victim = mFolder / "victim.txt";
   TempFolder::WriteFile(victim, "keep me");
+  std::filesystem::create_directories(mDumpFolder);
   for (time_t second = now; second < now + 5; ++second) {
-    const std::string name = mDumpFolder + "dump_" + std::to_string(second) + ".dmp";
-    if (second == now)
-      TempFolder::WriteFile(name, "old dump");
-    else {
-      std::filesystem::create_directories(mDumpFolder);
-      ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0);
-    }
+    const std::string base = mDumpFolder + "dump_" + std::to_string(second);
+    TempFolder::WriteFile(base + ".dmp", "old dump");
+    ASSERT_EQ(symlink(victim.c_str(), (base + "-2.dmp").c_str()), 0);
   }
-  tvk::CrashNotice notice{};
-  ASSERT_TRUE(tvk::WriteCrashDump(mCrash, notice));
-  int fresh = 0;
+  tvk::CrashNotice first{}, second{};
+  ASSERT_TRUE(tvk::WriteCrashDump(mCrash, first));
+  ASSERT_TRUE(tvk::WriteCrashDump(mCrash, second));
+  EXPECT_NE(std::string(first.dumpPath), std::string(second.dumpPath));
+
+  std::vector<std::string> fresh;
   for (const auto& name : DumpFiles(mDumpFolder)) {
-    if (MinidumpReader(mDumpFolder + name).HasValidHeader()) {
-      ++fresh;
-      EXPECT_FALSE(std::filesystem::is_symlink(mDumpFolder + name));
-    }
+    const std::string path = mDumpFolder + name;
+    if (std::filesystem::is_symlink(path)) continue;
+    if (TempFolder::ReadFile(path) == "old dump") continue;
+    EXPECT_TRUE(MinidumpReader(path).HasValidHeader()) << name;
+    fresh.push_back(path);
   }
-  EXPECT_EQ(fresh, 1);
+  EXPECT_EQ(fresh.size(), 2u);
+  // Each at the first name its second had free: "-3", then "-4" for the
+  // second dump when both fell in one second.
+  std::smatch firstName, secondName;
+  const std::regex pattern(".*/dump_([0-9]+)-([0-9]+)\\.dmp");
+  const std::string firstPath = first.dumpPath, secondPath = second.dumpPath;
+  ASSERT_TRUE(std::regex_match(firstPath, firstName, pattern)) << firstPath;
+  ASSERT_TRUE(std::regex_match(secondPath, secondName, pattern)) << secondPath;
+  EXPECT_EQ(firstName[2], "3");
+  EXPECT_EQ(secondName[2], firstName[1] == secondName[1] ? "4" : "3");
+  for (const std::string& path : {firstPath, secondPath})
+    EXPECT_NE(std::find(fresh.begin(), fresh.end(), path), fresh.end()) << path;
+  // 5 old dumps, 5 links, 2 new dumps.
+  EXPECT_EQ(DumpFiles(mDumpFolder).size(), 12u);
   EXPECT_EQ(TempFolder::ReadFile(victim), "keep me");
+}
+
+TEST_F(WriteCrashDumpTest, ALinkBelowThePerUserFolderGetsNoDumpYetTheCrashIsLogged) {
+  struct Case {
+    const char* name;
+    std::string dumpFolder;  // below the per-user folder "user"
+    std::string link;        // the part of it that is a link to "elsewhere"
+  };
+  const Case cases[] = {
+      {"the crashdumps folder", mFolder / "user/crashdumps/", mFolder / "user/crashdumps"},
+      {"a folder above it", mFolder / "user/deep/crashdumps/", mFolder / "user/deep"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::string elsewhere = mFolder / "elsewhere";
+    std::filesystem::remove_all(mFolder / "user");
+    std::filesystem::remove_all(elsewhere);
+    std::filesystem::create_directories(elsewhere + "/crashdumps");
+    std::filesystem::create_directories(mFolder / "user");
+    ASSERT_EQ(symlink(elsewhere.c_str(), test.link.c_str()), 0);
+    tvk::SetCrashDumpFolder(test.dumpFolder);
+    sShown.clear();
+    mLog->Clear();
+
+    tvk::CrashNotice notice{};
+    EXPECT_FALSE(tvk::WriteCrashDump(mCrash, notice));
+    EXPECT_EQ(notice.dumpPath[0], '\0');
+    EXPECT_TRUE(DumpFiles(elsewhere + "/crashdumps").empty());
+    EXPECT_EQ(DumpFiles(elsewhere).size(), 1u);
+
+    // The helper tells the crash all the same, and offers no report.
+    tvk::AnswerCrash(notice);
+    EXPECT_TRUE(sShown.empty());
+    const auto lines = CrashLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, "Exception Code: 0xb");
+    EXPECT_EQ(lines[1].text.rfind("RIP: 0x", 0), 0u);
+    EXPECT_EQ(lines[2].text, "No minidump: the crash-dump folder could not be written.");
+  }
 }
 
 TEST_F(WriteCrashDumpTest, DumpThatCannotBeWrittenIsNoDump) {
@@ -209,7 +269,7 @@ void CountRun() {
   EXPECT_GE(stack.ss_size, 64u * 1024u);
 }
 
-TEST(RunGuardedTest, InstallsTheHandlerThenRunsOnceAndReturnsZero) {
+TEST(RunGuardedTest, InstallsTheHandlerThenRunsOnceAndReturnsItsStatus) {
   // This process keeps its own handling afterwards: a later fault here must
   // not write into the real per-user folder.
   const int signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
@@ -219,7 +279,11 @@ TEST(RunGuardedTest, InstallsTheHandlerThenRunsOnceAndReturnsZero) {
   sigaltstack(nullptr, &savedStack);
   const std::terminate_handler savedTerminate = std::get_terminate();
 
-  EXPECT_EQ(tvk::RunGuarded(CountRun), 0);
+  EXPECT_EQ(tvk::RunGuarded([] {
+              CountRun();
+              return 3;
+            }),
+            3);
   EXPECT_EQ(sRunCount, 1);
   EXPECT_NE(std::get_terminate(), savedTerminate);
 
@@ -227,7 +291,7 @@ TEST(RunGuardedTest, InstallsTheHandlerThenRunsOnceAndReturnsZero) {
   const pid_t helper = tvk::CrashHelper::ProcessId();
   ASSERT_GT(helper, 0);
   EXPECT_EQ(kill(helper, 0), 0);
-  tvk::RunGuarded([] {});
+  tvk::RunGuarded([] { return 0; });
   EXPECT_EQ(tvk::CrashHelper::ProcessId(), helper) << "a second install starts no second helper";
   tvk::CrashHelper::Stop();
   EXPECT_EQ(tvk::CrashHelper::ProcessId(), 0);

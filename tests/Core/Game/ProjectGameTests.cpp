@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -146,6 +152,61 @@ TEST(ProjectGameConstruction, SetsUpTheWindowSettingsAndThePerUserFolders) {
               std::filesystem::perms::owner_all)
         << folder->GetPath();
   }
+}
+
+// Every entry under the folder with its size and change time: what a write
+// there would alter.
+std::map<std::string, std::pair<uintmax_t, long long>> FolderState(const std::string& folder) {
+  std::map<std::string, std::pair<uintmax_t, long long>> state;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored)) {
+    struct stat info {};
+    if (lstat(entry.path().c_str(), &info) != 0) continue;
+    state[entry.path().string()] = {static_cast<uintmax_t>(info.st_size),
+                                    info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec};
+  }
+  return state;
+}
+
+TEST(ProjectGameUserFolder, ASecondGameOnTheFolderSaysSoWritesNothingAndEndsUntilTheFirstIsKilled) {
+  // The first game, in a child process that is killed as a player would.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const pid_t first = fork();
+  if (first == 0) {
+    close(ends[0]);
+    tvk::ProjectGame game;
+    const char owns = game.FoundUserFolderInUse() ? 'n' : 'y';
+    if (write(ends[1], &owns, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  ASSERT_GT(first, 0);
+  close(ends[1]);
+  char owns = '?';
+  EXPECT_EQ(read(ends[0], &owns, 1), 1);
+  close(ends[0]);
+  EXPECT_EQ(owns, 'y');
+
+  const std::string folder = tvk::UserFolder.GetPath();
+  const auto before = FolderState(folder);
+  {
+    LogCapture log;
+    tvk::ProjectGame second;
+    EXPECT_TRUE(second.FoundUserFolderInUse());
+    EXPECT_EQ(second.Play(), tvk::ProjectGame::sFolderInUseStatus);
+    const auto lines = log.TextsStartingWith("Another game is running on the per-user folder");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(folder), std::string::npos) << lines[0];
+    EXPECT_EQ(mrl::Services::Get<tvk::CheckpointSystem>(), nullptr) << "a refused game starts no service";
+  }
+  EXPECT_EQ(FolderState(folder), before) << "the refused game wrote in the per-user folder";
+
+  kill(first, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  tvk::ProjectGame third;
+  EXPECT_FALSE(third.FoundUserFolderInUse()) << "the killed game's mark stayed";
+  EXPECT_NE(mrl::Services::Get<tvk::CheckpointSystem>(), nullptr);
 }
 
 // Each removal is logged after the service has left the registry; at that
