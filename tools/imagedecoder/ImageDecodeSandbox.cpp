@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -87,13 +88,6 @@ void SetResult(ucontext_t& context, long result) { context.uc_mcontext.regs[0] =
 #error "the image decoder's sandbox reads the trapped call's registers of x86-64 and AArch64 only"
 #endif
 
-// Killing is refused too: the filter ends the process with SIGSYS, as it
-// ends one that makes any call it does not allow.
-[[noreturn]] void EndAsARefusedCallDoes() {
-  syscall(SYS_kill, 0, SIGSYS);
-  __builtin_trap();
-}
-
 // The C library's fstat asks for a descriptor's status by an empty path
 // (newfstatat with AT_EMPTY_PATH), as the library's stream and the header
 // check call it; but the filter cannot read a path, and the kernel looks up
@@ -106,7 +100,7 @@ void AnswerFstatByEmptyPath(int, siginfo_t* info, void* registers) {
   const auto* path = reinterpret_cast<const char*>(Argument(context, 1));
   if (info->si_syscall != SYS_newfstatat || path == nullptr || path[0] != '\0' ||
       Argument(context, 3) != AT_EMPTY_PATH)
-    EndAsARefusedCallDoes();
+    ImageDecodeSandbox::EndAsARefusedCallDoes();
   const int savedErrno = errno;
   const long result = syscall(SYS_fstat, Argument(context, 0), Argument(context, 2));
   SetResult(context, result == -1 ? -errno : result);
@@ -130,6 +124,11 @@ bool AddRules(scmp_filter_ctx filter) {
   return seccomp_rule_add(filter, SCMP_ACT_TRAP, SCMP_SYS(newfstatat), 0) == 0 && TrapFstatByEmptyPath();
 }
 
+void PutBackStandardError(int standardError) {
+  dup2(standardError, STDERR_FILENO);
+  close(standardError);
+}
+
 // Standard input, output and error become /dev/null; the descriptor returned
 // is a copy of the standard error there was, so that a failure to enter can
 // still be told. -1 when they cannot be replaced.
@@ -145,12 +144,41 @@ int ReplaceStandardStreams() {
     replaced = stream == null || dup2(null, stream) == stream;
   if (null > STDERR_FILENO) close(null);
   if (replaced) return standardError;
-  dup2(standardError, STDERR_FILENO);
-  close(standardError);
+  PutBackStandardError(standardError);
   return -1;
 }
 
+// A file the decoder grows past the limit stays as it was, and the call
+// fails with EFBIG: the signal the kernel sends with it is ignored, so that
+// the decoder answers that it has no room for the pixels rather than ending.
+// Soft and hard alike, and the filter refuses setrlimit and prlimit64: the
+// limit is never raised again.
+bool HoldFilesToTheLargestPixelBuffer() {
+  const rlimit limit{ImageDecodeSandbox::kLargestPixelBuffer, ImageDecodeSandbox::kLargestPixelBuffer};
+  return signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
 }  // namespace
+
+// The filter ends the process for a call it refuses; the trap's handler,
+// which ends it for a call it refuses itself, must end it alike: on SIGSYS,
+// and signalling only this thread, so that no other process (the game, in
+// the decoder's process group) can feel it, were the filter ever to allow
+// killing. Each call here is refused by today's filter, which then ends the
+// process at the first; were they allowed, SIGSYS's own action (ending the
+// process) replaces the handler and the signal, unblocked, reaches this
+// thread alone.
+void ImageDecodeSandbox::EndAsARefusedCallDoes() {
+  struct sigaction endsTheProcess {};
+  endsTheProcess.sa_handler = SIG_DFL;
+  sigaction(SIGSYS, &endsTheProcess, nullptr);
+  sigset_t refusal;
+  sigemptyset(&refusal);
+  sigaddset(&refusal, SIGSYS);
+  pthread_sigmask(SIG_UNBLOCK, &refusal, nullptr);
+  raise(SIGSYS);
+  __builtin_trap();
+}
 
 bool ImageDecodeSandbox::Enter(std::string& problem) {
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
@@ -167,9 +195,13 @@ bool ImageDecodeSandbox::Enter(std::string& problem) {
     problem = std::string("standard input, output and error cannot be replaced: ") + std::strerror(errno);
     return false;
   }
+  if (!HoldFilesToTheLargestPixelBuffer()) {
+    problem = std::string("no limit on the size of its files: ") + std::strerror(errno);
+    PutBackStandardError(standardError);
+    return false;
+  }
   if (const int error = seccomp_load(filter.get()); error != 0) {
-    dup2(standardError, STDERR_FILENO);
-    close(standardError);
+    PutBackStandardError(standardError);
     problem = std::string("the system-call filter cannot be installed: ") + std::strerror(-error);
     return false;
   }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "vlm/util/ImageDecodeMessages.h"
@@ -17,7 +18,9 @@ namespace vlm {
 // raise them) and any other system call, or a call from another
 // architecture's table, ends the process at once with SIGSYS, as a crash
 // ends it: the game reports the signal and starts a fresh decoder for the
-// next image. The C library's own messages on standard error go nowhere
+// next image. No file it may grow grows past the largest pixel buffer: the
+// pixel buffer's memory is the game's too, and a mapping of it is not held
+// to the decoder's address-space limit. The C library's own messages on standard error go nowhere
 // (standard error is /dev/null, and writing is refused), so a failed
 // assertion or heap check ends with SIGSYS, not SIGABRT.
 class ImageDecodeSandbox {
@@ -34,11 +37,22 @@ class ImageDecodeSandbox {
   // descriptor, the lowest free number while the request is held.
   static constexpr int kImageCopyAt = kImageDecoderSocket + 3;
 
+  // The most a pixel buffer may grow to. The pixels the decoder writes there
+  // are first held whole by the image library, whose allocator keeps them
+  // within the request's budget, and no request's budget is above
+  // kImageMemoryBudget; the limit is set once, for every request to come,
+  // so it is the largest budget rather than this request's.
+  static constexpr std::uint64_t kLargestPixelBuffer = kImageMemoryBudget;
+
   // Enters the sandbox for good, for this process and any it would start:
   // standard input, output and error become /dev/null, and the filter is
   // installed. False, with the reason, when that cannot be done (standard
   // error is then the one the process had): the decoder must not serve.
   static bool Enter(std::string& problem);
+
+  // Ends this process on SIGSYS, as the filter ends it for a call it
+  // refuses, signalling no other process whatever the filter allows.
+  [[noreturn]] static void EndAsARefusedCallDoes();
 };
 
 }  // namespace vlm

@@ -5,16 +5,27 @@
 // socket's number, an image file at the image's number and a memory file at
 // the pixel buffer's, as a request leaves them in the decoder, and a file of
 // its own at kOtherAt, as a descriptor of the game's would be; the probe
-// closes whatever else it was handed. Exit status 0 when the call returned, whatever it returned; 2 when
-// the sandbox could not be entered or the call is unknown; 3 when a call of
-// the decoder's loop failed.
+// closes whatever else it was handed. Exit status 0 when the call returned,
+// whatever it returned; 2 when the sandbox could not be entered or the call
+// is unknown; for the checks it makes of several calls (the decoder's loop,
+// growing the pixel buffer), 0 when each did what it must, 3 when a call the
+// decoder needs failed and 4 when the pixel buffer grew past its limit or
+// was not refused with EFBIG.
+//
+// Two calls need no sandbox: "end-as-a-refused-call" ends the process as the
+// sandbox's handler ends it, from a SIGSYS handler but with no filter to
+// refuse what the ending calls, and "wait" waits to be killed, as a process
+// of the same group would, to see that the ending signals no other.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +67,45 @@ bool CallAsTheLoopDoes() {
   void* small = std::malloc(1024);
   std::free(small);
   return close(Sandbox::kImageAt) == 0 && close(Sandbox::kPixelBufferAt) == 0;
+}
+
+enum Outcome { kDone = 0, kUnknown = 2, kCallFailed = 3, kGrewPastTheLimit = 4 };
+
+std::uint64_t PixelBufferSize() {
+  struct stat status;
+  return fstat(Sandbox::kPixelBufferAt, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
+// A pixel buffer grows to the limit and no further: a larger length fails
+// with EFBIG (the process does not end) and leaves the buffer as it was.
+Outcome GrowThePixelBuffer() {
+  constexpr std::uint64_t kLimit = Sandbox::kLargestPixelBuffer;
+  if (ftruncate(Sandbox::kPixelBufferAt, 8192) != 0 || PixelBufferSize() != 8192) return kCallFailed;
+  for (const std::uint64_t past : {kLimit + 1, std::uint64_t{3} << 30, std::uint64_t{1} << 62}) {
+    if (ftruncate(Sandbox::kPixelBufferAt, static_cast<off_t>(past)) == 0 || errno != EFBIG) return kGrewPastTheLimit;
+    if (PixelBufferSize() != 8192) return kGrewPastTheLimit;
+  }
+  if (ftruncate(Sandbox::kPixelBufferAt, static_cast<off_t>(kLimit)) != 0 || PixelBufferSize() != kLimit)
+    return kCallFailed;
+  return kDone;
+}
+
+// As the trap's handler ends the process, but with nothing refused: the
+// ending alone must keep its signal to this process.
+void EndFromASigsysHandler() {
+  struct sigaction handler {};
+  handler.sa_handler = [](int) { Sandbox::EndAsARefusedCallDoes(); };
+  sigemptyset(&handler.sa_mask);
+  sigaction(SIGSYS, &handler, nullptr);
+  raise(SIGSYS);
+}
+
+const std::map<std::string, std::function<Outcome()>>& Checks() {
+  static const std::map<std::string, std::function<Outcome()>> checks = {
+      {"loop", [] { return CallAsTheLoopDoes() ? kDone : kCallFailed; }},
+      {"grow-the-pixel-buffer", GrowThePixelBuffer},
+  };
+  return checks;
 }
 
 const std::map<std::string, std::function<void()>>& Calls() {
@@ -122,17 +172,20 @@ void KeepOnlyTheTestsDescriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc != 2) return kUnknown;
   KeepOnlyTheTestsDescriptors();
   const std::string call = argv[1];
+  if (call == "end-as-a-refused-call") EndFromASigsysHandler();
+  if (call == "wait") pause();
+  const auto check = Checks().find(call);
   const auto named = Calls().find(call);
-  if (call != "loop" && named == Calls().end()) return 2;
+  if (check == Checks().end() && named == Calls().end()) return kUnknown;
   std::string problem;
   if (!Sandbox::Enter(problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
-    return 2;
+    return kUnknown;
   }
-  if (call == "loop") return CallAsTheLoopDoes() ? 0 : 3;
+  if (check != Checks().end()) return check->second();
   named->second();
-  return 0;
+  return kDone;
 }

@@ -15,12 +15,15 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <fstream>
 #include <string>
 
 #include "../GLTestSupport.h"
 #include "../GraphicsTestFiles.h"
 #include "mrl/Descriptor.h"
 #include "mrl/FileSystem.h"
+#include "vlm/util/ImageDecodeMessages.h"
 
 namespace tvk {
 namespace {
@@ -45,16 +48,24 @@ int AboveTheProbes(int descriptor) {
   return moved;
 }
 
-// The wait status of the probe after `call`, given a pipe, an image (the
-// probe's own file: several pages, open for reading, as an image is), a
-// pixel buffer and the other file open for reading and writing.
-int ProbeStatus(const std::string& call) {
+mrl::Descriptor NewPixelBuffer() { return mrl::Descriptor(AboveTheProbes(memfd_create("probe pixels", MFD_CLOEXEC))); }
+
+// The process group a probe is started in: the test's own, a new one, or
+// another probe's.
+constexpr pid_t kTheTestsGroup = -1;
+constexpr pid_t kANewGroup = 0;
+
+// The probe started for `call`, given a pipe, an image (the probe's own
+// file: several pages, open for reading, as an image is), the pixel buffer
+// and the other file open for reading and writing, in `group` and with the
+// signals `blocked` blocked; -1 when it cannot be.
+pid_t StartProbe(const std::string& call, const mrl::Descriptor& pixels, pid_t group = kTheTestsGroup,
+                 const sigset_t* blocked = nullptr) {
   const std::string probe = mrl::FileSystem::Instance().FindProgram("", "imagedecoder_sandbox_probe");
   if (probe.empty()) {
     ADD_FAILURE() << "no imagedecoder_sandbox_probe beside the tests";
     return -1;
   }
-  const mrl::Descriptor pixels(AboveTheProbes(memfd_create("probe pixels", MFD_CLOEXEC)));
   // The test's other file, written afresh with its text, as the probe must leave it.
   test::WriteTestFile("sandbox-other.txt", std::string(kOtherFileText));
   const mrl::Descriptor other(AboveTheProbes(open(OtherFile().c_str(), O_RDWR | O_CLOEXEC)));
@@ -72,20 +83,40 @@ int ProbeStatus(const std::string& call) {
   posix_spawn_file_actions_addopen(&actions, kImageAt, probe.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pixels.Get(), kPixelBufferAt);
   posix_spawn_file_actions_adddup2(&actions, other.Get(), kOtherAt);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  short flags = 0;
+  if (group != kTheTestsGroup) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attributes, group);
+  }
+  if (blocked) {
+    flags |= POSIX_SPAWN_SETSIGMASK;
+    posix_spawnattr_setsigmask(&attributes, blocked);
+  }
+  posix_spawnattr_setflags(&attributes, flags);
   char* const argv[] = {const_cast<char*>(probe.c_str()), const_cast<char*>(call.c_str()), nullptr};
   char* const noEnvironment[] = {nullptr};
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, probe.c_str(), &actions, nullptr, argv, noEnvironment);
+  const int error = posix_spawn(&pid, probe.c_str(), &actions, &attributes, argv, noEnvironment);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
     ADD_FAILURE() << "the probe cannot be started";
     return -1;
   }
+  return pid;
+}
+
+int WaitStatus(pid_t pid) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return status;
 }
+
+// The wait status of the probe after `call`.
+int ProbeStatus(const std::string& call) { return WaitStatus(StartProbe(call, NewPixelBuffer())); }
 
 // Reading the image as the decoder reads it, by the header check's reads
 // at an offset and through the library's stream (whose fstat, by an empty
@@ -95,6 +126,56 @@ TEST(ImageDecoderSandboxTest, TheCallsOfTheDecodersLoopAreAllowed) {
   const int status = ProbeStatus("loop");
   ASSERT_TRUE(WIFEXITED(status)) << "ended on signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "a call of the loop failed";
+}
+
+// Growing the pixel buffer with ftruncate, which the filter allows, stops at
+// the largest buffer an image within the budget needs: a length past it
+// fails with EFBIG and leaves the buffer's size as it was, so code running in
+// the decoder cannot take the machine's memory through the game's buffer.
+TEST(ImageDecoderSandboxTest, ThePixelBufferGrowsToTheLargestBudgetAndNoFurther) {
+  const mrl::Descriptor pixels = NewPixelBuffer();
+  const int status = WaitStatus(StartProbe("grow-the-pixel-buffer", pixels));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended on signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 4
+                                            ? "the pixel buffer grew past the limit, or was not refused with EFBIG"
+                                            : "growing the pixel buffer within the limit failed");
+  struct stat buffer;
+  ASSERT_EQ(fstat(pixels.Get(), &buffer), 0);
+  EXPECT_EQ(static_cast<std::uint64_t>(buffer.st_size), vlm::kImageMemoryBudget);
+}
+
+// Whether SIGSYS waits in the process's pending signals, its own or its
+// thread's.
+bool SigsysIsPending(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    const bool pendingSet = line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0;
+    if (pendingSet && (std::stoull(line.substr(7), nullptr, 16) & (std::uint64_t{1} << (SIGSYS - 1))) != 0)
+      return true;
+  }
+  return false;
+}
+
+// The sandbox's handler ends the process on SIGSYS for a call it refuses; it
+// must do so reaching no other process, even were the filter to allow the
+// calls it makes. Outside the filter, in a group of its own with another
+// process, the probe ends on SIGSYS and the other process never gets it:
+// that one blocks SIGSYS, so a signal sent to it stays pending, there to be
+// seen, from before the probe has ended.
+TEST(ImageDecoderSandboxTest, TheHandlersEndingSignalsNoOtherProcessOfItsGroup) {
+  const mrl::Descriptor pixels = NewPixelBuffer();
+  sigset_t sigsys;
+  sigemptyset(&sigsys);
+  sigaddset(&sigsys, SIGSYS);
+  const pid_t sibling = StartProbe("wait", pixels, kANewGroup, &sigsys);
+  ASSERT_GT(sibling, 0);
+  const int status = WaitStatus(StartProbe("end-as-a-refused-call", pixels, sibling));
+  const bool siblingSignalled = SigsysIsPending(sibling);
+  kill(sibling, SIGKILL);
+  WaitStatus(sibling);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exited with status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGSYS);
+  EXPECT_FALSE(siblingSignalled) << "the other process of the group was sent SIGSYS";
 }
 
 struct RefusedCall {
