@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -72,6 +73,22 @@ inline std::vector<uint8_t> Bmp(uint16_t bits, uint32_t width, uint32_t height, 
   return bytes;
 }
 
+// A BMP of the 12-byte OS/2 header, 24 bits a pixel, with `rows` rows of
+// zeros (each padded to 4 bytes) after it.
+inline std::vector<uint8_t> Os2Bmp(uint16_t width, uint16_t height, size_t rows) {
+  std::vector<uint8_t> bytes(26 + rows * ((width * 3u + 3) / 4 * 4), 0);
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  Put32(bytes, 2, static_cast<uint32_t>(bytes.size()));
+  Put32(bytes, 10, 26);
+  Put32(bytes, 14, 12);
+  Put16(bytes, 18, width);
+  Put16(bytes, 20, height);
+  Put16(bytes, 22, 1);
+  Put16(bytes, 24, 24);
+  return bytes;
+}
+
 // A 40-byte bitmap info header, as BMPs, icons and cursors hold it; the
 // height of an icon's image counts its colour rows and its mask rows.
 inline std::vector<uint8_t> BitmapInfoHeader(uint32_t width, uint32_t height, uint16_t bits) {
@@ -118,6 +135,7 @@ struct DdsFields {
   uint32_t bitCount = 0;
   uint32_t mipmaps = 0;
   uint32_t pixelFlags = 0x4;  // compressed, by the four-character code
+  std::array<uint32_t, 4> masks{};  // red, green, blue, alpha
 };
 
 // A DDS header of the four-character code, the sides and fields, then
@@ -137,6 +155,7 @@ inline std::vector<uint8_t> Dds(const char* fourCC, uint32_t width, uint32_t hei
   Put32(bytes, 80, fields.pixelFlags);
   std::copy_n(fourCC, 4, bytes.begin() + 84);
   Put32(bytes, 88, fields.bitCount);
+  for (size_t i = 0; i < fields.masks.size(); ++i) Put32(bytes, 92 + 4 * i, fields.masks[i]);
   Put32(bytes, 108, fields.caps2 != 0 ? 0x1008 : 0x1000);  // a texture, "complex" when a cube map or volume
   Put32(bytes, 112, fields.caps2);
   return bytes;

@@ -645,6 +645,14 @@ std::optional<dds::Format> Reading::DdsFormat(const unsigned char* h) {
     Refuse("its DDS bit masks are of 10-bit channels, in a format not of 32-bit RGBA");
     return std::nullopt;
   }
+  // The library reads each pixel 4 bytes at a time and keeps the masked
+  // bits: a mask reaching past the pixel's own bits takes bits of the next
+  // pixel, and at the level's last pixel bytes past the file's data.
+  const std::uint32_t reach = red | green | blue | alphaMask;
+  if (bits < 32 && (reach >> bits) != 0) {
+    Refuse("its DDS bit masks reach past its pixels of " + std::to_string(bits) + " bits (RGBBitCount)");
+    return std::nullopt;
+  }
   format.pixelBytes = tenBitChannels ? 8 : 4;
   // Luminance and alpha in one byte (A4L4) is misread: the library ORs into
   // each pixel's alpha the next pixel's alpha, which it has not written yet.

@@ -39,15 +39,23 @@ namespace vlm {
 // Forms the library misreads or cannot read are refused, although the
 // format allows them: a DDS cube map short of faces (it takes the library
 // down); a DDS of 8-bit luminance and alpha (A4L4), whose alpha the library
-// misreads; a colour-mapped TGA whose map entries are of other than 24 or 32
+// misreads; a DDS whose bit masks reach past its RGBBitCount (masks of
+// 24-bit colour in 16-bit pixels, say), which the library fills from the
+// next pixel's bytes and, at the last pixel, from past the data; a
+// colour-mapped TGA whose map entries are of other than 24 or 32
 // bits (15- and 16-bit entries among them), or whose map starts at an entry
 // other than 0; and a TGA of no colour indexes that holds a colour map,
 // which the library reads as pixels. Two forms are not refused although the
 // library may read past a file's data in them: DDS pixels of 8, 16 or 24
-// bits, read 4 bytes at a time past a valid level's end, and run-length BMPs
-// of a colour table short of 256, whose runs the check does not follow to
-// their indexes. The library reads them in the image decoder's process
-// (ImageDecoder.h), out of the game's reach, and valid ones load.
+// bits, read 4 bytes at a time past a valid level's end (the bytes past it
+// fall outside every mask), and run-length BMPs of a colour table short of
+// 256, whose runs the check does not follow to their indexes. The library
+// reads them in the image decoder's process (ImageDecoder.h), out of the
+// game's reach, and valid ones load. A run-length BMP may also end early or
+// jump with a delta, passing over pixels the file does not give: the check
+// does not follow that either. Every block the library gets starts zeroed
+// (ImageLibrary), so such a pixel is colour 0 of its table, the same on every
+// decode, and no byte of an earlier image reaches a texture in any form.
 //
 // Last, an image is refused when loading it would take more than the memory
 // budget: what the library holds at once for it, in its own layout (bytes a

@@ -28,6 +28,10 @@ thread_local bool sRefusedBeforeLoading = false;
 // Each block starts with its size, so a release knows what it gives back;
 // the prefix keeps the library's data as aligned as malloc's own.
 constexpr size_t kPrefix = alignof(std::max_align_t);
+// Zeroed bytes after each block, not counted in the budget: the readers
+// look a colour index up unchecked, so an index of 8 bits past a short
+// table of 4-byte entries reads up to this far past the table's block.
+constexpr size_t kZeroedMargin = 256 * 4;
 
 void NotePeak(std::uint64_t held) {
   std::uint64_t peak = sPeak.load(std::memory_order_relaxed);
@@ -41,7 +45,13 @@ void* ILAPIENTRY BudgetedAlloc(const ILsizei size) {
   do {
     if (size > budget - std::min(held, budget)) return nullptr;
   } while (!sHeld.compare_exchange_weak(held, held + size, std::memory_order_relaxed));
-  auto* block = static_cast<unsigned char*>(std::malloc(kPrefix + size));
+  // Every block starts zeroed, its margin too: a reader that passes over
+  // pixels (a run-length BMP's delta or early end) or reads a little past a
+  // block (an index beyond a short colour table) finds bytes no file gave,
+  // and those must be the same on every decode, never what an earlier image
+  // left in the heap. A pixel passed over is then colour 0, one indexing
+  // past its table black.
+  auto* block = static_cast<unsigned char*>(std::calloc(1, kPrefix + size + kZeroedMargin));
   if (!block) {
     sHeld.fetch_sub(size, std::memory_order_relaxed);
     return nullptr;
@@ -164,6 +174,22 @@ bool LoadFromStart(ILenum type, int file, std::string& reason) {
   return loaded;
 }
 
+// Rows of the bound image from the origin the library was asked for. Most
+// readers turn their rows so as they load, but not all (the OS/2 bitmap
+// reader keeps the file's bottom row first); each records the origin of
+// what it holds, so one flip here serves every form, a reader that turns
+// its rows later too.
+bool InTheOriginAsked(std::string& reason) {
+  const ILint asked = ilGetInteger(IL_ORIGIN_MODE);
+  if (ilGetInteger(IL_IMAGE_ORIGIN) == asked) return true;
+  if (iluFlipImage() != IL_TRUE) {
+    reason = ImageLibrary::TakeError();
+    return false;
+  }
+  ilRegisterOrigin(static_cast<ILenum>(asked));
+  return true;
+}
+
 }  // namespace
 
 void ImageLibrary::Start() {
@@ -199,7 +225,7 @@ bool ImageLibrary::Load(const std::string& name, int file, std::uint32_t maxSide
   // did not read this file as the library did.
   const auto width = static_cast<std::uint32_t>(ilGetInteger(IL_IMAGE_WIDTH));
   const auto height = static_cast<std::uint32_t>(ilGetInteger(IL_IMAGE_HEIGHT));
-  if (width == header->width && height == header->height) return true;
+  if (width == header->width && height == header->height) return InTheOriginAsked(reason);
   reason = "the image library read it as " + std::to_string(width) + " x " + std::to_string(height) +
            " pixels, not the " + std::to_string(header->width) + " x " + std::to_string(header->height) +
            " of its header";

@@ -10,7 +10,10 @@ namespace vlm {
 // (ImageHeader::kMemoryBudget): a request that would take the bytes it holds
 // past the budget fails, so a header field the header check does not model
 // makes a load fail with the library's "out of memory" instead of taking
-// gigabytes. The decoders' own buffers (libjpeg's, libpng's) do not come
+// gigabytes. Every block it hands out starts zeroed, with a zeroed margin
+// after it, so that a pixel a file does not give (a run-length BMP's skip,
+// an index past a short table) is the same on every load, never a byte an
+// earlier image left in the heap. The decoders' own buffers (libjpeg's, libpng's) do not come
 // through it: the header check stays the first line, and every image file is
 // loaded through Load, which runs it. The game does not link it: it runs in
 // the image decoder program (tools/imagedecoder), and in the tests and
@@ -24,7 +27,8 @@ class ImageLibrary {
 
   // Reads the file's header (ImageHeader) and, when it declares an image
   // with no side beyond maxSide that the library can hold within the budget,
-  // loads the file into the bound image. False, with the reason, when the
+  // loads the file into the bound image, rows from the origin set with
+  // ilOriginFunc whatever reader read it. False, with the reason, when the
   // header is refused or the library fails to load it.
   static bool Load(const std::string& path, std::uint32_t maxSide, std::string& reason);
   // The same for the open file `file`, from its start, in the format

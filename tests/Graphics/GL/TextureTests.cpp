@@ -232,6 +232,7 @@ using test::Dds;
 using test::DdsFields;
 using test::Join;
 using test::JpegFrame;
+using test::Os2Bmp;
 using test::Put16;
 using test::Put32;
 
@@ -304,21 +305,6 @@ std::vector<uint8_t> Png(uint32_t width, uint32_t height, uint32_t data) {
 std::vector<uint8_t> WithBmpHeaderSize(std::vector<uint8_t> bmp, uint32_t size) {
   Put32(bmp, 14, size);
   return bmp;
-}
-
-// A BMP of the 12-byte OS/2 header, 24 bits a pixel, with `rows` rows.
-std::vector<uint8_t> Os2Bmp(uint16_t width, uint16_t height, size_t rows) {
-  std::vector<uint8_t> bytes(26 + rows * ((width * 3u + 3) / 4 * 4), 0);
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  Put32(bytes, 2, static_cast<uint32_t>(bytes.size()));
-  Put32(bytes, 10, 26);
-  Put32(bytes, 14, 12);
-  Put16(bytes, 18, width);
-  Put16(bytes, 20, height);
-  Put16(bytes, 22, 1);
-  Put16(bytes, 24, 24);
-  return bytes;
 }
 
 std::vector<uint8_t> Bmp24(uint32_t width, uint32_t height, size_t data) { return Bmp(24, width, height, 0, 0, data); }
@@ -404,7 +390,7 @@ std::vector<uint8_t> JpegWithADecoyFrame(uint8_t markerOfNoLength, uint32_t widt
                kJpegEnd});
 }
 
-constexpr size_t kDamagedImageCount = 45;
+constexpr size_t kDamagedImageCount = 47;
 
 std::vector<DamagedImage> DamagedImages() {
   const auto largest = static_cast<uint32_t>(test::Integer(GL_MAX_TEXTURE_SIZE));
@@ -497,6 +483,13 @@ std::vector<DamagedImage> DamagedImages() {
       // Luminance and alpha in a byte (A4L4): the library ORs into each alpha the next pixel's, not yet written.
       {"DdsLuminanceAndAlphaInOneByte", "a4l4.dds", Dds("\0\0\0", 4, 4, 16, {kDdsPitch, 4, 0, 0, 8, 0, 0x20001}),
        "8-bit luminance and alpha are misread"},
+      // The library keeps each mask's bits of 4 bytes read a pixel: those of the next pixel, past the last one's.
+      {"Dds16BitOfMasksOf24BitColour", "masks16.dds",
+       Dds("\0\0\0", 4, 4, 32, {kDdsPitch, 8, 0, 0, 16, 0, 0x40, {0xff0000, 0xff00, 0xff, 0}}),
+       "masks reach past its pixels of 16 bits"},
+      {"Dds8BitOfAnAlphaMaskPastItsByte", "alpha8.dds",
+       Dds("\0\0\0", 4, 4, 16, {kDdsPitch, 4, 0, 0, 8, 0, 0x41, {0xe0, 0x1c, 0x03, 0x100}}),
+       "masks reach past its pixels of 8 bits"},
       {"Png16BitBeyondTheBudget", "deep.png",
        [&] {
          std::vector<uint8_t> png = Png(wide, deepTall, deepData);
