@@ -177,7 +177,8 @@ class UnreadSettingsFilesTest : public ::testing::Test {
     GiveToChild(mFolder);
   }
   static void GiveToChild(const fs::path& path) {
-    if (geteuid() == 0) ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0) << path;
+    if (geteuid() != 0) return;
+    ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0) << path;
   }
 
   fs::path mFolder;
