@@ -52,16 +52,16 @@ bool UnreadSettingsFile::KeepAside(const std::string& path) {
   const FileInfo file(path);
   const std::string name = file.GetName();
   const std::string folderPath = path.find('/') == std::string::npos ? "." : file.GetFolder();
-  const auto refuse = [&path](int error) {
-    MRL_LOG(LOG_ERROR) << path << " could not be read, and its bytes could not be kept aside ("
-                       << std::strerror(error) << "): it is left as it is, and the new settings are not saved.";
+  const auto refuse = [&path](const std::string& reason) {
+    MRL_LOG(LOG_ERROR) << path << " could not be read, and its bytes could not be kept aside (" << reason
+                       << "): it is left as it is, and the new settings are not saved.";
     return false;
   };
   Descriptor folder(OpenSettingsFolder(folderPath.empty() ? "/" : folderPath));
-  if (!folder.IsOpen()) return refuse(errno);
+  if (!folder.IsOpen()) return refuse(std::strerror(errno));
   struct stat status {};
   if (fstatat(folder.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == ENOENT ? true : refuse(errno);
+    return errno == ENOENT || refuse(std::strerror(errno));
   // Only a regular file holds bytes of the player's.
   if (!S_ISREG(status.st_mode)) return true;
   for (unsigned attempt = 0; attempt < sMaxKeptNames; ++attempt) {
@@ -72,9 +72,9 @@ bool UnreadSettingsFile::KeepAside(const std::string& path) {
                            << " before the new settings replace it.";
       return true;
     }
-    if (errno != EEXIST) return refuse(errno);
+    if (errno != EEXIST) return refuse(std::strerror(errno));
   }
-  return refuse(EEXIST);
+  return refuse("every name up to " + KeptName(name, sMaxKeptNames - 1) + " is taken");
 }
 
 }  // namespace mrl

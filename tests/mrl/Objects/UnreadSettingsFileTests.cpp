@@ -82,7 +82,9 @@ TEST_F(UnreadSettingsFileTest, WithoutAFreeNameTheFileIsLeftAndTheSaveRefused) {
   EXPECT_FALSE(mUnread.KeepAsideBeforeSave(mPath));
   EXPECT_EQ(ReadText(mPath), "garbage");
   EXPECT_TRUE(mUnread.GetKeptPath().empty());
-  EXPECT_TRUE(mLog->Contains(mPath + " could not be read, and its bytes could not be kept aside", mrl::LOG_ERROR));
+  EXPECT_TRUE(mLog->Contains(mPath + " could not be read, and its bytes could not be kept aside (every name up to "
+                             "s.cfg.unread-100 is taken)",
+                             mrl::LOG_ERROR));
   EXPECT_TRUE(mLog->Contains("the new settings are not saved"));
 }
 
