@@ -108,7 +108,10 @@ void CheckpointSystem::Draw(const mrl::GameTime&) {
   }
   if (mSaveCountdown >= 1 && --mSaveCountdown == 0) {
     UpdateVisible();
-    if (WriteSlot(mScheduledSlot)) mCurrentSlot = mScheduledSlot;
+    // Taken before the write: its save event may schedule the next slot,
+    // and the current slot is the one written here.
+    const mrl::Uint32 slot = mScheduledSlot;
+    if (WriteSlot(slot)) mCurrentSlot = slot;
   }
 }
 

@@ -320,6 +320,7 @@ std::string ImageTimeLimitText() {
 
 void GraphicsManager::LoadSettings() {
   mSettingsLoaded = true;
+  mUnreadSettings.Clear();
   const std::string path = SettingsPath();
   if (!mrl::FileInfo(path).Exists()) return;
   SettingText gamma;
@@ -328,11 +329,17 @@ void GraphicsManager::LoadSettings() {
     vlm::xml::Document document;
     document.LoadFile(path);
     const vlm::xml::Element graphics = document.FirstChildElement("Graphics");
+    if (!graphics) {
+      MRL_LOG(mrl::LOG_WARNING) << path << ": no <Graphics> element; the gamma stays " << mGamma << ".";
+      mUnreadSettings.LoadFailed(path);
+      return;
+    }
     gamma = ReadSettingText(graphics, "Gamma");
     imageTimeLimit = ReadSettingText(graphics, "ImageTimeLimit");
   } catch (const vlm::xml::Exception& error) {
     MRL_LOG(mrl::LOG_WARNING) << path << ":" << error.GetRow() << ": " << error.what() << "; the gamma stays "
                               << mGamma << ".";
+    mUnreadSettings.LoadFailed(path);
     return;
   }
   LoadGamma(path, gamma.row, gamma.text);
@@ -365,6 +372,7 @@ void GraphicsManager::LoadImageTimeLimit(const std::string& path, int row, const
 
 bool GraphicsManager::SaveSettings() {
   const std::string path = SettingsPath();
+  if (!mUnreadSettings.KeepAsideBeforeSave(path)) return false;
   try {
     vlm::xml::Document document;
     std::ostringstream gamma;

@@ -24,6 +24,7 @@
 #include "mrl/DrawableGameComponent.h"
 #include "mrl/Stopwatch.h"
 #include "mrl/Types.h"
+#include "mrl/UnreadSettingsFile.h"
 
 namespace vlm {
 struct GameWindowSettings;
@@ -107,6 +108,7 @@ class GraphicsManager : public mrl::DrawableGameComponent {
   // leaves the settings as they are (damage is logged).
   void LoadSettings();
   // Written whole through a temporary file; false, logged, when it fails.
+  // A file that could not be read is kept aside first, or left in place.
   bool SaveSettings();
   void LoadGamma(const std::string& path, int row, const std::string& text);
   void LoadImageTimeLimit(const std::string& path, int row, const std::string& text);
@@ -230,8 +232,10 @@ class GraphicsManager : public mrl::DrawableGameComponent {
   std::unique_ptr<vlm::platform::GLContext> mContext;
   bool mDeviceReady = false;
   bool mWindowHooked = false;
-  // Shutdown saves the settings only once they have been read.
+  // Shutdown saves the settings only once start-up came to read them; a
+  // file it could not read is kept aside by the save (mUnreadSettings).
   bool mSettingsLoaded = false;
+  mrl::UnreadSettingsFile mUnreadSettings;
   mrl::Stopwatch mStopwatch;
   int mFrameCounter = 0;
   std::string mFPSText;

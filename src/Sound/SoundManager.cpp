@@ -411,17 +411,20 @@ namespace tvk {
 // Every key is read on its own, so a damaged or partial file still gives
 // the keys it holds; what cannot be read is logged and keeps its value.
 void SoundManager::LoadSettings() {
+  mUnreadSettings.Clear();
   if (!mrl::FileSystem::Instance().FileExists(mSettingsPath)) return;
   vlm::xml::Document document;
   try {
     document.LoadFile(mSettingsPath);
   } catch (const std::exception& error) {
     MRL_LOG(mrl::LOG_ERROR) << "Sound settings " << mSettingsPath << " not read: " << error.what();
+    mUnreadSettings.LoadFailed(mSettingsPath);
     return;
   }
   const vlm::xml::Element root = document.FirstChildElement("Sound");
   if (!root) {
     MRL_LOG(mrl::LOG_ERROR) << "Sound settings " << mSettingsPath << " hold no \"Sound\" element; defaults stay.";
+    mUnreadSettings.LoadFailed(mSettingsPath);
     return;
   }
   ReadSetting(root, "SFXVolume", false);
@@ -461,7 +464,8 @@ void SoundManager::ReadSetting(const vlm::xml::Element& root, const char* key, b
     SetMuteMusic(flag == 1);
 }
 
-bool SoundManager::SaveSettings() const {
+bool SoundManager::SaveSettings() {
+  if (!mUnreadSettings.KeepAsideBeforeSave(mSettingsPath)) return false;
   try {
     vlm::xml::Document document;
     vlm::xml::Element root = document.AppendElement("Sound");

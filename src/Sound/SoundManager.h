@@ -6,6 +6,7 @@
 #include "SoundEvents/Event.h"
 #include "SoundEvents/Types.h"
 #include "mrl/GameComponent.h"
+#include "mrl/UnreadSettingsFile.h"
 #include "mrl/Vector3.h"
 
 namespace snd {
@@ -111,9 +112,10 @@ class SoundManager : public mrl::GameComponent {
   snd::System* GetSoundSystem() const { return mSystem; }
 
   // Reads "sound.cfg"; writes it whole (temporary file renamed over it).
-  // Saving logs the path and the reason when it fails.
+  // Saving logs the path and the reason when it fails. A file that could not
+  // be read is kept aside before it is saved over, or left in place.
   void LoadSettings();
-  bool SaveSettings() const;
+  bool SaveSettings();
 
  private:
   struct TimedStop {
@@ -143,6 +145,7 @@ class SoundManager : public mrl::GameComponent {
 
   snd::Output mOutput = snd::Output::Default;
   std::string mSettingsPath;
+  mrl::UnreadSettingsFile mUnreadSettings;
   snd::EventSystem* mEventSystem = nullptr;
   snd::System* mSystem = nullptr;
   snd::EventProject* mProject = nullptr;

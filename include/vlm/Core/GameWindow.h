@@ -7,6 +7,7 @@
 #include "mrl/FileInfo.h"
 #include "mrl/GameComponent.h"
 #include "mrl/Types.h"
+#include "mrl/UnreadSettingsFile.h"
 #include "vlm/Core/GameWindowSettings.h"
 #include "vlm/Core/GameWindowSize.h"
 #include "vlm/Input/KeyCodes.h"
@@ -130,6 +131,8 @@ class GameWindow : public mrl::GameComponent {
   std::unique_ptr<PlatformWindow> mRetiredPlatformWindow;
   bool mPumping = false;
   GameWindowSettings mSettings;
+  // A settings file that did not load is kept aside before it is saved over.
+  mrl::UnreadSettingsFile mUnreadSettings;
   std::string mCursorResource;
   std::vector<GameWindowSize> mAvailableResolutions;
   GameWindowSize mDesktopResolution;

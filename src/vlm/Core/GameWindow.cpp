@@ -62,9 +62,12 @@ void GameWindow::Initialise() {
 
 void GameWindow::LoadSettings() {
   bool keepSettings = false;
+  mUnreadSettings.Clear();
   if (sSettingsFile.Exists()) {
     if (XMLTools::LoadFromFile(mSettings, sSettingsFile.GetPath()))
       MRL_LOG(mrl::LOG_INFO) << sSettingsFile.GetName() << " settings file loaded.";
+    else
+      mUnreadSettings.LoadFailed(sSettingsFile.GetPath());
     keepSettings = IsValidResolution(mSettings.Resolution.Width, mSettings.Resolution.Height);
   }
   // Without a display nothing is known of its modes: keep what was read.
@@ -77,6 +80,7 @@ void GameWindow::LoadSettings() {
 }
 
 void GameWindow::SaveSettings() {
+  if (!mUnreadSettings.KeepAsideBeforeSave(sSettingsFile.GetPath())) return;
   if (XMLTools::SaveToFile(mSettings, sSettingsFile.GetPath()))
     MRL_LOG(mrl::LOG_INFO) << sSettingsFile.GetName() << " settings file saved.";
 }

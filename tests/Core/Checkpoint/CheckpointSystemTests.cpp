@@ -452,6 +452,41 @@ TEST_F(CheckpointSystemTest, AFailedSaveKeepsThePreviousFileOfTheSlot) {
   EXPECT_FALSE(mLog.Contains("Unable to load checkpoint file"));
 }
 
+// A listener of the save event that asks for the next slot, as a level
+// script that saves often may.
+struct SaveAgainInTheEvent {
+  CheckpointSystem* checkpoints = nullptr;
+  mrl::Uint32 next = 0;
+  void Save(const char*, mrl::Uint32 slot, bool) {
+    if (slot < next) checkpoints->Save(next);
+  }
+};
+
+// The slot written is the current one, even when its save event asked for
+// another: here that other slot's write fails (a folder has its name), and
+// a load restores slot 1, the last one written.
+TEST_F(CheckpointSystemTest, ASaveAskedInTheSaveEventLeavesTheWrittenSlotCurrent) {
+  LoadLevel("intro", 1);
+  std::filesystem::create_directory(SlotFile(2));
+  SaveAgainInTheEvent again{mCheckpoints, 2};
+  mCheckpoints->OnCheckpointSave.Add<SaveAgainInTheEvent, &SaveAgainInTheEvent::Save>(&again);
+  SetX("cp0", 11.0f);
+  ASSERT_TRUE(mCheckpoints->Save(1));
+  for (int i = 0; i < 6; ++i) Draw();
+  mCheckpoints->OnCheckpointSave.Remove<SaveAgainInTheEvent, &SaveAgainInTheEvent::Save>(&again);
+  EXPECT_EQ(mEvents.events, (std::vector<std::string>{"scheduled", "beginsave:intro.1", "save:intro.1", "scheduled",
+                                                      "beginsave:intro.2", "savefailed:intro.2"}));
+  EXPECT_TRUE(mLog.Contains("Unable to save checkpoint file " + SlotFile(2).string(), mrl::LOG_ERROR));
+  EXPECT_EQ(mCheckpoints->GetCurrentSlot(), 1u);
+
+  SetX("cp0", 99.0f);
+  mCheckpoints->Load();
+  FinishRestore();
+  EXPECT_EQ(X("cp0"), 11.0f);
+  EXPECT_EQ(mEvents.events.back(), "load:intro.1");
+  EXPECT_FALSE(mLog.Contains("Unable to load checkpoint file"));
+}
+
 // A checkpoint folder that is a link is refused both ways: slots are
 // neither written into the link's target nor read from it.
 TEST_F(CheckpointSystemTest, AFolderThatIsALinkIsNeitherWrittenNorRead) {

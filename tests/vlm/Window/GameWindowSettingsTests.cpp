@@ -126,6 +126,8 @@ TEST_F(WindowSettingsTest, SavingReplacesALinkNamedLikeTheSettingsFileInsteadOfI
 
   std::ifstream victimFile(victim);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victimFile), {}), "not a settings file");
+  // The link could not be read as settings, but holds no bytes to keep aside.
+  EXPECT_FALSE(std::filesystem::exists(vlm::GameWindow::sSettingsFile.GetPath() + ".unread"));
   EXPECT_FALSE(std::filesystem::is_symlink(vlm::GameWindow::sSettingsFile.GetPath()));
   EXPECT_NE(ReadSettingsFile().find("<GameWindowSettings>"), std::string::npos);
   EXPECT_EQ(std::filesystem::status(vlm::GameWindow::sSettingsFile.GetPath()).permissions() &
