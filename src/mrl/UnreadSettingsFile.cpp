@@ -10,17 +10,12 @@
 
 #include "mrl/Descriptor.h"
 #include "mrl/FileInfo.h"
+#include "mrl/FileSystem.h"
 #include "mrl/LogManager.h"
 
 namespace mrl {
 
 namespace {
-
-// The folder that holds the settings file. Only its last part is checked
-// for a link here.
-int OpenSettingsFolder(const std::string& folder) {
-  return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
 
 std::string KeptName(const std::string& name, unsigned attempt) {
   return name + ".unread" + (attempt == 0 ? "" : "-" + std::to_string(attempt + 1));
@@ -57,7 +52,9 @@ bool UnreadSettingsFile::KeepAside(const std::string& path) {
                        << "): it is left as it is, and the new settings are not saved.";
     return false;
   };
-  Descriptor folder(OpenSettingsFolder(folderPath.empty() ? "/" : folderPath));
+  // Opened as every per-user write opens its folder: no link below the
+  // per-user folder is followed.
+  const Descriptor folder = FileSystem::Instance().OpenWritableFolder(folderPath.empty() ? "/" : folderPath);
   if (!folder.IsOpen()) return refuse(std::strerror(errno));
   struct stat status {};
   if (fstatat(folder.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
