@@ -3,14 +3,12 @@
 // the game's own loads and saves; these cases reach what those cannot
 // easily: names already taken, none left, and a save after the first.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
+#include "../../Core/Crash/TempFolder.h"
 #include "mrl/AtomicFileWriter.h"
 #include "mrl/LogManager.h"
 #include "mrl/UnreadSettingsFile.h"
@@ -22,9 +20,8 @@ namespace fs = std::filesystem;
 class UnreadSettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mrl_unread_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    mRoot = pattern;
+    ASSERT_FALSE(mFolder.Path().empty());
+    mRoot = mFolder.Path();
     mPath = (mRoot / "s.cfg").string();
     auto logger = std::make_unique<mrl::MemoryLogger>();
     mLog = logger.get();
@@ -32,20 +29,16 @@ class UnreadSettingsFileTest : public ::testing::Test {
   }
   void TearDown() override {
     mrl::LogManager::Instance().RemoveLogger("unread-test");
-    std::error_code error;
-    fs::remove_all(mRoot, error);
   }
-  static void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
-  static std::string ReadText(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  static void WriteText(const fs::path& path, const std::string& text) { TempFolder::WriteFile(path, text); }
+  static std::string ReadText(const fs::path& path) { return TempFolder::ReadFile(path); }
   size_t FileCount() const {
     size_t count = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(mRoot)) ++count;
     return count;
   }
 
+  TempFolder mFolder;
   fs::path mRoot;
   std::string mPath;
   mrl::MemoryLogger* mLog = nullptr;

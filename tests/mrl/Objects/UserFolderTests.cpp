@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../../Core/Crash/TempFolder.h"
 #include "mrl/AtomicFileWriter.h"
 #include "mrl/FileSystem.h"
 #include "mrl/FolderLock.h"
@@ -28,9 +29,8 @@ namespace fs = std::filesystem;
 class UserFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mrl user XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    mRoot = pattern;
+    ASSERT_FALSE(mFolder.Path().empty());
+    mRoot = mFolder.Path();
     mSaved = mFiles.GetUserFolder();
     fs::create_directories(Path("user"));
     fs::create_directories(Path("elsewhere"));
@@ -42,8 +42,6 @@ class UserFolderTest : public ::testing::Test {
   void TearDown() override {
     mrl::LogManager::Instance().RemoveLogger("UserFolderTest");
     mFiles.SetUserFolder(mSaved);
-    std::error_code ignored;
-    fs::remove_all(mRoot, ignored);
   }
 
   std::string Path(const std::string& relative) const { return mRoot + "/" + relative; }
@@ -51,7 +49,7 @@ class UserFolderTest : public ::testing::Test {
     ASSERT_EQ(symlink(Path(target).c_str(), Path(at).c_str()), 0) << at;
   }
   void Write(const std::string& relative, const std::string& content = "x") const {
-    std::ofstream(Path(relative), std::ios::binary) << content;
+    TempFolder::WriteFile(Path(relative), content);
   }
   std::vector<std::string> Names(const std::string& relative) const {
     std::vector<std::string> names;
@@ -63,6 +61,7 @@ class UserFolderTest : public ::testing::Test {
   }
 
   const mrl::FileSystem& mFiles = mrl::FileSystem::Instance();
+  TempFolder mFolder;
   std::string mRoot;
   std::string mSaved;
   mrl::MemoryLogger* mLog = nullptr;
