@@ -27,12 +27,24 @@ int ImageDecodeServer::Serve() {
     const Received received = Receive(request);
     if (received == Received::Closed) return 0;
     if (received == Received::Unreadable) {
-      SendRefusal(request.header.id, "the image decoder could not read the request", false);
+      const std::uint32_t id = request.header.id;
+      request.LetGo();
+      SendRefusal(id, "the image decoder could not read the request", false);
       return 1;
     }
     const ImageDecodeReceipt receipt{ImageDecodeReceipt::kMagic, request.header.id};
-    if (!SendPacket(mSocket, &receipt, sizeof receipt, {}) || !Answer(request)) return 0;
+    if (!SendPacket(mSocket, &receipt, sizeof receipt, {})) return 0;
+    const Reply reply = Decode(request);
+    // Once the game has its answer it may act on the file and the buffer
+    // (close them, count what the decoder holds): nothing of the request
+    // is held any longer by then.
+    request.LetGo();
+    if (!Send(reply.answer, reply.reason) || !reply.serving) return 0;
   }
+}
+
+void ImageDecodeServer::Request::LetGo() {
+  for (mrl::Descriptor& descriptor : descriptors) descriptor.Close();
 }
 
 ImageDecodeServer::Received ImageDecodeServer::Receive(Request& request) {
@@ -58,7 +70,7 @@ ImageDecodeServer::Received ImageDecodeServer::Receive(Request& request) {
   return Received::Request;
 }
 
-bool ImageDecodeServer::Answer(const Request& request) {
+ImageDecodeServer::Reply ImageDecodeServer::Decode(const Request& request) {
   ImageLibrary::SetBudget(std::min(request.header.budget, ImageHeader::kMemoryBudget));
   const bool upperLeft = request.header.origin == static_cast<std::uint8_t>(ImageOrigin::UpperLeft);
   ilOriginFunc(upperLeft ? IL_ORIGIN_UPPER_LEFT : IL_ORIGIN_LOWER_LEFT);
@@ -68,24 +80,25 @@ bool ImageDecodeServer::Answer(const Request& request) {
   };
   ImageLibrary::ScopedImage image;
   ImageLibrary::Converted converted;
-  std::string reason;
+  Reply reply;
+  reply.answer.id = request.header.id;
   // The file is read through the descriptor the game opened, never reopened
   // by a name: the name only tells the format.
   const int file = request.descriptors[kImageFile].Get();
-  if (!ImageLibrary::LoadConvertedInto(request.name, file, request.header.maxSide, target, converted, reason)) {
+  if (!ImageLibrary::LoadConvertedInto(request.name, file, request.header.maxSide, target, converted, reply.reason)) {
     // A refusal of the header check left nothing behind: this decoder serves on.
-    const bool serving = ImageLibrary::RefusedBeforeLoading();
-    return SendRefusal(request.header.id, reason, serving) && serving;
+    reply.serving = ImageLibrary::RefusedBeforeLoading();
+    reply.answer.serving = reply.serving ? 1 : 0;
+    reply.reason.resize(std::min<size_t>(reply.reason.size(), ImageDecodeAnswer::kLongestReason));
+    return reply;
   }
-  ImageDecodeAnswer answer;
-  answer.decoded = 1;
-  answer.translucent = converted.translucent ? 1 : 0;
-  answer.bytesPerPixel = static_cast<std::uint8_t>(converted.bytesPerPixel);
-  answer.width = converted.width;
-  answer.height = converted.height;
-  answer.id = request.header.id;
+  reply.answer.decoded = 1;
+  reply.answer.translucent = converted.translucent ? 1 : 0;
+  reply.answer.bytesPerPixel = static_cast<std::uint8_t>(converted.bytesPerPixel);
+  reply.answer.width = converted.width;
+  reply.answer.height = converted.height;
   ForgetMappingsNotKept();
-  return Send(answer, {});
+  return reply;
 }
 
 unsigned char* ImageDecodeServer::MapPixelBuffer(int buffer, size_t bytes) {

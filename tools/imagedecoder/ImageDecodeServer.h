@@ -33,6 +33,15 @@ class ImageDecodeServer {
     ImageDecodeRequest header;
     std::string name;
     mrl::Descriptor descriptors[kImageDecodeDescriptors];
+
+    // Closes the image file and the pixel buffer the game handed over.
+    void LetGo();
+  };
+  // What a request is answered with, and whether the decoder serves on.
+  struct Reply {
+    ImageDecodeAnswer answer;
+    std::string reason;
+    bool serving = true;
   };
   enum class Received { Request, Closed, Unreadable };
 
@@ -52,9 +61,9 @@ class ImageDecodeServer {
   void ForgetMappingsNotKept();
 
   Received Receive(Request& request);
-  // True when the answer went and the decoder takes the next request: the
-  // image was decoded, or refused before the image library read it.
-  bool Answer(const Request& request);
+  // Decodes the request's image into its pixel buffer. The reply serves on
+  // when the image was decoded, or refused before the image library read it.
+  Reply Decode(const Request& request);
   bool SendRefusal(std::uint32_t id, const std::string& reason, bool serving);
   bool Send(const ImageDecodeAnswer& answer, const std::string& reason);
 
