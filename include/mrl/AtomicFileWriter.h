@@ -29,6 +29,15 @@ class AtomicFileWriter {
   // a successful write.
   const std::string& GetError() const { return mError; }
 
+  // Whether a file can be written in the folder now: a temporary file is
+  // made there as a write makes one (the folder opened the same way, missing
+  // folders made with createMode when it is not 0) and removed again. Empty
+  // when it can; else the reason, for a log line or the player: why the
+  // folder cannot be made, opened or written. A check killed half-way
+  // leaves a temporary file that RemoveStaleTemporaries removes.
+  static std::string CheckFolder(std::string_view folder, mode_t createMode = 0);
+  static constexpr const char* sFolderCheckName = "write-check";
+
   // Removes the temporary files (".NAME.tmp-PID-N-A") that writes of
   // processes no longer running left behind when they were killed before
   // their rename, in the folder and the folders below it (links are never

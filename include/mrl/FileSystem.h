@@ -52,7 +52,8 @@ class FileSystem {
   // 0700 (only the owner may enter them) and the folder itself is narrowed
   // to 0700 when it already exists. A link in its place is refused, and so
   // is a link anywhere below the per-user folder: nothing is created
-  // through it.
+  // through it. The per-user folder itself is the exception: a link in its
+  // place is where the player keeps it, and is followed.
   bool PrivateFolderCreate(std::string_view path) const;
 
   // The per-user folder, below which no write follows a link (FolderWalk).

@@ -87,6 +87,20 @@ size_t RemoveStaleTemporariesIn(int folderFd, unsigned depth) {
   return removed;
 }
 
+// A new temporary file for the target's name in the open folder, created
+// exclusively and never through a link; not open, with errno set, when none
+// can be made.
+Descriptor CreateTemporary(int directory, const std::string& targetName, mode_t mode, std::string& temporary) {
+  Descriptor file;
+  for (unsigned attempt = 0; attempt < 16; ++attempt) {
+    temporary = TemporaryName(targetName, attempt);
+    file.Reset(openat(directory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (file.IsOpen() || errno != EEXIST) return file;
+  }
+  errno = EEXIST;
+  return file;
+}
+
 bool WriteAll(int fd, std::string_view content) {
   while (!content.empty()) {
     const ssize_t written = write(fd, content.data(), content.size());
@@ -123,13 +137,8 @@ bool AtomicFileWriter::Write(std::string_view content) {
   }
 
   std::string temporary;
-  Descriptor file;
-  for (unsigned attempt = 0; attempt < 16 && !file.IsOpen(); ++attempt) {
-    temporary = TemporaryName(name, attempt);
-    file.Reset(openat(directory.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mMode));
-    if (!file.IsOpen() && errno != EEXIST) return Fail("Cannot create a temporary file for", errno);
-  }
-  if (!file.IsOpen()) return Fail("Cannot create a temporary file for", EEXIST);
+  Descriptor file = CreateTemporary(directory.Get(), name, mMode, temporary);
+  if (!file.IsOpen()) return Fail("Cannot create a temporary file for", errno);
 
   // The mode asked for, whatever the process's umask took away.
   bool written = fchmod(file.Get(), mMode) == 0 && WriteAll(file.Get(), content) && fsync(file.Get()) == 0;
@@ -146,6 +155,18 @@ bool AtomicFileWriter::Write(std::string_view content) {
   // The rename itself reaches the disk with the folder.
   fsync(directory.Get());
   return true;
+}
+
+std::string AtomicFileWriter::CheckFolder(std::string_view folder, mode_t createMode) {
+  const Descriptor directory(FolderWalk::Open(FileInfo::NormalisePath(folder).c_str(), createMode));
+  if (!directory.IsOpen())
+    return errno == ENOTDIR || errno == ELOOP ? "a link or a file stands on its path" : FolderWalk::Reason(errno);
+  std::string temporary;
+  Descriptor file = CreateTemporary(directory.Get(), sFolderCheckName, sDefaultMode, temporary);
+  if (!file.IsOpen()) return std::strerror(errno);
+  file.Close();
+  unlinkat(directory.Get(), temporary.c_str(), 0);
+  return {};
 }
 
 size_t AtomicFileWriter::RemoveStaleTemporaries(std::string_view folder) {

@@ -24,22 +24,33 @@ void CloseKeepingError(int fd) {
   errno = error;
 }
 
-// Creates each missing folder of the path by its path, the last included.
-void CreateByPath(const char* path, mode_t mode) {
+// When a folder could not be made and then not opened, the reason it could
+// not be made (a read-only disk, no permission) says more than "missing".
+int OpenAfterCreate(int openResult, int createError) {
+  if (openResult < 0 && errno == ENOENT && createError != 0 && createError != EEXIST) errno = createError;
+  return openResult;
+}
+
+// Creates each missing folder of the path by its path, the last included;
+// the first reason a missing folder could not be made, or 0 (the folders
+// below one that could not be made are only missing).
+int CreateByPath(const char* path, mode_t mode) {
   char partial[PATH_MAX];
   const size_t length = strlen(path);
-  if (length >= sizeof partial) return;
+  if (length >= sizeof partial) return ENAMETOOLONG;
+  int error = 0;
   for (size_t i = 1; i <= length; ++i) {
     if (i < length && path[i] != '/') continue;
     memcpy(partial, path, i);
     partial[i] = '\0';
-    mkdir(partial, mode);
+    if (mkdir(partial, mode) != 0 && errno != EEXIST && error == 0) error = errno;
   }
+  return error;
 }
 
 int OpenByPath(const char* folder, mode_t createMode) {
-  if (createMode != 0) CreateByPath(folder, createMode);
-  return open(folder[0] == '\0' ? "." : folder, kFolderFlags);
+  const int createError = createMode != 0 ? CreateByPath(folder, createMode) : 0;
+  return OpenAfterCreate(open(folder[0] == '\0' ? "." : folder, kFolderFlags), createError);
 }
 
 // Steps from the open folder down each part of the rest, never through a
@@ -63,8 +74,8 @@ int WalkDown(int fd, const char* rest, mode_t createMode) {
     memcpy(name, rest, length);
     name[length] = '\0';
     // An existing name is left to the open to judge.
-    if (createMode != 0) mkdirat(fd, name, createMode);
-    const int child = openat(fd, name, kFolderFlags | O_NOFOLLOW);
+    const int createError = createMode != 0 && mkdirat(fd, name, createMode) != 0 ? errno : 0;
+    const int child = OpenAfterCreate(openat(fd, name, kFolderFlags | O_NOFOLLOW), createError);
     CloseKeepingError(fd);
     if (child < 0) return -1;
     fd = child;
@@ -95,13 +106,12 @@ bool FolderWalk::IsInUserFolder(const char* path) {
 
 int FolderWalk::Open(const char* folder, mode_t createMode) {
   if (!IsInUserFolder(folder)) return OpenByPath(folder, createMode);
-  // The per-user folder itself is no link either; what is above it is
-  // followed as the player laid it out.
-  int root = open(sUserFolder, kFolderFlags | O_NOFOLLOW);
-  if (root < 0 && errno == ENOENT && createMode != 0) {
-    CreateByPath(sUserFolder, createMode);
-    root = open(sUserFolder, kFolderFlags | O_NOFOLLOW);
-  }
+  // The per-user folder is wherever the player keeps it: a link at its
+  // name (the folder moved to another disk) is followed, as a link above it
+  // is. Inside it the layout is the game's own.
+  int root = open(sUserFolder, kFolderFlags);
+  if (root < 0 && errno == ENOENT && createMode != 0)
+    root = OpenAfterCreate(open(sUserFolder, kFolderFlags), CreateByPath(sUserFolder, createMode));
   if (root < 0) return -1;
   return WalkDown(root, folder + strlen(sUserFolder), createMode);
 }

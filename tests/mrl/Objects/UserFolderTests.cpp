@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -224,6 +227,78 @@ TEST_F(UserFolderTest, ALockFileThatIsALinkIsNotFollowed) {
   mrl::FolderLock lock;
   EXPECT_EQ(lock.Take(Path("user")), mrl::FolderLock::Result::Failed);
   EXPECT_NE(lock.GetError().find(mrl::FolderLock::sFileName), std::string::npos) << lock.GetError();
+}
+
+TEST_F(UserFolderTest, AFileCanBeWrittenInAFolderOrTheCheckSaysWhyNot) {
+  fs::create_directories(Path("user/made"));
+  Write("user/file");
+  Link("elsewhere", "user/linked");
+  const std::string kLinkOrFile = "a link or a file stands on its path";
+  struct Case {
+    const char* folder;
+    mode_t createMode;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"user", 0, ""},
+      {"user/made", 0, ""},
+      {"user/missing", 0, std::strerror(ENOENT)},
+      {"user/new/below", 0700, ""},
+      {"user/linked", 0700, kLinkOrFile},
+      {"user/linked/below", 0700, kLinkOrFile},
+      {"user/file", 0700, kLinkOrFile},
+      {"user/file/below", 0700, kLinkOrFile},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.folder);
+    EXPECT_EQ(mrl::AtomicFileWriter::CheckFolder(Path(test.folder), test.createMode), test.reason);
+  }
+  // The check leaves nothing behind but the folders it was asked to make.
+  EXPECT_EQ(Names("user"), (std::vector<std::string>{"file", "linked", "made", "new"}));
+  EXPECT_TRUE(Names("user/made").empty());
+  EXPECT_TRUE(Names("user/new/below").empty());
+  EXPECT_TRUE(Names("elsewhere").empty());
+}
+
+// Players move the per-user folder to another disk by putting a link in its
+// place: the folder is then wherever the link leads, and inside it the
+// layout is the game's as before.
+TEST_F(UserFolderTest, APerUserFolderThatIsALinkIsUsedWhereItLeadsAndLinksBelowItStayRefused) {
+  fs::remove_all(Path("user"));
+  fs::create_directories(Path("moved/user"));
+  Link("moved/user", "user");
+  const std::string dead = std::to_string(DeadProcessId());
+  Write("moved/user/.window.cfg.tmp-" + dead + "-0-0");
+
+  EXPECT_EQ(mrl::AtomicFileWriter::RemoveStaleTemporaries(Path("user/")), 1u);
+  EXPECT_TRUE(mFiles.PrivateFolderCreate(Path("user")));
+  EXPECT_TRUE(mFiles.PrivateFolderCreate(Path("user/checkpoints")));
+  EXPECT_TRUE(mFiles.WriteFileAtomically(Path("user/checkpoints/level01.1"), "slot"));
+  EXPECT_TRUE(mFiles.WriteFileAtomically(Path("user/window.cfg"), "settings"));
+  EXPECT_EQ(mrl::AtomicFileWriter::CheckFolder(Path("user")), "");
+  EXPECT_EQ(Names("moved/user"), (std::vector<std::string>{"checkpoints", "window.cfg"}));
+  EXPECT_EQ(Names("moved/user/checkpoints"), std::vector<std::string>{"level01.1"});
+  EXPECT_TRUE(fs::is_symlink(Path("user")));
+
+  Link("elsewhere", "moved/user/crashdumps");
+  EXPECT_FALSE(mFiles.WriteFileAtomically(Path("user/crashdumps/dump_1.dmp"), "dump"));
+  EXPECT_EQ(mrl::AtomicFileWriter::CheckFolder(Path("user/crashdumps")), "a link or a file stands on its path");
+  EXPECT_TRUE(Names("elsewhere").empty());
+}
+
+TEST_F(UserFolderTest, ALockTakenThroughALinkHoldsTheFolderItLeadsTo) {
+  fs::remove_all(Path("user"));
+  fs::create_directories(Path("moved/user"));
+  Link("moved/user", "user");
+  mrl::FolderLock lock;
+  {
+    LockingChild throughTheLink(Path("user"));
+    ASSERT_TRUE(throughTheLink.TookTheLock());
+    EXPECT_EQ(lock.Take(Path("moved/user")), mrl::FolderLock::Result::InUse);
+  }
+  EXPECT_EQ(lock.Take(Path("moved/user")), mrl::FolderLock::Result::Taken);
+  EXPECT_FALSE(LockingChild(Path("user")).TookTheLock());
+  EXPECT_EQ(Names("moved/user"), std::vector<std::string>{mrl::FolderLock::sFileName});
 }
 
 }  // namespace
