@@ -1,6 +1,8 @@
 #include "Core/ProjectGame.h"
 
 #include <new>
+#include <string>
+#include <vector>
 
 #include "AI/BTLibrary.h"
 #include "AI/FormationManager.h"
@@ -45,15 +47,20 @@ ProjectGame::ProjectGame() : vlm::Game(sGameName) {
   vlm::GameWindow::sMinimumResolutionX = 1024;
   vlm::GameWindow::sMinimumResolutionY = 768;
 
-  // A folder that cannot be made is logged by the file system; the game
-  // runs on without it. No write below the per-user folder follows a link.
+  // A folder that cannot be made is logged by the file system, and the
+  // player is told what the session will not keep; the game runs on without
+  // it. No write below the per-user folder follows a link.
   const mrl::FileSystem& files = mrl::FileSystem::Instance();
   files.SetUserFolder(UserFolder.GetPath());
   files.PrivateFolderCreate(UserFolder.GetPath());
   if (!TakeUserFolder()) return;
   files.PrivateFolderCreate(CrashDumpFolder.GetPath());
   files.PrivateFolderCreate(CheckpointFolder.GetPath());
-  RemoveStaleTemporaries();
+  // Only the lock's holder knows that no other game writes there: on a
+  // folder shared with another machine, whose processes this one cannot
+  // see, a temporary file that looks stale may be one being written.
+  if (mUserFolderLock.IsHeld()) RemoveStaleTemporaries();
+  TellWhatWillNotBeKept();
 
   vlm::XMLResourceLoader::LoadFromDefinitionFile("resources_def.xml");
 
@@ -129,14 +136,62 @@ bool ProjectGame::TakeUserFolder() {
     case mrl::FolderLock::Result::InUse: break;
   }
   mUserFolderInUse = true;
-  const std::string text = "Another game is running on the per-user folder " + UserFolder.GetPath() +
-                           ": this one ends without writing there.";
-  MRL_LOG(mrl::LOG_ERROR) << text;
+  TellPlayer("Another game is running on the per-user folder " + UserFolder.GetPath() +
+                 ": this one ends without writing there.",
+             true);
+  return false;
+}
+
+namespace {
+
+// "a", "a and b", "a, b and c".
+std::string JoinedList(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t index = 0; index < items.size(); ++index) {
+    if (index > 0) text += index + 1 == items.size() ? " and " : ", ";
+    text += items[index];
+  }
+  return text;
+}
+
+}  // namespace
+
+void ProjectGame::TellWhatWillNotBeKept() {
+  struct KeptFiles {
+    const char* what;
+    const char* folderName;
+    const mrl::FileInfo& folder;
+  };
+  const KeptFiles kept[] = {
+      {"settings", "the per-user folder", UserFolder},
+      {"checkpoints", "the folder", CheckpointFolder},
+      {"crash dumps", "the folder", CrashDumpFolder},
+  };
+  std::vector<std::string> lost;
+  std::string userFolderReason, why;
+  for (const KeptFiles& files : kept) {
+    // Made as the start makes it, so that a folder that could not be made
+    // gives the reason it could not.
+    const std::string reason = mrl::AtomicFileWriter::CheckFolder(files.folder.GetPath(), 0700);
+    if (&files.folder == &UserFolder) userFolderReason = reason;
+    if (reason.empty()) continue;
+    lost.push_back(files.what);
+    // A subfolder that fails as the per-user folder does fails through it.
+    if (&files.folder != &UserFolder && reason == userFolderReason) continue;
+    why += std::string(why.empty() ? "" : "; ") + files.folderName + " " + files.folder.GetPath() +
+           " cannot be written (" + reason + ")";
+  }
+  if (lost.empty()) return;
+  TellPlayer("This session's " + JoinedList(lost) + " will not be kept: " + why + ".", false);
+}
+
+void ProjectGame::TellPlayer(const std::string& text, bool isError) {
+  MRL_LOG(isError ? mrl::LOG_ERROR : mrl::LOG_WARNING) << text;
   // Where no box can be shown, the box would only log the same text again.
   if (vlm::platform::CanShowDialogs())
     vlm::platform::ShowMessageBox(sGameName, text, vlm::platform::MessageBoxButtons::Ok,
-                                  vlm::platform::MessageBoxIcon::Error, vlm::platform::MessageBoxAnswer::Ok);
-  return false;
+                                  isError ? vlm::platform::MessageBoxIcon::Error : vlm::platform::MessageBoxIcon::Warning,
+                                  vlm::platform::MessageBoxAnswer::Ok);
 }
 
 void ProjectGame::RemoveStaleTemporaries() {

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "mrl/FolderLock.h"
 #include "mrl/Types.h"
 #include "vlm/Core/Game.h"
@@ -18,7 +20,9 @@ namespace tvk {
 // before it writes anything there. A game that finds it held by another
 // says so (a log line naming the folder, and a message box where one can be
 // shown), creates no service and writes nothing; Play then ends at once
-// with a non-zero status.
+// with a non-zero status. A per-user folder the game cannot write is told
+// the same way at start, naming what the session will not keep, and the
+// game runs on.
 class ProjectGame : public vlm::Game {
  public:
   ProjectGame();
@@ -48,6 +52,12 @@ class ProjectGame : public vlm::Game {
   bool TakeUserFolder();
   // Removes the file writer's temporary files that killed games left.
   static void RemoveStaleTemporaries();
+  // Tries a write in the per-user folder and its two subfolders and, when
+  // any fails, tells the player once what this session will not keep
+  // (settings, checkpoints, crash dumps) and why.
+  static void TellWhatWillNotBeKept();
+  // One log line, and the same text in a message box where one can be shown.
+  static void TellPlayer(const std::string& text, bool isError);
 
   // Loads the script resource, runs it once and unloads it; a script that
   // does not load is skipped.

@@ -7,9 +7,7 @@
 // on the display there too, so that this process never starts the video
 // library whose display connection a child would share.
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../LoggedChild.h"
 #include "Graphics/GraphicsManager.h"
 #include "Sound/SoundManager.h"
 #include "mrl/Game.h"
@@ -31,8 +30,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr uid_t kNobody = 65534;
 
 // A settings kind: its file, its root element, and what a player's file
 // of values other than the defaults holds.
@@ -106,42 +103,6 @@ void RunOwners(const fs::path& folder) {
   sounds.Shutdown();
 }
 
-// Runs the owners in a child process, as another user when this one is root,
-// and gives back the child's log lines (empty with a failure when the child
-// did not end well).
-std::vector<std::string> RunOwnersInChild(const fs::path& folder) {
-  int lines[2];
-  if (pipe(lines) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    close(lines[0]);
-    // Root's descendants stay inspectable for the sanitizers' own reads of
-    // /proc/self.
-    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0 || prctl(PR_SET_DUMPABLE, 1) != 0))
-      _exit(2);
-    auto logger = std::make_unique<mrl::MemoryLogger>();
-    const mrl::MemoryLogger* log = logger.get();
-    mrl::LogManager::Instance().AddLogger("settings-child", std::move(logger));
-    RunOwners(folder);
-    std::string text;
-    for (const mrl::LogMessage& message : log->GetMessages()) text += message.text + '\0';
-    const bool sent = write(lines[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    _exit(sent ? 0 : 3);
-  }
-  close(lines[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = read(lines[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
-  close(lines[0]);
-  int status = 0;
-  EXPECT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with status " << status;
-  std::vector<std::string> messages;
-  for (size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
-    messages.push_back(text.substr(start, end - start));
-  return messages;
-}
-
 bool IsSettingsFile(const fs::path& path, const char* root) {
   try {
     vlm::xml::Document document;
@@ -176,10 +137,7 @@ class UnreadSettingsFilesTest : public ::testing::Test {
     }
     GiveToChild(mFolder);
   }
-  static void GiveToChild(const fs::path& path) {
-    if (geteuid() != 0) return;
-    ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0) << path;
-  }
+  static void GiveToChild(const fs::path& path) { childtest::GiveToChild(path.string()); }
 
   fs::path mFolder;
 };
@@ -194,7 +152,9 @@ TEST_F(UnreadSettingsFilesTest, AFileThatCouldNotBeReadIsKeptAsideBeforeTheSaveR
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Prepare(row);
-    const std::vector<std::string> log = RunOwnersInChild(mFolder);
+    const childtest::ChildRun run = childtest::RunLoggedInChild([this] { RunOwners(mFolder); });
+    EXPECT_TRUE(run.EndedWell()) << "the child ended with status " << run.status;
+    const std::vector<std::string>& log = run.log;
     for (const Kind& kind : kKinds) {
       SCOPED_TRACE(kind.file);
       const fs::path path = mFolder / kind.file;
