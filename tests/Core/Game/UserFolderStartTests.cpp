@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "../../mrl/Objects/LockingChild.h"
 #include "../LoggedChild.h"
 #include "Core/CheckpointSystem.h"
 #include "Core/MiniDumper.h"
@@ -223,40 +224,6 @@ TEST(ProjectGameUserFolderStart, TellsOnceWhatASessionWillNotKeepAndWritesWhereT
   Clear();
 }
 
-// A child that holds a folder's lock, as a game started on it does, until
-// it is killed.
-class FolderHolder {
- public:
-  explicit FolderHolder(const std::string& folder) {
-    int ends[2];
-    if (pipe(ends) != 0) return;
-    mPid = fork();
-    if (mPid == 0) {
-      close(ends[0]);
-      mrl::FolderLock lock;
-      const char taken = lock.Take(folder) == mrl::FolderLock::Result::Taken ? 'y' : 'n';
-      if (write(ends[1], &taken, 1) != 1) _exit(1);
-      for (;;) pause();
-    }
-    close(ends[1]);
-    if (mPid > 0 && read(ends[0], &mTaken, 1) != 1) mTaken = '?';
-    close(ends[0]);
-  }
-  ~FolderHolder() {
-    if (mPid <= 0) return;
-    kill(mPid, SIGKILL);
-    waitpid(mPid, nullptr, 0);
-  }
-  FolderHolder(const FolderHolder&) = delete;
-  FolderHolder& operator=(const FolderHolder&) = delete;
-
-  bool Took() const { return mTaken == 'y'; }
-
- private:
-  pid_t mPid = 0;
-  char mTaken = '?';
-};
-
 TEST(ProjectGameUserFolderStart, AFolderReachedThroughALinkAndByItsOwnPathIsOneFolderToTheLock) {
   const fs::path tavik = fs::path(UserFolder()).parent_path();
   const fs::path moved = Sandbox() / "other disk" / "Tavik";
@@ -265,8 +232,8 @@ TEST(ProjectGameUserFolderStart, AFolderReachedThroughALinkAndByItsOwnPathIsOneF
   fs::create_directory_symlink(moved, tavik);
   {
     // A game started with the folder's own path holds it.
-    FolderHolder other(moved.string() + "/");
-    ASSERT_TRUE(other.Took());
+    LockingChild other(moved.string() + "/");
+    ASSERT_TRUE(other.TookTheLock());
     LogCapture log;
     tvk::ProjectGame game;
     EXPECT_TRUE(game.FoundUserFolderInUse());
@@ -280,7 +247,7 @@ TEST(ProjectGameUserFolderStart, AFolderReachedThroughALinkAndByItsOwnPathIsOneF
   EXPECT_TRUE(fs::exists(moved / "in-use.lock"));
   EXPECT_TRUE(fs::is_directory(moved / "checkpoints"));
   // And one by its own path finds it held by the game through the link.
-  EXPECT_FALSE(FolderHolder(moved.string() + "/").Took());
+  EXPECT_FALSE(LockingChild(moved.string() + "/").TookTheLock());
 }
 
 // With the lock not taken, the game cannot tell a temporary file of another

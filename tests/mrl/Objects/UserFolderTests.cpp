@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../../Core/Crash/TempFolder.h"
+#include "LockingChild.h"
 #include "mrl/AtomicFileWriter.h"
 #include "mrl/FileSystem.h"
 #include "mrl/FolderLock.h"
@@ -158,43 +159,6 @@ TEST_F(UserFolderTest, OnlyTheTemporaryFilesOfProcessesNoLongerRunningAreRemoved
   EXPECT_TRUE(fs::exists(Path("elsewhere/.outside.tmp-" + dead + "-0-0")));
   EXPECT_EQ(mrl::AtomicFileWriter::RemoveStaleTemporaries(Path("user/")), 0u);
 }
-
-// A child process that takes the folder's lock, says what it got through
-// the pipe, and waits to be killed.
-class LockingChild {
- public:
-  explicit LockingChild(const std::string& folder) {
-    int ends[2];
-    if (pipe(ends) != 0) return;
-    mPid = fork();
-    if (mPid == 0) {
-      close(ends[0]);
-      mrl::FolderLock lock;
-      const char result = lock.Take(folder) == mrl::FolderLock::Result::Taken ? 'T' : 'N';
-      if (write(ends[1], &result, 1) != 1) _exit(1);
-      for (;;) pause();
-    }
-    close(ends[1]);
-    if (mPid > 0 && read(ends[0], &mResult, 1) != 1) mResult = '?';
-    close(ends[0]);
-  }
-  ~LockingChild() { Kill(); }
-  LockingChild(const LockingChild&) = delete;
-  LockingChild& operator=(const LockingChild&) = delete;
-
-  bool TookTheLock() const { return mResult == 'T'; }
-  void Kill() {
-    if (mPid <= 0) return;
-    kill(mPid, SIGKILL);
-    int status = 0;
-    waitpid(mPid, &status, 0);
-    mPid = 0;
-  }
-
- private:
-  pid_t mPid = 0;
-  char mResult = '?';
-};
 
 TEST_F(UserFolderTest, OneProcessAtATimeHoldsTheFolderAndAKilledOneLetsGo) {
   mrl::FolderLock lock;
