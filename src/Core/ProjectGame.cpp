@@ -136,8 +136,8 @@ bool ProjectGame::TakeUserFolder() {
     case mrl::FolderLock::Result::InUse: break;
   }
   mUserFolderInUse = true;
-  TellPlayer("Another game is running on the per-user folder " + UserFolder.GetPath() +
-                 ": this one ends without writing there.",
+  TellPlayer({"Another game is running on the per-user folder " + UserFolder.GetPath() + ":",
+              "this one ends without writing there."},
              true);
   return false;
 }
@@ -154,6 +154,12 @@ std::string JoinedList(const std::vector<std::string>& items) {
   return text;
 }
 
+std::string Joined(const std::vector<std::string>& lines, const char* separator) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : separator) + line;
+  return text;
+}
+
 }  // namespace
 
 void ProjectGame::TellWhatWillNotBeKept() {
@@ -167,8 +173,8 @@ void ProjectGame::TellWhatWillNotBeKept() {
       {"checkpoints", "the folder", CheckpointFolder},
       {"crash dumps", "the folder", CrashDumpFolder},
   };
-  std::vector<std::string> lost;
-  std::string userFolderReason, why;
+  std::vector<std::string> lost, why;
+  std::string userFolderReason;
   for (const KeptFiles& files : kept) {
     // Made as the start makes it, so that a folder that could not be made
     // gives the reason it could not.
@@ -178,18 +184,24 @@ void ProjectGame::TellWhatWillNotBeKept() {
     lost.push_back(files.what);
     // A subfolder that fails as the per-user folder does fails through it.
     if (&files.folder != &UserFolder && reason == userFolderReason) continue;
-    why += std::string(why.empty() ? "" : "; ") + files.folderName + " " + files.folder.GetPath() +
-           " cannot be written (" + reason + ")";
+    if (!why.empty()) why.back() += ";";
+    why.push_back(std::string(files.folderName) + " " + files.folder.GetPath() + " cannot be written");
+    why.push_back("(" + reason + ")");
   }
   if (lost.empty()) return;
-  TellPlayer("This session's " + JoinedList(lost) + " will not be kept: " + why + ".", false);
+  why.back() += ".";
+  why.insert(why.begin(), "This session's " + JoinedList(lost) + " will not be kept:");
+  TellPlayer(why, false);
 }
 
-void ProjectGame::TellPlayer(const std::string& text, bool isError) {
+void ProjectGame::TellPlayer(const std::vector<std::string>& lines, bool isError) {
+  const std::string text = Joined(lines, " ");
   MRL_LOG(isError ? mrl::LOG_ERROR : mrl::LOG_WARNING) << text;
   // Where no box can be shown, the box would only log the same text again.
+  // The box shows each line apart: it does not wrap a line wider than the
+  // screen, and a folder's path may make one.
   if (vlm::platform::CanShowDialogs())
-    vlm::platform::ShowMessageBox(sGameName, text, vlm::platform::MessageBoxButtons::Ok,
+    vlm::platform::ShowMessageBox(sGameName, Joined(lines, "\n"), vlm::platform::MessageBoxButtons::Ok,
                                   isError ? vlm::platform::MessageBoxIcon::Error : vlm::platform::MessageBoxIcon::Warning,
                                   vlm::platform::MessageBoxAnswer::Ok);
 }

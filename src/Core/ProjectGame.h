@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "mrl/FolderLock.h"
 #include "mrl/Types.h"
@@ -56,8 +57,9 @@ class ProjectGame : public vlm::Game {
   // any fails, tells the player once what this session will not keep
   // (settings, checkpoints, crash dumps) and why.
   static void TellWhatWillNotBeKept();
-  // One log line, and the same text in a message box where one can be shown.
-  static void TellPlayer(const std::string& text, bool isError);
+  // One log line of the lines, and the lines in a message box where one can
+  // be shown.
+  static void TellPlayer(const std::vector<std::string>& lines, bool isError);
 
   // Loads the script resource, runs it once and unloads it; a script that
   // does not load is skipped.
