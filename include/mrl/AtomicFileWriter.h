@@ -36,7 +36,6 @@ class AtomicFileWriter {
   // folder cannot be made, opened or written. A check killed half-way
   // leaves a temporary file that RemoveStaleTemporaries removes.
   static std::string CheckFolder(std::string_view folder, mode_t createMode = 0);
-  static constexpr const char* sFolderCheckName = "write-check";
 
   // Removes the temporary files (".NAME.tmp-PID-N-A") that writes of
   // processes no longer running left behind when they were killed before

@@ -19,6 +19,9 @@ namespace mrl {
 
 namespace {
 
+// The target name a folder check's temporary file is named after.
+constexpr const char* kFolderCheckName = "write-check";
+
 // A name no other writer of this process or of another one picks at the
 // same time; O_EXCL refuses any that exists all the same.
 std::string TemporaryName(const std::string& targetName, unsigned attempt) {
@@ -162,7 +165,7 @@ std::string AtomicFileWriter::CheckFolder(std::string_view folder, mode_t create
   if (!directory.IsOpen())
     return errno == ENOTDIR || errno == ELOOP ? "a link or a file stands on its path" : FolderWalk::Reason(errno);
   std::string temporary;
-  Descriptor file = CreateTemporary(directory.Get(), sFolderCheckName, sDefaultMode, temporary);
+  Descriptor file = CreateTemporary(directory.Get(), kFolderCheckName, sDefaultMode, temporary);
   if (!file.IsOpen()) return std::strerror(errno);
   file.Close();
   unlinkat(directory.Get(), temporary.c_str(), 0);

@@ -39,7 +39,7 @@ int ImageDecodeServer::Serve() {
     // (close them, count what the decoder holds): nothing of the request
     // is held any longer by then.
     request.LetGo();
-    if (!Send(reply.answer, reply.reason) || !reply.serving) return 0;
+    if (!Send(reply.answer, reply.reason) || !reply.ServesOn()) return 0;
   }
 }
 
@@ -87,9 +87,7 @@ ImageDecodeServer::Reply ImageDecodeServer::Decode(const Request& request) {
   const int file = request.descriptors[kImageFile].Get();
   if (!ImageLibrary::LoadConvertedInto(request.name, file, request.header.maxSide, target, converted, reply.reason)) {
     // A refusal of the header check left nothing behind: this decoder serves on.
-    reply.serving = ImageLibrary::RefusedBeforeLoading();
-    reply.answer.serving = reply.serving ? 1 : 0;
-    reply.reason.resize(std::min<size_t>(reply.reason.size(), ImageDecodeAnswer::kLongestReason));
+    reply.answer.serving = ImageLibrary::RefusedBeforeLoading() ? 1 : 0;
     return reply;
   }
   reply.answer.decoded = 1;
@@ -141,13 +139,14 @@ bool ImageDecodeServer::SendRefusal(std::uint32_t id, const std::string& reason,
   ImageDecodeAnswer answer;
   answer.id = id;
   answer.serving = serving ? 1 : 0;
-  return Send(answer, reason.substr(0, ImageDecodeAnswer::kLongestReason));
+  return Send(answer, reason);
 }
 
 bool ImageDecodeServer::Send(const ImageDecodeAnswer& header, const std::string& reason) {
+  const std::string sent = reason.substr(0, ImageDecodeAnswer::kLongestReason);
   ImageDecodeAnswer answer = header;
-  answer.reasonBytes = static_cast<std::uint32_t>(reason.size());
-  return SendPacket(mSocket, &answer, sizeof answer, reason);
+  answer.reasonBytes = static_cast<std::uint32_t>(sent.size());
+  return SendPacket(mSocket, &answer, sizeof answer, sent);
 }
 
 }  // namespace vlm

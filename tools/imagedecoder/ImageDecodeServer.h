@@ -37,11 +37,14 @@ class ImageDecodeServer {
     // Closes the image file and the pixel buffer the game handed over.
     void LetGo();
   };
-  // What a request is answered with, and whether the decoder serves on.
+  // What a request is answered with.
   struct Reply {
     ImageDecodeAnswer answer;
     std::string reason;
-    bool serving = true;
+
+    // The decoder takes the next request after a decoded image, or after a
+    // refusal that came before the image library read anything.
+    bool ServesOn() const { return answer.decoded != 0 || answer.serving != 0; }
   };
   enum class Received { Request, Closed, Unreadable };
 
@@ -61,10 +64,10 @@ class ImageDecodeServer {
   void ForgetMappingsNotKept();
 
   Received Receive(Request& request);
-  // Decodes the request's image into its pixel buffer. The reply serves on
-  // when the image was decoded, or refused before the image library read it.
+  // Decodes the request's image into its pixel buffer.
   Reply Decode(const Request& request);
   bool SendRefusal(std::uint32_t id, const std::string& reason, bool serving);
+  // Sends the answer with its reason, cut to the longest the game reads.
   bool Send(const ImageDecodeAnswer& answer, const std::string& reason);
 
   int mSocket;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <set>
 #include <string>
@@ -115,10 +116,10 @@ bool MountUserFolderReadOnly() {
 struct Row {
   const char* name;
   std::function<void()> prepare;  // run here, on the cleared sandbox
-  std::function<std::string()> told;  // the one line the player is told, or ""
-  std::function<std::set<std::string>()> written;
-  bool onlyAsRoot = false;   // another user's folder needs one
-  bool readOnly = false;     // the child sees the per-user folder read-only
+  std::string told;               // the one line the player is told, or ""
+  std::set<std::string> written;
+  bool onlyAsRoot = false;  // another user's folder needs one
+  bool readOnly = false;    // the child sees the per-user folder read-only
 };
 
 std::string Told(const std::string& lost, const std::string& why) {
@@ -130,65 +131,55 @@ std::string AllLost(const std::string& reason) {
               "the per-user folder " + UserFolder() + " cannot be written (" + reason + ")");
 }
 
+// A subfolder with a link or a file in its place.
+std::string SubfolderLost(const std::string& what, const std::string& subfolder) {
+  return Told(what, "the folder " + UserFolder() + subfolder +
+                        " cannot be written (a link or a file stands on its path)");
+}
+
+// The entries with some taken out and others put in.
+std::set<std::string> Changed(std::set<std::string> entries, std::initializer_list<const char*> removed,
+                              std::initializer_list<const char*> added) {
+  for (const char* entry : removed) entries.erase(entry);
+  entries.insert(added.begin(), added.end());
+  return entries;
+}
+
 TEST(ProjectGameUserFolderStart, TellsOnceWhatASessionWillNotKeepAndWritesWhereThePlayerKeepsTheFolder) {
   const fs::path tavik = fs::path(UserFolder()).parent_path();
-  const std::string kLinkOrFile = "a link or a file stands on its path";
   const Row rows[] = {
-      {"a folder yet to be made", [] {}, [] { return std::string(); }, [] { return WhatAGameWrites("Tavik"); }},
+      {"a folder yet to be made", [] {}, "", WhatAGameWrites("Tavik")},
       {"a folder moved to another disk through a link",
        [&] {
          MakeFolder(Sandbox() / "other disk" / "Tavik");
          Link(Sandbox() / "other disk" / "Tavik", tavik);
        },
-       [] { return std::string(); },
-       [] {
-         std::set<std::string> written = WhatAGameWrites("other disk/Tavik");
-         written.insert({"other disk", "Tavik ->"});
-         return written;
-       }},
-      {"a link to a folder that is not there",
-       [&] { Link(Sandbox() / "unplugged disk" / "Tavik", tavik); },
-       [] { return AllLost("No such file or directory"); },
-       [] { return std::set<std::string>{"Tavik ->"}; }},
+       "", Changed(WhatAGameWrites("other disk/Tavik"), {}, {"other disk", "Tavik ->"})},
+      {"a link to a folder that is not there", [&] { Link(Sandbox() / "unplugged disk" / "Tavik", tavik); },
+       AllLost("No such file or directory"), {"Tavik ->"}},
       {"another user's folder",
        [&] {
          fs::create_directories(tavik);
          fs::permissions(tavik, fs::perms::owner_all);
        },
-       [] { return AllLost("Permission denied"); },
-       [] { return std::set<std::string>{"Tavik"}; }, true},
-      {"a read-only disk",
-       [&] { MakeFolder(tavik); },
-       [] { return AllLost("Read-only file system"); },
-       [] { return std::set<std::string>{"Tavik"}; }, false, true},
+       AllLost("Permission denied"), {"Tavik"}, true},
+      {"a read-only disk", [&] { MakeFolder(tavik); }, AllLost("Read-only file system"), {"Tavik"}, false, true},
       {"a link at checkpoints/",
        [&] {
          MakeFolder(tavik);
          MakeFolder(Sandbox() / "elsewhere");
          Link(Sandbox() / "elsewhere", tavik / "checkpoints");
        },
-       [&] {
-         return Told("checkpoints",
-                     "the folder " + UserFolder() + "checkpoints/ cannot be written (" + kLinkOrFile + ")");
-       },
-       [] {
-         std::set<std::string> written = WhatAGameWrites("Tavik");
-         written.erase("Tavik/checkpoints/level01.0");
-         written.erase("Tavik/checkpoints");
-         written.insert({"Tavik/checkpoints ->", "elsewhere"});
-         return written;
-       }},
+       SubfolderLost("checkpoints", "checkpoints/"),
+       Changed(WhatAGameWrites("Tavik"), {"Tavik/checkpoints", "Tavik/checkpoints/level01.0"},
+               {"Tavik/checkpoints ->", "elsewhere"})},
       {"a file in place of crashdumps/",
        [&] {
          MakeFolder(tavik);
          std::ofstream(tavik / "crashdumps") << "not a folder";
          childtest::GiveToChild((tavik / "crashdumps").string());
        },
-       [&] {
-         return Told("crash dumps",
-                     "the folder " + UserFolder() + "crashdumps/ cannot be written (" + kLinkOrFile + ")");
-       },
-       [] { return WhatAGameWrites("Tavik"); }},
+       SubfolderLost("crash dumps", "crashdumps/"), WhatAGameWrites("Tavik")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -211,13 +202,12 @@ TEST(ProjectGameUserFolderStart, TellsOnceWhatASessionWillNotKeepAndWritesWhereT
     std::vector<std::string> told;
     for (const std::string& line : run.log)
       if (line.rfind(kToldPrefix, 0) == 0) told.push_back(line);
-    const std::string expected = row.told();
-    if (expected.empty()) {
+    if (row.told.empty()) {
       EXPECT_TRUE(told.empty()) << told.front();
     } else {
-      EXPECT_EQ(told, std::vector<std::string>{expected});
+      EXPECT_EQ(told, std::vector<std::string>{row.told});
     }
-    EXPECT_EQ(Written(), row.written());
+    EXPECT_EQ(Written(), row.written);
   }
   Clear();
 }
@@ -271,15 +261,12 @@ TEST(ProjectGameUserFolderStart, StaleTemporaryFilesAreRemovedOnlyByTheLocksHold
     // A folder at the lock file's name: the lock cannot be taken.
     if (lockFails) MakeFolder(tavik / mrl::FolderLock::sFileName);
 
-    const childtest::ChildRun run = childtest::RunLoggedInChild([] {
-      tvk::ProjectGame game;
-      if (game.FoundUserFolderInUse()) MRL_LOG(mrl::LOG_ERROR) << "a lock that fails was taken for another game";
-    });
+    const childtest::ChildRun run = childtest::RunLoggedInChild([] { tvk::ProjectGame game; });
     EXPECT_TRUE(run.EndedWell()) << "the child ended with status " << run.status;
     size_t unnoticed = 0, inUse = 0;
     for (const std::string& line : run.log) {
       unnoticed += line.find("a second game on the folder would go unnoticed") != std::string::npos;
-      inUse += line == "a lock that fails was taken for another game";
+      inUse += line.rfind("Another game is running on the per-user folder", 0) == 0;
     }
     EXPECT_EQ(unnoticed, lockFails ? 1u : 0u);
     EXPECT_EQ(inUse, 0u);

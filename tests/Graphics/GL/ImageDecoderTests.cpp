@@ -328,13 +328,10 @@ TEST_F(ImageDecoderTest, TheRunningDecoderIsInItsSandbox) {
   EXPECT_EQ(restrictions, (std::vector<std::string>{"NoNewPrivs:\t1", "Seccomp:\t2"}));
 }
 
-// An idle decoder holds its socket and /dev/null as its standard streams,
-// nothing of the game's: no request's image or pixel buffer stays open.
-TEST_F(ImageDecoderTest, TheIdleDecoderHoldsOnlyItsOwnDescriptors) {
-  ExpectValidImagesToLoad();
-  const pid_t decoder = ImageDecoder::ProcessId();
-  ASSERT_NE(decoder, 0);
-  const std::string folder = "/proc/" + std::to_string(decoder) + "/fd";
+// What the process holds open, each as "<descriptor> <target>", sockets
+// as "socket", in order.
+std::vector<std::string> HeldDescriptors(pid_t process) {
+  const std::string folder = "/proc/" + std::to_string(process) + "/fd";
   std::vector<std::string> held;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::string target = std::filesystem::read_symlink(entry.path()).string();
@@ -342,7 +339,24 @@ TEST_F(ImageDecoderTest, TheIdleDecoderHoldsOnlyItsOwnDescriptors) {
     held.push_back(entry.path().filename().string() + " " + target);
   }
   std::sort(held.begin(), held.end());
-  EXPECT_EQ(held, (std::vector<std::string>{"0 /dev/null", "1 /dev/null", "2 /dev/null", "3 socket"}));
+  return held;
+}
+
+// An idle decoder holds its socket and /dev/null as its standard streams,
+// nothing of the game's: no request's image or pixel buffer stays open once
+// the game has its answer, whether the image was decoded or refused by the
+// header check (the decoder serves on after both).
+TEST_F(ImageDecoderTest, TheIdleDecoderHoldsOnlyItsOwnDescriptors) {
+  const std::vector<std::string> own = {"0 /dev/null", "1 /dev/null", "2 /dev/null", "3 socket"};
+  ExpectValidImagesToLoad();
+  const pid_t decoder = ImageDecoder::ProcessId();
+  ASSERT_NE(decoder, 0);
+  EXPECT_EQ(HeldDescriptors(decoder), own) << "after a decoded image";
+
+  const std::string refused = test::WriteTestFile("refused.jpg", JpegEndingInALongSegment(0xe1));
+  EXPECT_EQ(RefusalReason(refused), "its JPEG segment at byte 94 runs past the end of the file");
+  ASSERT_EQ(ImageDecoder::ProcessId(), decoder) << "the header check's refusal ended the decoder";
+  EXPECT_EQ(HeldDescriptors(decoder), own) << "after a refused image";
 }
 
 // A stand-in that never answers is a decoder busy in a load that never ends.
